@@ -1,0 +1,60 @@
+#pragma once
+// The state that the phases of a conversion hand to each other: the selection variables (set by
+// the library selection, read by the name phase and the conversions) and the graphic name table
+// (filled by the name phase, read by the conversions), with the console and working directory
+// they run on. One Session lives as long as the program; every test makes a fresh one.
+// Depends on the console and platform layers.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/working_directory.h"
+
+namespace meldix::catalogue {
+
+// Byte strings, empty at start; an empty base name means that no library was chosen.
+struct Selection {
+  std::string PrintShopBase;
+  std::string PsNamPath;
+  std::string PsDatPath;
+  std::string PrintMasterBase;
+  std::string PmSdrPath;
+  std::string PmShpPath;
+  std::string NewNamPath;
+  std::string NewDatPath;
+};
+
+// The cleaned 16-byte graphic names of the library loaded last, numbered from 1. Held as one
+// block of bytes, so that a library of many thousand graphics costs 16 bytes a name.
+class NameTable {
+ public:
+  static constexpr std::size_t kNameBytes = 16;
+
+  // Makes room for `count` names; the previous contents are dropped.
+  void Reset(int count) { bytes_.assign(static_cast<std::size_t>(count) * kNameBytes, '\0'); }
+  int size() const { return static_cast<int>(bytes_.size() / kNameBytes); }
+  // REQUIRES: 1 <= index <= size(); `name` is 16 bytes.
+  void Set(int index, std::string_view name) {
+    bytes_.replace(Offset(index), kNameBytes, name.substr(0, kNameBytes));
+  }
+  std::string_view Entry(int index) const {
+    return std::string_view(bytes_).substr(Offset(index), kNameBytes);
+  }
+
+ private:
+  static std::size_t Offset(int index) { return static_cast<std::size_t>(index - 1) * kNameBytes; }
+  std::string bytes_;
+};
+
+struct Session {
+  Session(console::Console& console_in, platform::WorkingDirectory& directory_in)
+      : console(console_in), directory(directory_in) {}
+  console::Console& console;
+  platform::WorkingDirectory& directory;
+  Selection selection;
+  NameTable name_table;
+};
+
+}  // namespace meldix::catalogue

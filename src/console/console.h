@@ -1,0 +1,91 @@
+#pragma once
+// The console: the one place where the program prints through a text cursor and reads the
+// keyboard. It keeps the cursor (column 81 = wrap pending), the text viewport (a band of whole
+// rows that scrolls on its own), the fit rule for printed items, the line entry with editing, and
+// the two ways the program ends. It writes only into its TextScreen and shows it through the
+// Display. Depends on the platform layer only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
+
+namespace meldix::console {
+
+struct ConsoleOptions {
+  // False when standard input or standard output is redirected: the fatal report then does not
+  // ask for a key before the program ends.
+  bool interactive = true;
+  // The pause before "Hit any key to return to system", in milliseconds.
+  int pause_before_key_ms = 500;
+};
+
+class Console {
+ public:
+  Console(platform::Display& display, platform::Keyboard& keyboard, ConsoleOptions options = {});
+
+  platform::TextScreen& screen() { return screen_; }
+  const platform::TextScreen& screen() const { return screen_; }
+
+  // Blanks the viewport (and row 25 when it lies outside it); cursor to the top row, column 1.
+  void ClearView();
+  // REQUIRES 1 <= top <= bottom <= 25, else Failure(kIllegalFunctionCall). Cursor to column 1 of
+  // `top`; the screen is not changed.
+  void SetView(int top, int bottom);
+  // The row must lie in the viewport or be row 25, else Failure(kIllegalFunctionCall). The
+  // column is kept.
+  void LocateRow(int row);
+  // The row the next character goes to (the next row while a wrap is pending, or the bottom row
+  // of the viewport when the cursor is on it).
+  int CursorRow() const;
+
+  void PrintItem(std::string_view text);
+  void PrintLine(std::string_view text);
+  // Sign position, digits, one trailing blank; printed as one item.
+  void PrintNumber(int value);
+
+  // Shows "? ", reads an edited entry of at most 255 bytes and returns its value. Ctrl-C, or the
+  // input ending, writes "*Break*" and throws platform::Break.
+  std::string InputLine();
+  // Waits for one keystroke: one byte. Returns the empty string when the input has ended.
+  std::string ReadKey();
+  // A waiting keystroke as ReadKey gives it (keys without a character: byte 0 and the scan
+  // code), or the empty string at once when none is waiting.
+  std::string PollKey();
+  // Blocks until a keystroke is waiting; throws platform::Break when the input has ended.
+  void AwaitKeystroke();
+
+  // Hands rows first..last to the transcript as they stand (the title screen, the closing
+  // notice: screens drawn straight into the cells, not through the cursor).
+  void TranscribeRows(int first, int last);
+  // Sends the screen to the display now.
+  void Refresh();
+
+  // The normal end, up to the process exit: blanks row 25, gives the cursor back its shape and
+  // makes it visible, and sends the last frame. The caller then ends with status 0.
+  void EndProgram();
+  // The fatal error report, up to the process exit: the report line (message, " in ",
+  // "module ", TRESKOL padded to 8, " at address ", a fixed location) through the system's
+  // whole-screen output, then unless redirected an empty row, "Hit any key to return to system",
+  // a short pause, type-ahead dropped, one key; then as EndProgram.
+  void FatalErrorReport(platform::ErrorNumber number);
+  // What follows a break: "*Break*" has been written at the end of the entry; the rest is as
+  // the fatal report after its report line.
+  void BreakReport();
+
+ private:
+  platform::Display& display_;
+  platform::Keyboard& keyboard_;
+  ConsoleOptions options_;
+  platform::TextScreen screen_;
+  int view_top_ = 1;
+  int view_bottom_ = 24;
+  std::uint8_t text_attribute_ = 7;
+  std::uint8_t fill_attribute_ = 7;
+  bool insert_mode_ = false;
+};
+
+}  // namespace meldix::console

@@ -1,0 +1,11 @@
+#pragma once
+// Menu choice 3: the standard (88 x 52) graphics of a PrintMaster/NewsMaster library become a
+// Print Shop library in the working directory; every other graphic is reported and left out.
+
+#include "catalogue/session.h"
+
+namespace meldix::convert {
+
+void ConvertPrintMasterToPrintShop(catalogue::Session& session);
+
+}  // namespace meldix::convert

@@ -1,0 +1,11 @@
+#pragma once
+// Menu choice 4: every graphic of a PrintMaster/NewsMaster library, whatever its size, becomes
+// a First Publisher picture (.ART).
+
+#include "catalogue/session.h"
+
+namespace meldix::picture_export {
+
+void ConvertPrintMasterToArt(catalogue::Session& session);
+
+}  // namespace meldix::picture_export

@@ -1,0 +1,60 @@
+#pragma once
+// The PC's 25 x 80 text screen held in memory: a character byte (code page 437) and an
+// attribute byte per cell, and the hardware cursor. The console and the direct screen routines
+// write into it; a Display shows it. Scrolls are recorded so that a renderer can move rows with
+// the terminal's own scrolling instead of sending them again. Depends on nothing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace meldix::platform {
+
+struct Cell {
+  std::uint8_t character = ' ';
+  // Foreground in bits 0-3, background in bits 4-6, blink in bit 7.
+  std::uint8_t attribute = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape { kUnderline, kBlock };
+
+// One scroll of rows top..bottom (1-based, inclusive) up by `count` rows.
+struct ScrollRecord {
+  int top = 1;
+  int bottom = 25;
+  int count = 1;
+};
+
+class TextScreen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  TextScreen();
+
+  // REQUIRES: 1 <= row <= 25, 1 <= column <= 80.
+  Cell& at(int row, int column) { return cells_[Index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells_[Index(row, column)]; }
+
+  // The 80 character bytes of a row, attributes apart.
+  std::string RowText(int row) const;
+
+  // Moves rows top+1..bottom up by one; the bottom row becomes blanks in fill_attribute.
+  // Recorded in scrolls() until TakeScrolls().
+  void ScrollUp(int top, int bottom, std::uint8_t fill_attribute);
+  const std::vector<ScrollRecord>& scrolls() const { return scrolls_; }
+  std::vector<ScrollRecord> TakeScrolls();
+
+  int cursor_row = 1;
+  int cursor_column = 1;
+  bool cursor_visible = false;
+  CursorShape cursor_shape = CursorShape::kUnderline;
+
+ private:
+  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  std::vector<Cell> cells_;
+  std::vector<ScrollRecord> scrolls_;
+};
+
+}  // namespace meldix::platform

@@ -1,0 +1,95 @@
+#pragma once
+// Test twins of the host's keyboard and display: a keyboard that replays a script of keystrokes
+// and then reports the end of input, and a display that records what the program sent (frames,
+// transcript rows, beeps) without a terminal. Depends on the platform layer only.
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
+
+namespace meldix::testing {
+
+class ScriptedKeyboard : public platform::Keyboard {
+ public:
+  ScriptedKeyboard() = default;
+  // Every byte is one keystroke with that code; LF is taken as Enter (13), as redirected input.
+  explicit ScriptedKeyboard(std::string_view typed) { Type(typed); }
+
+  void Type(std::string_view typed) {
+    for (char byte : typed) {
+      auto code = static_cast<std::uint8_t>(byte);
+      keys_.push_back(platform::Key{code == '\n' ? std::uint8_t{13} : code, 0});
+    }
+  }
+  void Press(platform::Key key) { keys_.push_back(key); }
+  // A key without a character, such as F1 (59) or PgUp (73).
+  void PressExtended(std::uint8_t scan) { keys_.push_back(platform::Key{0, scan}); }
+
+  bool WaitForKey() override {
+    ++waits_;
+    return !keys_.empty();
+  }
+  std::optional<platform::Key> TakeKey() override {
+    if (keys_.empty()) return std::nullopt;
+    platform::Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void DiscardTypeAhead() override {
+    ++discards_;
+    keys_.clear();
+  }
+
+  std::size_t remaining() const { return keys_.size(); }
+  int waits() const { return waits_; }
+  int discards() const { return discards_; }
+
+ private:
+  std::deque<platform::Key> keys_;
+  int waits_ = 0;
+  int discards_ = 0;
+};
+
+class RecordingDisplay : public platform::Display {
+ public:
+  void Update(platform::TextScreen& screen, bool now) override {
+    screen.TakeScrolls();
+    ++updates_;
+    if (now) ++frames_now_;
+  }
+  void RowEnded(std::string_view row_bytes) override { rows_.emplace_back(row_bytes); }
+  void Beep() override { ++beeps_; }
+
+  // Transcript rows, trailing blanks removed.
+  std::vector<std::string> TrimmedRows() const {
+    std::vector<std::string> trimmed;
+    for (const std::string& row : rows_) {
+      std::size_t end = row.find_last_not_of(' ');
+      trimmed.push_back(end == std::string::npos ? std::string() : row.substr(0, end + 1));
+    }
+    return trimmed;
+  }
+  const std::vector<std::string>& rows() const { return rows_; }
+  int beeps() const { return beeps_; }
+  int updates() const { return updates_; }
+  int frames_now() const { return frames_now_; }
+
+ private:
+  std::vector<std::string> rows_;
+  int beeps_ = 0;
+  int updates_ = 0;
+  int frames_now_ = 0;
+};
+
+// A screen row as plain text with trailing blanks removed.
+inline std::string TrimmedRow(const platform::TextScreen& screen, int row) {
+  std::string text = screen.RowText(row);
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+}  // namespace meldix::testing
