@@ -5,7 +5,9 @@
 // the two ways the program ends. It writes only into its TextScreen and shows it through the
 // Display. Depends on the platform layer only.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,36 @@ class Console {
   void BreakReport();
 
  private:
+  // Writing one byte: the byte actions (7, 9-13, 28-31) or a shown glyph.
+  void WriteByte(std::uint8_t byte);
+  void ShowByte(std::uint8_t byte);
+  void EndLine();
+  void Write(std::string_view text);
+  // The operating system's own console output of the fatal report: wraps and scrolls the whole
+  // screen, not the viewport.
+  void SystemWrite(std::string_view text);
+  void SystemEndLine();
+  // The end common to the three ways out: row 25 blanked, the cursor as it was at the start.
+  void RestoreScreenState();
+  // "Hit any key to return to system" and the wait for it, when the session is interactive.
+  void AskForKeyBeforeExit();
+  void BlankRow(int row);
+  // Waits for and takes one keystroke; nullopt when the input has ended.
+  std::optional<platform::Key> NextKey();
+
+  // The line entry's editing loop: returns the raw entry. `start_row`/`start_column` is the
+  // cell after "? ".
+  std::string EditEntry();
+  struct CellPosition {
+    int row;
+    int column;
+  };
+  // Where the entry's byte at `offset` stands.
+  CellPosition EntryPosition(std::size_t offset) const;
+  // Scrolls the viewport until an entry of `length` bytes and the cursor after it fit.
+  void MakeRoomForEntry(std::size_t length);
+  void DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor);
+
   platform::Display& display_;
   platform::Keyboard& keyboard_;
   ConsoleOptions options_;
@@ -86,6 +118,10 @@ class Console {
   std::uint8_t text_attribute_ = 7;
   std::uint8_t fill_attribute_ = 7;
   bool insert_mode_ = false;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;  // 81: a wrap is pending
+  int entry_row_ = 1;
+  int entry_column_ = 1;
 };
 
 }  // namespace meldix::console

@@ -1,0 +1,457 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace meldix::console {
+namespace {
+
+using platform::ErrorNumber;
+using platform::Failure;
+using platform::Key;
+using platform::TextScreen;
+
+constexpr int kLastColumn = TextScreen::kColumns;
+constexpr int kWrapPending = kLastColumn + 1;
+constexpr std::size_t kMaxEntryBytes = 255;
+// The report names the module and a location; this program has one module and reports one
+// fixed location for every failing statement.
+constexpr std::string_view kModuleName = "TRESKOL ";
+constexpr std::string_view kFailureLocation = "0000:0000";
+
+namespace key_code {
+constexpr std::uint8_t kCtrlLeft = 2;
+constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kCtrlEnd = 5;
+constexpr std::uint8_t kCtrlRight = 6;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEnd = 14;
+constexpr std::uint8_t kInsert = 18;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kRight = 28;
+constexpr std::uint8_t kLeft = 29;
+constexpr std::uint8_t kDelete = 127;
+}  // namespace key_code
+
+bool IsLeadingSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n'; }
+
+enum class EntryVerdict { kTaken, kRefused };
+
+struct EntryValue {
+  EntryVerdict verdict;
+  std::string value;
+};
+
+// The value of a line entry: leading blanks, tabs and line feeds skipped; a quoted value up to
+// the closing quote (or the end), blanks kept; otherwise up to the first comma, trailing blanks
+// (byte 32 only) removed. Anything but blanks, tabs and line feeds after the value refuses it.
+EntryValue ValueOfEntry(std::string_view entry) {
+  std::size_t position = 0;
+  while (position < entry.size() && IsLeadingSpace(entry[position])) ++position;
+  std::string value;
+  std::string_view rest;
+  if (position < entry.size() && entry[position] == '"') {
+    const std::size_t closing = entry.find('"', position + 1);
+    if (closing == std::string_view::npos) {
+      value = std::string(entry.substr(position + 1));
+    } else {
+      value = std::string(entry.substr(position + 1, closing - position - 1));
+      rest = entry.substr(closing + 1);
+    }
+  } else {
+    const std::size_t comma = entry.find(',', position);
+    const std::size_t end = comma == std::string_view::npos ? entry.size() : comma;
+    value = std::string(entry.substr(position, end - position));
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    rest = entry.substr(end);
+  }
+  const bool only_spaces = std::all_of(rest.begin(), rest.end(), IsLeadingSpace);
+  return EntryValue{only_spaces ? EntryVerdict::kTaken : EntryVerdict::kRefused, value};
+}
+
+bool IsWordByte(char byte) { return byte != ' ' && byte != '\t'; }
+
+}  // namespace
+
+Console::Console(platform::Display& display, platform::Keyboard& keyboard, ConsoleOptions options)
+    : display_(display), keyboard_(keyboard), options_(options) {}
+
+void Console::BlankRow(int row) {
+  for (int column = 1; column <= kLastColumn; ++column) {
+    screen_.at(row, column) = platform::Cell{' ', fill_attribute_};
+  }
+}
+
+void Console::ClearView() {
+  for (int row = view_top_; row <= view_bottom_; ++row) BlankRow(row);
+  if (view_bottom_ < TextScreen::kRows) BlankRow(TextScreen::kRows);
+  cursor_row_ = view_top_;
+  cursor_column_ = 1;
+}
+
+void Console::SetView(int top, int bottom) {
+  if (top < 1 || top > bottom || bottom > TextScreen::kRows) {
+    throw Failure(ErrorNumber::kIllegalFunctionCall);
+  }
+  view_top_ = top;
+  view_bottom_ = bottom;
+  cursor_row_ = top;
+  cursor_column_ = 1;
+}
+
+void Console::LocateRow(int row) {
+  const bool in_view = row >= view_top_ && row <= view_bottom_;
+  if (!in_view && row != TextScreen::kRows) throw Failure(ErrorNumber::kIllegalFunctionCall);
+  cursor_row_ = row;
+}
+
+int Console::CursorRow() const {
+  if (cursor_column_ != kWrapPending) return cursor_row_;
+  if (cursor_row_ == view_bottom_) return cursor_row_;
+  return std::min(cursor_row_ + 1, TextScreen::kRows);
+}
+
+void Console::EndLine() {
+  display_.RowEnded(screen_.RowText(cursor_row_));
+  cursor_column_ = 1;
+  if (cursor_row_ == view_bottom_) {
+    screen_.ScrollUp(view_top_, view_bottom_, fill_attribute_);
+  } else if (cursor_row_ < TextScreen::kRows) {
+    ++cursor_row_;
+  }
+  display_.Update(screen_, false);
+}
+
+void Console::ShowByte(std::uint8_t byte) {
+  if (cursor_column_ == kWrapPending) EndLine();
+  screen_.at(cursor_row_, cursor_column_) = platform::Cell{byte, text_attribute_};
+  ++cursor_column_;
+}
+
+void Console::WriteByte(std::uint8_t byte) {
+  switch (byte) {
+    case 7:
+      display_.Beep();
+      break;
+    case 9:
+      do {
+        ShowByte(' ');
+      } while ((cursor_column_ - 1) % 8 != 0);
+      break;
+    case 10:
+    case 13:
+      EndLine();
+      break;
+    case 11:
+      cursor_row_ = view_top_;
+      cursor_column_ = 1;
+      break;
+    case 12:
+      ClearView();
+      break;
+    case 28:
+      if (cursor_column_ < kLastColumn) {
+        ++cursor_column_;
+      } else if (cursor_row_ != view_bottom_ && cursor_row_ < TextScreen::kRows) {
+        ++cursor_row_;
+        cursor_column_ = 1;
+      }
+      break;
+    case 29:
+      if (cursor_column_ > 1) {
+        cursor_column_ = std::min(cursor_column_ - 1, kLastColumn);
+      } else if (cursor_row_ != view_top_ && cursor_row_ > 1) {
+        --cursor_row_;
+        cursor_column_ = kLastColumn;
+      }
+      break;
+    case 30:
+      if (cursor_row_ != view_top_ && cursor_row_ > 1) --cursor_row_;
+      break;
+    case 31:
+      if (cursor_row_ != view_bottom_ && cursor_row_ < TextScreen::kRows) ++cursor_row_;
+      break;
+    default:
+      ShowByte(byte);
+  }
+}
+
+void Console::Write(std::string_view text) {
+  for (char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
+}
+
+void Console::PrintItem(std::string_view text) {
+  const int free_width = cursor_column_ == kWrapPending ? 0 : kWrapPending - cursor_column_;
+  if (cursor_column_ != 1 && text.size() > static_cast<std::size_t>(free_width)) EndLine();
+  Write(text);
+}
+
+void Console::PrintLine(std::string_view text) {
+  PrintItem(text);
+  EndLine();
+}
+
+void Console::PrintNumber(int value) {
+  std::string text = value < 0 ? "-" : " ";
+  text += std::to_string(std::abs(value));
+  text += ' ';
+  PrintItem(text);
+}
+
+Console::CellPosition Console::EntryPosition(std::size_t offset) const {
+  const auto linear = static_cast<int>(offset) + entry_column_ - 1;
+  return CellPosition{entry_row_ + linear / kLastColumn, linear % kLastColumn + 1};
+}
+
+void Console::MakeRoomForEntry(std::size_t length) {
+  while (EntryPosition(length).row > view_bottom_ && entry_row_ > view_top_) {
+    screen_.ScrollUp(view_top_, view_bottom_, fill_attribute_);
+    --entry_row_;
+  }
+}
+
+void Console::DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor) {
+  MakeRoomForEntry(std::max(entry.size(), cursor));
+  const std::size_t cells = std::max(entry.size(), shown_length);
+  for (std::size_t offset = 0; offset < cells; ++offset) {
+    const CellPosition position = EntryPosition(offset);
+    if (position.row > TextScreen::kRows) break;
+    const std::uint8_t byte =
+        offset < entry.size() ? static_cast<std::uint8_t>(entry[offset]) : std::uint8_t{' '};
+    screen_.at(position.row, position.column) = platform::Cell{byte, text_attribute_};
+  }
+  const CellPosition at_cursor = EntryPosition(cursor);
+  cursor_row_ = std::min(at_cursor.row, TextScreen::kRows);
+  cursor_column_ = at_cursor.column;
+  screen_.cursor_shape =
+      insert_mode_ ? platform::CursorShape::kBlock : platform::CursorShape::kUnderline;
+}
+
+std::optional<Key> Console::NextKey() {
+  Refresh();
+  while (keyboard_.WaitForKey()) {
+    if (std::optional<Key> key = keyboard_.TakeKey()) return key;
+  }
+  return std::nullopt;
+}
+
+std::string Console::EditEntry() {
+  // The entry starts on a cell of its own, never in the pending column.
+  if (cursor_column_ == kWrapPending) EndLine();
+  entry_row_ = cursor_row_;
+  entry_column_ = cursor_column_;
+  insert_mode_ = false;
+  std::string entry;
+  std::size_t cursor = 0;
+  std::size_t shown = 0;
+  screen_.cursor_visible = true;
+  DrawEntry(entry, shown, cursor);
+  for (;;) {
+    const std::optional<Key> key = NextKey();
+    if (!key || key->code == key_code::kCtrlC) {
+      DrawEntry(entry, shown, entry.size());
+      screen_.cursor_visible = false;
+      keyboard_.DiscardTypeAhead();
+      // "*Break*" goes where the entry ends.
+      const CellPosition end = EntryPosition(entry.size());
+      cursor_row_ = std::min(end.row, TextScreen::kRows);
+      cursor_column_ = end.column;
+      Write("*Break*");
+      throw platform::Break();
+    }
+    const std::uint8_t code = key->code;
+    switch (code) {
+      case key_code::kEnter: {
+        DrawEntry(entry, shown, entry.size());
+        screen_.cursor_visible = false;
+        screen_.cursor_shape = platform::CursorShape::kUnderline;
+        insert_mode_ = false;
+        // Rows the entry filled before its last one end here; the last one ends below.
+        const CellPosition last =
+            EntryPosition(entry.empty() ? 0 : entry.size() - 1);
+        for (int row = entry_row_; row < last.row && row <= TextScreen::kRows; ++row) {
+          display_.RowEnded(screen_.RowText(row));
+        }
+        cursor_row_ = std::min(last.row, TextScreen::kRows);
+        cursor_column_ = entry.empty() ? entry_column_ : last.column + 1;
+        EndLine();
+        return entry;
+      }
+      case key_code::kBackspace:
+        if (cursor > 0) entry.erase(--cursor, 1);
+        break;
+      case key_code::kDelete:
+        if (cursor < entry.size()) entry.erase(cursor, 1);
+        break;
+      case key_code::kLeft:
+        if (cursor > 0) --cursor;
+        break;
+      case key_code::kRight:
+        if (cursor < entry.size()) ++cursor;
+        break;
+      case key_code::kCtrlLeft:
+        while (cursor > 0 && !IsWordByte(entry[cursor - 1])) --cursor;
+        while (cursor > 0 && IsWordByte(entry[cursor - 1])) --cursor;
+        break;
+      case key_code::kCtrlRight:
+        while (cursor < entry.size() && IsWordByte(entry[cursor])) ++cursor;
+        while (cursor < entry.size() && !IsWordByte(entry[cursor])) ++cursor;
+        break;
+      case key_code::kHome:
+        cursor = 0;
+        break;
+      case key_code::kEnd:
+        cursor = entry.size();
+        break;
+      case key_code::kCtrlEnd:
+        entry.erase(cursor);
+        break;
+      case key_code::kEscape:
+        entry.clear();
+        cursor = 0;
+        break;
+      case key_code::kInsert:
+        insert_mode_ = !insert_mode_;
+        break;
+      default: {
+        const bool is_tab = code == key_code::kTab;
+        if (code == 0 || (code < 32 && !is_tab)) {
+          display_.Beep();
+          break;
+        }
+        // A tab enters blanks up to the next multiple of 8 characters.
+        std::size_t count = is_tab ? 8 - cursor % 8 : 1;
+        const char byte = is_tab ? ' ' : static_cast<char>(code);
+        for (; count > 0; --count) {
+          if (!insert_mode_ && cursor < entry.size()) {
+            entry[cursor++] = byte;
+          } else if (entry.size() < kMaxEntryBytes) {
+            entry.insert(cursor++, 1, byte);
+          } else {
+            display_.Beep();
+            break;
+          }
+        }
+      }
+    }
+    DrawEntry(entry, shown, cursor);
+    shown = std::max(shown, entry.size());
+  }
+}
+
+std::string Console::InputLine() {
+  for (;;) {
+    Write("? ");
+    const std::string entry = EditEntry();
+    EntryValue value = ValueOfEntry(entry);
+    if (value.verdict == EntryVerdict::kTaken) return value.value;
+    EndLine();
+    Write("Redo from start");
+    EndLine();
+  }
+}
+
+std::string Console::ReadKey() {
+  const std::optional<Key> key = NextKey();
+  if (!key) return std::string();
+  return std::string(1, static_cast<char>(key->code));
+}
+
+std::string Console::PollKey() {
+  Refresh();
+  const std::optional<Key> key = keyboard_.TakeKey();
+  if (!key) return std::string();
+  if (key->code != 0) return std::string(1, static_cast<char>(key->code));
+  return std::string{'\0', static_cast<char>(key->scan)};
+}
+
+void Console::AwaitKeystroke() {
+  Refresh();
+  if (!keyboard_.WaitForKey()) {
+    Write("*Break*");
+    throw platform::Break();
+  }
+}
+
+void Console::TranscribeRows(int first, int last) {
+  for (int row = first; row <= last; ++row) display_.RowEnded(screen_.RowText(row));
+}
+
+void Console::Refresh() {
+  screen_.cursor_row = cursor_row_;
+  screen_.cursor_column = std::min(cursor_column_, kLastColumn);
+  display_.Update(screen_, true);
+}
+
+void Console::SystemEndLine() {
+  display_.RowEnded(screen_.RowText(cursor_row_));
+  cursor_column_ = 1;
+  if (cursor_row_ == TextScreen::kRows) {
+    screen_.ScrollUp(1, TextScreen::kRows, 7);
+  } else {
+    ++cursor_row_;
+  }
+}
+
+void Console::SystemWrite(std::string_view text) {
+  for (char byte : text) {
+    if (cursor_column_ == kWrapPending) SystemEndLine();
+    screen_.at(cursor_row_, cursor_column_) =
+        platform::Cell{static_cast<std::uint8_t>(byte), text_attribute_};
+    ++cursor_column_;
+  }
+}
+
+void Console::AskForKeyBeforeExit() {
+  if (!options_.interactive) return;
+  SystemEndLine();
+  SystemWrite("Hit any key to return to system");
+  Refresh();
+  std::this_thread::sleep_for(std::chrono::milliseconds(options_.pause_before_key_ms));
+  keyboard_.DiscardTypeAhead();
+  NextKey();
+  SystemEndLine();
+}
+
+void Console::RestoreScreenState() {
+  BlankRow(TextScreen::kRows);
+  screen_.cursor_shape = platform::CursorShape::kUnderline;
+  screen_.cursor_visible = true;
+  Refresh();
+}
+
+void Console::EndProgram() { RestoreScreenState(); }
+
+void Console::FatalErrorReport(ErrorNumber number) {
+  screen_.cursor_visible = false;
+  if (cursor_column_ != 1) SystemEndLine();
+  std::string line(platform::ErrorMessage(number));
+  line += " in ";
+  line += "module ";
+  line += kModuleName;
+  line += " at address ";
+  line += kFailureLocation;
+  SystemWrite(line);
+  SystemEndLine();
+  AskForKeyBeforeExit();
+  RestoreScreenState();
+}
+
+void Console::BreakReport() {
+  screen_.cursor_visible = false;
+  if (options_.interactive) {
+    AskForKeyBeforeExit();
+  } else {
+    // Nothing follows "*Break*" here; its row still belongs in the transcript, and the shell's
+    // prompt belongs on a row of its own.
+    SystemEndLine();
+  }
+  RestoreScreenState();
+}
+
+}  // namespace meldix::console
