@@ -1,0 +1,16 @@
+#pragma once
+// The program's only loop: the title screen with the menu, one key, the chosen conversion or
+// notice, and again, until the user picks the end; then the closing notice. The title screen and
+// the closing notice are written straight into the screen cells, not through the cursor.
+// Depends on the conversions, the catalogue's Session and the console.
+
+#include "catalogue/session.h"
+
+namespace meldix::menu {
+
+// Returns after the closing notice has been drawn and the cursor put on row 24 (key 6, or the
+// input ending while the menu waits for a key); the caller then ends the program. Failures and
+// breaks of the conversions pass through.
+void MainMenu(catalogue::Session& session);
+
+}  // namespace meldix::menu

@@ -1,0 +1,31 @@
+#include "menu/program.h"
+
+#include "catalogue/session.h"
+#include "menu/main_menu.h"
+#include "platform/error.h"
+
+namespace meldix::menu {
+
+namespace {
+constexpr int kBreakStatus = 130;
+}  // namespace
+
+// The only place where failures and breaks are caught. The try block encloses the whole menu,
+// so by the time a handler runs every file a conversion had open has been closed and every
+// incomplete target removed.
+int RunProgram(console::Console& console, platform::WorkingDirectory& directory) {
+  catalogue::Session session(console, directory);
+  try {
+    MainMenu(session);
+  } catch (const platform::Failure& failure) {
+    console.FatalErrorReport(failure.number());
+    return static_cast<int>(failure.number());
+  } catch (const platform::Break&) {
+    console.BreakReport();
+    return kBreakStatus;
+  }
+  console.EndProgram();
+  return 0;
+}
+
+}  // namespace meldix::menu
