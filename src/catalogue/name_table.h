@@ -23,7 +23,9 @@ std::string CleanPrintShopName(std::string_view record);
 // none), lower case made capitals, then zero bytes up to 16.
 std::string CleanPrintMasterName(std::string_view record);
 
-// Loads, cleans and lists the names of `name_file_path`; returns GraphicCount. With
+// Loads, cleans and lists the names of `name_file_path` into session.name_table and sets the
+// viewport for the progress lines below the listing; returns GraphicCount. A name file of more
+// than 32,767 records is Failure(kOverflow) before anything is printed. With
 // `empty_row_after_reading` (choices 1 and 3) the empty row under the count line is printed
 // after the names are read, otherwise (choices 2 and 4) before.
 int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,

@@ -15,8 +15,19 @@ namespace meldix::catalogue {
 // removed, the four-character extension cut, blanks up to 16.
 std::string FormatListEntry(std::string_view entry);
 
+// The base name (no extension) of the Print Shop library made from the PrintMaster library
+// `base`: the file-name part of `base` (after its last `/` or `\`) when it begins with the bytes
+// "gr", else "gr" and its first six bytes. The target lies in the working directory whatever
+// directory the source was typed with. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI",
+// "grandmothers" -> "grandmothers", "" -> "gr".
+std::string PrintShopTargetBase(std::string_view base);
+
+// Each selection succeeds only when both files of the typed library can be opened for reading;
+// otherwise it prints "File does not exist" and empties the base (the paths keep the answer).
 void SelectPrintShopLibrary(Session& session);
 void SelectPrintMasterLibrary(Session& session);
+// Also sets NewNamPath and NewDatPath to a Print Shop pair of which neither name is taken,
+// asking for a new name as long as one is.
 void SelectPrintMasterForPrintShop(Session& session);
 
 }  // namespace meldix::catalogue

@@ -1,0 +1,157 @@
+#include "catalogue/selection.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/working_directory.h"
+
+namespace meldix::catalogue {
+namespace {
+
+constexpr std::size_t kFoundNameBytes = 12;
+constexpr std::size_t kListEntryColumns = 16;
+constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
+constexpr std::size_t kTargetNameBytes = 6;  // kept after "gr" when the prefix is added
+
+// What differs between the Print Shop and the PrintMaster selection.
+struct SelectionTexts {
+  std::string_view header;
+  std::string_view search_pattern;
+  std::string_view no_library_message;
+  std::string_view prompt;
+  std::string_view name_extension;  // tested, listed for PrintMaster
+  std::string_view data_extension;
+};
+
+constexpr SelectionTexts kPrintShopTexts{
+    "The following Print Shop Libraries are on this directory:",
+    "gr******.dat",
+    "No Print Shop Libraries on this directory",
+    "Enter name of Print Shop library to convert",
+    ".nam",
+    ".dat",
+};
+
+constexpr SelectionTexts kPrintMasterTexts{
+    "The following PrintMaster/NewsMaster Libraries are on this directory:",
+    "********.sdr",
+    "No PrintMaster/NewsMaster Libraries on this directory",
+    "Enter name of PrintMaster/NewsMaster library to convert",
+    ".sdr",
+    ".shp",
+};
+
+// The listing: five 16-column entries to a row, in the order the search delivers them.
+// Returns false (after the no-library message) when nothing matches.
+bool ListLibraries(Session& session, const SelectionTexts& texts) {
+  console::Console& console = session.console;
+  platform::DirectorySearch search(session.directory);
+  if (!search.FindFirst(texts.search_pattern)) {
+    console.PrintLine(texts.no_library_message);
+    return false;
+  }
+  do {
+    // The found name goes over the start of 12 blanks; a long host name is taken whole.
+    std::string found(kFoundNameBytes, ' ');
+    const std::string& name = search.FoundName();
+    if (name.size() <= found.size()) {
+      found.replace(0, name.size(), name);
+    } else {
+      found = name;
+    }
+    console.PrintItem(FormatListEntry(found));
+  } while (search.FindNext());
+  return true;
+}
+
+// The steps common to the three selections. Returns true when a library was chosen; otherwise
+// `base` is empty. `name_path` and `data_path` change only when the answer is not empty.
+bool SelectLibrary(Session& session, const SelectionTexts& texts, std::string& base,
+                   std::string& name_path, std::string& data_path) {
+  console::Console& console = session.console;
+  console.PrintLine("");
+  console.PrintLine(texts.header);
+  console.PrintLine("");
+  if (!ListLibraries(session, texts)) {
+    base.clear();
+    return false;
+  }
+  console.PrintLine("");
+  console.PrintLine("");
+  console.PrintLine(texts.prompt);
+  base = console.InputLine();
+  if (base.empty()) return false;
+  name_path = base + std::string(texts.name_extension);
+  data_path = base + std::string(texts.data_extension);
+  // The data or shape file is tested too: a conversion must never find its source half there.
+  if (platform::FileExists(session.directory, name_path) &&
+      platform::FileExists(session.directory, data_path)) {
+    return true;
+  }
+  console.PrintLine("File does not exist");
+  base.clear();
+  return false;
+}
+
+}  // namespace
+
+std::string FormatListEntry(std::string_view entry) {
+  std::string formatted(entry);
+  while (!formatted.empty() && formatted.back() == ' ') formatted.pop_back();
+  formatted.resize(formatted.size() > kExtensionBytes ? formatted.size() - kExtensionBytes : 0);
+  if (formatted.size() < kListEntryColumns) formatted.resize(kListEntryColumns, ' ');
+  return formatted;
+}
+
+std::string PrintShopTargetBase(std::string_view base) {
+  // Only the file-name part counts: the target is written to the working directory. A drive
+  // prefix ("A:CLIP") is no separator and stays part of the name.
+  const std::size_t separator = base.find_last_of("/\\");
+  if (separator != std::string_view::npos) base.remove_prefix(separator + 1);
+  if (base.substr(0, 2) == "gr") return std::string(base);
+  return "gr" + std::string(base.substr(0, kTargetNameBytes));
+}
+
+void SelectPrintShopLibrary(Session& session) {
+  Selection& selection = session.selection;
+  SelectLibrary(session, kPrintShopTexts, selection.PrintShopBase, selection.PsNamPath,
+                selection.PsDatPath);
+}
+
+void SelectPrintMasterLibrary(Session& session) {
+  Selection& selection = session.selection;
+  SelectLibrary(session, kPrintMasterTexts, selection.PrintMasterBase, selection.PmSdrPath,
+                selection.PmShpPath);
+}
+
+void SelectPrintMasterForPrintShop(Session& session) {
+  Selection& selection = session.selection;
+  if (!SelectLibrary(session, kPrintMasterTexts, selection.PrintMasterBase, selection.PmSdrPath,
+                     selection.PmShpPath)) {
+    return;
+  }
+  console::Console& console = session.console;
+  platform::WorkingDirectory& directory = session.directory;
+  // A new answer replaces the base name but not the source paths. An empty answer names the
+  // target "gr" like any other; when that is free, the empty base tells the caller to stop.
+  for (;;) {
+    const std::string target = PrintShopTargetBase(selection.PrintMasterBase);
+    selection.NewNamPath = target + ".nam";
+    selection.NewDatPath = target + ".dat";
+    // Either file of the pair existing (readable or not, a directory included) takes the name,
+    // so that neither is ever overwritten without a question.
+    if (!directory.NameTaken(selection.NewNamPath) && !directory.NameTaken(selection.NewDatPath)) {
+      return;
+    }
+    console.PrintLine("\a");
+    console.PrintItem("Print Shop Library file ");
+    console.PrintItem(target);
+    console.PrintLine(" exists.");
+    console.PrintLine("Enter new name");
+    selection.PrintMasterBase = console.InputLine();
+  }
+}
+
+}  // namespace meldix::catalogue
