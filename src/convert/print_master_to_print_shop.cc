@@ -1,11 +1,91 @@
 #include "convert/print_master_to_print_shop.h"
 
-namespace meldix::convert {
+#include <optional>
+#include <string>
+#include <string_view>
 
-// Interim: shows the title line and returns to the menu until the conversion is built.
+#include "catalogue/name_table.h"
+#include "catalogue/selection.h"
+#include "catalogue/session.h"
+#include "console/console.h"
+#include "convert/library_format.h"
+#include "convert/target_names.h"
+#include "platform/error.h"
+#include "platform/working_directory.h"
+
+namespace meldix::convert {
+namespace {
+
+constexpr std::string_view kTitle = "PrintMaster/NewsMaster Library to Print Shop Library";
+constexpr std::string_view kNameExtension = ".nam";
+constexpr std::string_view kDataExtension = "dat";
+constexpr std::string_view kPrintShopPrefix = "gr";
+
+// Asks for another name as long as either file of the pair is taken (readable or not). An empty
+// answer is no way out here: it names the library "gr" like any other answer.
+std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
+  console::Console& console = session.console;
+  platform::WorkingDirectory& directory = session.directory;
+  while (directory.NameTaken(nam_path) ||
+         directory.NameTaken(CompanionPath(nam_path, kDataExtension))) {
+    console.PrintItem("Print Shop Library ");
+    console.PrintItem(nam_path);
+    console.PrintLine(" already exists.");
+    console.PrintLine("Enter new filename");
+    nam_path = TypedTargetPath(console.InputLine(), kNameExtension, kPrintShopPrefix);
+  }
+  return nam_path;
+}
+
+}  // namespace
+
 void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
-  session.console.ClearView();
-  session.console.PrintLine("PrintMaster/NewsMaster Library to Print Shop Library");
+  console::Console& console = session.console;
+  platform::WorkingDirectory& directory = session.directory;
+  catalogue::Selection& selection = session.selection;
+
+  console.ClearView();
+  console.PrintLine(kTitle);
+  catalogue::SelectPrintMasterForPrintShop(session);
+  if (selection.PrintMasterBase.empty()) return;
+  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster,
+                                             kTitle, selection.PmSdrPath,
+                                             /*empty_row_after_reading=*/true);
+
+  // Tested once more: a file of that name may have come into being since the selection.
+  selection.NewNamPath = FreeTargetPath(
+      session, catalogue::PrintShopTargetBase(selection.PrintMasterBase) +
+                   std::string(kNameExtension));
+  selection.NewDatPath = CompanionPath(selection.NewNamPath, kDataExtension);
+
+  // The source is opened before any target exists: a shape file that vanished since the
+  // selection fails with nothing written.
+  platform::InputFile shape_file = directory.OpenForReading(selection.PmShpPath);
+  platform::PendingTargets targets(directory);
+  platform::OutputFile& name_file = targets.Create(selection.NewNamPath);
+  platform::OutputFile& data_file = targets.Create(selection.NewDatPath);
+
+  for (int index = 1; index <= count; ++index) {
+    const std::string_view name = session.name_table.Entry(index);
+    console.PrintItem("Converting Graphic # ");
+    console.PrintNumber(index);
+    console.PrintItem(name);
+    const std::optional<ShapeRecord> record = ReadShapeRecord(shape_file);
+    if (!record) {
+      // Every whole record before this one is converted; the pair is kept as it stands,
+      // names and data agreeing.
+      targets.Keep();
+      throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+    }
+    if (record->header.IsStandard()) {
+      data_file.Write(record->bitmap);
+      name_file.Write(name);
+    } else {
+      console.PrintItem("cannot be converted.");
+    }
+    console.PrintLine("");
+  }
+  targets.Keep();
 }
 
 }  // namespace meldix::convert

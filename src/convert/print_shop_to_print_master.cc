@@ -1,11 +1,101 @@
 #include "convert/print_shop_to_print_master.h"
 
-namespace meldix::convert {
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
-// Interim: shows the title line and returns to the menu until the conversion is built.
+#include "catalogue/name_table.h"
+#include "catalogue/selection.h"
+#include "catalogue/session.h"
+#include "console/console.h"
+#include "convert/library_format.h"
+#include "convert/target_names.h"
+#include "platform/error.h"
+#include "platform/working_directory.h"
+
+namespace meldix::convert {
+namespace {
+
+constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
+constexpr std::string_view kNameExtension = ".sdr";
+constexpr std::string_view kShapeExtension = "shp";
+constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
+
+// Asks for another name as long as either file of the pair is taken (readable or not), so that
+// neither an existing name file nor an existing shape file is overwritten without a question.
+// Returns the free name file path, or nullopt when the user gave an empty answer.
+std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
+  console::Console& console = session.console;
+  platform::WorkingDirectory& directory = session.directory;
+  while (directory.NameTaken(sdr_path) ||
+         directory.NameTaken(CompanionPath(sdr_path, kShapeExtension))) {
+    console.PrintItem("\a");
+    console.PrintItem("PrintMaster/NewsMaster filename ");
+    console.PrintItem(std::string_view(sdr_path).substr(0, sdr_path.size() - kExtensionBytes));
+    console.PrintLine(" already exists.");
+    console.PrintLine("Enter new filename");
+    const std::string answer = console.InputLine();
+    if (answer.empty()) return std::nullopt;
+    console.PrintLine("");
+    sdr_path = TypedTargetPath(answer, kNameExtension);
+  }
+  return sdr_path;
+}
+
+}  // namespace
+
 void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
-  session.console.ClearView();
-  session.console.PrintLine("Print Shop Library to PrintMaster/NewsMaster Library");
+  console::Console& console = session.console;
+  platform::WorkingDirectory& directory = session.directory;
+  const catalogue::Selection& selection = session.selection;
+
+  console.ClearView();
+  console.PrintLine(kTitle);
+  catalogue::SelectPrintShopLibrary(session);
+  if (selection.PrintShopBase.empty()) return;
+  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
+                                             selection.PsNamPath,
+                                             /*empty_row_after_reading=*/true);
+
+  const std::optional<std::string> sdr_path = FreeTargetPath(
+      session, PrintMasterTargetBase(selection.PrintShopBase) + std::string(kNameExtension));
+  if (!sdr_path) return;
+  const std::string shp_path = CompanionPath(*sdr_path, kShapeExtension);
+
+  // The source is opened before any target exists: a data file that vanished since the
+  // selection fails with nothing written.
+  platform::InputFile data_file = directory.OpenForReading(selection.PsDatPath);
+  platform::PendingTargets targets(directory);
+
+  // The name file is written whole before any bitmap is read. A data file shorter than its
+  // names gets only the names of the records it holds whole, so that the pair written agrees.
+  const std::uint64_t whole_records = data_file.Length() / kPrintShopRecordBytes;
+  const int names_written =
+      static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), whole_records));
+  platform::OutputFile& name_file = targets.Create(*sdr_path);
+  for (int index = 1; index <= names_written; ++index) {
+    name_file.Write(session.name_table.Entry(index));
+  }
+  name_file.Close();
+
+  platform::OutputFile& shape_file = targets.Create(shp_path);
+  for (int index = 1; index <= count; ++index) {
+    console.PrintItem("Converting Graphic # ");
+    console.PrintNumber(index);
+    console.PrintLine(session.name_table.Entry(index));
+    const std::optional<std::string> bitmap = ReadPrintShopRecord(data_file);
+    if (!bitmap) {
+      // The pair holds exactly the whole records and is kept; a data file that shrank while
+      // it was read would leave more names than shapes, and then both files go.
+      if (index == names_written + 1) targets.Keep();
+      throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+    }
+    shape_file.Write(StandardShapeRecord(*bitmap));
+  }
+  targets.Keep();
 }
 
 }  // namespace meldix::convert

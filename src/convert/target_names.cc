@@ -1,0 +1,55 @@
+#include "convert/target_names.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace meldix::convert {
+namespace {
+
+// The characters a Print Shop library name carries in front ("gr") and that the PrintMaster
+// library made from it leaves out.
+constexpr std::size_t kPrintShopPrefixBytes = 2;
+// DOS's eight characters before the extension.
+constexpr std::size_t kFileNameStemBytes = 8;
+constexpr std::size_t kExtensionLetters = 3;
+
+std::size_t FileNameStart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+}  // namespace
+
+std::string_view FileNamePart(std::string_view path) { return path.substr(FileNameStart(path)); }
+
+std::string PrintMasterTargetBase(std::string_view print_shop_base) {
+  // Only the file-name part counts: the target is written to the working directory, whatever
+  // directory the source was typed with.
+  std::string_view name = FileNamePart(print_shop_base);
+  if (name.size() <= kPrintShopPrefixBytes) return std::string(name);
+  return std::string(name.substr(kPrintShopPrefixBytes));
+}
+
+std::string TypedTargetPath(std::string_view answer, std::string_view extension,
+                            std::string_view prefix) {
+  std::string path(answer);
+  if (!path.ends_with(extension)) path.append(extension);
+  const std::size_t name_start = FileNameStart(path);
+  if (std::string_view(path).substr(name_start, prefix.size()) != prefix) {
+    path.insert(name_start, prefix);
+  }
+  const std::size_t stem_bytes = path.size() - extension.size() - name_start;
+  if (stem_bytes > kFileNameStemBytes) {
+    path.erase(name_start + kFileNameStemBytes, stem_bytes - kFileNameStemBytes);
+  }
+  return path;
+}
+
+std::string CompanionPath(std::string_view path, std::string_view extension) {
+  std::string companion(path.substr(0, path.size() - kExtensionLetters));
+  companion.append(extension);
+  return companion;
+}
+
+}  // namespace meldix::convert

@@ -1,0 +1,37 @@
+#pragma once
+// The names of the library pair a conversion writes: derived from the source library's name, or
+// made from an answer typed when the derived name is taken. Pure functions of byte strings; no
+// file access. Depends on nothing but the standard library.
+
+#include <string>
+#include <string_view>
+
+namespace meldix::convert {
+
+// The part of `path` after its last `/` or `\` (all of it when there is none). A drive prefix
+// ("A:") is no separator.
+std::string_view FileNamePart(std::string_view path);
+
+// The base name of the PrintMaster library made from the Print Shop library `print_shop_base`:
+// its file-name part without the two characters in front ("grbirth" -> "birth",
+// "../clips/grbirth" -> "birth", "mylib" -> "lib"), whatever they are. A file-name part of two
+// characters or fewer is kept whole ("gr" -> "gr", "x" -> "x"): dropping two characters would
+// leave no name before the extension.
+std::string PrintMasterTargetBase(std::string_view print_shop_base);
+
+// The target path made from an answer typed at an existing-target question: `extension`
+// appended unless the answer already ends in it (compared byte for byte), `prefix` put in front
+// of the file-name part unless that already begins with it, and the part of the file name
+// before the extension cut to 8 characters. A directory part of the answer stays. The cut keeps
+// the extension, so the two files of the pair still match; a result of 12 characters or fewer
+// is never cut. With ".sdr": "party" -> "party.sdr", "BIG.SDR" -> "BIG.SDR.sdr",
+// "abcdefghijk" -> "abcdefgh.sdr". With ".nam" and "gr": "party.nam" -> "grparty.nam",
+// "" -> "gr.nam", "abcdefghij" -> "grabcdef.nam".
+std::string TypedTargetPath(std::string_view answer, std::string_view extension,
+                            std::string_view prefix = {});
+
+// The other file of a pair: `path` without its last three characters, then `extension`
+// ("birth.sdr", "shp" -> "birth.shp"). REQUIRES: `path` ends in a three-letter extension.
+std::string CompanionPath(std::string_view path, std::string_view extension);
+
+}  // namespace meldix::convert
