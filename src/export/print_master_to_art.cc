@@ -1,11 +1,50 @@
 #include "export/print_master_to_art.h"
 
-namespace meldix::picture_export {
+#include <optional>
+#include <string>
+#include <string_view>
 
-// Interim: shows the title line and returns to the menu until the conversion is built.
+#include "catalogue/name_table.h"
+#include "catalogue/selection.h"
+#include "convert/library_format.h"
+#include "export/art_file.h"
+#include "platform/error.h"
+#include "platform/working_directory.h"
+
+namespace meldix::picture_export {
+namespace {
+
+constexpr std::string_view kTitle =
+    "PrintMaster/NewsMaster Library to PFS: First Publisher .ART files";
+
+}  // namespace
+
 void ConvertPrintMasterToArt(catalogue::Session& session) {
   session.console.ClearView();
-  session.console.PrintLine("PrintMaster/NewsMaster Library to PFS: First Publisher .ART files");
+  session.console.PrintLine(kTitle);
+  catalogue::SelectPrintMasterLibrary(session);
+  if (session.selection.PrintMasterBase.empty()) return;
+  const int graphic_count =
+      catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
+                               session.selection.PmSdrPath, /*empty_row_after_reading=*/false);
+
+  // The source is opened before any picture is created: a shape file that vanished after the
+  // selection fails before anything is written.
+  platform::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
+  for (int number = 1; number <= graphic_count; ++number) {
+    const std::string_view entry = session.name_table.Entry(number);
+    const std::optional<std::string> name =
+        ChooseArtName(session, number, entry, DefaultArtName(entry, number),
+                      /*blank_line_after_answer=*/false);
+    // A cancel leaves the shape unread.
+    if (!name) return;
+    // The picture takes its size from the shape's header, so the record is read whole before
+    // the picture is created; a record the shape file does not hold whole gets no picture.
+    const std::optional<convert::ShapeRecord> shape = convert::ReadShapeRecord(shape_file);
+    if (!shape) throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+    WriteArtFile(session.directory, *name, shape->header.WidthPixels, shape->header.WidthBytes,
+                 shape->header.HeightRows, shape->bitmap);
+  }
 }
 
 }  // namespace meldix::picture_export

@@ -1,0 +1,112 @@
+#include "export/art_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/utilities.h"
+#include "platform/working_directory.h"
+
+namespace meldix::picture_export {
+namespace {
+
+constexpr std::size_t kNameBytesUsed = 8;
+constexpr std::string_view kExtension = ".ART";
+constexpr std::size_t kNumberDigits = 5;
+constexpr std::uint8_t kInvert = 255;
+
+void AppendLittleEndian16(std::string& bytes, unsigned value) {
+  bytes.push_back(static_cast<char>(value & 0xFF));
+  bytes.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+std::string NumberedArtName(int number) {
+  const std::string digits = std::to_string(number);
+  const std::size_t zeros = kNumberDigits - std::min(kNumberDigits, digits.size());
+  return "ART" + std::string(zeros, '0') + digits + std::string(kExtension);
+}
+
+}  // namespace
+
+std::string DefaultArtName(std::string_view entry, int number) {
+  std::string name(entry.substr(0, kNameBytesUsed));
+  // Control bytes and blanks go; RemoveRange fills the freed places, which are cut off here.
+  name.resize(static_cast<std::size_t>(console::RemoveRange(name, 0, 32)));
+  std::erase_if(name, [](char byte) { return byte == '/' || byte == '\\'; });
+  if (name.empty() || name.front() == '.') return NumberedArtName(number);
+  return name + std::string(kExtension);
+}
+
+std::string ArtNameFromAnswer(std::string_view answer) {
+  std::string name(answer.substr(0, kNameBytesUsed));
+  if (!name.ends_with(kExtension)) name += kExtension;
+  for (char& byte : name) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  return name;
+}
+
+std::optional<std::string> ChooseArtName(catalogue::Session& session, int number,
+                                         std::string_view entry, std::string candidate,
+                                         bool blank_line_after_answer) {
+  console::Console& console = session.console;
+  for (;;) {
+    console.PrintItem("Converting Graphic # ");
+    console.PrintNumber(number);
+    console.PrintItem(entry);
+    console.PrintItem(" to ");
+    console.PrintLine(candidate);
+    if (!session.directory.NameTaken(candidate)) return candidate;
+
+    console.PrintLine("\x07");
+    console.PrintItem("PFS: First Publisher .ART file ");
+    console.PrintItem(candidate);
+    console.PrintLine(" already exists.");
+    console.PrintLine("Enter new filename");
+    const std::string answer = console.InputLine();
+    if (answer.empty()) return std::nullopt;
+    if (blank_line_after_answer) console.PrintLine("");
+    candidate = ArtNameFromAnswer(answer);
+  }
+}
+
+std::string ArtHeader(std::uint16_t width_pixels, int source_rows) {
+  std::string header(2, '\0');
+  AppendLittleEndian16(header, width_pixels);
+  header.append(2, '\0');
+  AppendLittleEndian16(header, 2 * static_cast<unsigned>(source_rows));
+  return header;
+}
+
+std::string ArtLines(std::string_view row) {
+  std::string line(row);
+  console::XorBytes(line, kInvert);
+  if (line.size() % 2 != 0) line.push_back(static_cast<char>(kInvert));
+  return line + line;
+}
+
+void WriteArtHeader(platform::OutputFile& picture, std::uint16_t width_pixels, int source_rows) {
+  picture.Write(ArtHeader(width_pixels, source_rows));
+}
+
+void WriteArtRow(platform::OutputFile& picture, std::string_view row) {
+  picture.Write(ArtLines(row));
+}
+
+void WriteArtFile(platform::WorkingDirectory& directory, std::string_view name,
+                  std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
+                  std::string_view bitmap) {
+  platform::PendingTargets pending(directory);
+  platform::OutputFile& picture = pending.Create(name);
+  WriteArtHeader(picture, width_pixels, static_cast<int>(source_rows));
+  for (std::size_t row = 0; row < source_rows; ++row) {
+    WriteArtRow(picture, bitmap.substr(row * row_bytes, row_bytes));
+  }
+  pending.Keep();
+}
+
+}  // namespace meldix::picture_export

@@ -1,0 +1,66 @@
+#pragma once
+// The First Publisher picture file (.ART) as this program writes it, and the naming of a
+// graphic's picture. A picture is an 8-byte header (bytes 2-3 the width in pixels, bytes 6-7 the
+// height in lines, both 16-bit little-endian, the rest zero) and then every source row twice,
+// each time inverted and padded with bytes 255 to an even length. Nothing else: no end marker.
+// Depends on the catalogue session (console, working directory) and the platform layer.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/session.h"
+#include "platform/working_directory.h"
+
+namespace meldix::picture_export {
+
+inline constexpr std::size_t kArtHeaderBytes = 8;
+
+// The picture name a graphic gets unless the user types another: the bytes among the first 8 of
+// its 16-byte name-table `entry` whose code is above 32, except `/` and `\`, in order and case
+// unchanged, then ".ART" ("CAT" and 13 zero bytes -> "CAT.ART", "TOP HAT" -> "TOPHAT.ART",
+// "BIRTHDAYCAKE" -> "BIRTHDAY.ART"). Removing the separators keeps every derived name in the
+// working directory. When nothing is left, or what is left begins with '.' (a hidden file on
+// Linux, or "..."), the name is numbered instead: "ART", graphic `number` in five digits, ".ART"
+// (graphic 7 -> "ART00007.ART").
+// REQUIRES: 1 <= number <= 99999.
+std::string DefaultArtName(std::string_view entry, int number);
+
+// The picture name made from an answer typed at "Enter new filename": its first 8 bytes, then
+// ".ART" unless those already end in exactly ".ART" (case counts, and the cut comes first), then
+// the letters a-z made capitals; no other byte is changed. "dog" -> "DOG.ART", "DOG.ART" ->
+// "DOG.ART", "dog.art" -> "DOG.ART.ART", "ABCDE.ART" -> "ABCDE.AR.ART".
+std::string ArtNameFromAnswer(std::string_view answer);
+
+// Settles the picture name of graphic `number`: prints the progress line ("Converting Graphic # ",
+// the number, the 16-byte entry, " to ", the candidate) and returns the candidate when nothing of
+// that name exists (readable or not, a directory included, so nothing is overwritten without a
+// question). Otherwise it rings the bell, says that the file already exists, asks "Enter new
+// filename" and tries the name made from the answer the same way, as often as it takes. An empty
+// answer cancels: nullopt. With `blank_line_after_answer` an empty line follows each answer.
+std::optional<std::string> ChooseArtName(catalogue::Session& session, int number,
+                                         std::string_view entry, std::string candidate,
+                                         bool blank_line_after_answer);
+
+// The 8 header bytes of a picture `width_pixels` wide made from `source_rows` rows.
+// REQUIRES: 0 <= source_rows <= 32767.
+std::string ArtHeader(std::uint16_t width_pixels, int source_rows);
+// The two identical lines of one source row (any length, 0 included): the row with every bit
+// inverted, then a byte 255 when the row's length is odd. Picture readers take a line as a
+// whole number of 16-bit words, so an even row gets no filling and an odd one exactly one byte.
+std::string ArtLines(std::string_view row);
+
+void WriteArtHeader(platform::OutputFile& picture, std::uint16_t width_pixels, int source_rows);
+void WriteArtRow(platform::OutputFile& picture, std::string_view row);
+
+// Creates the picture `name` and writes a bitmap of `source_rows` rows of `row_bytes` bytes
+// into it, as one target that is kept only once it is complete and closed: a failure on the way
+// (a full disk) removes this picture, and the pictures written before stay.
+// REQUIRES: bitmap.size() == row_bytes * source_rows, source_rows <= 32767.
+void WriteArtFile(platform::WorkingDirectory& directory, std::string_view name,
+                  std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
+                  std::string_view bitmap);
+
+}  // namespace meldix::picture_export
