@@ -1,0 +1,293 @@
+// The program from the first key to its end: the title screen, the menu's keys, the Newsroom
+// notice, the closing notice, and the exit status of each way out.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "menu/program.h"
+#include "platform/error.h"
+#include "platform/working_directory.h"
+#include "support/fake_terminal.h"
+#include "support/temp_directory.h"
+
+namespace meldix::menu {
+namespace {
+
+using meldix::testing::RecordingDisplay;
+using meldix::testing::ScriptedKeyboard;
+using platform::TextScreen;
+
+// Keeps a copy of the screen every time the program is about to wait for the user.
+class FrameRecorder : public RecordingDisplay {
+ public:
+  void Update(TextScreen& screen, bool now) override {
+    RecordingDisplay::Update(screen, now);
+    if (now) frames_.push_back(screen);
+  }
+  const std::vector<TextScreen>& frames() const { return frames_; }
+
+ private:
+  std::vector<TextScreen> frames_;
+};
+
+// Keys of a later batch arrive only when the program waits and nothing is waiting.
+class StagedKeyboard : public ScriptedKeyboard {
+ public:
+  void TypeLater(std::string_view typed) { later_.emplace_back(typed); }
+  bool WaitForKey() override {
+    if (remaining() == 0 && !later_.empty()) {
+      Type(later_.front());
+      later_.pop_front();
+    }
+    return ScriptedKeyboard::WaitForKey();
+  }
+
+ private:
+  std::deque<std::string> later_;
+};
+
+// A keyboard whose device fails when the program waits for a key.
+class FailingKeyboard : public ScriptedKeyboard {
+ public:
+  bool WaitForKey() override { throw platform::Failure(platform::ErrorNumber::kDeviceIoError); }
+};
+
+std::vector<std::string> Rows(const TextScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= TextScreen::kRows; ++row) rows.push_back(screen.RowText(row));
+  return rows;
+}
+
+std::vector<std::string> Trimmed(const std::vector<std::string>& rows) {
+  std::vector<std::string> trimmed;
+  for (const std::string& row : rows) {
+    const std::size_t end = row.find_last_not_of(' ');
+    trimmed.push_back(end == std::string::npos ? std::string() : row.substr(0, end + 1));
+  }
+  return trimmed;
+}
+
+// A row inside the frame: the double side lines in columns 1 and 80, `text` from `column` on.
+std::string Framed(int column = 0, std::string_view text = "") {
+  std::string row = "\xBA" + std::string(78, ' ') + "\xBA";
+  if (!text.empty()) row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+  return row;
+}
+
+std::string Line(int column = 0, std::string_view text = "") {
+  std::string row(80, ' ');
+  if (!text.empty()) row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+  return row;
+}
+
+const std::vector<std::string>& TitleScreen() {
+  static const std::vector<std::string> rows = {
+      "\xC9" + std::string(23, '\xCD') + "   MELDIX     Version 1.0   " +
+          std::string(27, '\xCD') + "\xBB",
+      Framed(),
+      Framed(23, "Clip-Art Graphics Conversions for:"),
+      Framed(10, "Print Shop / PrintMaster / NewsMaster / PFS: First Publisher"),
+      Framed(),
+      Framed(21, "MELDIX is free software and asks no fee."),
+      Framed(),
+      Framed(12, "Suggestions to the MELDIX developers via the issue tracker"),
+      Framed(14, "This is MELDIX Version 1.0, for Linux text terminals."),
+      Framed(),
+      Framed(),
+      Framed(10, "1. Print Shop Library to PrintMaster/NewsMaster Library"),
+      Framed(),
+      Framed(10, "2. Print Shop Library to PFS: First Publisher .ART Files"),
+      Framed(),
+      Framed(10, "3. PrintMaster/NewsMaster Library to Print Shop Library"),
+      Framed(),
+      Framed(10, "4. PrintMaster/NewsMaster Library to PFS: First Publisher .ART Files"),
+      Framed(),
+      Framed(),
+      Framed(),
+      Framed(),
+      Framed(),
+      Framed(4, "Print Shop (TM) Broderbund  ---  PrintMaster, NewsMaster (TM) Unison World"),
+      "\xC8\xCD\xCD" "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard"
+      "\xCD\xCD\xBC",
+  };
+  return rows;
+}
+
+// Rows 1 to 22 of the closing notice; rows 23 to 25 are blank.
+const std::vector<std::string>& ClosingNotice() {
+  static const std::vector<std::string> rows = {
+      Line(5, "MELDIX  Version 1.0"),
+      Line(),
+      Line(),
+      Line(5, "MELDIX is free software, written and kept up by the MELDIX developers."),
+      Line(),
+      Line(5, "It asks no fee and needs no registration: every feature works in the copy"),
+      Line(5, "you have now, and nothing needs to be sent anywhere."),
+      Line(),
+      Line(5, "Suggestions and reports of faults are welcome. Please send them to the"),
+      Line(5, "MELDIX developers through the issue tracker of the project, where they"),
+      Line(5, "can be read, discussed and followed up."),
+      Line(),
+      Line(5, "When you write, please say which version you have: this is Version 1.0."),
+      Line(),
+      Line(5, "New versions may bring more clip-art formats, such as the Newsroom"),
+      Line(5, "clip-art that this version cannot convert yet, and further ways to"),
+      Line(5, "convert the formats it already knows. Like this one, every new version"),
+      Line(5, "is free software and asks no fee."),
+      Line(),
+      Line(5, "Suggestions for enhancements gladly accepted!  The more"),
+      Line(5, "interest, the more clip-art formats supported....."),
+      Line(5, "THANK YOU!"),
+  };
+  return rows;
+}
+
+std::vector<std::string> ClosingScreen() {
+  std::vector<std::string> rows = ClosingNotice();
+  rows.resize(TextScreen::kRows, Line());
+  return rows;
+}
+
+template <typename KeyboardType = ScriptedKeyboard>
+struct Program {
+  explicit Program(std::string_view typed = "") { keyboard.Type(typed); }
+  int Run() { return RunProgram(console, directory); }
+
+  meldix::testing::TempDirectory temp;
+  platform::WorkingDirectory directory{temp.str()};
+  KeyboardType keyboard;
+  FrameRecorder display;
+  console::Console console{display, keyboard, {.interactive = false, .pause_before_key_ms = 0}};
+};
+
+TEST(MainMenu, DrawsTheTitleScreenAndWaits) {
+  Program program("6");
+  EXPECT_EQ(program.Run(), 0);
+  ASSERT_FALSE(program.display.frames().empty());
+  const TextScreen& title = program.display.frames().front();
+  EXPECT_EQ(Rows(title), TitleScreen());
+  EXPECT_FALSE(title.cursor_visible);
+
+  std::vector<std::string> wrong;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      std::uint8_t expected = 7;
+      if (row == 1) expected = column >= 25 && column <= 52 ? 14 : 1;
+      else if (row == 25) expected = column >= 4 && column <= 77 ? 7 : 1;
+      else if (column == 1 || column == 80) expected = 1;
+      if (title.at(row, column).attribute != expected) {
+        wrong.push_back(std::to_string(row) + "," + std::to_string(column));
+      }
+    }
+  }
+  EXPECT_EQ(wrong, std::vector<std::string>{}) << "cells with a wrong attribute";
+}
+
+TEST(MainMenu, EndsWithTheClosingNoticeOnKey6OrAtTheEndOfInput) {
+  for (std::string_view typed : {"6", ""}) {
+    SCOPED_TRACE(typed);
+    Program program(typed);
+    EXPECT_EQ(program.Run(), 0);
+    const TextScreen& screen = program.console.screen();
+    EXPECT_EQ(Rows(screen), ClosingScreen());
+    EXPECT_EQ(screen.cursor_row, 24);
+    EXPECT_EQ(screen.cursor_column, 1);
+    EXPECT_TRUE(screen.cursor_visible);
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(screen.at(row, column).attribute, 7) << row << "," << column;
+      }
+    }
+    // The transcript: the title screen as it stood, then the closing notice.
+    std::vector<std::string> transcript = Trimmed(TitleScreen());
+    for (const std::string& row : Trimmed(ClosingNotice())) transcript.push_back(row);
+    EXPECT_EQ(program.display.TrimmedRows(), transcript);
+  }
+}
+
+TEST(MainMenu, OtherKeysRedrawTheTitleScreen) {
+  Program program("x\n\x1e");
+  program.keyboard.PressExtended(59);  // F1
+  program.keyboard.Type("6");
+  EXPECT_EQ(program.Run(), 0);
+  // Every frame the program waited on was the title screen, and it was drawn five times.
+  const std::vector<TextScreen>& frames = program.display.frames();
+  ASSERT_GE(frames.size(), 2u);
+  for (std::size_t frame = 0; frame + 1 < frames.size(); ++frame) {
+    EXPECT_EQ(Rows(frames[frame]), TitleScreen());
+  }
+  EXPECT_EQ(program.display.rows().size(), 5u * 25 + 22);
+}
+
+TEST(MainMenu, Key5ShowsTheNewsroomNoticeUntilTheNextKey) {
+  Program<StagedKeyboard> program("5");
+  program.keyboard.TypeLater("1");  // ends the notice; never taken as a menu choice
+  program.keyboard.TypeLater("6");
+  EXPECT_EQ(program.Run(), 0);
+  const std::vector<TextScreen>& frames = program.display.frames();
+  ASSERT_GE(frames.size(), 4u);
+  std::vector<std::string> notice(TextScreen::kRows, Line());
+  notice[0] = Line(1, "Newsroom Not Yet Available, See Docs");
+  EXPECT_EQ(Rows(frames[1]), notice);
+  EXPECT_EQ(Rows(frames[frames.size() - 2]), TitleScreen());
+  // Title screen, notice, title screen, closing notice: the key that ended the notice ran no
+  // conversion.
+  EXPECT_EQ(program.display.rows().size(), 25u + 1 + 25 + 22);
+}
+
+TEST(MainMenu, AKeyTypedAheadEndsTheNewsroomNoticeAtOnce) {
+  Program program("5x6");
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(program.keyboard.waits(), 2);  // the two menu keys only
+  EXPECT_EQ(Rows(program.console.screen()), ClosingScreen());
+}
+
+TEST(MainMenu, KeysOneToFourRunTheirConversion) {
+  struct Case {
+    std::string key;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"1", "Print Shop Library to PrintMaster/NewsMaster Library"},
+      {"2", "Print Shop Library to PFS: First Publisher .ART files"},
+      {"3", "PrintMaster/NewsMaster Library to Print Shop Library"},
+      {"4", "PrintMaster/NewsMaster Library to PFS: First Publisher .ART files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    // No library in the directory: the conversion shows its title and returns at once.
+    Program program(c.key + "6");
+    EXPECT_EQ(program.Run(), 0);
+    const std::vector<std::string> rows = program.display.TrimmedRows();
+    ASSERT_GT(rows.size(), 25u);
+    EXPECT_EQ(rows[25], c.title);
+    // The title screen comes back at once and wipes the conversion's last message.
+    const std::vector<TextScreen>& frames = program.display.frames();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(Rows(frames[frames.size() - 2]), TitleScreen());
+  }
+}
+
+TEST(RunProgram, EndOfInputDuringTheNewsroomNoticeIsABreak) {
+  Program program("5");
+  EXPECT_EQ(program.Run(), 130);
+  EXPECT_EQ(meldix::testing::TrimmedRow(program.console.screen(), 1),
+            "Newsroom Not Yet Available, See Docs");
+  EXPECT_EQ(meldix::testing::TrimmedRow(program.console.screen(), 2), "*Break*");
+}
+
+TEST(RunProgram, AFailureEndsThroughTheFatalReportWithItsErrorNumber) {
+  Program<FailingKeyboard> program;
+  EXPECT_EQ(program.Run(), 57);
+  const TextScreen& screen = program.console.screen();
+  EXPECT_EQ(screen.RowText(1).substr(0, 47), "Device I/O error in module TRESKOL  at address ");
+  EXPECT_TRUE(screen.cursor_visible);
+}
+
+}  // namespace
+}  // namespace meldix::menu
