@@ -86,10 +86,13 @@ void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintLine(session.name_table.Entry(index));
-    const std::optional<std::string> bitmap = ReadPrintShopRecord(data_file);
+    // Records past the length measured at the start count as missing even if the file has
+    // grown since, so that the shapes written never outnumber the names.
+    const std::optional<std::string> bitmap =
+        index <= names_written ? ReadPrintShopRecord(data_file) : std::nullopt;
     if (!bitmap) {
-      // The pair holds exactly the whole records and is kept; a data file that shrank while
-      // it was read would leave more names than shapes, and then both files go.
+      // The pair holds exactly the whole records and is kept. A data file that shrank while it
+      // was read would leave more names than shapes: then both files go.
       if (index == names_written + 1) targets.Keep();
       throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
     }
