@@ -1,0 +1,263 @@
+#pragma once
+// What the picture export tests share: a program session on a fresh temporary directory with a
+// scripted keyboard and a recording display, builders for library files, and GraphicsMagick as
+// an independent reader of the pictures written. Depends on the catalogue session and the test
+// support only.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/session.h"
+#include "console/console.h"
+#include "platform/error.h"
+#include "platform/working_directory.h"
+#include "support/fake_terminal.h"
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+
+inline std::string Bytes(std::vector<int> values) {
+  std::string bytes;
+  for (int value : values) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
+// A 16-byte name record: `visible` and zero bytes after it.
+inline std::string NameRecord(std::string_view visible) {
+  std::string record(visible);
+  record.resize(16, '\0');
+  return record;
+}
+
+// `count` bitmap bytes, different for each `seed`: 37 * i + 101 * seed + 1 (mod 256), which runs
+// through every byte value, 0 and 255 included, in each 256 bytes.
+inline std::string Pattern(std::size_t count, int seed) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes.push_back(static_cast<char>((i * 37 + static_cast<std::size_t>(seed) * 101 + 1) % 256));
+  }
+  return bytes;
+}
+
+// A shape record: the 4-byte header, the bitmap, the trailing byte.
+inline std::string ShapeRecordBytes(int width_bytes, int height_rows, int width_pixels,
+                                    std::string_view bitmap, int trailing = 0) {
+  std::string record = Bytes({width_bytes, height_rows, width_pixels & 0xFF, width_pixels >> 8});
+  record.append(bitmap);
+  record.push_back(static_cast<char>(trailing));
+  return record;
+}
+
+// A display that can act when the console ends a row, to change the directory under a running
+// conversion at a chosen moment.
+class HookedDisplay : public RecordingDisplay {
+ public:
+  void RowEnded(std::string_view row_bytes) override {
+    RecordingDisplay::RowEnded(row_bytes);
+    if (on_row_ended) on_row_ended(row_bytes);
+  }
+  std::function<void(std::string_view)> on_row_ended;
+};
+
+// One program session on a fresh temporary directory: the conversion under test is called
+// directly with `session`, and the keyboard holds what the user types.
+struct ExportRun {
+  ExportRun()
+      : console(display, keyboard, console::ConsoleOptions{false}),
+        directory(temp.str()),
+        session(console, directory) {}
+
+  // grlib.nam with a record for each name and grlib.dat holding `data`; the user picks grlib.
+  void MakePrintShopLibrary(const std::vector<std::string>& names, std::string_view data) {
+    temp.Write("grlib.nam", NameRecords(names));
+    temp.Write("grlib.dat", data);
+    keyboard.Type("grlib\n");
+  }
+  // clips.sdr with a record for each name and clips.shp holding `shapes`; the user picks clips.
+  void MakePrintMasterLibrary(const std::vector<std::string>& names, std::string_view shapes) {
+    temp.Write("clips.sdr", NameRecords(names));
+    temp.Write("clips.shp", shapes);
+    keyboard.Type("clips\n");
+  }
+
+  // The transcript from the first progress line on (the listing before it is the catalogue's).
+  std::vector<std::string> ProgressRows() const {
+    std::vector<std::string> rows = display.TrimmedRows();
+    std::size_t first = 0;
+    while (first < rows.size() && !rows[first].starts_with("Converting Graphic #")) ++first;
+    return std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
+  }
+  std::string Path(const std::string& name) const { return (temp.path() / name).string(); }
+
+  TempDirectory temp;
+  ScriptedKeyboard keyboard;
+  HookedDisplay display;
+  console::Console console;
+  platform::WorkingDirectory directory;
+  catalogue::Session session;
+
+ private:
+  static std::string NameRecords(const std::vector<std::string>& names) {
+    std::string records;
+    for (const std::string& name : names) records += NameRecord(name);
+    return records;
+  }
+};
+
+// The error number of the Failure that `run` ends with; a test failure when it ends without one.
+inline std::optional<platform::ErrorNumber> FailureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const platform::Failure& failure) {
+    return failure.number();
+  }
+  ADD_FAILURE() << "ended without a failure";
+  return std::nullopt;
+}
+
+// A progress line as the transcript shows it (trailing blanks removed).
+inline std::string ProgressRow(int number, std::string_view entry, std::string_view candidate) {
+  std::string row = "Converting Graphic # ";
+  row += " " + std::to_string(number) + " ";
+  row += entry;
+  row += " to ";
+  row += candidate;
+  return row;
+}
+
+// Lowers the largest file this process may write while it lives, so that a write fails as on a
+// full disk; the limit and SIGXFSZ are put back afterwards.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int) = nullptr;
+};
+
+// The source bitmap a picture was made from: `rows` rows of `row_bytes` bytes, a set bit black,
+// the most significant bit the leftmost pixel.
+struct SourceBitmap {
+  int width_pixels;
+  int row_bytes;
+  int rows;
+  std::string bits;
+};
+
+struct Pbm {
+  int width = 0;
+  int height = 0;
+  std::vector<bool> black;  // row after row
+};
+
+// Reads a plain (P1) or raw (P4) PBM; width 0 on anything else.
+inline Pbm ParsePbm(const std::string& bytes) {
+  Pbm pbm;
+  std::size_t at = 0;
+  auto skip_space = [&] {
+    while (at < bytes.size()) {
+      if (bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
+        ++at;
+      } else {
+        break;
+      }
+    }
+  };
+  auto number = [&] {
+    skip_space();
+    int value = 0;
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
+      value = value * 10 + (bytes[at++] - '0');
+    }
+    return value;
+  };
+  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '1' && bytes[1] != '4')) return pbm;
+  const bool raw = bytes[1] == '4';
+  at = 2;
+  const int width = number();
+  const int height = number();
+  if (raw) {
+    ++at;  // the single whitespace byte before the raster
+    const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+    if (bytes.size() < at + line_bytes * static_cast<std::size_t>(height)) return pbm;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto byte = static_cast<unsigned char>(
+            bytes[at + static_cast<std::size_t>(y) * line_bytes + static_cast<std::size_t>(x / 8)]);
+        pbm.black.push_back(((byte >> (7 - x % 8)) & 1) != 0);
+      }
+    }
+  } else {
+    for (long i = 0; i < static_cast<long>(width) * height; ++i) {
+      skip_space();
+      if (at >= bytes.size()) return pbm;
+      pbm.black.push_back(bytes[at++] == '1');
+    }
+  }
+  pbm.width = width;
+  pbm.height = height;
+  return pbm;
+}
+
+inline bool GraphicsMagickInstalled() { return std::system("command -v gm >/dev/null 2>&1") == 0; }
+
+// GraphicsMagick reads the picture `art_path` as a bitmap as wide as the source states and twice
+// as high, with the source's pixels, every row doubled.
+inline void ExpectGraphicsMagickReads(const std::string& art_path, const SourceBitmap& source) {
+  if (!GraphicsMagickInstalled()) {
+    GTEST_SKIP() << "GraphicsMagick (gm) is not installed; the picture checks need it";
+  }
+  SCOPED_TRACE(art_path);
+  const std::string pbm_path = art_path + ".pbm";
+  const std::string command = "gm convert 'ART:" + art_path + "' 'PBM:" + pbm_path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(pbm_path, std::ios::binary);
+  const Pbm pbm =
+      ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  std::remove(pbm_path.c_str());
+  ASSERT_EQ(pbm.width, source.width_pixels);
+  ASSERT_EQ(pbm.height, 2 * source.rows);
+  ASSERT_EQ(pbm.black.size(), static_cast<std::size_t>(pbm.width) * pbm.height);
+  int wrong = 0;
+  for (int y = 0; y < pbm.height && wrong < 5; ++y) {
+    for (int x = 0; x < pbm.width && wrong < 5; ++x) {
+      const auto byte = static_cast<unsigned char>(
+          source.bits[static_cast<std::size_t>((y / 2) * source.row_bytes + x / 8)]);
+      const bool set = ((byte >> (7 - x % 8)) & 1) != 0;
+      if (pbm.black[static_cast<std::size_t>(y * pbm.width + x)] != set) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " should be " << (set ? "black" : "white");
+        ++wrong;
+      }
+    }
+  }
+}
+
+}  // namespace meldix::testing
