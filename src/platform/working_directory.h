@@ -39,6 +39,8 @@ class InputFile {
   friend class WorkingDirectory;
   InputFile(WorkingDirectory* owner, int fd, std::uint64_t length, dev_t device, ino_t inode);
   void Close() noexcept;
+  // Refills the buffer; false at the end of the file.
+  bool Fill();
   WorkingDirectory* owner_ = nullptr;
   int fd_ = -1;
   std::uint64_t length_ = 0;
@@ -65,8 +67,15 @@ class OutputFile {
 
  private:
   friend class WorkingDirectory;
+  friend class PendingTargets;
   OutputFile(int fd, std::string host_path);
   void Flush();
+  // Writes `bytes` out, retrying partial writes; returns 0 or the errno of the failure.
+  int WriteOut(std::string_view bytes) noexcept;
+  // After a failed write: closes without writing anything more, and throws for `error`.
+  [[noreturn]] void FailWriting(int error);
+  // Closes without writing out the buffer: for a target that is about to be removed.
+  void Abandon() noexcept;
   int fd_ = -1;
   std::string host_path_;
   std::string buffer_;
@@ -90,9 +99,14 @@ class PendingTargets {
   void Keep();
 
  private:
+  struct Target {
+    std::unique_ptr<OutputFile> file;
+    int registry_slot;  // in the signal-time registry; -1 when it had no room
+  };
   WorkingDirectory& directory_;
-  std::vector<std::unique_ptr<OutputFile>> files_;
-  bool kept_ = false;
+  std::vector<Target> targets_;
+  // Closed and kept; held so that the references handed out stay valid.
+  std::vector<std::unique_ptr<OutputFile>> kept_;
 };
 
 class WorkingDirectory {
@@ -130,6 +144,9 @@ class WorkingDirectory {
   void Remove(const std::string& host_path) noexcept;
 
   const std::string& root() const { return root_; }
+  // How many times a directory listing has been read from the host: lookups are answered from
+  // the index, which is read again only when a directory changed behind the program's back.
+  std::uint64_t directory_reads() const { return directory_reads_; }
 
  private:
   friend class InputFile;
@@ -138,13 +155,27 @@ class WorkingDirectory {
     ino_t inode;
   };
   class NameIndex;
-  // Resolves `name` to a host path, component by component, case-insensitively.
-  std::string Resolve(std::string_view name, bool for_create);
+  enum class NameProblem { kNone, kDrivePrefix, kNotValidOnHost };
+  struct HostName {
+    std::string path;
+    NameProblem problem = NameProblem::kNone;
+  };
+  // Resolves `name` to a host path, component by component: each one exactly if it exists,
+  // else the first entry of its directory that matches it without regard to case, else as
+  // given (a name to be created).
+  HostName Resolve(std::string_view name);
+  std::string ResolveComponent(const std::string& directory, const std::string& component);
+  // The index of a host directory, brought up to date; nullptr when it cannot be read.
+  NameIndex* IndexOf(const std::string& directory);
+  // Keeps the index of the file's directory in step with a change this program made.
+  void NoteChange(const std::string& host_path, bool added);
+  bool IsOpenSource(dev_t device, ino_t inode) const;
   void SourceClosed(dev_t device, ino_t inode);
 
   std::string root_;
   std::vector<OpenSource> open_sources_;
   std::map<std::string, std::unique_ptr<NameIndex>> indexes_;
+  std::uint64_t directory_reads_ = 0;
 };
 
 // The directory search of the DOS utility routines, over WorkingDirectory::Search.
