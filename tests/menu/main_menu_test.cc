@@ -289,5 +289,18 @@ TEST(RunProgram, AFailureEndsThroughTheFatalReportWithItsErrorNumber) {
   EXPECT_TRUE(screen.cursor_visible);
 }
 
+TEST(RunProgram, AFailureInAConversionEndsWithItsErrorNumberAndWritesNothing) {
+  // 32,768 names: more than a name table can count.
+  Program program("1grbig\n");
+  program.temp.Write("grbig.nam", std::string(32768 * 16, 'A'));
+  program.temp.Write("grbig.dat", std::string(572, '\0'));
+  EXPECT_EQ(program.Run(), 6);
+  const std::vector<std::string> rows = program.display.TrimmedRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().substr(0, 39), "Overflow in module TRESKOL  at address ");
+  EXPECT_FALSE(program.temp.Exists("big.sdr"));
+  EXPECT_FALSE(program.temp.Exists("big.shp"));
+}
+
 }  // namespace
 }  // namespace meldix::menu
