@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kFoundNameBytes = 12;
 constexpr std::size_t kListEntryColumns = 16;
-constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
+constexpr std::size_t kExtensionBytes = 4;   // the dot and three letters
 constexpr std::size_t kTargetNameBytes = 6;  // kept after "gr" when the prefix is added
 
 // What differs between the Print Shop and the PrintMaster selection.
