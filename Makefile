@@ -1,0 +1,60 @@
+# make run            build MELDIX and start it in a fresh folder of sample libraries
+# make test           install what the tests need (Debian, as root), build, run every test
+# make sanitize-test  the same tests, but the real-terminal ones, under ASan and UBSan
+# make clean          remove the build trees and the demo folders
+
+SHELL := /bin/bash
+.SHELLFLAGS := -euo pipefail -c
+.ONESHELL:
+
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+ROOT := $(CURDIR)
+
+RUN_PACKAGES := cmake g++
+TEST_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev \
+  tmux graphicsmagick libbenchmark-dev clang
+
+# The tests that drive the built program in a pseudo-terminal or tmux: by label, and by name
+# for any not labelled.
+TERMINAL_TESTS_LABEL := terminal
+TERMINAL_TESTS_NAMES := ^(ProgramInTerminal|Terminal|Pty|Tmux)
+
+.PHONY: help run test sanitize-test clean
+
+help:
+	@sed -n 's/^# \{0,1\}//p;/^$$/q' Makefile
+
+run:
+	@tools/ensure_debian_packages.sh $(RUN_PACKAGES)
+	if command -v ninja >/dev/null 2>&1; then
+	  build=build/release
+	  cmake --preset release
+	else
+	  build=build/release-make
+	  cmake -S . -B "$$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DMELDIX_BUILD_TESTS=OFF
+	fi
+	cmake --build "$$build" -j$(JOBS) --target meldix make_sample_libraries
+	mkdir -p .run
+	demo=$$(mktemp -d "$(ROOT)/.run/demo-$$(date +%Y%m%d-%H%M%S)-XXXX")
+	"$$build/tools/make_sample_libraries" "$$demo"
+	echo "Sample libraries GRSAMPLE (Print Shop) and SAMPLE (PrintMaster) in $$demo"
+	cd "$$demo"
+	status=0
+	"$(ROOT)/$$build/meldix" || status=$$?
+	echo "The demo folder, with the files converted there: $$demo"
+	exit $$status
+
+test:
+	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
+	cmake --preset dev
+	cmake --build --preset dev -j$(JOBS)
+	ctest --preset dev -j$(JOBS)
+
+sanitize-test:
+	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j$(JOBS)
+	ctest --preset sanitize -j$(JOBS) -LE '$(TERMINAL_TESTS_LABEL)' -E '$(TERMINAL_TESTS_NAMES)'
+
+clean:
+	rm -rf build .run
