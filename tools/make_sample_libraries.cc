@@ -70,10 +70,11 @@ std::string ShapeRecord(const Graphic& graphic) {
   return record;
 }
 
+// PIC00001 for 1: five digits, zero-padded.
 std::string BigName(long number) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%05ld", number);
-  return "PIC" + std::string(digits);
+  std::string digits = std::to_string(number);
+  digits.insert(0, digits.size() < 5 ? 5 - digits.size() : 0, '0');
+  return "PIC" + digits;
 }
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
