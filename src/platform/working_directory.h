@@ -125,9 +125,10 @@ class WorkingDirectory {
   bool NameTaken(std::string_view name);
 
   // The ordinary files of the working directory (no directories, no dot-files) whose names match
-  // the DOS wildcard `pattern` ("gr******.dat": `*` fills the rest of its field, `?` any one
-  // character), compared without regard to case. Names come back in upper case, sorted. A name
-  // longer than eight-plus-three matches when its first characters and extension do.
+  // the DOS wildcard `pattern` ("gr******.dat": `*` fills the rest of its field, `?` one
+  // character or none at the end of a field), compared without regard to case. Names come back
+  // in upper case, sorted, each once. A name longer than eight-plus-three matches when its first
+  // characters and extension do. A pattern with a drive or directory part matches nothing.
   std::vector<std::string> Search(std::string_view pattern);
 
   // Opens a source for reading. Never creates anything. Missing file: kFileNotFound; missing
