@@ -145,7 +145,10 @@ class WorkingDirectory::NameIndex {
   }
 
   // A change this program made: the listing follows it, and the stamp it gave the directory
-  // is taken as the listing's own.
+  // is taken as the listing's own, so that writing many targets reads the directory once.
+  // The price: another program's change within the same clock tick goes unseen until the
+  // directory changes again, and then only for names typed in another case, since every
+  // lookup tries the exact name first.
   void Change(const std::string& directory, const std::string& name, bool added) {
     if (!loaded_) return;
     if (added) {
@@ -308,6 +311,7 @@ OutputFile WorkingDirectory::Create(std::string_view name) {
   if (::stat(host.path.c_str(), &status) == 0) {
     // Checked before open() truncates: a hard link to an open source is the same file.
     if (IsOpenSource(status.st_dev, status.st_ino)) throw Failure(ErrorNumber::kFileAlreadyOpen);
+    // A FIFO would hold the program in open() or write(); a device is no picture or library.
     if (!S_ISREG(status.st_mode)) throw Failure(ErrorNumber::kPathFileAccessError);
   }
   const int fd = OpenHost(host.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
