@@ -1,0 +1,204 @@
+// The built program in a pseudo-terminal of 80 x 25, read back through a terminal emulator:
+// what a person sees, the keys as a terminal sends them, and the terminal handed back on every
+// way out.
+
+#include <sys/wait.h>
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pty_session.h"
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+constexpr std::string_view kTitle = "   MELDIX     Version 1.0   ";
+constexpr std::string_view kNewsroom = "Newsroom Not Yet Available, See Docs";
+
+class ProgramInTerminal : public ::testing::Test {
+ protected:
+  void Start(int rows = 25, int columns = 80) {
+    session_.emplace(MELDIX_BINARY, directory_.str(), rows, columns);
+    ASSERT_TRUE(session_->started());
+  }
+  bool WaitForTitle() { return session_->WaitForText(1, "MELDIX     Version 1.0"); }
+  PtySession& session() { return *session_; }
+
+  // The modes the program found are back, and the cursor is shown.
+  void ExpectTerminalHandedBack() {
+    EXPECT_TRUE(SameModes(session().modes(), session().initial_modes()));
+    EXPECT_TRUE(session().screen().cursor_visible());
+  }
+
+  TempDirectory directory_;
+  std::optional<PtySession> session_;
+};
+
+TEST_F(ProgramInTerminal, TitleScreenInItsColoursWithTheCursorHidden) {
+  Start();
+  ASSERT_TRUE(WaitForTitle()) << session().screen().Row(1);
+  const VtermScreen& screen = session().screen();
+  // The blue double frame on the border of the screen.
+  EXPECT_EQ(screen.CodePoint(1, 1), U'╔');
+  EXPECT_EQ(screen.CodePoint(1, 2), U'═');
+  EXPECT_EQ(screen.CodePoint(1, 80), U'╗');
+  EXPECT_EQ(screen.CodePoint(2, 1), U'║');
+  EXPECT_EQ(screen.CodePoint(24, 80), U'║');
+  EXPECT_EQ(screen.CodePoint(25, 1), U'╚');
+  EXPECT_EQ(screen.CodePoint(25, 80), U'╝');
+  EXPECT_EQ(screen.PcAttribute(1, 1), 1);
+  EXPECT_EQ(screen.PcAttribute(13, 80), 1);
+  // The yellow title over the top frame line, from column 25.
+  EXPECT_EQ(screen.Row(1).find(kTitle), 24u * 3);
+  for (int column = 25; column <= 52; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(screen.PcAttribute(1, column), 14);
+  }
+  EXPECT_EQ(screen.CodePoint(1, 24), U'═');
+  EXPECT_EQ(screen.CodePoint(1, 53), U'═');
+  EXPECT_EQ(screen.Row(12),
+            "║        1. Print Shop Library to PrintMaster/NewsMaster Library               ║");
+  EXPECT_EQ(screen.PcAttribute(12, 10), 7);
+  EXPECT_EQ(screen.PcAttribute(12, 2), 7);
+  EXPECT_NE(screen.Row(25).find(
+                "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard"),
+            std::string::npos);
+  EXPECT_FALSE(screen.cursor_visible());
+
+  // Raw mode while the menu waits: no echo, no line editing, Ctrl-C and Ctrl-S are keys.
+  termios modes = session().modes();
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(modes.c_iflag & IXON, 0u);
+}
+
+TEST_F(ProgramInTerminal, KeySixEndsWithStatusZeroAndHandsTheTerminalBack) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  session().Send("6");
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  const VtermScreen& screen = session().screen();
+  EXPECT_EQ(screen.Row(1), "    MELDIX  Version 1.0");
+  EXPECT_EQ(screen.Row(22), "    THANK YOU!");
+  EXPECT_EQ(screen.Row(25), "");
+  EXPECT_EQ(screen.PcAttribute(22, 5), 7);
+  // The notice stays; the shell's prompt follows on row 24.
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  ExpectTerminalHandedBack();
+}
+
+TEST_F(ProgramInTerminal, SigtermWhileTheMenuWaitsEndsWith143AndHandsTheTerminalBack) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  ASSERT_EQ(kill(session().pid(), SIGTERM), 0);
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 143);
+  ExpectTerminalHandedBack();
+  // The screen stays as it was.
+  EXPECT_EQ(session().screen().Row(1).find(kTitle), 24u * 3);
+}
+
+TEST_F(ProgramInTerminal, SighupEndsWith129) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  ASSERT_EQ(kill(session().pid(), SIGHUP), 0);
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 129);
+  ExpectTerminalHandedBack();
+}
+
+TEST_F(ProgramInTerminal, KeysAsATerminalSendsThemEndTheNewsroomNotice) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  // Cursor up, F1 (SS3 and rxvt forms), Alt-N and a lone Esc: each ends the notice as one
+  // key, and none of its bytes is taken as a menu choice afterwards.
+  const std::string_view keys[] = {"\x1b[A", "\x1bOP", "\x1b[11~", "\x1bn", "\x1b", "\xc3\xa9"};
+  for (std::string_view key : keys) {
+    SCOPED_TRACE(std::string(key.substr(1)));
+    session().Send("5");
+    ASSERT_TRUE(session().WaitForText(1, kNewsroom)) << session().screen().Row(1);
+    EXPECT_EQ(session().screen().Row(2), "");
+    session().Send(key);
+    ASSERT_TRUE(WaitForTitle()) << session().screen().Row(1);
+  }
+  session().Send("6");
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(ProgramInTerminal, CtrlCInALineEntryIsABreakNotASignal) {
+  // One Print Shop library, so that choice 1 asks for a name.
+  directory_.Write("GRTEST.NAM", "HEART           ");
+  directory_.Write("GRTEST.DAT", std::string(572, '\0'));
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  session().Send("1");
+  // The line entry shows the cursor.
+  ASSERT_TRUE(session().WaitFor([](const VtermScreen& screen) { return screen.cursor_visible(); }));
+  session().Send("ab\x03");
+  ASSERT_TRUE(session().WaitFor([](const VtermScreen& screen) {
+    for (int row = 1; row <= 25; ++row) {
+      if (screen.Row(row) == "Hit any key to return to system") return true;
+    }
+    return false;
+  }));
+  // Keys typed during the pause before the wait are dropped: the key comes after it.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  session().Send("x");
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 130);
+  ExpectTerminalHandedBack();
+}
+
+TEST_F(ProgramInTerminal, TooSmallWindowShowsANoticeUntilItIsBigEnough) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  session().Resize(20, 70);
+  kill(session().pid(), SIGWINCH);  // the kernel sends it too; twice does no harm
+  ASSERT_TRUE(session().WaitForText(
+      1, "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)"));
+  EXPECT_EQ(session().screen().Row(2), "");
+  session().Resize(25, 80);
+  ASSERT_TRUE(WaitForTitle());
+  EXPECT_EQ(session().screen().CodePoint(1, 1), U'╔');
+  EXPECT_EQ(session().screen().CodePoint(25, 80), U'╝');
+}
+
+TEST_F(ProgramInTerminal, StartedInATooSmallWindowWaitsForItToGrow) {
+  Start(24, 80);
+  ASSERT_TRUE(session().WaitForText(1, "(this one is 80 x 24)"));
+  session().Resize(25, 80);
+  ASSERT_TRUE(WaitForTitle());
+  session().Send("6");
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(ProgramInTerminal, AnUnchangedScreenSendsAlmostNothing) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  std::size_t after_first_frame = session().bytes_read();
+  // A key that matches nothing redraws the same title screen.
+  session().Send("x");
+  session().Quiet();
+  session().Send("x");
+  session().Quiet();
+  EXPECT_LT(session().bytes_read() - after_first_frame, 40u);
+}
+
+}  // namespace
+}  // namespace meldix::testing

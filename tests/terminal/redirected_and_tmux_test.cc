@@ -1,0 +1,190 @@
+// The built program with its input and output redirected (a transcript, never an escape
+// sequence), and in tmux, a real terminal, as a person would see it there.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Outcome {
+  std::string output;
+  int status = -1;  // -1: killed after the deadline
+};
+
+// Runs the program with `input` as its standard input and its output read through a pipe.
+Outcome RunRedirected(const std::string& directory, const std::string& input) {
+  int to_child[2];
+  int from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    dup2(from_child[1], 2);
+    close(to_child[1]);
+    close(from_child[0]);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execl(MELDIX_BINARY, MELDIX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  [[maybe_unused]] ssize_t written = write(to_child[1], input.data(), input.size());
+  close(to_child[1]);
+  Outcome run;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    pollfd ready{from_child[0], POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = read(from_child[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(from_child[0]);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(RedirectedProgram, WritesAPlainTranscriptWithoutEscapeSequences) {
+  TempDirectory directory;
+  // Keys as a terminal would send them still work from a file: cursor up ends the notice.
+  Outcome run = RunRedirected(directory.str(), "5\x1b[A6");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+  for (char byte : run.output) {
+    auto value = static_cast<unsigned char>(byte);
+    ASSERT_TRUE(value >= 32 || value == '\n') << "control byte " << int{value};
+  }
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_GE(lines.size(), 25u);
+  EXPECT_EQ(lines[0].find("╔═"), 0u);
+  EXPECT_NE(lines[0].find("   MELDIX     Version 1.0   "), std::string::npos);
+  EXPECT_EQ(lines[11],
+            "║        1. Print Shop Library to PrintMaster/NewsMaster Library               ║");
+  EXPECT_EQ(lines[24].find("╚══PFS: First Publisher"), 0u);
+  // Trailing blanks are removed.
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+  }
+  EXPECT_EQ(lines[25], "Newsroom Not Yet Available, See Docs");
+  EXPECT_EQ(lines.back(), "    THANK YOU!");
+}
+
+TEST(RedirectedProgram, EndOfInputAtTheMenuEndsAsKeySix) {
+  TempDirectory directory;
+  Outcome run = RunRedirected(directory.str(), "");
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "    THANK YOU!");
+}
+
+// tmux, driven through its command line on a server of the test's own.
+class Tmux {
+ public:
+  Tmux() : socket_("meldix-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Command("kill-server"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+  // The command's standard output.
+  std::string Command(const std::string& arguments) const {
+    std::string command = "env -u TMUX tmux -L " + socket_ + " -f /dev/null " + arguments;
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t got;
+      while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+      pclose(pipe);
+    }
+    return output;
+  }
+
+  // Polls the pane until its text contains `text`; the last capture either way.
+  // With remain-on-exit, tmux writes its "Pane is dead" line below the program's last row and
+  // may scroll the pane: the history is captured too.
+  std::string WaitForPane(const std::string& text) const {
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    std::string pane;
+    while (Clock::now() < deadline) {
+      pane = Command("capture-pane -p -S - -t meldix");
+      if (pane.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pane;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST(ProgramInTmux, ShowsTheTitleScreenAndEndsOnKeySix) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory directory;
+  Tmux tmux;
+  tmux.Command("new-session -d -s meldix -x 80 -y 25 -c " + directory.str() + " " +
+               MELDIX_BINARY + " \\; set-option -g remain-on-exit on \\; set -g escape-time 10");
+  std::string pane = tmux.WaitForPane("MELDIX     Version 1.0");
+  std::vector<std::string> rows = Lines(pane);
+  ASSERT_GE(rows.size(), 25u) << pane;
+  EXPECT_EQ(rows[0].find("╔═══"), 0u);
+  EXPECT_NE(rows[0].find("   MELDIX     Version 1.0   ═══"), std::string::npos);
+  EXPECT_NE(rows[2].find("Clip-Art Graphics Conversions for:"), std::string::npos);
+  EXPECT_NE(rows[17].find("4. PrintMaster/NewsMaster Library to PFS: First Publisher .ART Files"),
+            std::string::npos);
+  EXPECT_EQ(rows[24].find("╚══PFS: First Publisher (TM)"), 0u);
+
+  // Esc as tmux passes it on redraws the menu; 6 ends the program.
+  tmux.Command("send-keys -t meldix Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  tmux.Command("send-keys -t meldix 6");
+  pane = tmux.WaitForPane("THANK YOU!");
+  EXPECT_NE(pane.find("    MELDIX  Version 1.0"), std::string::npos) << pane;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  std::string dead;
+  while (Clock::now() < deadline) {
+    dead = tmux.Command("display-message -p -t meldix '#{pane_dead} #{pane_dead_status}'");
+    if (dead.rfind("1 ", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(dead, "1 0\n");
+}
+
+}  // namespace
+}  // namespace meldix::testing
