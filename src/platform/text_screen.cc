@@ -16,8 +16,8 @@ std::string TextScreen::RowText(int row) const {
 }
 
 void TextScreen::ScrollUp(int top, int bottom, std::uint8_t fill_attribute) {
-  auto first = cells_.begin() + Index(top, 1);
-  auto last = cells_.begin() + Index(bottom, 1) + kColumns;
+  auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(top, 1));
+  auto last = cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1) + kColumns);
   std::move(first + kColumns, last, first);
   std::fill(last - kColumns, last, Cell{' ', fill_attribute});
   if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom) {

@@ -4,6 +4,7 @@
 // write into it; a Display shows it. Scrolls are recorded so that a renderer can move rows with
 // the terminal's own scrolling instead of sending them again. Depends on nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ class TextScreen {
   CursorShape cursor_shape = CursorShape::kUnderline;
 
  private:
-  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static std::size_t Index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
   std::vector<Cell> cells_;
   std::vector<ScrollRecord> scrolls_;
 };
