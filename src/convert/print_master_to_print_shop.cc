@@ -48,14 +48,14 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   console.PrintLine(kTitle);
   catalogue::SelectPrintMasterForPrintShop(session);
   if (selection.PrintMasterBase.empty()) return;
-  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster,
-                                             kTitle, selection.PmSdrPath,
+  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
+                                             selection.PmSdrPath,
                                              /*empty_row_after_reading=*/true);
 
   // Tested once more: a file of that name may have come into being since the selection.
-  selection.NewNamPath = FreeTargetPath(
-      session, catalogue::PrintShopTargetBase(selection.PrintMasterBase) +
-                   std::string(kNameExtension));
+  selection.NewNamPath =
+      FreeTargetPath(session, catalogue::PrintShopTargetBase(selection.PrintMasterBase) +
+                                  std::string(kNameExtension));
   selection.NewDatPath = CompanionPath(selection.NewNamPath, kDataExtension);
 
   // The source is opened before any target exists: a shape file that vanished since the

@@ -1,0 +1,76 @@
+#include "convert/target_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace meldix::convert {
+namespace {
+
+struct Case {
+  std::string input;
+  std::string expected;
+};
+
+TEST(PrintMasterTargetBaseTest, DropsTwoCharactersOfTheFileNamePart) {
+  const Case cases[] = {
+      {"grbirth", "birth"},
+      {"mylib", "lib"},
+      {"GRBIRTH", "BIRTH"},
+      {"../clips/grbirth", "birth"},
+      {"clips\\grparty", "party"},
+      {"grx", "x"},
+      {"gr", "gr"},
+      {"x", "x"},
+      {"dir/gr", "gr"},
+      {"grandmothers12", "andmothers12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(PrintMasterTargetBase(c.input), c.expected);
+  }
+}
+
+TEST(TypedTargetPathTest, PrintMasterNameKeepsItsExtension) {
+  const Case cases[] = {
+      {"party", "party.sdr"},
+      {"party.sdr", "party.sdr"},
+      {"BIG.SDR", "BIG.SDR.sdr"},
+      {"abcdefgh", "abcdefgh.sdr"},
+      {"abcdefghijk", "abcdefgh.sdr"},
+      {"abcdefghijk.sdr", "abcdefgh.sdr"},
+      {"sub/abcdefghijk", "sub/abcdefgh.sdr"},
+      {"a\\b/party", "a\\b/party.sdr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(TypedTargetPath(c.input, ".sdr"), c.expected);
+  }
+}
+
+TEST(TypedTargetPathTest, PrintShopNameBeginsWithGrAndKeepsItsExtension) {
+  const Case cases[] = {
+      {"party", "grparty.nam"},
+      {"party.nam", "grparty.nam"},
+      {"grparty", "grparty.nam"},
+      {"", "gr.nam"},
+      {"GRparty", "grGRpart.nam"},
+      {"abcdefghij", "grabcdef.nam"},
+      {"grabcdefghij.nam", "grabcdef.nam"},
+      {"../lib/party", "../lib/grparty.nam"},
+      {"gr/party", "gr/grparty.nam"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(TypedTargetPath(c.input, ".nam", "gr"), c.expected);
+  }
+}
+
+TEST(CompanionPathTest, ReplacesTheThreeLetterExtension) {
+  EXPECT_EQ(CompanionPath("birth.sdr", "shp"), "birth.shp");
+  EXPECT_EQ(CompanionPath("BIG.SDR.sdr", "shp"), "BIG.SDR.shp");
+  EXPECT_EQ(CompanionPath("../lib/grparty.nam", "dat"), "../lib/grparty.dat");
+}
+
+}  // namespace
+}  // namespace meldix::convert
