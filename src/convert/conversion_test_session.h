@@ -1,8 +1,8 @@
 #pragma once
 // Test code only: a Session for running the library conversions in-process (a scripted
 // keyboard, a recording display, a console on the whole screen, a working directory in a fresh
-// temporary directory), with hooks that change the directory at a chosen moment of the dialogue,
-// and the byte fixtures the conversion tests share.
+// temporary directory), with a display hook that changes the directory at a chosen moment of the
+// dialogue, and the byte fixtures the conversion tests share.
 
 #include <cstddef>
 #include <functional>
@@ -20,25 +20,6 @@
 #include "support/temp_directory.h"
 
 namespace meldix::convert::testing {
-
-// Runs an action once, when the keystroke is taken that leaves `keys_left` keys of the script.
-class HookKeyboard : public meldix::testing::ScriptedKeyboard {
- public:
-  using ScriptedKeyboard::ScriptedKeyboard;
-  void OnKeysLeft(std::size_t keys_left, std::function<void()> action) {
-    keys_left_ = keys_left;
-    action_ = std::move(action);
-  }
-  std::optional<platform::Key> TakeKey() override {
-    std::optional<platform::Key> key = ScriptedKeyboard::TakeKey();
-    if (key && action_ && remaining() == keys_left_) std::exchange(action_, nullptr)();
-    return key;
-  }
-
- private:
-  std::size_t keys_left_ = 0;
-  std::function<void()> action_;
-};
 
 // Runs an action once, when the console ends a row that begins with `prefix`.
 class HookDisplay : public meldix::testing::RecordingDisplay {
@@ -70,7 +51,7 @@ struct ConversionSession {
   std::string Row(int row) const { return meldix::testing::TrimmedRow(console.screen(), row); }
 
   meldix::testing::TempDirectory temp;
-  HookKeyboard keyboard;
+  meldix::testing::ScriptedKeyboard keyboard;
   HookDisplay display;
   console::Console console;
   platform::WorkingDirectory directory;
