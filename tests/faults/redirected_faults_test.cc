@@ -1,0 +1,236 @@
+// The built program in redirected use (keys from a pipe, a transcript out) meeting faults from
+// outside: a disk that fills, a read-only disk, a source that vanishes while a question waits,
+// input that ends at a question, and a library of 20,000 graphics converted there and back.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "faults/library_files.h"
+#include "faults/program_process.h"
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = MELDIX_BINARY;
+
+// Every file of `directory` by name, with its bytes.
+std::map<std::string, std::string> Snapshot(const TempDirectory& directory,
+                                            const std::string& sub = "") {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory.path() / sub)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = directory.Read(sub.empty() ? name : sub + "/" + name);
+  }
+  return files;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  return names;
+}
+
+// A tmpfs of 48 KiB at <temp>/disk, the working directory of the program; libraries too big
+// for it lie in <temp>/src and are typed with their directory. Mounting needs root.
+class SmallDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    fs::create_directory(disk_);
+    fs::create_directory(temp_.path() / "src");
+    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=48k") != 0) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    mounted_ = true;
+    // The listings must show something for the library prompt to come.
+    temp_.Write("disk/grlisted.dat", "");
+    temp_.Write("disk/listed.sdr", "");
+  }
+  void TearDown() override {
+    if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+  }
+
+  TempDirectory temp_;
+  fs::path disk_ = temp_.path() / "disk";
+  bool mounted_ = false;
+};
+
+TEST_F(SmallDiskTest, FullDiskRemovesTheLibraryBeingWritten) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* name_file;
+    const char* data_file;
+    int graphics;
+    bool print_shop_source;
+  };
+  const Case cases[] = {
+      // 1,600 bytes of names fit; 57,700 bytes of shapes do not.
+      {"shape file fills", "1../src/grbig\n", "src/grbig.nam", "src/grbig.dat", 100, true},
+      // 64,000 bytes of names do not fit: the shape file is never begun.
+      {"name file fills", "1../src/grbig\n", "src/grbig.nam", "src/grbig.dat", 4000, true},
+      // 57,200 bytes of Print Shop data do not fit.
+      {"data file fills", "3../src/big\n", "src/big.sdr", "src/big.shp", 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_.Write(c.name_file, GraphicNames(c.graphics));
+    temp_.Write(c.data_file, c.print_shop_source ? Bitmaps(c.graphics) : StandardShapes(c.graphics));
+    const Outcome outcome = RunRedirected(kBinary, disk_.string(), c.keys);
+    EXPECT_EQ(outcome.status, 61);
+    EXPECT_NE(outcome.output.find("Disk full in module TRESKOL"), std::string::npos)
+        << outcome.output.substr(outcome.output.size() > 400 ? outcome.output.size() - 400 : 0);
+    EXPECT_EQ(Names(Snapshot(temp_, "disk")),
+              (std::vector<std::string>{"grlisted.dat", "listed.sdr"}));
+  }
+}
+
+TEST_F(SmallDiskTest, FullDiskKeepsThePicturesWrittenBefore) {
+  // Each picture takes a page of 4 KiB: about a dozen fit.
+  temp_.Write("src/grbig.nam", GraphicNames(100));
+  temp_.Write("src/grbig.dat", Bitmaps(100));
+  const Outcome outcome = RunRedirected(kBinary, disk_.string(), "2../src/grbig\n");
+  EXPECT_EQ(outcome.status, 61);
+  EXPECT_NE(outcome.output.find("Disk full"), std::string::npos);
+  int pictures = 0;
+  for (const auto& [name, bytes] : Snapshot(temp_, "disk")) {
+    if (name == "grlisted.dat" || name == "listed.sdr") continue;
+    SCOPED_TRACE(name);
+    ++pictures;
+    EXPECT_EQ(bytes.size(), 1256u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\0\0\x58\0\0\0\x68\0", 8));
+  }
+  EXPECT_GT(pictures, 0);
+  EXPECT_LT(pictures, 100);
+  // The last progress line names the picture that did not fit; it is gone.
+  const std::size_t last = outcome.output.rfind("Converting Graphic #");
+  ASSERT_NE(last, std::string::npos);
+  const std::size_t to = outcome.output.find(" to ", last);
+  const std::size_t end = outcome.output.find('\n', to);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_FALSE(fs::exists(disk_ / outcome.output.substr(to + 4, end - to - 4)));
+}
+
+TEST_F(SmallDiskTest, ReadOnlyDiskRefusesTargetsAndKeepsTheSource) {
+  temp_.Write("disk/grbirth.nam", GraphicNames(3));
+  temp_.Write("disk/grbirth.dat", Bitmaps(3));
+  temp_.Write("disk/birth.sdr", GraphicNames(3));
+  temp_.Write("disk/birth.shp", StandardShapes(3));
+  const auto before = Snapshot(temp_, "disk");
+  ASSERT_EQ(mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=48k"), 0);
+  // Choice 1 after a new name (birth is taken), a picture, a Print Shop library.
+  for (const char* keys : {"1grbirth\nparty\n", "2grbirth\n", "3birth\nbirth2\n"}) {
+    SCOPED_TRACE(keys);
+    const Outcome outcome = RunRedirected(kBinary, disk_.string(), keys);
+    EXPECT_EQ(outcome.status, 70);
+    EXPECT_NE(outcome.output.find("Permission denied in module TRESKOL"), std::string::npos);
+    EXPECT_EQ(Snapshot(temp_, "disk"), before);
+  }
+}
+
+TEST(ReadOnlyDirectoryTest, RefusesTargetsAndKeepsTheSource) {
+  // Root writes through the permission bits; a read-only disk stands in for it above.
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDirectory temp;
+  temp.Write("grbirth.nam", GraphicNames(3));
+  temp.Write("grbirth.dat", Bitmaps(3));
+  const auto before = Snapshot(temp);
+  fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const Outcome outcome = RunRedirected(kBinary, temp.str(), "1grbirth\n");
+  fs::permissions(temp.path(), fs::perms::owner_all);
+  EXPECT_EQ(outcome.status, 75);
+  EXPECT_NE(outcome.output.find("Path/File access error"), std::string::npos);
+  EXPECT_EQ(Snapshot(temp), before);
+}
+
+TEST(VanishedSourceTest, FailsBeforeAnyTargetIsWritten) {
+  struct Case {
+    const char* keys;
+    const char* question;
+    const char* removed;
+    const char* answer;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      // birth.sdr is taken, so choice 1 asks; the data file goes meanwhile.
+      {"1grbirth\n", "Enter new filename", "grbirth.dat", "party\n",
+       {"birth.sdr", "birth.shp", "grbirth.nam"}},
+      // grbirth.nam is taken, so choice 3 asks; the shape file goes meanwhile.
+      {"3birth\n", "Enter new name", "birth.shp", "other\n",
+       {"birth.sdr", "grbirth.dat", "grbirth.nam"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDirectory temp;
+    temp.Write("grbirth.nam", GraphicNames(3));
+    temp.Write("grbirth.dat", Bitmaps(3));
+    temp.Write("birth.sdr", GraphicNames(3));
+    temp.Write("birth.shp", StandardShapes(3));
+    ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kPipes);
+    program.Send(c.keys);
+    ASSERT_TRUE(program.WaitForOutput(c.question)) << program.output();
+    fs::remove(temp.path() / c.removed);
+    program.Send(c.answer);
+    EXPECT_EQ(program.Wait(), 53);
+    EXPECT_NE(program.output().find("File not found in module TRESKOL"), std::string::npos)
+        << program.output();
+    EXPECT_EQ(Names(Snapshot(temp)), c.left);
+  }
+}
+
+TEST(EndOfInputTest, EveryQuestionIsABreakThatWritesNothing) {
+  struct Case {
+    const char* where;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"library prompt", "1"},
+      {"choice 1 target name (birth is taken)", "1grbirth\n"},
+      {"choice 3 target name (grbirth is taken)", "3birth\n"},
+      {"choice 2 picture question (G0000001.ART is taken)", "2grbirth\n"},
+      {"choice 4 picture question (G0000001.ART is taken)", "4birth\n"},
+      {"Newsroom notice", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    TempDirectory temp;
+    temp.Write("grbirth.nam", GraphicNames(3));
+    temp.Write("grbirth.dat", Bitmaps(3));
+    temp.Write("birth.sdr", GraphicNames(3));
+    temp.Write("birth.shp", StandardShapes(3));
+    temp.Write("G0000001.ART", "taken");
+    const auto before = Snapshot(temp);
+    const Outcome outcome = RunRedirected(kBinary, temp.str(), c.keys);
+    EXPECT_EQ(outcome.status, 130) << outcome.output;
+    EXPECT_EQ(Snapshot(temp), before);
+  }
+}
+
+TEST(LargeLibraryTest, TwentyThousandGraphicsThereAndBack) {
+  constexpr int kGraphics = 20000;
+  TempDirectory temp;
+  temp.Write("grbig.nam", GraphicNames(kGraphics));
+  temp.Write("grbig.dat", Bitmaps(kGraphics));
+  // Choice 3 finds grbig taken (the source of choice 1) and is given another name.
+  const Outcome outcome = RunRedirected(kBinary, temp.str(), "1grbig\n3big\nround\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.output.substr(0, 2000);
+  EXPECT_NE(outcome.output.find("There are 20000 graphics in this Print Shop Library"),
+            std::string::npos);
+  EXPECT_NE(outcome.output.find("Converting Graphic #  20000 G0020000PICTURES"), std::string::npos);
+  EXPECT_EQ(fs::file_size(temp.path() / "big.shp"), kGraphics * kStandardShapeBytes);
+  EXPECT_TRUE(temp.Read("grround.dat") == temp.Read("grbig.dat"));
+  EXPECT_TRUE(temp.Read("grround.nam") == temp.Read("grbig.nam"));
+}
+
+}  // namespace
+}  // namespace meldix::testing

@@ -1,0 +1,91 @@
+// The built program at a terminal, ended by SIGTERM or SIGHUP in the middle of a conversion:
+// the terminal gets its modes back and a visible cursor, the targets being written are
+// removed (pictures finished before stay), and the exit status is 128 + the signal's number.
+#include <signal.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "faults/library_files.h"
+#include "faults/program_process.h"
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = MELDIX_BINARY;
+// Big enough that the conversion is still running when the test stops it.
+constexpr int kGraphics = 20000;
+
+int CountPictures(const fs::path& directory, std::uintmax_t* wrong_size) {
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().extension() != ".ART") continue;
+    ++pictures;
+    if (fs::file_size(entry.path()) != 1256) ++*wrong_size;
+  }
+  return pictures;
+}
+
+TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
+  struct Case {
+    int signal_number;
+    char choice;
+    int status;
+  };
+  const Case cases[] = {{SIGTERM, '1', 143}, {SIGHUP, '2', 129}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(kGraphics));
+    temp.Write("grbig.dat", Bitmaps(kGraphics));
+    ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kTerminal);
+    ASSERT_TRUE(program.WaitForOutput("Version 1.0")) << program.output();
+    program.Send(std::string(1, c.choice));
+    ASSERT_TRUE(program.WaitForOutput("Enter name of Print Shop library")) << program.output();
+    program.Send("grbig\r");
+    ASSERT_TRUE(program.WaitForOutput("Converting Graphic"));
+
+    // Stopped, the conversion can be seen to be under way before the signal comes.
+    program.Signal(SIGSTOP);
+    std::uintmax_t wrong_size = 0;
+    if (c.choice == '1') {
+      ASSERT_TRUE(fs::exists(temp.path() / "big.shp"));
+      ASSERT_LT(fs::file_size(temp.path() / "big.shp"), kGraphics * kStandardShapeBytes)
+          << "the conversion ended before it could be stopped";
+    } else {
+      ASSERT_LT(CountPictures(temp.path(), &wrong_size), kGraphics)
+          << "the conversion ended before it could be stopped";
+    }
+    const std::size_t before_signal = program.output().size();
+    program.Signal(c.signal_number);
+    program.Signal(SIGCONT);
+    EXPECT_EQ(program.Wait(), c.status);
+
+    const termios start = program.modes_at_start();
+    const termios now = program.CurrentModes();
+    constexpr tcflag_t kLocalModes = ICANON | ECHO | ISIG | IEXTEN;
+    constexpr tcflag_t kInputModes = IXON | ICRNL;
+    EXPECT_EQ(now.c_lflag & kLocalModes, start.c_lflag & kLocalModes);
+    EXPECT_EQ(now.c_iflag & kInputModes, start.c_iflag & kInputModes);
+    EXPECT_NE(program.output().find("\x1b[?25h", before_signal), std::string::npos)
+        << "the cursor is not shown again";
+
+    if (c.choice == '1') {
+      EXPECT_FALSE(fs::exists(temp.path() / "big.sdr"));
+      EXPECT_FALSE(fs::exists(temp.path() / "big.shp"));
+    } else {
+      wrong_size = 0;
+      EXPECT_GT(CountPictures(temp.path(), &wrong_size), 0);
+      EXPECT_EQ(wrong_size, 0u) << "a picture cut short was left";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing
