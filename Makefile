@@ -37,11 +37,11 @@ run:
 	mkdir -p .run
 	demo=$$(mktemp -d "$(ROOT)/.run/demo-$$(date +%Y%m%d-%H%M%S)-XXXX")
 	"$$build/tools/make_sample_libraries" "$$demo"
-	echo "Sample libraries GRSAMPLE (Print Shop) and SAMPLE (PrintMaster) in $$demo"
+	echo "Sample libraries GRSAMPLE and SAMPLE in $$demo"
 	cd "$$demo"
 	status=0
 	"$(ROOT)/$$build/meldix" || status=$$?
-	echo "The demo folder, with the files converted there: $$demo"
+	echo "Converted files are in $$demo"
 	exit $$status
 
 test:
