@@ -17,7 +17,7 @@ TEST_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libv
 # The tests that drive the built program in a pseudo-terminal or tmux: by label, and by name
 # for any not labelled.
 TERMINAL_TESTS_LABEL := terminal
-TERMINAL_TESTS_NAMES := ^(ProgramInTerminal|Terminal|Pty|Tmux)
+TERMINAL_TESTS_NAMES := ^(ProgramInTerminal|ProgramInTmux|Terminal|Pty|Tmux)
 
 .PHONY: help run test sanitize-test clean
 
