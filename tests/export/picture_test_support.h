@@ -245,7 +245,7 @@ inline void ExpectGraphicsMagickReads(const std::string& art_path, const SourceB
   std::remove(pbm_path.c_str());
   ASSERT_EQ(pbm.width, source.width_pixels);
   ASSERT_EQ(pbm.height, 2 * source.rows);
-  ASSERT_EQ(pbm.black.size(), static_cast<std::size_t>(pbm.width) * pbm.height);
+  ASSERT_EQ(pbm.black.size(), static_cast<std::size_t>(pbm.width * pbm.height));
   int wrong = 0;
   for (int y = 0; y < pbm.height && wrong < 5; ++y) {
     for (int x = 0; x < pbm.width && wrong < 5; ++x) {
