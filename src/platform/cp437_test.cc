@@ -1,11 +1,10 @@
 #include "platform/cp437.h"
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace meldix::platform {
 namespace {
@@ -67,10 +66,21 @@ TEST(Cp437, TypedCharactersToBytes) {
     std::optional<std::uint8_t> byte;
   };
   const Case cases[] = {
-      {U'A', 65},          {U' ', 32},          {U'é', 130},         {U'Ç', 128},
-      {U'ß', 225},         {U'β', 225},         {U'µ', 230},         {U'μ', 230},
-      {U'═', 205},         {U'\u00A0', 255},    {U'♥', 3},           {U'⌂', 127},
-      {U'€', std::nullopt}, {U'\u0000', std::nullopt}, {U'\u0007', std::nullopt},
+      {U'A', 65},
+      {U' ', 32},
+      {U'é', 130},
+      {U'Ç', 128},
+      {U'ß', 225},
+      {U'β', 225},
+      {U'µ', 230},
+      {U'μ', 230},
+      {U'═', 205},
+      {U'\u00A0', 255},
+      {U'♥', 3},
+      {U'⌂', 127},
+      {U'€', std::nullopt},
+      {U'\u0000', std::nullopt},
+      {U'\u0007', std::nullopt},
       {U'😀', std::nullopt},
   };
   for (const Case& c : cases) {

@@ -48,26 +48,14 @@ Modifier ModifierOf(int parameter) {
   return Modifier::kNone;
 }
 
-// F1-F12 with the PC scan codes of the plain, Shift, Ctrl and Alt forms.
+// F1-F12 with the PC scan codes of the plain, Shift, Ctrl and Alt forms (in Modifier's order):
+// F1-F10 run on from the first code, F11 and F12 pair up.
 Key FunctionKey(int number, Modifier modifier) {
-  if (number <= 10) {
-    int base = 0;
-    switch (modifier) {
-      case Modifier::kNone: base = 59; break;
-      case Modifier::kShift: base = 84; break;
-      case Modifier::kCtrl: base = 94; break;
-      case Modifier::kAlt: base = 104; break;
-    }
-    return Key{0, static_cast<std::uint8_t>(base + number - 1)};
-  }
-  int base = 0;
-  switch (modifier) {
-    case Modifier::kNone: base = 133; break;
-    case Modifier::kShift: base = 135; break;
-    case Modifier::kCtrl: base = 137; break;
-    case Modifier::kAlt: base = 139; break;
-  }
-  return Key{0, static_cast<std::uint8_t>(base + number - 11)};
+  static constexpr std::array<int, 4> kF1 = {59, 84, 94, 104};
+  static constexpr std::array<int, 4> kF11 = {133, 135, 137, 139};
+  auto form = static_cast<std::size_t>(modifier);
+  int code = number <= 10 ? kF1[form] + number - 1 : kF11[form] + number - 11;
+  return Key{0, static_cast<std::uint8_t>(code)};
 }
 
 // The PC's Alt scan code of a letter, digit, '-' or '='; 0 for any other byte.
@@ -107,20 +95,36 @@ std::optional<Key> TildeKey(int number, Modifier modifier) {
   bool ctrl = modifier == Modifier::kCtrl;
   switch (number) {
     case 1:
-    case 7: return ctrl ? kCtrlHome : kHome;
-    case 2: return kInsert;
-    case 3: return kDelete;
+    case 7:
+      return ctrl ? kCtrlHome : kHome;
+    case 2:
+      return kInsert;
+    case 3:
+      return kDelete;
     case 4:
-    case 8: return ctrl ? kCtrlEnd : kEnd;
-    case 5: return ctrl ? kCtrlPageUp : kPageUp;
-    case 6: return ctrl ? kCtrlPageDown : kPageDown;
-    case 11: case 12: case 13: case 14: case 15:
+    case 8:
+      return ctrl ? kCtrlEnd : kEnd;
+    case 5:
+      return ctrl ? kCtrlPageUp : kPageUp;
+    case 6:
+      return ctrl ? kCtrlPageDown : kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return FunctionKey(number - 10, modifier);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return FunctionKey(number - 11, modifier);
-    case 23: case 24:
+    case 23:
+    case 24:
       return FunctionKey(number - 12, modifier);
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -128,15 +132,25 @@ std::optional<Key> TildeKey(int number, Modifier modifier) {
 std::optional<Key> LetterKey(std::uint8_t final_byte, Modifier modifier) {
   bool ctrl = modifier == Modifier::kCtrl;
   switch (final_byte) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return ctrl ? kCtrlRight : kRight;
-    case 'D': return ctrl ? kCtrlLeft : kLeft;
-    case 'H': return ctrl ? kCtrlHome : kHome;
-    case 'F': return ctrl ? kCtrlEnd : kEnd;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return ctrl ? kCtrlRight : kRight;
+    case 'D':
+      return ctrl ? kCtrlLeft : kLeft;
+    case 'H':
+      return ctrl ? kCtrlHome : kHome;
+    case 'F':
+      return ctrl ? kCtrlEnd : kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       return FunctionKey(final_byte - 'P' + 1, modifier);
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -148,12 +162,24 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 void KeyDecoder::Process(std::uint8_t byte) {
   switch (state_) {
-    case State::kGround: Ground(byte); break;
-    case State::kEscape: Escape(byte); break;
-    case State::kCsi: ControlSequence(byte); break;
-    case State::kSs3: SingleShift(byte); break;
-    case State::kLinuxFunction: LinuxFunction(byte); break;
-    case State::kUtf8: Utf8Continuation(byte); break;
+    case State::kGround:
+      Ground(byte);
+      break;
+    case State::kEscape:
+      Escape(byte);
+      break;
+    case State::kCsi:
+      ControlSequence(byte);
+      break;
+    case State::kSs3:
+      SingleShift(byte);
+      break;
+    case State::kLinuxFunction:
+      LinuxFunction(byte);
+      break;
+    case State::kUtf8:
+      Utf8Continuation(byte);
+      break;
   }
 }
 
@@ -230,15 +256,33 @@ void KeyDecoder::FinishCsi(std::uint8_t final_byte) {
   Modifier modifier = parameters->size() > 1 ? ModifierOf((*parameters)[1]) : Modifier::kNone;
   std::optional<Key> key;
   switch (final_byte) {
-    case '~': key = TildeKey(first, modifier); break;
-    case '^': key = TildeKey(first, Modifier::kCtrl); break;
-    case '$': key = TildeKey(first, Modifier::kShift); break;
-    case 'Z': key = kShiftTab; break;
-    case 'a': key = kUp; break;  // rxvt's Shift-arrows
-    case 'b': key = kDown; break;
-    case 'c': key = kRight; break;
-    case 'd': key = kLeft; break;
-    default: key = LetterKey(final_byte, modifier); break;
+    case '~':
+      key = TildeKey(first, modifier);
+      break;
+    case '^':
+      key = TildeKey(first, Modifier::kCtrl);
+      break;
+    case '$':
+      key = TildeKey(first, Modifier::kShift);
+      break;
+    case 'Z':
+      key = kShiftTab;
+      break;
+    case 'a':
+      key = kUp;
+      break;  // rxvt's Shift-arrows
+    case 'b':
+      key = kDown;
+      break;
+    case 'c':
+      key = kRight;
+      break;
+    case 'd':
+      key = kLeft;
+      break;
+    default:
+      key = LetterKey(final_byte, modifier);
+      break;
   }
   if (key) Emit(*key);
 }
@@ -267,12 +311,24 @@ void KeyDecoder::FinishSs3(std::uint8_t final_byte) {
   Modifier modifier = ModifierOf(parameters->back());
   std::optional<Key> key;
   switch (final_byte) {
-    case 'a': key = kUp; break;  // rxvt's Ctrl-arrows
-    case 'b': key = kDown; break;
-    case 'c': key = kCtrlRight; break;
-    case 'd': key = kCtrlLeft; break;
-    case 'M': key = kEnter; break;  // keypad Enter in application mode
-    case 'X': key = Key{'=', 0}; break;
+    case 'a':
+      key = kUp;
+      break;  // rxvt's Ctrl-arrows
+    case 'b':
+      key = kDown;
+      break;
+    case 'c':
+      key = kCtrlRight;
+      break;
+    case 'd':
+      key = kCtrlLeft;
+      break;
+    case 'M':
+      key = kEnter;
+      break;  // keypad Enter in application mode
+    case 'X':
+      key = Key{'=', 0};
+      break;
     default:
       if (final_byte >= 'j' && final_byte <= 'y') {
         // The keypad's * + , - . / 0-9 in application mode.
@@ -318,14 +374,17 @@ void KeyDecoder::Utf8Continuation(std::uint8_t byte) {
 
 void KeyDecoder::NoMoreBytes() {
   switch (state_) {
-    case State::kEscape: Emit(Key{kEsc, 0}); break;
+    case State::kEscape:
+      Emit(Key{kEsc, 0});
+      break;
     case State::kCsi:
       if (sequence_.empty() && !sequence_overflowed_) Emit(kAltLeftBracket);
       break;
     case State::kSs3:
       if (sequence_.empty() && !sequence_overflowed_) Emit(kAltO);
       break;
-    default: break;
+    default:
+      break;
   }
   state_ = State::kGround;
 }

@@ -1,9 +1,9 @@
 #include "platform/key_decoder.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/cp437.h"
 
@@ -131,13 +131,25 @@ TEST(KeyDecoder, AltKeys) {
       {"alt-N", "\x1bN", {{0, 49}}},
       {"alt-q", "\x1bq", {{0, 16}}},
       {"alt-p", "\x1bp", {{0, 25}}},
-      {"alt-a", "\x1b" "a", {{0, 30}}},
+      {"alt-a",
+       "\x1b"
+       "a",
+       {{0, 30}}},
       {"alt-l", "\x1bl", {{0, 38}}},
       {"alt-z", "\x1bz", {{0, 44}}},
       {"alt-m", "\x1bm", {{0, 50}}},
-      {"alt-1", "\x1b" "1", {{0, 120}}},
-      {"alt-9", "\x1b" "9", {{0, 128}}},
-      {"alt-0", "\x1b" "0", {{0, 129}}},
+      {"alt-1",
+       "\x1b"
+       "1",
+       {{0, 120}}},
+      {"alt-9",
+       "\x1b"
+       "9",
+       {{0, 128}}},
+      {"alt-0",
+       "\x1b"
+       "0",
+       {{0, 129}}},
       {"alt-O at the end", "\x1bO", {{0, 24}}},
       {"alt-[ at the end", "\x1b[", {{0, 26}}},
       {"esc then a comma", "\x1b,", {{27, 0}, {',', 0}}},

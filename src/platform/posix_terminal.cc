@@ -1,16 +1,16 @@
 #include "platform/posix_terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "platform/cp437.h"
 #include "platform/working_directory.h"
@@ -28,7 +28,6 @@ struct RestoreBytes {
 };
 
 struct SignalState {
-  std::atomic<bool> claimed{false};
   std::atomic<bool> restored{true};
   std::atomic<int> output_fd{-1};  // -1: output is no terminal, nothing to send
   std::atomic<int> input_fd{-1};   // -1: no input modes to restore
@@ -39,7 +38,9 @@ struct SignalState {
 };
 SignalState g_signal_state;
 
-constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// SIGPIPE too: a transcript whose reader went away ends the program as it would by default,
+// but without leaving half-written targets.
+constexpr std::array<int, 5> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, kEndingSignals.size()> g_previous_ending{};
 std::array<struct sigaction, kCrashSignals.size()> g_previous_crash{};
@@ -116,7 +117,6 @@ HostTerminal::HostTerminal(int input_fd, int output_fd)
       output_fd_(output_fd),
       input_is_terminal_(::isatty(input_fd) == 1),
       output_is_terminal_(::isatty(output_fd) == 1) {
-  g_signal_state.claimed.store(true);
   if (::pipe2(wake_fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) wake_fds_ = {-1, -1};
   g_signal_state.wake_write_fd.store(wake_fds_[1]);
 
@@ -124,8 +124,8 @@ HostTerminal::HostTerminal(int input_fd, int output_fd)
     termios raw = saved_modes_;
     // ISIG and IXON off: Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S reach the program as keys. CR is
     // not turned into LF, so the decoder sees what the terminal sent.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP |
-                                          BRKINT | INPCK | PARMRK);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT |
+                                          INPCK | PARMRK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -167,7 +167,6 @@ HostTerminal::~HostTerminal() {
   for (int fd : wake_fds_) {
     if (fd >= 0) ::close(fd);
   }
-  g_signal_state.claimed.store(false);
 }
 
 void HostTerminal::Restore() {

@@ -5,6 +5,8 @@
 // rate, and the terminal handed back on every way out, signals included. Depends on the
 // platform layer only.
 
+#include <termios.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <termios.h>
 
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
@@ -27,10 +27,10 @@ namespace meldix::platform {
 // screen; output that is not receives a transcript: every row the console ends as its glyphs in
 // UTF-8, trailing blanks removed, one "\n" each, and never an escape sequence.
 //
-// While it lives, SIGTERM, SIGHUP, SIGQUIT and SIGINT hand the terminal back, remove the targets
-// being written and end the process with 128 + the signal's number; SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL and SIGABRT do the same and then take their default action. REQUIRES: at most one
-// HostTerminal at a time.
+// While it lives, SIGTERM, SIGHUP, SIGQUIT, SIGINT and SIGPIPE hand the terminal back, remove
+// the targets being written and end the process with 128 + the signal's number; SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL and SIGABRT do the same and then take their default action.
+// REQUIRES: at most one HostTerminal at a time.
 class HostTerminal : public Keyboard, public Display {
  public:
   HostTerminal(int input_fd, int output_fd);

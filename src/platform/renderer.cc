@@ -28,8 +28,8 @@ Renderer::Renderer() { known_.fill(false); }
 void Renderer::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
-  too_small_ = rows > 0 && columns > 0 &&
-               (rows < TextScreen::kRows || columns < TextScreen::kColumns);
+  too_small_ =
+      rows > 0 && columns > 0 && (rows < TextScreen::kRows || columns < TextScreen::kColumns);
   notice_shown_ = false;
   cleared_ = false;
   cursor_shown_.reset();

@@ -1,10 +1,10 @@
 #include "platform/renderer.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/cp437.h"
 #include "platform/text_screen.h"
@@ -50,7 +50,8 @@ void ExpectShows(const VtermScreen& terminal, const TextScreen& screen) {
       const Cell& cell = screen.at(row, column);
       std::string shown;
       VtermScreen::AppendUtf8(terminal.CodePoint(row, column), shown);
-      if (shown != GlyphUtf8(cell.character) || terminal.PcAttribute(row, column) != cell.attribute) {
+      if (shown != GlyphUtf8(cell.character) ||
+          terminal.PcAttribute(row, column) != cell.attribute) {
         if (++wrong <= 5) {
           ADD_FAILURE() << "row " << row << " column " << column << ": shows \"" << shown
                         << "\" in " << terminal.PcAttribute(row, column) << ", screen has byte "
@@ -76,11 +77,12 @@ TEST(Renderer, FirstFrameDrawsTheWholeScreen) {
   ExpectShows(terminal, screen);
   EXPECT_EQ(terminal.Row(1).substr(0, 3), "╔");
   EXPECT_EQ(terminal.Row(1).find("   MELDIX     Version 1.0   "), 24u * 3);
-  EXPECT_EQ(terminal.Row(25), "╚" + [] {
-    std::string line;
-    for (int i = 0; i < 78; ++i) line += "═";
-    return line;
-  }() + "╝");
+  EXPECT_EQ(
+      terminal.Row(25), "╚" + [] {
+        std::string line;
+        for (int i = 0; i < 78; ++i) line += "═";
+        return line;
+      }() + "╝");
   EXPECT_FALSE(terminal.cursor_visible());
 }
 
@@ -92,11 +94,11 @@ TEST(Renderer, MapsPcColoursToTerminalColours) {
     bool blink;
   };
   const Case cases[] = {
-      {0x07, 7, 0, false},  {0x01, 4, 0, false},  {0x02, 2, 0, false}, {0x03, 6, 0, false},
-      {0x04, 1, 0, false},  {0x05, 5, 0, false},  {0x06, 3, 0, false}, {0x08, 8, 0, false},
-      {0x0C, 9, 0, false},  {0x0E, 11, 0, false}, {0x0F, 15, 0, false}, {0x1F, 15, 4, false},
-      {0x30, 0, 6, false},  {0x4E, 11, 1, false}, {0x62, 2, 3, false}, {0x70, 0, 7, false},
-      {0x9E, 11, 4, true},  {0x87, 7, 0, true},
+      {0x07, 7, 0, false}, {0x01, 4, 0, false},  {0x02, 2, 0, false},  {0x03, 6, 0, false},
+      {0x04, 1, 0, false}, {0x05, 5, 0, false},  {0x06, 3, 0, false},  {0x08, 8, 0, false},
+      {0x0C, 9, 0, false}, {0x0E, 11, 0, false}, {0x0F, 15, 0, false}, {0x1F, 15, 4, false},
+      {0x30, 0, 6, false}, {0x4E, 11, 1, false}, {0x62, 2, 3, false},  {0x70, 0, 7, false},
+      {0x9E, 11, 4, true}, {0x87, 7, 0, true},
   };
   TextScreen screen;
   int column = 1;
@@ -252,8 +254,9 @@ TEST(Renderer, RestoreSequenceHandsTheTerminalBack) {
   EXPECT_EQ(terminal.Foreground(24, 1), -1);
   EXPECT_EQ(terminal.Background(24, 1), -1);
   EXPECT_EQ(terminal.Row(24).substr(0, 2), "$ ");
-  EXPECT_EQ(terminal.Row(12), "║        1. Print Shop Library to PrintMaster/NewsMaster Library"
-                              "               ║");
+  EXPECT_EQ(terminal.Row(12),
+            "║        1. Print Shop Library to PrintMaster/NewsMaster Library"
+            "               ║");
 }
 
 TEST(Renderer, TooSmallTerminalGetsANoticeUntilItGrows) {
@@ -296,7 +299,9 @@ TEST(Renderer, ResizeRedrawsEverything) {
 // screen.
 TEST(Renderer, TerminalFollowsRandomEditsAndScrolls) {
   std::mt19937 random(1987);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   TextScreen screen = FramedScreen();
   Renderer renderer;
   VtermScreen terminal;

@@ -2,12 +2,11 @@
 // what a person sees, the keys as a terminal sends them, and the terminal handed back on every
 // way out.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "pty_session.h"
 #include "support/temp_directory.h"
@@ -115,6 +114,32 @@ TEST_F(ProgramInTerminal, SighupEndsWith129) {
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 129);
   ExpectTerminalHandedBack();
+}
+
+TEST_F(ProgramInTerminal, CrashSignalHandsTheTerminalBackAndTakesItsDefaultAction) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  ASSERT_EQ(kill(session().pid(), SIGSEGV), 0);
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  ExpectTerminalHandedBack();
+}
+
+TEST_F(ProgramInTerminal, WaitingForAKeyUsesNoProcessorTime) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  session().Send("5");
+  ASSERT_TRUE(session().WaitForText(1, kNewsroom));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  session().Send("x");
+  ASSERT_TRUE(WaitForTitle());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  session().Send("6");
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_LT(session().cpu_time().count(), 300);
 }
 
 TEST_F(ProgramInTerminal, KeysAsATerminalSendsThemEndTheNewsroomNotice) {

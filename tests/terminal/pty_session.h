@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ class PtySession {
       dup2(slave_, 2);
       close(master_);
       close(slave_);
+      // A crash the tests cause on purpose leaves no core file behind.
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       if (chdir(directory.c_str()) != 0) _exit(126);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -107,9 +111,7 @@ class PtySession {
   bool WaitForText(int row, std::string_view text,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     return WaitFor(
-        [&](const VtermScreen& screen) {
-          return screen.Row(row).find(text) != std::string::npos;
-        },
+        [&](const VtermScreen& screen) { return screen.Row(row).find(text) != std::string::npos; },
         timeout);
   }
 
@@ -126,7 +128,7 @@ class PtySession {
     auto deadline = Clock::now() + timeout;
     while (!status_) {
       int status = 0;
-      if (waitpid(child_, &status, WNOHANG) == child_) {
+      if (wait4(child_, &status, WNOHANG, &usage_) == child_) {
         status_ = status;
         break;
       }
@@ -144,6 +146,14 @@ class PtySession {
   }
 
   std::size_t bytes_read() const { return screen_.bytes_written(); }
+
+  // The processor time the program used, once it has ended.
+  std::chrono::milliseconds cpu_time() const {
+    auto milliseconds = [](const timeval& time) {
+      return std::chrono::milliseconds(time.tv_sec * 1000 + time.tv_usec / 1000);
+    };
+    return milliseconds(usage_.ru_utime) + milliseconds(usage_.ru_stime);
+  }
 
  private:
   // Reads what is there within `wait`; true when something was read.
@@ -163,6 +173,7 @@ class PtySession {
   pid_t child_ = -1;
   termios initial_modes_{};
   std::optional<int> status_;
+  rusage usage_{};
 };
 
 inline bool SameModes(const termios& a, const termios& b) {

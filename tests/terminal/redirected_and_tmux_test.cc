@@ -2,6 +2,7 @@
 // sequence), and in tmux, a real terminal, as a person would see it there.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_directory.h"
 
@@ -113,6 +112,59 @@ TEST(RedirectedProgram, EndOfInputAtTheMenuEndsAsKeySix) {
   EXPECT_EQ(lines.back(), "    THANK YOU!");
 }
 
+// The transcript goes to a pipe that nobody reads, so the program blocks in the middle of a
+// conversion, its target pair half written, when SIGTERM comes.
+TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
+  TempDirectory directory;
+  constexpr int kGraphics = 500;
+  std::string names;
+  for (int i = 0; i < kGraphics; ++i) {
+    std::string name = "PIC" + std::to_string(1000 + i);
+    names += name + std::string(16 - name.size(), ' ');
+  }
+  directory.Write("GRMANY.NAM", names);
+  directory.Write("GRMANY.DAT", std::string(572 * kGraphics, '\x55'));
+
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  // Room for the title screen and the name listing, not for 500 progress lines.
+  ASSERT_GT(fcntl(from_child[1], F_SETPIPE_SZ, 16384), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[1]);
+    close(from_child[0]);
+    if (chdir(directory.str().c_str()) != 0) _exit(126);
+    execl(MELDIX_BINARY, MELDIX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  std::string input = "1grmany\n6";
+  ASSERT_EQ(write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(to_child[1]);
+
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!directory.Exists("many.shp") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(directory.Exists("many.shp"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the conversion did not block";
+  kill(child, SIGTERM);
+  waitpid(child, &status, 0);
+  close(from_child[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_FALSE(directory.Exists("many.sdr"));
+  EXPECT_FALSE(directory.Exists("many.shp"));
+  EXPECT_TRUE(directory.Exists("GRMANY.NAM"));
+}
+
 // tmux, driven through its command line on a server of the test's own.
 class Tmux {
  public:
@@ -158,8 +210,10 @@ TEST(ProgramInTmux, ShowsTheTitleScreenAndEndsOnKeySix) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory directory;
   Tmux tmux;
-  tmux.Command("new-session -d -s meldix -x 80 -y 25 -c " + directory.str() + " " +
-               MELDIX_BINARY + " \\; set-option -g remain-on-exit on \\; set -g escape-time 10");
+  // tmux marks a pane dead before it always knows the status, so a shell reports it instead.
+  tmux.Command("new-session -d -s meldix -x 80 -y 25 -c " + directory.str() + " 'sh -c \"" +
+               MELDIX_BINARY + "; echo \\$? > status\"' \\; set-option -g remain-on-exit on" +
+               " \\; set -g escape-time 10");
   std::string pane = tmux.WaitForPane("MELDIX     Version 1.0");
   std::vector<std::string> rows = Lines(pane);
   ASSERT_GE(rows.size(), 25u) << pane;
@@ -176,14 +230,13 @@ TEST(ProgramInTmux, ShowsTheTitleScreenAndEndsOnKeySix) {
   tmux.Command("send-keys -t meldix 6");
   pane = tmux.WaitForPane("THANK YOU!");
   EXPECT_NE(pane.find("    MELDIX  Version 1.0"), std::string::npos) << pane;
+  // The shell around the program writes its exit status into the directory.
   auto deadline = Clock::now() + std::chrono::seconds(5);
-  std::string dead;
-  while (Clock::now() < deadline) {
-    dead = tmux.Command("display-message -p -t meldix '#{pane_dead} #{pane_dead_status}'");
-    if (dead.rfind("1 ", 0) == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!directory.Exists("status") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(dead, "1 0\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(directory.Read("status"), "0\n");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // back cell by cell: glyphs, PC-style colour numbers, blink, the cursor and its shape, bells.
 // Header-only; depends on libvterm and the standard library.
 
+#include <vterm.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <vterm.h>
 
 namespace meldix::testing {
 
