@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/utilities.h"
+#include "platform/dos_name.h"
 #include "platform/working_directory.h"
 
 namespace meldix::picture_export {
@@ -37,7 +38,12 @@ std::string DefaultArtName(std::string_view entry, int number) {
   // Control bytes and blanks go; RemoveRange fills the freed places, which are cut off here.
   name.resize(static_cast<std::size_t>(console::RemoveRange(name, 0, 32)));
   std::erase_if(name, [](char byte) { return byte == '/' || byte == '\\'; });
-  if (name.empty() || name.front() == '.') return NumberedArtName(number);
+  // A derived name stays a visible file of the working directory: nothing left, a leading
+  // period (a hidden file) or a drive prefix ("A:CAT", since the cleaning keeps colons) gets
+  // the numbered name instead.
+  if (name.empty() || name.front() == '.' || platform::HasDrivePrefix(name)) {
+    return NumberedArtName(number);
+  }
   return name + std::string(kExtension);
 }
 

@@ -47,7 +47,7 @@ TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
   }
 }
 
-TEST(DefaultArtName, NumbersANameThatWouldBeEmptyOrHidden) {
+TEST(DefaultArtName, NumbersANameThatWouldBeEmptyHiddenOrOnAnotherDrive) {
   struct Case {
     std::string entry;
     int number;
@@ -57,7 +57,8 @@ TEST(DefaultArtName, NumbersANameThatWouldBeEmptyOrHidden) {
       {std::string(16, '\0'), 7, "ART00007.ART"},  {std::string(16, ' '), 12345, "ART12345.ART"},
       {std::string(16, '/'), 1, "ART00001.ART"},   {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
       {Entry(".HIDDEN", '\0'), 2, "ART00002.ART"}, {Entry("/..", '/'), 150, "ART00150.ART"},
-      {Entry(" .X", '\0'), 9, "ART00009.ART"},
+      {Entry(" .X", '\0'), 9, "ART00009.ART"},    {Entry("A:CAT", ' '), 3, "ART00003.ART"},
+      {Entry("CAT:A", ' '), 4, "CAT:A.ART"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
