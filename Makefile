@@ -11,7 +11,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
 RUN_PACKAGES := cmake g++
-TEST_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev \
+TEST_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick libbenchmark-dev clang
 
 # The tests that drive the built program in a pseudo-terminal or tmux: by label, and by name
