@@ -145,7 +145,7 @@ HostTerminal::HostTerminal(int input_fd, int output_fd)
     Install(kEndingSignals[i], OnEndingSignal, 0, &g_previous_ending[i]);
   }
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
-    Install(kCrashSignals[i], OnCrashSignal, SA_RESETHAND, &g_previous_crash[i]);
+    Install(kCrashSignals[i], OnCrashSignal, static_cast<int>(SA_RESETHAND), &g_previous_crash[i]);
   }
   if (output_is_terminal_) {
     Install(SIGWINCH, OnWindowChange, SA_RESTART, &g_previous_window_change);
