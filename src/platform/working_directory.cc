@@ -181,8 +181,8 @@ class WorkingDirectory::NameIndex {
   bool settled_ = false;
 };
 
-WorkingDirectory::WorkingDirectory(std::string root) : root_(std::move(root)) {
-  if (root_.empty()) root_ = ".";
+WorkingDirectory::WorkingDirectory(std::string root)
+    : root_(root.empty() ? std::string(".") : std::move(root)) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
