@@ -153,6 +153,16 @@ bool ProgramProcess::WaitForOutput(std::string_view text, std::size_t from,
   }
 }
 
+bool ProgramProcess::WaitUntil(const std::function<bool()>& condition,
+                               std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ReadSome(1);
+  }
+  return true;
+}
+
 void ProgramProcess::Signal(int number) { ::kill(pid_, number); }
 
 int ProgramProcess::Wait(std::chrono::milliseconds timeout) {

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ class ProgramProcess {
   // Reads output until `text` stands in it, at or after byte `from`. False after `timeout`.
   bool WaitForOutput(std::string_view text, std::size_t from = 0,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Reads output (so that the program never waits for its terminal) until `condition` holds.
+  // False after `timeout`.
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
   void Signal(int number);
   // Closes the input (pipes), reads the rest of the output and returns the exit status; a
   // child ended by a signal gives 1000 + its number. A child still running after `timeout`

@@ -46,10 +46,11 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
     temp.Write("grbig.dat", Bitmaps(kGraphics));
     ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kTerminal);
     ASSERT_TRUE(program.WaitForOutput("Version 1.0")) << program.output();
-    program.Send(std::string(1, c.choice));
-    ASSERT_TRUE(program.WaitForOutput("Enter name of Print Shop library")) << program.output();
-    program.Send("grbig\r");
-    ASSERT_TRUE(program.WaitForOutput("Converting Graphic"));
+    // Keys typed ahead are taken in order; the screen is not read (only changed cells are
+    // sent), the first target appearing shows that the conversion has begun.
+    program.Send(std::string(1, c.choice) + "grbig\r");
+    const fs::path first_target = temp.path() / (c.choice == '1' ? "big.shp" : "G0000002.ART");
+    ASSERT_TRUE(program.WaitUntil([&] { return fs::exists(first_target); }));
 
     // Stopped, the conversion can be seen to be under way before the signal comes.
     program.Signal(SIGSTOP);
