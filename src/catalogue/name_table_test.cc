@@ -3,28 +3,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "catalogue/test_session.h"
 #include "platform/error.h"
+#include "support/library_bytes.h"
+#include "support/program_fixture.h"
 
 namespace meldix::catalogue {
 namespace {
 
 using platform::ErrorNumber;
 using platform::Failure;
+using testing::PaddedName;
+using testing::ProgramFixture;
 using namespace std::string_literals;
 
 // Matches a call that fails with `number`.
 auto FailsWith(ErrorNumber number) {
   return ::testing::Throws<Failure>(::testing::Property(&Failure::number, number));
-}
-
-// `text` followed by `fill` up to 16 bytes.
-std::string Padded(const std::string& text, char fill) {
-  return text + std::string(16 - text.size(), fill);
 }
 
 TEST(GraphicCountTest, CountsWholeRecordsOnly) {
@@ -56,12 +55,12 @@ struct CleaningCase {
 
 TEST(CleanPrintShopNameTest, KeepsBytes48To90AndFillsWithThe16thByte) {
   for (const CleaningCase& c : std::vector<CleaningCase>{
-           {Padded("CAT", ' '), Padded("CAT", ' ')},
-           {Padded("Cat", ' '), Padded("C", ' ')},
-           {Padded("BIRTHDAY CAKE", ' '), Padded("BIRTHDAYCAKE", ' ')},
-           {Padded("HAPPY B-DAY!", ' '), Padded("HAPPYBDAY", ' ')},
-           {Padded("TREE 2 (BIG)", ' '), Padded("TREE2BIG", ' ')},
-           {Padded("APPLE", '\0'), Padded("APPLE", '\0')},
+           {PaddedName("CAT", ' '), PaddedName("CAT", ' ')},
+           {PaddedName("Cat", ' '), PaddedName("C", ' ')},
+           {PaddedName("BIRTHDAY CAKE", ' '), PaddedName("BIRTHDAYCAKE", ' ')},
+           {PaddedName("HAPPY B-DAY!", ' '), PaddedName("HAPPYBDAY", ' ')},
+           {PaddedName("TREE 2 (BIG)", ' '), PaddedName("TREE2BIG", ' ')},
+           {PaddedName("APPLE", '\0'), PaddedName("APPLE", '\0')},
            {"ABCDEFGHIJKLMN.P", "ABCDEFGHIJKLMNPP"},
            {"ROCKET\0xxxxxxxxx"s, "ROCKETxxxxxxxxxx"},
        }) {
@@ -72,12 +71,12 @@ TEST(CleanPrintShopNameTest, KeepsBytes48To90AndFillsWithThe16thByte) {
 
 TEST(CleanPrintMasterNameTest, CutsAfterLastZeroByteAndMakesCapitals) {
   for (const CleaningCase& c : std::vector<CleaningCase>{
-           {"CAT\0xxxxxxxxxxxx"s, Padded("CAT", '\0')},
-           {Padded("Cat", '\0'), Padded("CAT", '\0')},
-           {Padded("Birthday cake", '\0'), Padded("BIRTHDAYCAKE", '\0')},
-           {"tree 2\0JUNK JUNK"s, Padded("TREE2", '\0')},
-           {"SHIP\0ab\0cd\0\0\0\0\0\0"s, Padded("SHIPABCD", '\0')},
-           {Padded("x_y[z]", '\0'), Padded("XYZ", '\0')},
+           {"CAT\0xxxxxxxxxxxx"s, PaddedName("CAT", '\0')},
+           {PaddedName("Cat", '\0'), PaddedName("CAT", '\0')},
+           {PaddedName("Birthday cake", '\0'), PaddedName("BIRTHDAYCAKE", '\0')},
+           {"tree 2\0JUNK JUNK"s, PaddedName("TREE2", '\0')},
+           {"SHIP\0ab\0cd\0\0\0\0\0\0"s, PaddedName("SHIPABCD", '\0')},
+           {PaddedName("x_y[z]", '\0'), PaddedName("XYZ", '\0')},
            {"ABCDEFGHIJKLMNO\0"s, "ABCDEFGHIJKLMNO\0"s},
            {"\0ABCDEFGHIJKLMNO"s, std::string(16, '\0')},
        }) {
@@ -89,8 +88,8 @@ TEST(CleanPrintMasterNameTest, CutsAfterLastZeroByteAndMakesCapitals) {
 TEST(CleanPrintMasterNameTest, RecordWithoutZeroByteKeepsAllSixteenBytes) {
   for (const CleaningCase& c : std::vector<CleaningCase>{
            {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-           {"HAPPY B-DAY!!!!!", Padded("HAPPYBDAY", '\0')},
-           {"birthday cake!!!", Padded("BIRTHDAYCAKE", '\0')},
+           {"HAPPY B-DAY!!!!!", PaddedName("HAPPYBDAY", '\0')},
+           {"birthday cake!!!", PaddedName("BIRTHDAYCAKE", '\0')},
        }) {
     SCOPED_TRACE(c.record);
     EXPECT_EQ(CleanPrintMasterName(c.record), c.cleaned);
@@ -100,7 +99,7 @@ TEST(CleanPrintMasterNameTest, RecordWithoutZeroByteKeepsAllSixteenBytes) {
 // A Print Shop name file of `count` names G1, G2, ...
 std::string NumberedNames(int count) {
   std::string bytes;
-  for (int i = 1; i <= count; ++i) bytes += Padded("G" + std::to_string(i), ' ');
+  for (int i = 1; i <= count; ++i) bytes += PaddedName("G" + std::to_string(i), ' ');
   return bytes;
 }
 
@@ -115,22 +114,22 @@ TEST(LoadNameTableTest, ShowsTitleCountAndNamesFiveToARow) {
   // clang-format off
   const std::vector<Case> cases{
       {LibraryKind::kPrintShop, true,
-       Padded("CAT", ' ') + Padded("Cat", ' ') + Padded("BIRD", ' ') + Padded("FISH", ' ') +
-           Padded("TREE", ' ') + Padded("STAR", ' '),
+       PaddedName("CAT", ' ') + PaddedName("Cat", ' ') + PaddedName("BIRD", ' ') + PaddedName("FISH", ' ') +
+           PaddedName("TREE", ' ') + PaddedName("STAR", ' '),
        "There are 6 graphics in this Print Shop Library",
-       {Padded("CAT", ' '), Padded("C", ' '), Padded("BIRD", ' '), Padded("FISH", ' '),
-        Padded("TREE", ' '), Padded("STAR", ' ')}},
+       {PaddedName("CAT", ' '), PaddedName("C", ' '), PaddedName("BIRD", ' '), PaddedName("FISH", ' '),
+        PaddedName("TREE", ' '), PaddedName("STAR", ' ')}},
       {LibraryKind::kPrintMaster, false,
-       "cat\0xxxxxxxxxxxx"s + Padded("Dog", '\0') + Padded("BIRD", '\0') + Padded("FISH", '\0') +
-           Padded("TREE", '\0') + Padded("star", '\0'),
+       "cat\0xxxxxxxxxxxx"s + PaddedName("Dog", '\0') + PaddedName("BIRD", '\0') + PaddedName("FISH", '\0') +
+           PaddedName("TREE", '\0') + PaddedName("star", '\0'),
        "There are 6 graphics in this PrintMaster/NewsMaster Library",
-       {Padded("CAT", '\0'), Padded("DOG", '\0'), Padded("BIRD", '\0'), Padded("FISH", '\0'),
-        Padded("TREE", '\0'), Padded("STAR", '\0')}},
+       {PaddedName("CAT", '\0'), PaddedName("DOG", '\0'), PaddedName("BIRD", '\0'), PaddedName("FISH", '\0'),
+        PaddedName("TREE", '\0'), PaddedName("STAR", '\0')}},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count_line);
-    TestSession test;
+    ProgramFixture test;
     test.temp.Write("LIB.NAM", c.records);
     EXPECT_EQ(
         LoadNameTable(test.session, c.kind, "The title", "lib.nam", c.empty_row_after_reading), 6);
@@ -146,7 +145,9 @@ TEST(LoadNameTableTest, ShowsTitleCountAndNamesFiveToARow) {
     EXPECT_EQ(rows[6], "");
     EXPECT_EQ(test.console.CursorRow(), 8);
     ASSERT_EQ(test.session.name_table.size(), 6);
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ(test.session.name_table.Entry(i), c.names[i - 1]);
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(test.session.name_table.Entry(static_cast<int>(i) + 1), c.names[i]);
+    }
   }
 }
 
@@ -159,7 +160,7 @@ TEST(LoadNameTableTest, ViewportStartsBelowTheListingOrAtRowFive) {
   for (const Case& c : std::vector<Case>{
            {0, 7, 7}, {5, 7, 7}, {6, 8, 8}, {75, 21, 21}, {76, 5, 25}, {150, 5, 25}}) {
     SCOPED_TRACE(c.names);
-    TestSession test;
+    ProgramFixture test;
     test.temp.Write("GRLIB.NAM", NumberedNames(c.names));
     LoadNameTable(test.session, LibraryKind::kPrintShop, "Title", "grlib.nam", false);
     EXPECT_EQ(test.console.CursorRow(), c.cursor_row);
@@ -167,26 +168,28 @@ TEST(LoadNameTableTest, ViewportStartsBelowTheListingOrAtRowFive) {
     // Lines printed now scroll within view_top..25 and leave the rows above alone.
     const std::vector<std::string> before = test.Rows();
     for (int i = 0; i < 25; ++i) test.console.PrintLine("P");
-    const std::vector<std::string> after = test.Rows();
-    for (int row = 1; row < c.view_top; ++row) EXPECT_EQ(after[row - 1], before[row - 1]) << row;
-    for (int row = c.view_top; row < 25; ++row) EXPECT_EQ(after[row - 1], "P") << row;
-    EXPECT_EQ(after[24], "");
+    for (int row = 1; row < c.view_top; ++row) {
+      EXPECT_EQ(test.Row(row), before[static_cast<std::size_t>(row - 1)]) << row;
+    }
+    for (int row = c.view_top; row < 25; ++row) EXPECT_EQ(test.Row(row), "P") << row;
+    EXPECT_EQ(test.Row(25), "");
   }
 }
 
 TEST(LoadNameTableTest, ReadsByte26AsANameByteAndIgnoresAPartialLastRecord) {
-  TestSession test;
-  test.temp.Write("GRODD.NAM", Padded("CA\x1aT", ' ') + "DOG            \x1a" + "PARTIAL-RECORD!");
+  ProgramFixture test;
+  test.temp.Write("GRODD.NAM",
+                  PaddedName("CA\x1aT", ' ') + "DOG            \x1a" + "PARTIAL-RECORD!");
   EXPECT_EQ(LoadNameTable(test.session, LibraryKind::kPrintShop, "Title", "grodd.nam", true), 2);
   EXPECT_EQ(test.Rows()[2], "There are 2 graphics in this Print Shop Library");
-  EXPECT_EQ(test.session.name_table.Entry(1), Padded("CAT", ' '));
-  EXPECT_EQ(test.session.name_table.Entry(2), Padded("DOG", '\x1a'));
+  EXPECT_EQ(test.session.name_table.Entry(1), PaddedName("CAT", ' '));
+  EXPECT_EQ(test.session.name_table.Entry(2), PaddedName("DOG", '\x1a'));
   EXPECT_EQ(test.console.screen().RowText(5),
-            Padded("CAT", ' ') + Padded("DOG", '\x1a') + std::string(48, ' '));
+            PaddedName("CAT", ' ') + PaddedName("DOG", '\x1a') + std::string(48, ' '));
 }
 
 TEST(LoadNameTableTest, MoreThan32767RecordsOverflowBeforeAnythingIsPrinted) {
-  TestSession test;
+  ProgramFixture test;
   test.temp.Write("GRHUGE.NAM", std::string(32768 * 16, 'A'));
   test.console.PrintLine("before");
   EXPECT_THAT(

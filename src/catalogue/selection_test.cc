@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/test_session.h"
+#include "support/program_fixture.h"
 
 namespace meldix::catalogue {
 namespace {
+
+using testing::ProgramFixture;
 
 constexpr std::string_view kPrintShopHeader =
     "The following Print Shop Libraries are on this directory:";
@@ -64,14 +66,14 @@ TEST(PrintShopTargetBaseTest, PutsGrInFrontOfTheFileNamePart) {
 }
 
 // The conversion's part before the selection: the title on row 1.
-void StartConversion(TestSession& test) { test.console.PrintLine("Title"); }
+void StartConversion(ProgramFixture& test) { test.console.PrintLine("Title"); }
 
-void WriteFiles(TestSession& test, const std::vector<std::string>& names) {
+void WriteFiles(ProgramFixture& test, const std::vector<std::string>& names) {
   for (const std::string& name : names) test.temp.Write(name, "x");
 }
 
 TEST(SelectPrintShopLibraryTest, ListsDataFilesFiveToARowAndTakesTheAnswer) {
-  TestSession test("grb\n");
+  ProgramFixture test("grb\n");
   WriteFiles(test, {"GRF.DAT", "GRB.DAT", "GRA.DAT", "GRE.DAT", "GRC.DAT", "GRD.DAT", "GRB.NAM",
                     "SAMPLE.DAT", "SAMPLE.NAM", "GRX.SDR"});
   StartConversion(test);
@@ -99,7 +101,7 @@ TEST(SelectPrintShopLibraryTest, ListsDataFilesFiveToARowAndTakesTheAnswer) {
 TEST(SelectPrintShopLibraryTest, AnswerInAnyCaseFindsTheFilesAndKeepsItsCase) {
   for (const std::string answer : {"grabc", "GRABC", "GrAbC"}) {
     SCOPED_TRACE(answer);
-    TestSession test(answer + "\n");
+    ProgramFixture test(answer + "\n");
     WriteFiles(test, {"GRABC.DAT", "GRABC.NAM"});
     StartConversion(test);
     SelectPrintShopLibrary(test.session);
@@ -111,7 +113,7 @@ TEST(SelectPrintShopLibraryTest, AnswerInAnyCaseFindsTheFilesAndKeepsItsCase) {
 }
 
 TEST(SelectPrintMasterLibraryTest, ListsAndTestsTheNameAndShapeFiles) {
-  TestSession test("clip\n");
+  ProgramFixture test("clip\n");
   WriteFiles(test, {"CLIP.SDR", "CLIP.SHP", "GRA.DAT"});
   StartConversion(test);
   SelectPrintMasterLibrary(test.session);
@@ -158,7 +160,7 @@ TEST(SelectionTest, NoLibraryMissingFileAndEmptyAnswerLeaveTheBaseEmpty) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestSession test(c.typed);
+    ProgramFixture test(c.typed);
     WriteFiles(test, c.files);
     for (const std::string& name : c.directories) {
       std::filesystem::create_directory(test.temp.path() / name);
@@ -217,7 +219,7 @@ TEST(SelectPrintMasterForPrintShopTest, AsksAgainWhileEitherTargetFileExists) {
     SCOPED_TRACE(c.what);
     std::string typed = "clipart\n";
     for (const std::string& answer : c.new_answers) typed += answer + "\n";
-    TestSession test(typed);
+    ProgramFixture test(typed);
     WriteFiles(test, {"CLIPART.SDR", "CLIPART.SHP"});
     WriteFiles(test, c.files);
     StartConversion(test);
@@ -250,7 +252,7 @@ TEST(SelectPrintMasterForPrintShopTest, AsksAgainWhileEitherTargetFileExists) {
 TEST(SelectPrintMasterForPrintShopTest, SourceWithADirectoryPartGivesATargetHere) {
   for (const std::string answer : {"CLIPS/clip", "CLIPS\\clip"}) {
     SCOPED_TRACE(answer);
-    TestSession test(answer + "\n");
+    ProgramFixture test(answer + "\n");
     WriteFiles(test, {"OTHER.SDR"});
     std::filesystem::create_directory(test.temp.path() / "CLIPS");
     WriteFiles(test, {"CLIPS/CLIP.SDR", "CLIPS/CLIP.SHP"});

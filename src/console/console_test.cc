@@ -10,7 +10,7 @@
 
 #include "console/utilities.h"
 #include "platform/error.h"
-#include "support/fake_terminal.h"
+#include "support/console_fixture.h"
 
 namespace meldix::console {
 namespace {
@@ -30,35 +30,29 @@ constexpr std::string_view kSixteen = "ABCDEFGHIJKLMNOP";
                                  " in module TRESKOL  at address [0-9A-F]{4}:[0-9A-F]{4}");
 }
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ::testing::Test, protected meldix::testing::ConsoleFixture {
  protected:
-  ConsoleTest() { Start(); }
-
+  // A cleared whole screen again, for the next case of a table.
   void Start() {
-    console_.SetView(1, 25);
-    console_.ClearView();
+    console.SetView(1, 25);
+    console.ClearView();
   }
-  std::string Row(int row) const { return meldix::testing::TrimmedRow(console_.screen(), row); }
   // The cursor as the screen shows it (the console hands it over on every refresh).
   std::pair<int, int> ShownCursor() {
-    console_.Refresh();
-    return {console_.screen().cursor_row, console_.screen().cursor_column};
+    console.Refresh();
+    return {console.screen().cursor_row, console.screen().cursor_column};
   }
-
-  meldix::testing::ScriptedKeyboard keyboard_;
-  meldix::testing::RecordingDisplay display_;
-  Console console_{display_, keyboard_, {.interactive = false, .pause_before_key_ms = 0}};
 };
 
 TEST_F(ConsoleTest, FiveSixteenByteItemsFillOneRowWithoutAnEmptyRowAfter) {
-  for (int item = 0; item < 5; ++item) console_.PrintItem(kSixteen);
-  EXPECT_EQ(console_.CursorRow(), 2);
-  console_.PrintLine("");
-  console_.PrintItem("next");
+  for (int item = 0; item < 5; ++item) console.PrintItem(kSixteen);
+  EXPECT_EQ(console.CursorRow(), 2);
+  console.PrintLine("");
+  console.PrintItem("next");
   EXPECT_EQ(Row(1), std::string(kSixteen) + std::string(kSixteen) + std::string(kSixteen) +
                         std::string(kSixteen) + std::string(kSixteen));
   EXPECT_EQ(Row(2), "next");
-  EXPECT_EQ(console_.CursorRow(), 2);
+  EXPECT_EQ(console.CursorRow(), 2);
 }
 
 TEST_F(ConsoleTest, AnItemThatDoesNotFitTheRestOfTheRowStartsOnTheNextRow) {
@@ -77,8 +71,8 @@ TEST_F(ConsoleTest, AnItemThatDoesNotFitTheRestOfTheRowStartsOnTheNextRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item.size());
     Start();
-    console_.PrintItem(start);
-    console_.PrintItem(c.item);
+    console.PrintItem(start);
+    console.PrintItem(c.item);
     EXPECT_EQ(Row(1), c.row1);
     EXPECT_EQ(Row(2), c.row2);
   }
@@ -93,32 +87,33 @@ TEST_F(ConsoleTest, PrintsNumbersWithSignPositionAndTrailingBlank) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Start();
-    console_.PrintNumber(c.value);
-    console_.PrintItem("|");
+    console.PrintNumber(c.value);
+    console.PrintItem("|");
     EXPECT_EQ(Row(1), c.row);
   }
 }
 
 TEST_F(ConsoleTest, BellBeepsShowsNothingAndKeepsAPendingWrap) {
-  console_.PrintLine("\a");
-  EXPECT_EQ(display_.beeps(), 1);
+  console.PrintLine("\a");
+  EXPECT_EQ(display.beeps(), 1);
   EXPECT_EQ(Row(1), "");
-  EXPECT_EQ(console_.CursorRow(), 2);
+  EXPECT_EQ(console.CursorRow(), 2);
 
   // The bell inside the item that fills row 2: the wrap stays pending, so the line end moves
   // down once.
-  console_.PrintItem(std::string(80, 'w') + "\a");
-  console_.PrintLine("");
-  console_.PrintItem("after");
-  EXPECT_EQ(display_.beeps(), 2);
+  console.PrintItem(std::string(80, 'w') + "\a");
+  console.PrintLine("");
+  console.PrintItem("after");
+  EXPECT_EQ(display.beeps(), 2);
   EXPECT_EQ(Row(2), std::string(80, 'w'));
   EXPECT_EQ(Row(3), "after");
 }
 
 TEST_F(ConsoleTest, ScrollingMovesOnlyTheViewportRows) {
-  for (int row = 1; row <= 5; ++row) PutText(console_.screen(), "kept " + std::to_string(row), row, 1);
-  console_.SetView(6, 25);
-  for (int line = 1; line <= 21; ++line) console_.PrintLine("line " + std::to_string(line));
+  for (int row = 1; row <= 5; ++row)
+    PutText(console.screen(), "kept " + std::to_string(row), row, 1);
+  console.SetView(6, 25);
+  for (int line = 1; line <= 21; ++line) console.PrintLine("line " + std::to_string(line));
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(Row(row), "kept " + std::to_string(row));
   EXPECT_EQ(Row(6), "line 3");
   EXPECT_EQ(Row(23), "line 20");
@@ -128,34 +123,34 @@ TEST_F(ConsoleTest, ScrollingMovesOnlyTheViewportRows) {
 }
 
 TEST_F(ConsoleTest, SetViewMovesTheCursorAndLeavesTheScreen) {
-  console_.PrintLine("one");
-  console_.PrintItem("two");
-  console_.SetView(5, 25);
+  console.PrintLine("one");
+  console.PrintItem("two");
+  console.SetView(5, 25);
   EXPECT_EQ(Row(1), "one");
   EXPECT_EQ(Row(2), "two");
-  EXPECT_EQ(console_.CursorRow(), 5);
+  EXPECT_EQ(console.CursorRow(), 5);
   EXPECT_EQ(ShownCursor(), std::make_pair(5, 1));
 }
 
 TEST_F(ConsoleTest, ViewportAndRowOutOfRangeAreIllegalFunctionCalls) {
   const auto illegal = Throws<Failure>(Property(&Failure::number, ErrorNumber::kIllegalFunctionCall));
-  EXPECT_THAT([&] { console_.SetView(0, 25); }, illegal);
-  EXPECT_THAT([&] { console_.SetView(6, 5); }, illegal);
-  EXPECT_THAT([&] { console_.SetView(1, 26); }, illegal);
-  console_.SetView(6, 20);
-  EXPECT_THAT([&] { console_.LocateRow(5); }, illegal);
-  EXPECT_THAT([&] { console_.LocateRow(21); }, illegal);
-  EXPECT_THAT([&] { console_.LocateRow(26); }, illegal);
-  console_.LocateRow(25);  // row 25 is always allowed
-  console_.LocateRow(6);
-  EXPECT_EQ(console_.CursorRow(), 6);
+  EXPECT_THAT([&] { console.SetView(0, 25); }, illegal);
+  EXPECT_THAT([&] { console.SetView(6, 5); }, illegal);
+  EXPECT_THAT([&] { console.SetView(1, 26); }, illegal);
+  console.SetView(6, 20);
+  EXPECT_THAT([&] { console.LocateRow(5); }, illegal);
+  EXPECT_THAT([&] { console.LocateRow(21); }, illegal);
+  EXPECT_THAT([&] { console.LocateRow(26); }, illegal);
+  console.LocateRow(25);  // row 25 is always allowed
+  console.LocateRow(6);
+  EXPECT_EQ(console.CursorRow(), 6);
 }
 
 TEST_F(ConsoleTest, ClearViewBlanksRow25OutsideTheViewport) {
-  for (int row = 1; row <= 25; ++row) PutText(console_.screen(), "x", row, 80);
-  console_.SetView(3, 10);
-  console_.PrintItem("moved");
-  console_.ClearView();
+  for (int row = 1; row <= 25; ++row) PutText(console.screen(), "x", row, 80);
+  console.SetView(3, 10);
+  console.PrintItem("moved");
+  console.ClearView();
   for (int row = 1; row <= 25; ++row) {
     SCOPED_TRACE(row);
     const bool blanked = (row >= 3 && row <= 10) || row == 25;
@@ -193,8 +188,8 @@ TEST_F(ConsoleTest, ByteActions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
-    console_.SetView(3, 5);
-    console_.PrintItem(c.printed);
+    console.SetView(3, 5);
+    console.PrintItem(c.printed);
     EXPECT_EQ((std::vector<std::string>{Row(3), Row(4), Row(5)}), c.rows);
     EXPECT_EQ(Row(2), "");
     EXPECT_EQ(Row(6), "");
@@ -236,17 +231,17 @@ TEST_F(ConsoleTest, InputLineTakesTheValueOfTheEntry) {
   for (const Entry& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
-    keyboard_.Type(c.typed);
-    EXPECT_EQ(console_.InputLine(), c.value);
-    EXPECT_EQ(keyboard_.remaining(), 0u);
-    EXPECT_EQ(console_.CursorRow(), 2);
+    keyboard.Type(c.typed);
+    EXPECT_EQ(console.InputLine(), c.value);
+    EXPECT_EQ(keyboard.remaining(), 0u);
+    EXPECT_EQ(console.CursorRow(), 2);
   }
 }
 
 TEST_F(ConsoleTest, InputLineShowsPromptAndEcho) {
-  keyboard_.Type("abc\n");
-  console_.PrintItem("Name");
-  console_.InputLine();
+  keyboard.Type("abc\n");
+  console.PrintItem("Name");
+  console.InputLine();
   EXPECT_EQ(Row(1), "Name? abc");
 }
 
@@ -258,91 +253,94 @@ TEST_F(ConsoleTest, InputLineRefusesTextAfterTheValueAndAsksAgain) {
   for (const Entry& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
-    keyboard_.Type(c.typed);
-    keyboard_.Type("ok\n");
-    EXPECT_EQ(console_.InputLine(), "ok");
+    keyboard.Type(c.typed);
+    keyboard.Type("ok\n");
+    EXPECT_EQ(console.InputLine(), "ok");
     EXPECT_EQ(Row(1), c.value);
     EXPECT_EQ(Row(2), "");
     EXPECT_EQ(Row(3), "Redo from start");
     EXPECT_EQ(Row(4), "? ok");
-    EXPECT_EQ(console_.CursorRow(), 5);
+    EXPECT_EQ(console.CursorRow(), 5);
   }
 }
 
 TEST_F(ConsoleTest, InputLineBeepsAndIgnoresThe256thByte) {
-  keyboard_.Type(std::string(256, 'x') + "\n");
-  EXPECT_EQ(console_.InputLine(), std::string(255, 'x'));
-  EXPECT_EQ(display_.beeps(), 1);
+  keyboard.Type(std::string(256, 'x') + "\n");
+  EXPECT_EQ(console.InputLine(), std::string(255, 'x'));
+  EXPECT_EQ(display.beeps(), 1);
 }
 
 TEST_F(ConsoleTest, CtrlCInInputLineWritesBreakAtTheEndOfTheEntry) {
-  keyboard_.Type("abc\x0b\x03" "typed ahead\n");
-  EXPECT_THROW(console_.InputLine(), Break);
+  keyboard.Type(
+      "abc\x0b\x03"
+      "typed ahead\n");
+  EXPECT_THROW(console.InputLine(), Break);
   EXPECT_EQ(Row(1), "? abc*Break*");
-  EXPECT_EQ(keyboard_.remaining(), 0u);
+  EXPECT_EQ(keyboard.remaining(), 0u);
 }
 
 TEST_F(ConsoleTest, EndOfInputInInputLineIsABreak) {
-  keyboard_.Type("ab");
-  EXPECT_THROW(console_.InputLine(), Break);
+  keyboard.Type("ab");
+  EXPECT_THROW(console.InputLine(), Break);
   EXPECT_EQ(Row(1), "? ab*Break*");
 }
 
 TEST_F(ConsoleTest, KeysWithoutACharacter) {
   for (int scan : {59, 73, 49}) {  // F1, PgUp, Alt-N
     SCOPED_TRACE(scan);
-    keyboard_.PressExtended(static_cast<std::uint8_t>(scan));
-    EXPECT_EQ(console_.ReadKey(), std::string(1, '\0'));
+    keyboard.PressExtended(static_cast<std::uint8_t>(scan));
+    EXPECT_EQ(console.ReadKey(), std::string(1, '\0'));
   }
-  keyboard_.PressExtended(59);
-  EXPECT_EQ(console_.PollKey(), std::string("\0\x3b", 2));
+  keyboard.PressExtended(59);
+  EXPECT_EQ(console.PollKey(), std::string("\0\x3b", 2));
 }
 
 TEST_F(ConsoleTest, ReadKeyAndPollKey) {
-  keyboard_.Type("ab\x1c");
-  EXPECT_EQ(console_.ReadKey(), "a");
-  EXPECT_EQ(console_.PollKey(), "b");
-  EXPECT_EQ(console_.ReadKey(), "\x1c");
-  EXPECT_EQ(console_.PollKey(), "");
-  EXPECT_EQ(console_.ReadKey(), "");  // end of input
-  EXPECT_THROW(console_.AwaitKeystroke(), Break);
+  keyboard.Type("ab\x1c");
+  EXPECT_EQ(console.ReadKey(), "a");
+  EXPECT_EQ(console.PollKey(), "b");
+  EXPECT_EQ(console.ReadKey(), "\x1c");
+  EXPECT_EQ(console.PollKey(), "");
+  EXPECT_EQ(console.ReadKey(), "");  // end of input
+  EXPECT_THROW(console.AwaitKeystroke(), Break);
   EXPECT_EQ(Row(1), "*Break*");
 }
 
 TEST_F(ConsoleTest, FatalReportWhenRedirectedIsTheReportLineAlone) {
-  console_.PrintItem("abc");
-  console_.FatalErrorReport(ErrorNumber::kInputPastEndOfFile);
+  console.PrintItem("abc");
+  console.FatalErrorReport(ErrorNumber::kInputPastEndOfFile);
   EXPECT_EQ(Row(1), "abc");
   EXPECT_THAT(Row(2), ReportLine("Input past end of file"));
   EXPECT_EQ(Row(3), "");
   EXPECT_EQ(Row(25), "");
-  EXPECT_EQ(keyboard_.discards(), 0);
-  EXPECT_TRUE(console_.screen().cursor_visible);
-  EXPECT_THAT(display_.TrimmedRows(), ::testing::Contains(Row(2)));
+  EXPECT_EQ(keyboard.discards(), 0);
+  EXPECT_TRUE(console.screen().cursor_visible);
+  EXPECT_THAT(display.TrimmedRows(), ::testing::Contains(Row(2)));
 }
 
 TEST_F(ConsoleTest, FatalReportOnATerminalAsksForAKey) {
-  Console console{display_, keyboard_, {.interactive = true, .pause_before_key_ms = 0}};
-  console.SetView(1, 25);
-  console.ClearView();
-  keyboard_.Type("typed ahead");
-  console.FatalErrorReport(ErrorNumber::kDiskFull);
-  const platform::TextScreen& screen = console.screen();
+  Console interactive{display, keyboard, {.interactive = true, .pause_before_key_ms = 0}};
+  interactive.SetView(1, 25);
+  interactive.ClearView();
+  keyboard.Type("typed ahead");
+  interactive.FatalErrorReport(ErrorNumber::kDiskFull);
+  const platform::TextScreen& screen = interactive.screen();
   EXPECT_THAT(meldix::testing::TrimmedRow(screen, 1), ReportLine("Disk full"));
   EXPECT_EQ(meldix::testing::TrimmedRow(screen, 2), "");
   EXPECT_EQ(meldix::testing::TrimmedRow(screen, 3), "Hit any key to return to system");
-  EXPECT_EQ(keyboard_.discards(), 1);
+  EXPECT_EQ(keyboard.discards(), 1);
 }
 
 TEST_F(ConsoleTest, BreakOnATerminalAsksForAKeyOnTheNextRow) {
-  Console console{display_, keyboard_, {.interactive = true, .pause_before_key_ms = 0}};
-  console.SetView(1, 25);
-  console.ClearView();
-  keyboard_.Type("ab\x03");
-  EXPECT_THROW(console.InputLine(), Break);
-  console.BreakReport();
-  EXPECT_EQ(meldix::testing::TrimmedRow(console.screen(), 1), "? ab*Break*");
-  EXPECT_EQ(meldix::testing::TrimmedRow(console.screen(), 2), "Hit any key to return to system");
+  Console interactive{display, keyboard, {.interactive = true, .pause_before_key_ms = 0}};
+  interactive.SetView(1, 25);
+  interactive.ClearView();
+  keyboard.Type("ab\x03");
+  EXPECT_THROW(interactive.InputLine(), Break);
+  interactive.BreakReport();
+  EXPECT_EQ(meldix::testing::TrimmedRow(interactive.screen(), 1), "? ab*Break*");
+  EXPECT_EQ(meldix::testing::TrimmedRow(interactive.screen(), 2),
+            "Hit any key to return to system");
 }
 
 }  // namespace

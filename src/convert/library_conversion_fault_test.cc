@@ -9,20 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_test_session.h"
 #include "convert/print_master_to_print_shop.h"
 #include "convert/print_shop_to_print_master.h"
 #include "platform/error.h"
+#include "support/library_bytes.h"
+#include "support/program_fixture.h"
 #include "support/temp_directory.h"
 
 namespace meldix::convert {
 namespace {
 
 using platform::ErrorNumber;
-using testing::Bytes;
-using testing::ConversionSession;
 using testing::FailureOf;
 using testing::Pattern;
+using testing::ProgramFixture;
+using testing::ShapeRecordBytes;
 using testing::ZeroFilledName;
 
 // 48 KiB: less than the 57 KiB a library of 100 graphics takes.
@@ -64,18 +65,18 @@ class SmallDiskTest : public ::testing::Test {
     return names;
   }
 
-  meldix::testing::TempDirectory outer_;
+  testing::TempDirectory outer_;
   std::filesystem::path disk_ = outer_.path() / "disk";
   bool mounted_ = false;
 };
 
 TEST_F(SmallDiskTest, FullDiskWhileWritingPrintMasterLibraryRemovesBothFiles) {
   std::string data;
-  for (int i = 0; i < kGraphics; ++i) data += Pattern(572, static_cast<unsigned>(i));
+  for (int i = 0; i < kGraphics; ++i) data += Pattern(572, i);
   outer_.Write("src/grbig.nam", Names());
   outer_.Write("src/grbig.dat", data);
   {
-    ConversionSession s("../src/grbig\n", disk_.string());
+    ProgramFixture s("../src/grbig\n", disk_.string());
     EXPECT_EQ(FailureOf([&] { ConvertPrintShopToPrintMaster(s.session); }), ErrorNumber::kDiskFull);
   }
   EXPECT_EQ(DiskFiles(), kListed);
@@ -84,12 +85,12 @@ TEST_F(SmallDiskTest, FullDiskWhileWritingPrintMasterLibraryRemovesBothFiles) {
 TEST_F(SmallDiskTest, FullDiskWhileWritingPrintShopLibraryRemovesBothFiles) {
   std::string shapes;
   for (int i = 0; i < kGraphics; ++i) {
-    shapes += Bytes({11, 52, 88, 0}) + Pattern(572, static_cast<unsigned>(i)) + Bytes({0});
+    shapes += ShapeRecordBytes(11, 52, 88, Pattern(572, i));
   }
   outer_.Write("src/big.sdr", Names());
   outer_.Write("src/big.shp", shapes);
   {
-    ConversionSession s("../src/big\n", disk_.string());
+    ProgramFixture s("../src/big\n", disk_.string());
     EXPECT_EQ(FailureOf([&] { ConvertPrintMasterToPrintShop(s.session); }), ErrorNumber::kDiskFull);
   }
   EXPECT_EQ(DiskFiles(), kListed);
@@ -99,7 +100,7 @@ TEST_F(SmallDiskTest, ReadOnlyDiskRefusesTheTarget) {
   outer_.Write("src/grbig.nam", ZeroFilledName("CAT"));
   outer_.Write("src/grbig.dat", Pattern(572, 1));
   MakeReadOnly();
-  ConversionSession s("../src/grbig\n", disk_.string());
+  ProgramFixture s("../src/grbig\n", disk_.string());
   EXPECT_EQ(FailureOf([&] { ConvertPrintShopToPrintMaster(s.session); }),
             ErrorNumber::kPermissionDenied);
   EXPECT_EQ(DiskFiles(), kListed);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "convert/conversion_test_session.h"
 #include "platform/working_directory.h"
+#include "support/library_bytes.h"
 #include "support/temp_directory.h"
 
 namespace meldix::convert {

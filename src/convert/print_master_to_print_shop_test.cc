@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_test_session.h"
 #include "convert/print_shop_to_print_master.h"
 #include "platform/error.h"
+#include "support/library_bytes.h"
+#include "support/program_fixture.h"
 
 namespace meldix::convert {
 namespace {
 
 using platform::ErrorNumber;
 using testing::Bytes;
-using testing::ConversionSession;
 using testing::FailureOf;
 using testing::Pattern;
+using testing::ProgramFixture;
+using testing::ShapeRecordBytes;
 using testing::ZeroFilledName;
 
 const std::string kProgress = "Converting Graphic # ";
 const std::string kCannot = "cannot be converted.";
 
-std::string StandardRecord(const std::string& bitmap, unsigned char trailing = 0) {
-  return Bytes({11, 52, 88, 0}) + bitmap + std::string(1, static_cast<char>(trailing));
+std::string StandardRecord(const std::string& bitmap, int trailing = 0) {
+  return ShapeRecordBytes(11, 52, 88, bitmap, trailing);
 }
 
 std::string Names(int count) {
@@ -34,12 +36,12 @@ std::string Names(int count) {
 }
 
 // A library "birth" of two standard graphics G1 and G2, whose Print Shop target is grbirth.
-void WriteTwoGraphics(const ConversionSession& s) {
+void WriteTwoGraphics(const ProgramFixture& s) {
   s.temp.Write("birth.sdr", Names(2));
   s.temp.Write("birth.shp", StandardRecord(Pattern(572, 1)) + StandardRecord(Pattern(572, 2)));
 }
 
-int Questions(const ConversionSession& s) {
+int Questions(const ProgramFixture& s) {
   int questions = 0;
   for (const std::string& row : s.display.TrimmedRows()) {
     if (row.find("already exists.") != std::string::npos) ++questions;
@@ -48,7 +50,7 @@ int Questions(const ConversionSession& s) {
 }
 
 TEST(PrintMasterToPrintShopTest, ConvertsTheStandardRecordsAndPassesOverTheRest) {
-  ConversionSession s("birth\n");
+  ProgramFixture s("birth\n");
   s.temp.Write("birth.sdr", Names(7));
   s.temp.Write("birth.shp", Bytes({11, 52, 88, 1}) + Pattern(572, 1) + Bytes({0}) +
                                 Bytes({40, 100, 64, 1}) + Pattern(4000, 2) + Bytes({0}) +
@@ -74,7 +76,7 @@ TEST(PrintMasterToPrintShopTest, ConvertsTheStandardRecordsAndPassesOverTheRest)
 }
 
 TEST(PrintMasterToPrintShopTest, NoStandardRecordGivesEmptyFiles) {
-  ConversionSession s("birth\n");
+  ProgramFixture s("birth\n");
   s.temp.Write("birth.sdr", Names(2));
   s.temp.Write("birth.shp", Bytes({10, 2, 80, 0}) + Pattern(20, 1) + Bytes({0}) +
                                 Bytes({11, 52, 88, 1}) + Pattern(572, 2) + Bytes({0}));
@@ -93,7 +95,7 @@ TEST(PrintMasterToPrintShopTest, RoundTripGivesTheSameLibrary) {
       ZeroFilledName("CAT") + "ABCDEFGHIJKLMNOP" + ZeroFilledName("TREE2") + ZeroFilledName("");
   const std::string data = Pattern(572, 1) + Pattern(572, 2) + Pattern(572, 3) + Pattern(572, 4);
   // Choice 1 makes birth; choice 3 finds grbirth taken and is given the name copy.
-  ConversionSession s("grbirth\nbirth\ncopy\n");
+  ProgramFixture s("grbirth\nbirth\ncopy\n");
   s.temp.Write("grbirth.nam", names);
   s.temp.Write("grbirth.dat", data);
   ConvertPrintShopToPrintMaster(s.session);
@@ -103,7 +105,7 @@ TEST(PrintMasterToPrintShopTest, RoundTripGivesTheSameLibrary) {
 }
 
 TEST(PrintMasterToPrintShopTest, TargetTakenSinceTheSelectionAsksForAnotherName) {
-  ConversionSession s("birth\nparty\n");
+  ProgramFixture s("birth\nparty\n");
   WriteTwoGraphics(s);
   s.display.OnRowEnded("There are", [&] { s.temp.Write("grbirth.nam", "old"); });
   ConvertPrintMasterToPrintShop(s.session);
@@ -138,7 +140,7 @@ TEST(PrintMasterToPrintShopTest, TypedNamesAndEitherExistingFileOfThePair) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.appears + " " + c.answers);
-    ConversionSession s("birth\n" + c.answers);
+    ProgramFixture s("birth\n" + c.answers);
     WriteTwoGraphics(s);
     std::filesystem::create_directory(s.temp.path() / "sub");
     for (const std::string& name : c.existing) s.temp.Write(name, "old");
@@ -153,7 +155,7 @@ TEST(PrintMasterToPrintShopTest, TypedNamesAndEitherExistingFileOfThePair) {
 }
 
 TEST(PrintMasterToPrintShopTest, ShortShapeFileKeepsExactlyTheWholeRecords) {
-  ConversionSession s("birth\n");
+  ProgramFixture s("birth\n");
   s.temp.Write("birth.sdr", Names(4));
   s.temp.Write("birth.shp", StandardRecord(Pattern(572, 1)) + Bytes({11, 52, 88, 1}) +
                                 Pattern(572, 2) + Bytes({0}) + StandardRecord(Pattern(572, 3)) +
@@ -166,7 +168,7 @@ TEST(PrintMasterToPrintShopTest, ShortShapeFileKeepsExactlyTheWholeRecords) {
 }
 
 TEST(PrintMasterToPrintShopTest, ShapeFileThatVanishedAfterTheSelectionWritesNothing) {
-  ConversionSession s("birth\n");
+  ProgramFixture s("birth\n");
   WriteTwoGraphics(s);
   s.display.OnRowEnded("There are", [&] { std::filesystem::remove(s.temp.path() / "birth.shp"); });
   EXPECT_EQ(FailureOf([&] { ConvertPrintMasterToPrintShop(s.session); }),

@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_test_session.h"
 #include "platform/error.h"
+#include "support/library_bytes.h"
+#include "support/program_fixture.h"
 
 namespace meldix::convert {
 namespace {
 
 using platform::ErrorNumber;
 using testing::Bytes;
-using testing::ConversionSession;
 using testing::FailureOf;
 using testing::Pattern;
+using testing::ProgramFixture;
 
 const std::string kCatName = "CAT             ";
 const std::string kDogName = "Dog 2           ";  // cleans to D2 and 14 blanks
@@ -29,12 +30,12 @@ const std::string kSecondBitmap = Pattern(572, 2);
 const std::string kShapeFile = Bytes({11, 52, 88, 0}) + kFirstBitmap + Bytes({0}) +
                                Bytes({11, 52, 88, 0}) + kSecondBitmap + Bytes({0});
 
-void WriteBirthLibrary(const ConversionSession& s, const std::string& base = "grbirth") {
+void WriteBirthLibrary(const ProgramFixture& s, const std::string& base = "grbirth") {
   s.temp.Write(base + ".nam", kCatName + kDogName);
   s.temp.Write(base + ".dat", kFirstBitmap + kSecondBitmap);
 }
 
-std::vector<std::string> FileNames(const ConversionSession& s) {
+std::vector<std::string> FileNames(const ProgramFixture& s) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(s.temp.path())) {
     names.push_back(entry.path().filename().string());
@@ -44,7 +45,7 @@ std::vector<std::string> FileNames(const ConversionSession& s) {
 }
 
 TEST(PrintShopToPrintMasterTest, WritesTheNamesAndOneStandardShapeRecordPerGraphic) {
-  ConversionSession s("grbirth\n");
+  ProgramFixture s("grbirth\n");
   WriteBirthLibrary(s);
   ConvertPrintShopToPrintMaster(s.session);
 
@@ -61,7 +62,7 @@ TEST(PrintShopToPrintMasterTest, WritesTheNamesAndOneStandardShapeRecordPerGraph
 }
 
 TEST(PrintShopToPrintMasterTest, EmptyLibraryGivesEmptyFilesAndNoProgressLine) {
-  ConversionSession s("grnone\n");
+  ProgramFixture s("grnone\n");
   s.temp.Write("grnone.nam", "");
   s.temp.Write("grnone.dat", "");
   ConvertPrintShopToPrintMaster(s.session);
@@ -73,7 +74,7 @@ TEST(PrintShopToPrintMasterTest, EmptyLibraryGivesEmptyFilesAndNoProgressLine) {
 }
 
 TEST(PrintShopToPrintMasterTest, ExistingNameFileAsksForAnotherName) {
-  ConversionSession s("grbirth\nparty\n");
+  ProgramFixture s("grbirth\nparty\n");
   WriteBirthLibrary(s);
   s.temp.Write("birth.sdr", "old");
   ConvertPrintShopToPrintMaster(s.session);
@@ -107,7 +108,7 @@ TEST(PrintShopToPrintMasterTest, TypedNamesAndEitherExistingFileOfThePair) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
-    ConversionSession s("grbirth\n" + c.answers);
+    ProgramFixture s("grbirth\n" + c.answers);
     WriteBirthLibrary(s);
     for (const std::string& name : c.existing) s.temp.Write(name, "old");
     ConvertPrintShopToPrintMaster(s.session);
@@ -119,7 +120,7 @@ TEST(PrintShopToPrintMasterTest, TypedNamesAndEitherExistingFileOfThePair) {
 }
 
 TEST(PrintShopToPrintMasterTest, DirectoryOfTheTargetNameIsAskedAbout) {
-  ConversionSession s("grbirth\nparty\n");
+  ProgramFixture s("grbirth\nparty\n");
   WriteBirthLibrary(s);
   std::filesystem::create_directory(s.temp.path() / "birth.sdr");
   ConvertPrintShopToPrintMaster(s.session);
@@ -128,7 +129,7 @@ TEST(PrintShopToPrintMasterTest, DirectoryOfTheTargetNameIsAskedAbout) {
 }
 
 TEST(PrintShopToPrintMasterTest, EmptyAnswerCreatesNothing) {
-  ConversionSession s("grbirth\n\n");
+  ProgramFixture s("grbirth\n\n");
   WriteBirthLibrary(s);
   s.temp.Write("birth.sdr", "old");
   const std::vector<std::string> before = FileNames(s);
@@ -152,7 +153,7 @@ TEST(PrintShopToPrintMasterTest, TargetIsNamedAfterTheFileNamePartInTheWorkingDi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ConversionSession s(c.typed + "\n");
+    ProgramFixture s(c.typed + "\n");
     std::filesystem::create_directory(s.temp.path() / "clips");
     s.temp.Write("grlisted.dat", "");  // the prompt comes only after a listing
     WriteBirthLibrary(s, c.library);
@@ -163,7 +164,7 @@ TEST(PrintShopToPrintMasterTest, TargetIsNamedAfterTheFileNamePartInTheWorkingDi
 }
 
 TEST(PrintShopToPrintMasterTest, ShortDataFileKeepsExactlyTheWholeRecords) {
-  ConversionSession s("grbirth\n");
+  ProgramFixture s("grbirth\n");
   s.temp.Write("grbirth.nam", kCatName + kDogName + "EEL             ");
   s.temp.Write("grbirth.dat", kFirstBitmap + kSecondBitmap + Pattern(100, 3));
   EXPECT_EQ(FailureOf([&] { ConvertPrintShopToPrintMaster(s.session); }),
@@ -174,7 +175,7 @@ TEST(PrintShopToPrintMasterTest, ShortDataFileKeepsExactlyTheWholeRecords) {
 }
 
 TEST(PrintShopToPrintMasterTest, DataFileThatVanishedAfterTheSelectionWritesNothing) {
-  ConversionSession s("grbirth\n");
+  ProgramFixture s("grbirth\n");
   WriteBirthLibrary(s);
   s.display.OnRowEnded("There are",
                        [&] { std::filesystem::remove(s.temp.path() / "grbirth.dat"); });

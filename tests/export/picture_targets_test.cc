@@ -44,11 +44,8 @@ TEST(PictureTargets, ASourceGoneAfterTheSelectionFailsBeforeAnyPicture) {
     ExportRun run;
     choice.make_one_graphic_library(run, {"ONE"});
     // The count line is shown by the name phase, after the selection tested both files.
-    run.display.on_row_ended = [&](std::string_view row) {
-      if (row.find("There are") != std::string_view::npos) {
-        std::filesystem::remove(run.temp.path() / choice.source_file);
-      }
-    };
+    run.display.OnRowEnded("There are",
+                           [&] { std::filesystem::remove(run.temp.path() / choice.source_file); });
 
     EXPECT_EQ(FailureOf([&] { choice.convert(run.session); }),
               platform::ErrorNumber::kFileNotFound);

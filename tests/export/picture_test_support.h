@@ -1,85 +1,30 @@
 #pragma once
-// What the picture export tests share: a program session on a fresh temporary directory with a
-// scripted keyboard and a recording display, builders for library files, and GraphicsMagick as
-// an independent reader of the pictures written. Depends on the catalogue session and the test
-// support only.
+// What the picture export tests share: the program fixture with builders for the two kinds of
+// library, a limit on the size of the files written, and GraphicsMagick as an independent reader
+// of the pictures written. Depends on the shared test support only.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cctype>
 #include <csignal>
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalogue/session.h"
-#include "console/console.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
-#include "support/fake_terminal.h"
-#include "support/temp_directory.h"
+#include "support/library_bytes.h"
+#include "support/program_fixture.h"
 
 namespace meldix::testing {
 
-inline std::string Bytes(std::vector<int> values) {
-  std::string bytes;
-  for (int value : values) bytes.push_back(static_cast<char>(value));
-  return bytes;
-}
-
-// A 16-byte name record: `visible` and zero bytes after it.
-inline std::string NameRecord(std::string_view visible) {
-  std::string record(visible);
-  record.resize(16, '\0');
-  return record;
-}
-
-// `count` bitmap bytes, different for each `seed`: 37 * i + 101 * seed + 1 (mod 256), which runs
-// through every byte value, 0 and 255 included, in each 256 bytes.
-inline std::string Pattern(std::size_t count, int seed) {
-  std::string bytes;
-  for (std::size_t i = 0; i < count; ++i) {
-    bytes.push_back(static_cast<char>((i * 37 + static_cast<std::size_t>(seed) * 101 + 1) % 256));
-  }
-  return bytes;
-}
-
-// A shape record: the 4-byte header, the bitmap, the trailing byte.
-inline std::string ShapeRecordBytes(int width_bytes, int height_rows, int width_pixels,
-                                    std::string_view bitmap, int trailing = 0) {
-  std::string record = Bytes({width_bytes, height_rows, width_pixels & 0xFF, width_pixels >> 8});
-  record.append(bitmap);
-  record.push_back(static_cast<char>(trailing));
-  return record;
-}
-
-// A display that can act when the console ends a row, to change the directory under a running
-// conversion at a chosen moment.
-class HookedDisplay : public RecordingDisplay {
- public:
-  void RowEnded(std::string_view row_bytes) override {
-    RecordingDisplay::RowEnded(row_bytes);
-    if (on_row_ended) on_row_ended(row_bytes);
-  }
-  std::function<void(std::string_view)> on_row_ended;
-};
-
 // One program session on a fresh temporary directory: the conversion under test is called
 // directly with `session`, and the keyboard holds what the user types.
-struct ExportRun {
-  ExportRun()
-      : console(display, keyboard, console::ConsoleOptions{false}),
-        directory(temp.str()),
-        session(console, directory) {}
-
+struct ExportRun : ProgramFixture {
   // grlib.nam with a record for each name and grlib.dat holding `data`; the user picks grlib.
   void MakePrintShopLibrary(const std::vector<std::string>& names, std::string_view data) {
     temp.Write("grlib.nam", NameRecords(names));
@@ -102,31 +47,13 @@ struct ExportRun {
   }
   std::string Path(const std::string& name) const { return (temp.path() / name).string(); }
 
-  TempDirectory temp;
-  ScriptedKeyboard keyboard;
-  HookedDisplay display;
-  console::Console console;
-  platform::WorkingDirectory directory;
-  catalogue::Session session;
-
  private:
   static std::string NameRecords(const std::vector<std::string>& names) {
     std::string records;
-    for (const std::string& name : names) records += NameRecord(name);
+    for (const std::string& name : names) records += ZeroFilledName(name);
     return records;
   }
 };
-
-// The error number of the Failure that `run` ends with; a test failure when it ends without one.
-inline std::optional<platform::ErrorNumber> FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const platform::Failure& failure) {
-    return failure.number();
-  }
-  ADD_FAILURE() << "ended without a failure";
-  return std::nullopt;
-}
 
 // A progress line as the transcript shows it (trailing blanks removed).
 inline std::string ProgressRow(int number, std::string_view entry, std::string_view candidate) {

@@ -105,7 +105,7 @@ TEST(PrintMasterToArt, AsksAgainWhileTheNameIsTakenWithoutBlankLines) {
 
   ConvertPrintMasterToArt(run.session);
 
-  const std::string cat = NameRecord("CAT");
+  const std::string cat = ZeroFilledName("CAT");
   EXPECT_EQ(run.ProgressRows(), (std::vector<std::string>{
                                     ProgressRow(1, cat, "CAT.ART"),
                                     ProgressRow(2, cat, "CAT.ART"),

@@ -35,8 +35,8 @@ TEST(PrintShopToArt, WritesEachGraphicFromItsOwnRecord) {
   ConvertPrintShopToArt(run.session);
 
   EXPECT_EQ(run.ProgressRows(), (std::vector<std::string>{
-                                    ProgressRow(1, NameRecord("ONE"), "ONE.ART"),
-                                    ProgressRow(2, NameRecord("TWO"), "TWO.ART"),
+                                    ProgressRow(1, ZeroFilledName("ONE"), "ONE.ART"),
+                                    ProgressRow(2, ZeroFilledName("TWO"), "TWO.ART"),
                                 }));
   const std::string one = run.temp.Read("ONE.ART");
   const std::string two = run.temp.Read("TWO.ART");
@@ -86,10 +86,10 @@ TEST(PrintShopToArt, AsksForAnotherNameWhenThePictureExistsAndLeavesABlankLine) 
 
   ConvertPrintShopToArt(run.session);
 
-  const std::string cat = NameRecord("CAT");
+  const std::string cat = ZeroFilledName("CAT");
   EXPECT_EQ(run.ProgressRows(), (std::vector<std::string>{
                                     ProgressRow(1, cat, "CAT.ART"),
-                                    ProgressRow(2, NameRecord("DOG"), "DOG.ART"),
+                                    ProgressRow(2, ZeroFilledName("DOG"), "DOG.ART"),
                                     ProgressRow(3, cat, "CAT.ART"),
                                     "",
                                     "PFS: First Publisher .ART file CAT.ART already exists.",
@@ -129,8 +129,8 @@ TEST(PrintShopToArt, AnEmptyAnswerCancelsAndLeavesWhatHasTheNameAlone) {
     ConvertPrintShopToArt(run.session);
 
     EXPECT_EQ(run.ProgressRows(), (std::vector<std::string>{
-                                      ProgressRow(1, NameRecord("ONE"), "ONE.ART"),
-                                      ProgressRow(2, NameRecord("TWO"), "TWO.ART"),
+                                      ProgressRow(1, ZeroFilledName("ONE"), "ONE.ART"),
+                                      ProgressRow(2, ZeroFilledName("TWO"), "TWO.ART"),
                                       "",
                                       "PFS: First Publisher .ART file TWO.ART already exists.",
                                       "Enter new filename",

@@ -9,32 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "menu/program.h"
 #include "platform/error.h"
-#include "platform/working_directory.h"
-#include "support/fake_terminal.h"
-#include "support/temp_directory.h"
+#include "support/program_fixture.h"
 
 namespace meldix::menu {
 namespace {
 
-using meldix::testing::RecordingDisplay;
 using meldix::testing::ScriptedKeyboard;
 using platform::TextScreen;
-
-// Keeps a copy of the screen every time the program is about to wait for the user.
-class FrameRecorder : public RecordingDisplay {
- public:
-  void Update(TextScreen& screen, bool now) override {
-    RecordingDisplay::Update(screen, now);
-    if (now) frames_.push_back(screen);
-  }
-  const std::vector<TextScreen>& frames() const { return frames_; }
-
- private:
-  std::vector<TextScreen> frames_;
-};
 
 // Keys of a later batch arrive only when the program waits and nothing is waiting.
 class StagedKeyboard : public ScriptedKeyboard {
@@ -155,15 +138,10 @@ std::vector<std::string> ClosingScreen() {
 }
 
 template <typename KeyboardType = ScriptedKeyboard>
-struct Program {
-  explicit Program(std::string_view typed = "") { keyboard.Type(typed); }
-  int Run() { return RunProgram(console, directory); }
-
-  meldix::testing::TempDirectory temp;
-  platform::WorkingDirectory directory{temp.str()};
-  KeyboardType keyboard;
-  FrameRecorder display;
-  console::Console console{display, keyboard, {.interactive = false, .pause_before_key_ms = 0}};
+struct Program : meldix::testing::BasicProgramFixture<KeyboardType> {
+  explicit Program(std::string_view typed = "")
+      : meldix::testing::BasicProgramFixture<KeyboardType>(typed) {}
+  int Run() { return RunProgram(this->console, this->directory); }
 };
 
 TEST(MainMenu, DrawsTheTitleScreenAndWaits) {
@@ -277,9 +255,8 @@ TEST(MainMenu, KeysOneToFourRunTheirConversion) {
 TEST(RunProgram, EndOfInputDuringTheNewsroomNoticeIsABreak) {
   Program program("5");
   EXPECT_EQ(program.Run(), 130);
-  EXPECT_EQ(meldix::testing::TrimmedRow(program.console.screen(), 1),
-            "Newsroom Not Yet Available, See Docs");
-  EXPECT_EQ(meldix::testing::TrimmedRow(program.console.screen(), 2), "*Break*");
+  EXPECT_EQ(program.Row(1), "Newsroom Not Yet Available, See Docs");
+  EXPECT_EQ(program.Row(2), "*Break*");
 }
 
 TEST(RunProgram, AFailureEndsThroughTheFatalReportWithItsErrorNumber) {
