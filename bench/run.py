@@ -35,35 +35,40 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
                     "-DCMAKE_BUILD_TYPE=Release", "-DMELDIX_BENCH=ON",
                     "-DMELDIX_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "meldix", "routines_benchmark"],
-                   check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(build_dir, "meldix"), os.path.join(build_dir, "bench",
-                                                          "routines_benchmark")
+    subprocess.run(["cmake", "--build", build_dir, "--target", "meldix", "routines_benchmark",
+                    "make_sample_libraries"], check=True, stdout=subprocess.DEVNULL)
+    return (os.path.join(build_dir, "meldix"),
+            os.path.join(build_dir, "bench", "routines_benchmark"),
+            os.path.join(build_dir, "tools", "make_sample_libraries"))
 
 
-def write_print_shop_library(directory, base, count):
-    """Names of capitals and digits, unique in their first 8 bytes; bitmaps that differ."""
-    names = b"".join(b"G%07dPICTURES" % number for number in range(1, count + 1))
-    row = bytes((i * 7) % 251 for i in range(RECORD + 251))
-    data = b"".join(row[n % 251:n % 251 + RECORD] for n in range(count))
-    with open(os.path.join(directory, base + ".nam"), "wb") as f:
-        f.write(names)
-    with open(os.path.join(directory, base + ".dat"), "wb") as f:
-        f.write(data)
+def write_print_shop_library(maker, directory, count):
+    """GRBIG.NAM + GRBIG.DAT of `count` graphics, from the sample-library maker (which also
+    writes its small samples, left in place as a real directory would hold them)."""
+    subprocess.run([maker, "--print-shop-count", str(count), directory], check=True,
+                   stdout=subprocess.DEVNULL)
+    return {n for n in os.listdir(directory)}
 
 
 def run_redirected(binary, cwd, keys, transcript):
-    """Runs the program with `keys` as its input; returns (seconds, max RSS in KiB, status)."""
+    """Runs the program with `keys` as its input; returns (seconds, status)."""
     with open(transcript, "wb") as out:
         start = time.perf_counter()
-        child = subprocess.Popen([binary], cwd=cwd, stdin=subprocess.PIPE, stdout=out,
-                                 stderr=subprocess.STDOUT)
-        child.stdin.write(keys)
-        child.stdin.close()
-        _, raw_status, usage = os.wait4(child.pid, 0)
+        child = subprocess.run([binary], cwd=cwd, input=keys, stdout=out,
+                               stderr=subprocess.STDOUT)
         elapsed = time.perf_counter() - start
-        child.returncode = os.waitstatus_to_exitcode(raw_status)
-    return elapsed, usage.ru_maxrss, child.returncode
+    return elapsed, child.returncode
+
+
+def peak_memory(binary, cwd, keys, transcript):
+    """The program's peak resident set in KiB, as /usr/bin/time reports it (the rusage of a
+    child forked from this interpreter would count the interpreter's pages as well)."""
+    report = transcript + ".rss"
+    with open(transcript, "wb") as out:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, binary], cwd=cwd,
+                       input=keys, stdout=out, stderr=subprocess.STDOUT, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1])
 
 
 def timed(command, cwd):
@@ -80,8 +85,10 @@ def remove(directory, keep):
 
 
 def run_in_terminal(binary, cwd, library):
-    """Converts `library` (choice 1) at a pseudo-terminal, typing as a person would; returns
-    the number of bytes the program sent to the terminal."""
+    """Converts `library` (choice 1) at a pseudo-terminal, typing as a person would: each key
+    once the program has fallen quiet (it flushes its frame when it waits for a key; the
+    renderer sends only changed cells, so its output cannot be searched for whole texts).
+    Returns the number of bytes the program sent to the terminal."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     env = dict(os.environ, TERM="xterm-256color")
@@ -90,42 +97,29 @@ def run_in_terminal(binary, cwd, library):
     os.close(slave)
     received = bytearray()
 
-    def read_until(text, since, timeout=60.0):
+    def read_until_quiet(quiet=0.3, timeout=60.0):
+        """Reads until nothing came for `quiet` seconds; False once the program has ended."""
         deadline = time.monotonic() + timeout
-        while received.find(text, since) < 0:
-            if time.monotonic() > deadline:
-                raise RuntimeError("no %r from the program at the terminal" % text)
-            ready, _, _ = select.select([master], [], [], 0.05)
-            if ready:
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    raise RuntimeError("the program ended before %r" % text)
-                received.extend(chunk)
-        return received.find(text, since) + len(text)
-
-    at = read_until(b"Version 1.0", 0)
-    os.write(master, b"1")
-    at = read_until(b"library to convert", at)
-    os.write(master, library.encode() + b"\r")
-    # Back at the menu once the title is drawn again.
-    read_until(b"Version 1.0", at)
-    os.write(master, b"6")
-    while True:
-        ready, _, _ = select.select([master], [], [], 0.05)
-        if ready:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], quiet)
+            if not ready:
+                return child.poll() is None
             try:
                 chunk = os.read(master, 65536)
             except OSError:
-                break
+                return False
             if not chunk:
-                break
+                return False
             received.extend(chunk)
-        elif child.poll() is not None:
+        raise RuntimeError("the program at the terminal never fell quiet")
+
+    read_until_quiet()
+    for keys in (b"1", library.encode() + b"\r", b"6"):
+        os.write(master, keys)
+        if not read_until_quiet():
             break
-    child.wait()
+    if child.wait(timeout=30) != 0:
+        raise RuntimeError("the program at the terminal ended with status %d" % child.returncode)
     os.close(master)
     return len(received)
 
@@ -149,7 +143,7 @@ def main():
     parser.add_argument("--no-routines", action="store_true")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
-    binary, routines = build(build_dir)
+    binary, routines, maker = build(build_dir)
 
     work = os.path.join(build_dir, "bench-work")
     shutil.rmtree(work, ignore_errors=True)
@@ -161,17 +155,17 @@ def main():
         copies = os.path.join(work, "copies")
         os.makedirs(library)
         os.makedirs(copies)
-        write_print_shop_library(library, "grbig", 20000)
+        library_files = write_print_shop_library(maker, library, 20000)
         program_times, cp_times = [], []
         for _ in range(args.runs):
-            remove(library, {"grbig.nam", "grbig.dat"})
-            seconds, _, status = run_redirected(binary, library, b"1grbig\n",
+            remove(library, library_files)
+            seconds, status = run_redirected(binary, library, b"1grbig\n",
                                                 os.path.join(work, "big.log"))
             if status != 0:
                 raise RuntimeError("choice 1 ended with status %d" % status)
             program_times.append(seconds)
             remove(copies, set())
-            cp_times.append(timed(["cp", "library/grbig.nam", "library/grbig.dat", "copies/"],
+            cp_times.append(timed(["cp", "library/GRBIG.NAM", "library/GRBIG.DAT", "copies/"],
                                   work))
         program, cp = statistics.median(program_times), statistics.median(cp_times)
         report.figure("20,000 graphics, Print Shop to PrintMaster",
@@ -182,13 +176,13 @@ def main():
         pieces = os.path.join(work, "pieces")
         os.makedirs(pictures)
         os.makedirs(pieces)
-        write_print_shop_library(pictures, "grpics", 2000)
+        picture_files = write_print_shop_library(maker, pictures, 2000)
         with open(os.path.join(work, "whole.bin"), "wb") as f:
             f.write(bytes(2000 * 1256))
         program_times, split_times = [], []
         for _ in range(args.runs):
-            remove(pictures, {"grpics.nam", "grpics.dat"})
-            seconds, _, status = run_redirected(binary, pictures, b"2grpics\n",
+            remove(pictures, picture_files)
+            seconds, status = run_redirected(binary, pictures, b"2grbig\n",
                                                 os.path.join(work, "pics.log"))
             if status != 0:
                 raise RuntimeError("choice 2 ended with status %d" % status)
@@ -205,30 +199,27 @@ def main():
         # Peak memory: 20,000 graphics against 10.
         small = os.path.join(work, "small")
         os.makedirs(small)
-        write_print_shop_library(small, "grsmall", 10)
-        peaks = {}
-        for directory, base in ((small, "grsmall"), (library, "grbig")):
+        small_files = write_print_shop_library(maker, small, 10)
+        peaks = []
+        for directory, files in ((small, small_files), (library, library_files)):
             samples = []
             for _ in range(3):
-                remove(directory, {base + ".nam", base + ".dat"})
-                _, rss, _ = run_redirected(binary, directory, b"1" + base.encode() + b"\n",
-                                           os.path.join(work, "memory.log"))
-                samples.append(rss)
-            peaks[base] = statistics.median(samples)
+                remove(directory, files)
+                samples.append(peak_memory(binary, directory, b"1grbig\n",
+                                           os.path.join(work, "memory.log")))
+            peaks.append(statistics.median(samples))
         report.figure("peak memory, 20,000 graphics against 10",
-                      "%d KiB against %d KiB" % (peaks["grbig"], peaks["grsmall"]),
-                      peaks["grbig"] / peaks["grsmall"], 1.5)
+                      "%d KiB against %d KiB" % (peaks[1], peaks[0]), peaks[1] / peaks[0], 1.5)
 
         # Bytes to a terminal against the transcript, 150 graphics.
         terminal = os.path.join(work, "terminal")
         os.makedirs(terminal)
-        write_print_shop_library(terminal, "grmid", 150)
-        remove(terminal, {"grmid.nam", "grmid.dat"})
+        terminal_files = write_print_shop_library(maker, terminal, 150)
         transcript = os.path.join(work, "mid.log")
-        _, _, status = run_redirected(binary, terminal, b"1grmid\n6", transcript)
+        run_redirected(binary, terminal, b"1grbig\n6", transcript)
         transcript_bytes = os.path.getsize(transcript)
-        remove(terminal, {"grmid.nam", "grmid.dat"})
-        terminal_bytes = run_in_terminal(binary, terminal, "grmid")
+        remove(terminal, terminal_files)
+        terminal_bytes = run_in_terminal(binary, terminal, "grbig")
         report.figure("bytes to the terminal, 150 graphics",
                       "%d bytes against a %d-byte transcript" % (terminal_bytes,
                                                                  transcript_bytes),
