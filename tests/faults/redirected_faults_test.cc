@@ -73,6 +73,7 @@ TEST_F(SmallDiskTest, FullDiskRemovesTheLibraryBeingWritten) {
     const char* data_file;
     int graphics;
     bool print_shop_source;
+    bool disk_full_before = false;
   };
   const Case cases[] = {
       // 1,600 bytes of names fit; 57,700 bytes of shapes do not.
@@ -81,17 +82,25 @@ TEST_F(SmallDiskTest, FullDiskRemovesTheLibraryBeingWritten) {
       {"name file fills", "1../src/grbig\n", "src/grbig.nam", "src/grbig.dat", 4000, true},
       // 57,200 bytes of Print Shop data do not fit.
       {"data file fills", "3../src/big\n", "src/big.sdr", "src/big.shp", 100, false},
+      // No room left at all: the name file, written out first, is the first to fail.
+      {"name file on a full disk", "3../src/small\n", "src/small.sdr", "src/small.shp", 3, false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     temp_.Write(c.name_file, GraphicNames(c.graphics));
     temp_.Write(c.data_file, c.print_shop_source ? Bitmaps(c.graphics) : StandardShapes(c.graphics));
+    std::vector<std::string> left{"grlisted.dat", "listed.sdr"};
+    if (c.disk_full_before) {
+      temp_.Write("disk/filler", std::string(64 * 1024, 'x'));
+      ASSERT_LT(fs::file_size(disk_ / "filler"), 64u * 1024) << "the disk did not fill";
+      left.insert(left.begin(), "filler");
+    }
     const Outcome outcome = RunRedirected(kBinary, disk_.string(), c.keys);
     EXPECT_EQ(outcome.status, 61);
     EXPECT_NE(outcome.output.find("Disk full in module TRESKOL"), std::string::npos)
         << outcome.output.substr(outcome.output.size() > 400 ? outcome.output.size() - 400 : 0);
-    EXPECT_EQ(Names(Snapshot(temp_, "disk")),
-              (std::vector<std::string>{"grlisted.dat", "listed.sdr"}));
+    EXPECT_EQ(Names(Snapshot(temp_, "disk")), left);
   }
 }
 
