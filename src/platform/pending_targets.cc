@@ -3,6 +3,8 @@
 // allocates, so that the signal handler may walk it.
 
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,6 +46,25 @@ void Unregister(int slot) noexcept {
   if (slot >= 0) registry[slot].state.store(kFree, std::memory_order_release);
 }
 
+// Holds back the signals that end the program (they stay pending, and come when it is
+// released) while a target is created and registered: one that came in between would find a
+// file on disk that the registry does not name yet, and leave it behind.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 }  // namespace
 
 void RemovePendingTargetsOnSignal() noexcept {
@@ -65,6 +86,7 @@ PendingTargets::~PendingTargets() {
 
 OutputFile& PendingTargets::Create(std::string_view name) {
   targets_.reserve(targets_.size() + 1);
+  const EndingSignalsHeld held;
   auto file = std::make_unique<OutputFile>(directory_.Create(name));
   const int slot = RegisterPending(file->host_path());
   targets_.push_back({std::move(file), slot});

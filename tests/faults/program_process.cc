@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace meldix::testing {
 namespace {
@@ -33,8 +34,8 @@ int DecodeStatus(int raw) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const std::string& binary, const std::string& directory,
-                               Mode mode)
+ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
+                               const std::string& directory, Mode mode)
     : mode_(mode) {
   // A program that has ended must not take the test with it when keys are sent.
   ::signal(SIGPIPE, SIG_IGN);
@@ -67,6 +68,9 @@ ProgramProcess::ProgramProcess(const std::string& binary, const std::string& dir
     child_output = terminal_fd_;
   }
 
+  std::vector<char*> arguments;
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -81,7 +85,7 @@ ProgramProcess::ProgramProcess(const std::string& binary, const std::string& dir
       ChildFails("dup2");
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::execvp(arguments[0], arguments.data());
     ChildFails("exec");
   }
   if (mode == Mode::kPipes) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meldix::testing {
 
@@ -20,7 +21,10 @@ class ProgramProcess {
   enum class Mode { kPipes, kTerminal };
 
   // Starts `binary` with `directory` as its current directory.
-  ProgramProcess(const std::string& binary, const std::string& directory, Mode mode);
+  ProgramProcess(const std::string& binary, const std::string& directory, Mode mode)
+      : ProgramProcess(std::vector<std::string>{binary}, directory, mode) {}
+  // Starts the command `argv` (the program under a tool that runs it, for instance).
+  ProgramProcess(const std::vector<std::string>& argv, const std::string& directory, Mode mode);
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
   // Kills the child if it still runs.

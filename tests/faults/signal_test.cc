@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +86,39 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
       EXPECT_GT(CountPictures(temp.path(), &wrong_size), 0);
       EXPECT_EQ(wrong_size, 0u) << "a picture cut short was left";
     }
+  }
+}
+
+// The signal comes the moment a target has been created, before a byte of it is written (strace
+// delivers it as the creating call returns): the program must already count the new file among
+// the targets it removes.
+TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* keys;
+    const char* target;
+    const char* signal_name;
+    int status;
+  };
+  const Case cases[] = {
+      {"1grbig\n", "big.shp", "TERM", 143},
+      {"2grbig\n", "G0000005.ART", "HUP", 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(10));
+    temp.Write("grbig.dat", Bitmaps(10));
+    const std::string target = (temp.path() / c.target).string();
+    ProgramProcess program({"strace", "-o", "/dev/null", "-P", target, "-e", "trace=openat",
+                            "-e", std::string("inject=openat:signal=") + c.signal_name, kBinary},
+                           temp.str(), ProgramProcess::Mode::kPipes);
+    program.Send(c.keys);
+    EXPECT_EQ(program.Wait(), c.status) << program.output();
+    EXPECT_FALSE(fs::exists(target));
+    std::uintmax_t wrong_size = 0;
+    CountPictures(temp.path(), &wrong_size);
+    EXPECT_EQ(wrong_size, 0u);
   }
 }
 
