@@ -93,7 +93,9 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
 // delivers it as the creating call returns): the program must already count the new file among
 // the targets it removes.
 TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  }
   struct Case {
     const char* keys;
     const char* target;
