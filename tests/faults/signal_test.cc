@@ -23,12 +23,16 @@ const std::string kBinary = MELDIX_BINARY;
 // Big enough that the conversion is still running when the test stops it.
 constexpr int kGraphics = 20000;
 
-int CountPictures(const fs::path& directory, std::uintmax_t* wrong_size) {
-  int pictures = 0;
+struct Pictures {
+  int count = 0;
+  int cut_short = 0;  // not the 1,256 bytes of a whole Print Shop picture
+};
+Pictures CountPictures(const fs::path& directory) {
+  Pictures pictures;
   for (const auto& entry : fs::directory_iterator(directory)) {
     if (entry.path().extension() != ".ART") continue;
-    ++pictures;
-    if (fs::file_size(entry.path()) != 1256) ++*wrong_size;
+    ++pictures.count;
+    if (fs::file_size(entry.path()) != 1256) ++pictures.cut_short;
   }
   return pictures;
 }
@@ -55,13 +59,12 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
 
     // Stopped, the conversion can be seen to be under way before the signal comes.
     program.Signal(SIGSTOP);
-    std::uintmax_t wrong_size = 0;
     if (c.choice == '1') {
       ASSERT_TRUE(fs::exists(temp.path() / "big.shp"));
       ASSERT_LT(fs::file_size(temp.path() / "big.shp"), kGraphics * kStandardShapeBytes)
           << "the conversion ended before it could be stopped";
     } else {
-      ASSERT_LT(CountPictures(temp.path(), &wrong_size), kGraphics)
+      ASSERT_LT(CountPictures(temp.path()).count, kGraphics)
           << "the conversion ended before it could be stopped";
     }
     const std::size_t before_signal = program.output().size();
@@ -82,9 +85,9 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
       EXPECT_FALSE(fs::exists(temp.path() / "big.sdr"));
       EXPECT_FALSE(fs::exists(temp.path() / "big.shp"));
     } else {
-      wrong_size = 0;
-      EXPECT_GT(CountPictures(temp.path(), &wrong_size), 0);
-      EXPECT_EQ(wrong_size, 0u) << "a picture cut short was left";
+      const Pictures pictures = CountPictures(temp.path());
+      EXPECT_GT(pictures.count, 0);
+      EXPECT_EQ(pictures.cut_short, 0) << "a picture cut short was left";
     }
   }
 }
@@ -118,9 +121,7 @@ TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
     program.Send(c.keys);
     EXPECT_EQ(program.Wait(), c.status) << program.output();
     EXPECT_FALSE(fs::exists(target));
-    std::uintmax_t wrong_size = 0;
-    CountPictures(temp.path(), &wrong_size);
-    EXPECT_EQ(wrong_size, 0u);
+    EXPECT_EQ(CountPictures(temp.path()).cut_short, 0);
   }
 }
 
