@@ -51,14 +51,20 @@ void Check(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-// One directory for the whole fuzzing session, emptied before every run.
+// One directory for the whole fuzzing session, emptied before every run and removed at exit.
+// Held without a destructor, so that it outlives the exit handler that removes it.
 const fs::path& ScratchDirectory() {
-  static const fs::path path = [] {
+  static const fs::path* const path = [] {
     std::string pattern = (fs::temp_directory_path() / "meldix-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp failed");
-    return fs::path(pattern);
+    return new fs::path(pattern);
   }();
-  return path;
+  static const bool removed_at_exit = std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(*path, ignored);
+  }) == 0;
+  static_cast<void>(removed_at_exit);
+  return *path;
 }
 
 void EmptyDirectory(const fs::path& directory) {
