@@ -1,8 +1,10 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <thread>
 
 namespace meldix::console {
@@ -37,6 +39,13 @@ constexpr std::uint8_t kRight = 28;
 constexpr std::uint8_t kLeft = 29;
 constexpr std::uint8_t kDelete = 127;
 }  // namespace key_code
+
+// The bytes that act (bell, tab, line ends, cursor moves, clear) instead of being shown.
+constexpr std::array<bool, 256> kActsInsteadOfShowing = [] {
+  std::array<bool, 256> acts{};
+  for (int byte : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) acts[static_cast<std::size_t>(byte)] = true;
+  return acts;
+}();
 
 bool IsLeadingSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n'; }
 
@@ -116,8 +125,13 @@ int Console::CursorRow() const {
   return std::min(cursor_row_ + 1, TextScreen::kRows);
 }
 
+void Console::TranscribeRow(int row) {
+  const std::array<char, TextScreen::kColumns> text = screen_.RowCharacters(row);
+  display_.RowEnded(std::string_view(text.data(), text.size()));
+}
+
 void Console::EndLine() {
-  display_.RowEnded(screen_.RowText(cursor_row_));
+  TranscribeRow(cursor_row_);
   cursor_column_ = 1;
   if (cursor_row_ == view_bottom_) {
     screen_.ScrollUp(view_top_, view_bottom_, fill_attribute_);
@@ -182,7 +196,28 @@ void Console::WriteByte(std::uint8_t byte) {
 }
 
 void Console::Write(std::string_view text) {
-  for (char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
+  std::size_t next = 0;
+  while (next < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[next]);
+    if (kActsInsteadOfShowing[byte]) {
+      WriteByte(byte);
+      ++next;
+      continue;
+    }
+    // A run of shown bytes goes into the row at once, up to its last column.
+    if (cursor_column_ == kWrapPending) EndLine();
+    // Locals: the cells are bytes, which the compiler must assume alias the members.
+    const std::span<platform::Cell, TextScreen::kColumns> row = screen_.RowCells(cursor_row_);
+    const std::uint8_t attribute = text_attribute_;
+    auto column = static_cast<std::size_t>(cursor_column_ - 1);
+    while (next < text.size() && column < row.size()) {
+      const auto shown = static_cast<std::uint8_t>(text[next]);
+      if (kActsInsteadOfShowing[shown]) break;
+      row[column++] = platform::Cell{shown, attribute};
+      ++next;
+    }
+    cursor_column_ = static_cast<int>(column) + 1;
+  }
 }
 
 void Console::PrintItem(std::string_view text) {
@@ -275,7 +310,7 @@ std::string Console::EditEntry() {
         const CellPosition last =
             EntryPosition(entry.empty() ? 0 : entry.size() - 1);
         for (int row = entry_row_; row < last.row && row <= TextScreen::kRows; ++row) {
-          display_.RowEnded(screen_.RowText(row));
+          TranscribeRow(row);
         }
         cursor_row_ = std::min(last.row, TextScreen::kRows);
         cursor_column_ = entry.empty() ? entry_column_ : last.column + 1;
@@ -379,7 +414,7 @@ void Console::AwaitKeystroke() {
 }
 
 void Console::TranscribeRows(int first, int last) {
-  for (int row = first; row <= last; ++row) display_.RowEnded(screen_.RowText(row));
+  for (int row = first; row <= last; ++row) TranscribeRow(row);
 }
 
 void Console::Refresh() {
@@ -389,7 +424,7 @@ void Console::Refresh() {
 }
 
 void Console::SystemEndLine() {
-  display_.RowEnded(screen_.RowText(cursor_row_));
+  TranscribeRow(cursor_row_);
   cursor_column_ = 1;
   if (cursor_row_ == TextScreen::kRows) {
     screen_.ScrollUp(1, TextScreen::kRows, 7);

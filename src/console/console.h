@@ -83,6 +83,8 @@ class Console {
   void WriteByte(std::uint8_t byte);
   void ShowByte(std::uint8_t byte);
   void EndLine();
+  // Hands a row to the display's transcript as it stands.
+  void TranscribeRow(int row);
   void Write(std::string_view text);
   // The operating system's own console output of the fatal report: wraps and scrolls the whole
   // screen, not the viewport.

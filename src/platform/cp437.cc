@@ -69,9 +69,25 @@ std::string_view GlyphUtf8(std::uint8_t byte) {
 
 std::string GlyphsUtf8(std::string_view bytes) {
   std::string text;
-  text.reserve(bytes.size());
-  for (char byte : bytes) text += GlyphUtf8(static_cast<std::uint8_t>(byte));
+  AppendGlyphsUtf8(text, bytes);
   return text;
+}
+
+void AppendGlyphsUtf8(std::string& text, std::string_view bytes) {
+  auto is_ascii = [](char byte) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    return value >= 32 && value < 127;
+  };
+  std::size_t next = 0;
+  while (next < bytes.size()) {
+    // Printable ASCII is its own glyph: a run of it is appended at once.
+    std::size_t run_end = next;
+    while (run_end < bytes.size() && is_ascii(bytes[run_end])) ++run_end;
+    text.append(bytes.substr(next, run_end - next));
+    if (run_end == bytes.size()) break;
+    text.append(GlyphUtf8(static_cast<std::uint8_t>(bytes[run_end])));
+    next = run_end + 1;
+  }
 }
 
 std::optional<std::uint8_t> ByteForCodePoint(char32_t code_point) {

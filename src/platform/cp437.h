@@ -17,6 +17,8 @@ std::string_view GlyphUtf8(std::uint8_t byte);
 
 // The bytes of `bytes` as their glyphs, one after the other.
 std::string GlyphsUtf8(std::string_view bytes);
+// Appends the glyphs of `bytes` to `text`, as GlyphsUtf8 gives them.
+void AppendGlyphsUtf8(std::string& text, std::string_view bytes);
 
 // The byte whose glyph is `code_point`, or nullopt when code page 437 has none. A few
 // look-alikes that keyboards produce in place of the table's character (Greek small beta for

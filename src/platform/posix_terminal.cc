@@ -19,6 +19,8 @@ namespace meldix::platform {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::milliseconds(30);
+constexpr std::size_t kTranscriptBlockBytes = 64 * 1024;
+constexpr unsigned kRowsBetweenClockChecks = 32;
 
 // Everything a signal handler needs, prepared in advance: a handler may only make
 // async-signal-safe calls, so it writes ready-made bytes and restores saved modes.
@@ -172,6 +174,7 @@ HostTerminal::~HostTerminal() {
 void HostTerminal::Restore() {
   if (restored_) return;
   FlushPendingFrame();
+  FlushTranscript();
   if (output_is_terminal_) WriteAll(renderer_.RestoreSequence());
   // TCSADRAIN: the bytes above reach the terminal under the modes they were written in.
   if (raw_mode_) ::tcsetattr(input_fd_, TCSADRAIN, &saved_modes_);
@@ -279,8 +282,12 @@ void HostTerminal::QuerySize() {
 }
 
 void HostTerminal::Update(TextScreen& screen, bool now) {
+  if (!output_is_terminal_ || restored_) {
+    screen.ForgetScrolls();
+    if (now) FlushTranscript();
+    return;
+  }
   std::vector<ScrollRecord> scrolls = screen.TakeScrolls();
-  if (!output_is_terminal_ || restored_) return;
   pending_scrolls_.insert(pending_scrolls_.end(), scrolls.begin(), scrolls.end());
   screen_ = screen;
   frame_pending_ = true;
@@ -304,11 +311,24 @@ void HostTerminal::FlushPendingFrame() {
 void HostTerminal::RowEnded(std::string_view row_bytes) {
   if (output_is_terminal_) return;
   // Byte 0 shows as a blank, so it is trimmed with the blanks.
-  std::size_t end = row_bytes.find_last_not_of(std::string_view("\0 ", 2));
-  std::string line =
-      end == std::string_view::npos ? std::string() : GlyphsUtf8(row_bytes.substr(0, end + 1));
-  line += '\n';
-  WriteAll(line);
+  std::size_t length = row_bytes.size();
+  while (length > 0 && (row_bytes[length - 1] == ' ' || row_bytes[length - 1] == '\0')) --length;
+  AppendGlyphsUtf8(transcript_, row_bytes.substr(0, length));
+  transcript_ += '\n';
+  // Sent in blocks, and at least at the frame rate so that a log being followed stays current.
+  // The clock is looked at every few rows only: a conversion ends thousands of rows a second.
+  if (transcript_.size() >= kTranscriptBlockBytes ||
+      (++rows_since_clock_check_ % kRowsBetweenClockChecks == 0 &&
+       std::chrono::steady_clock::now() - last_transcript_flush_ >= kFrameInterval)) {
+    FlushTranscript();
+  }
+}
+
+void HostTerminal::FlushTranscript() {
+  last_transcript_flush_ = std::chrono::steady_clock::now();
+  if (transcript_.empty()) return;
+  WriteAll(transcript_);
+  transcript_.clear();
 }
 
 void HostTerminal::Beep() {

@@ -71,6 +71,8 @@ class HostTerminal : public Keyboard, public Display {
   void SendFrame();
   void FlushPendingFrame();
   void WriteAll(std::string_view bytes);
+  // Writes out the transcript rows gathered so far.
+  void FlushTranscript();
   void PublishRestoreBytes();
 
   int input_fd_;
@@ -91,6 +93,11 @@ class HostTerminal : public Keyboard, public Display {
   std::vector<ScrollRecord> pending_scrolls_;
   bool frame_pending_ = false;
   std::chrono::steady_clock::time_point last_frame_{};
+  // Transcript rows not yet written: they go out in blocks, when the program waits for a key,
+  // at the frame rate and when the terminal is handed back.
+  std::string transcript_;
+  std::chrono::steady_clock::time_point last_transcript_flush_{};
+  unsigned rows_since_clock_check_ = 0;
 };
 
 }  // namespace meldix::platform

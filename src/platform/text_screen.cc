@@ -5,21 +5,31 @@
 
 namespace meldix::platform {
 
-TextScreen::TextScreen() : cells_(kRows * kColumns) {}
+TextScreen::TextScreen() {
+  for (std::size_t row = 0; row < row_order_.size(); ++row) {
+    row_order_[row] = static_cast<std::uint8_t>(row);
+  }
+}
 
-std::string TextScreen::RowText(int row) const {
-  std::string text(kColumns, ' ');
-  for (int column = 1; column <= kColumns; ++column) {
-    text[static_cast<std::size_t>(column - 1)] = static_cast<char>(at(row, column).character);
+std::array<char, TextScreen::kColumns> TextScreen::RowCharacters(int row) const {
+  std::array<char, kColumns> text{};
+  const CellRow& cells = Row(row);
+  for (std::size_t column = 0; column < text.size(); ++column) {
+    text[column] = static_cast<char>(cells[column].character);
   }
   return text;
 }
 
+std::string TextScreen::RowText(int row) const {
+  const std::array<char, kColumns> text = RowCharacters(row);
+  return std::string(text.begin(), text.end());
+}
+
 void TextScreen::ScrollUp(int top, int bottom, std::uint8_t fill_attribute) {
-  auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Index(top, 1));
-  auto last = cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1) + kColumns);
-  std::move(first + kColumns, last, first);
-  std::fill(last - kColumns, last, Cell{' ', fill_attribute});
+  auto first = row_order_.begin() + (top - 1);
+  auto last = row_order_.begin() + bottom;
+  std::rotate(first, first + 1, last);
+  Row(bottom).fill(Cell{' ', fill_attribute});
   if (!scrolls_.empty() && scrolls_.back().top == top && scrolls_.back().bottom == bottom) {
     ++scrolls_.back().count;
   } else {

@@ -116,7 +116,8 @@ TEST(RedirectedProgram, EndOfInputAtTheMenuEndsAsKeySix) {
 // conversion, its target pair half written, when SIGTERM comes.
 TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   TempDirectory directory;
-  constexpr int kGraphics = 500;
+  // Enough progress lines to fill the pipe past the transcript block the program gathers.
+  constexpr int kGraphics = 20000;
   std::string names;
   for (int i = 0; i < kGraphics; ++i) {
     std::string name = "PIC" + std::to_string(1000 + i);
@@ -129,8 +130,8 @@ TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   int from_child[2];
   ASSERT_EQ(pipe(to_child), 0);
   ASSERT_EQ(pipe(from_child), 0);
-  // Room for the title screen and the name listing, not for 500 progress lines.
-  ASSERT_GT(fcntl(from_child[1], F_SETPIPE_SZ, 16384), 0);
+  // Room for the title screen and the listing (about 330 KB), not for the progress lines.
+  ASSERT_GT(fcntl(from_child[1], F_SETPIPE_SZ, 512 * 1024), 0);
   pid_t child = fork();
   if (child == 0) {
     dup2(to_child[0], 0);
