@@ -1,10 +1,12 @@
 #include "catalogue/name_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/utilities.h"
@@ -36,33 +38,40 @@ int GraphicCount(std::uint64_t length_bytes) {
   return static_cast<int>(records);
 }
 
-std::string CleanPrintShopName(std::string_view record) {
-  std::string entry(record);
+void CleanPrintShopNameInPlace(std::span<char, kNameBytes> entry) {
   // Lower case goes with the punctuation; the freed places keep copies of the 16th byte.
   console::RemoveRange(entry, 0, 47);
   console::RemoveRange(entry, 91, 255);
-  return entry;
+}
+
+std::string CleanPrintShopName(std::string_view record) {
+  std::array<char, kNameBytes> entry{};
+  record.copy(entry.data(), kNameBytes);
+  CleanPrintShopNameInPlace(entry);
+  return std::string(entry.begin(), entry.end());
+}
+
+void CleanPrintMasterNameInPlace(std::span<char, kNameBytes> entry) {
+  // The name ends at the last zero byte: the bytes after it become zero bytes. A record without
+  // one keeps all its bytes; the zero byte put behind them makes the freed places fill with
+  // zero bytes like every other name.
+  std::array<char, kNameBytes + 1> name{};
+  std::copy(entry.begin(), entry.end(), name.begin());
+  const auto last_zero = std::find(name.rbegin() + 1, name.rend(), '\0');
+  if (last_zero != name.rend()) std::fill(last_zero.base(), name.end(), '\0');
+  console::RemoveRange(name, 0, 47);
+  console::RemoveRange(name, 91, 96);
+  console::RemoveRange(name, 123, 255);
+  std::transform(name.begin(), name.begin() + kNameBytes, entry.begin(), [](char byte) {
+    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+  });
 }
 
 std::string CleanPrintMasterName(std::string_view record) {
-  std::string entry(record);
-  // The name ends at the last zero byte. A record without one keeps all its bytes; the zero
-  // byte put behind them makes the freed places fill with zero bytes like every other name.
-  const std::size_t last_zero = entry.rfind('\0');
-  if (last_zero == std::string::npos) {
-    entry.push_back('\0');
-  } else {
-    entry.resize(last_zero + 1);
-  }
-  if (entry.size() < kNameBytes) entry.resize(kNameBytes, '\0');
-  console::RemoveRange(entry, 0, 47);
-  console::RemoveRange(entry, 91, 96);
-  console::RemoveRange(entry, 123, 255);
-  std::transform(entry.begin(), entry.end(), entry.begin(), [](char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-  });
-  entry.resize(kNameBytes);
-  return entry;
+  std::array<char, kNameBytes> entry{};
+  record.copy(entry.data(), kNameBytes);
+  CleanPrintMasterNameInPlace(entry);
+  return std::string(entry.begin(), entry.end());
 }
 
 int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
@@ -83,15 +92,19 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
     console.PrintLine(CountLineEnding(kind));
     if (!empty_row_after_reading) console.PrintLine("");
 
-    names.Reset(count);
+    // All records at once: the table holds every name anyway.
+    std::string records = name_file.Read(static_cast<std::size_t>(count) * kNameBytes);
+    // Only a file that shrank since it was measured ends early.
+    if (records.size() < static_cast<std::size_t>(count) * kNameBytes) {
+      throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+    }
+    names.Adopt(std::move(records));
     for (int index = 1; index <= count; ++index) {
-      const std::string record = name_file.Read(kNameBytes);
-      // Only a file that shrank since it was measured ends early.
-      if (record.size() < kNameBytes) {
-        throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+      if (kind == LibraryKind::kPrintShop) {
+        CleanPrintShopNameInPlace(names.MutableEntry(index));
+      } else {
+        CleanPrintMasterNameInPlace(names.MutableEntry(index));
       }
-      names.Set(index, kind == LibraryKind::kPrintShop ? CleanPrintShopName(record)
-                                                       : CleanPrintMasterName(record));
     }
   }
   if (empty_row_after_reading) console.PrintLine("");

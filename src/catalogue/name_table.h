@@ -4,6 +4,7 @@
 // that the progress lines scroll below the listing.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,11 @@ int GraphicCount(std::uint64_t length_bytes);
 
 // Print Shop: the bytes 48-90 in order, then copies of the record's 16th byte up to 16.
 std::string CleanPrintShopName(std::string_view record);
+void CleanPrintShopNameInPlace(std::span<char, 16> entry);
 // PrintMaster: the bytes 48-90 and 97-122 before the last zero byte (all 16 when there is
 // none), lower case made capitals, then zero bytes up to 16.
 std::string CleanPrintMasterName(std::string_view record);
+void CleanPrintMasterNameInPlace(std::span<char, 16> entry);
 
 // Loads, cleans and lists the names of `name_file_path` into session.name_table and sets the
 // viewport for the progress lines below the listing; returns GraphicCount. A name file of more

@@ -6,8 +6,10 @@
 // Depends on the console and platform layers.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "platform/working_directory.h"
@@ -42,6 +44,11 @@ class NameTable {
   std::string_view Entry(int index) const {
     return std::string_view(bytes_).substr(Offset(index), kNameBytes);
   }
+  std::span<char, kNameBytes> MutableEntry(int index) {
+    return std::span<char, kNameBytes>(bytes_.data() + Offset(index), kNameBytes);
+  }
+  // Takes `records` (whole 16-byte records, in order) as the table's names.
+  void Adopt(std::string records) { bytes_ = std::move(records); }
 
  private:
   static std::size_t Offset(int index) { return static_cast<std::size_t>(index - 1) * kNameBytes; }

@@ -58,7 +58,7 @@ void PutTextAttr(TextScreen& screen, std::string_view text, int row, int column,
   }
 }
 
-int RemoveRange(std::string& text, std::uint8_t low, std::uint8_t high) {
+int RemoveRange(std::span<char> text, std::uint8_t low, std::uint8_t high) {
   if (text.empty()) return 0;
   const char last = text.back();
   std::size_t kept = 0;

@@ -4,6 +4,7 @@
 // Depends on the platform layer's TextScreen only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ void PutTextAttr(platform::TextScreen& screen, std::string_view text, int row, i
 // Takes out every byte b with low <= b <= high; the kept bytes move to the front in order and
 // every position after them holds a copy of the text's last byte before the call. The text
 // keeps its length. Returns the number of kept bytes.
-int RemoveRange(std::string& text, std::uint8_t low, std::uint8_t high);
+int RemoveRange(std::span<char> text, std::uint8_t low, std::uint8_t high);
 // Every byte becomes byte XOR value.
 void XorBytes(std::string& text, std::uint8_t value);
 
