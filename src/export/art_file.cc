@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/utilities.h"
 #include "platform/dos_name.h"
+#include "platform/error.h"
 #include "platform/working_directory.h"
 
 namespace meldix::picture_export {
@@ -113,6 +114,21 @@ void WriteArtFile(platform::WorkingDirectory& directory, std::string_view name,
     WriteArtRow(picture, bitmap.substr(row * row_bytes, row_bytes));
   }
   pending.Keep();
+}
+
+void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+                    const std::function<std::optional<SourcePicture>()>& read_picture) {
+  for (int number = 1; number <= graphic_count; ++number) {
+    const std::string_view entry = session.name_table.Entry(number);
+    const std::optional<std::string> name = ChooseArtName(
+        session, number, entry, DefaultArtName(entry, number), blank_line_after_answer);
+    if (!name) return;
+    // Read whole before the picture is created, which a shape's size needs anyway.
+    const std::optional<SourcePicture> picture = read_picture();
+    if (!picture) throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+    WriteArtFile(session.directory, *name, picture->width_pixels, picture->row_bytes, picture->rows,
+                 picture->bitmap);
+  }
 }
 
 }  // namespace meldix::picture_export

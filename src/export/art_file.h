@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +63,21 @@ void WriteArtRow(platform::OutputFile& picture, std::string_view row);
 void WriteArtFile(platform::WorkingDirectory& directory, std::string_view name,
                   std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
                   std::string_view bitmap);
+
+// One graphic's bitmap as the picture export takes it from a library.
+struct SourcePicture {
+  std::uint16_t width_pixels = 0;
+  std::size_t row_bytes = 0;
+  std::size_t rows = 0;
+  std::string bitmap;  // rows x row_bytes bytes
+};
+
+// The loop both picture conversions share, graphic by graphic in library order: the name is
+// settled first (the progress line, and the question when the picture exists; a cancel ends
+// the loop with nothing more read), then `read_picture` reads the graphic whole from the open
+// source and the picture is written. A graphic the source does not hold whole (`read_picture`
+// gives nullopt) gets no picture: Failure(kInputPastEndOfFile), the earlier pictures stay.
+void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+                    const std::function<std::optional<SourcePicture>()>& read_picture);
 
 }  // namespace meldix::picture_export

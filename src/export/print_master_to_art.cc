@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
@@ -31,20 +32,14 @@ void ConvertPrintMasterToArt(catalogue::Session& session) {
   // The source is opened before any picture is created: a shape file that vanished after the
   // selection fails before anything is written.
   platform::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
-  for (int number = 1; number <= graphic_count; ++number) {
-    const std::string_view entry = session.name_table.Entry(number);
-    const std::optional<std::string> name =
-        ChooseArtName(session, number, entry, DefaultArtName(entry, number),
-                      /*blank_line_after_answer=*/false);
-    // A cancel leaves the shape unread.
-    if (!name) return;
-    // The picture takes its size from the shape's header, so the record is read whole before
-    // the picture is created; a record the shape file does not hold whole gets no picture.
-    const std::optional<convert::ShapeRecord> shape = convert::ReadShapeRecord(shape_file);
-    if (!shape) throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
-    WriteArtFile(session.directory, *name, shape->header.WidthPixels, shape->header.WidthBytes,
-                 shape->header.HeightRows, shape->bitmap);
-  }
+  // The picture takes its size from the shape's header.
+  ExportPictures(session, graphic_count, /*blank_line_after_answer=*/false,
+                 [&shape_file]() -> std::optional<SourcePicture> {
+                   std::optional<convert::ShapeRecord> shape = convert::ReadShapeRecord(shape_file);
+                   if (!shape) return std::nullopt;
+                   return SourcePicture{shape->header.WidthPixels, shape->header.WidthBytes,
+                                        shape->header.HeightRows, std::move(shape->bitmap)};
+                 });
 }
 
 }  // namespace meldix::picture_export

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
@@ -32,18 +33,13 @@ void ConvertPrintShopToArt(catalogue::Session& session) {
   // The source is opened before any picture is created: a data file that vanished after the
   // selection fails before anything is written.
   platform::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
-  for (int number = 1; number <= graphic_count; ++number) {
-    const std::string_view entry = session.name_table.Entry(number);
-    const std::optional<std::string> name =
-        ChooseArtName(session, number, entry, DefaultArtName(entry, number),
-                      /*blank_line_after_answer=*/true);
-    if (!name) return;
-    // A record the data file does not hold whole gets no picture; the earlier ones stay.
-    const std::optional<std::string> bitmap = convert::ReadPrintShopRecord(data_file);
-    if (!bitmap) throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
-    WriteArtFile(session.directory, *name, kPrintShopWidthPixels, convert::kPrintShopRowBytes,
-                 convert::kPrintShopRows, *bitmap);
-  }
+  ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
+                 [&data_file]() -> std::optional<SourcePicture> {
+                   std::optional<std::string> bitmap = convert::ReadPrintShopRecord(data_file);
+                   if (!bitmap) return std::nullopt;
+                   return SourcePicture{kPrintShopWidthPixels, convert::kPrintShopRowBytes,
+                                        convert::kPrintShopRows, std::move(*bitmap)};
+                 });
 }
 
 }  // namespace meldix::picture_export

@@ -227,17 +227,22 @@ void KeyDecoder::Escape(std::uint8_t byte) {
   }
 }
 
+void KeyDecoder::KeepSequenceByte(std::uint8_t byte) {
+  // A sequence longer than any key's is still swallowed whole, but not kept.
+  if (sequence_.size() < kLongestSequence) {
+    sequence_.push_back(static_cast<char>(byte));
+  } else {
+    sequence_overflowed_ = true;
+  }
+}
+
 void KeyDecoder::ControlSequence(std::uint8_t byte) {
   if (byte == '[' && sequence_.empty() && !sequence_overflowed_) {
     state_ = State::kLinuxFunction;
   } else if (byte == '$') {
     FinishCsi(byte);  // rxvt ends its Shift forms with '$'
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (sequence_.size() < 16) {
-      sequence_.push_back(static_cast<char>(byte));
-    } else {
-      sequence_overflowed_ = true;
-    }
+    KeepSequenceByte(byte);
   } else if (byte >= 0x40 && byte <= 0x7E) {
     FinishCsi(byte);
   } else {
@@ -289,11 +294,7 @@ void KeyDecoder::FinishCsi(std::uint8_t final_byte) {
 
 void KeyDecoder::SingleShift(std::uint8_t byte) {
   if (byte >= 0x30 && byte <= 0x3F) {
-    if (sequence_.size() < 16) {
-      sequence_.push_back(static_cast<char>(byte));
-    } else {
-      sequence_overflowed_ = true;
-    }
+    KeepSequenceByte(byte);
   } else if (byte >= 0x40 && byte <= 0x7E) {
     FinishSs3(byte);
   } else {

@@ -4,6 +4,7 @@
 // Alt as Esc followed by the key, and typed UTF-8 as code page 437 bytes. Pure: it keeps no
 // clock; the caller says when no further byte came in time. Depends on terminal.h and cp437.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -20,6 +21,8 @@ class KeyDecoder {
   // followed by a byte within this time is one key (Alt+key, or a sequence), a lone Esc after it
   // is the Esc key.
   static constexpr int kEscapeTimeoutMs = 50;
+  // Parameter bytes kept of one sequence; no key's sequence has more.
+  static constexpr std::size_t kLongestSequence = 16;
 
   // Decodes `bytes`, which arrived after every byte fed before. Complete keys queue up in order.
   void Feed(std::string_view bytes);
@@ -42,6 +45,7 @@ class KeyDecoder {
   void Ground(std::uint8_t byte);
   void Escape(std::uint8_t byte);
   void ControlSequence(std::uint8_t byte);
+  void KeepSequenceByte(std::uint8_t byte);
   void SingleShift(std::uint8_t byte);
   void LinuxFunction(std::uint8_t byte);
   void Utf8Continuation(std::uint8_t byte);
