@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <span>
@@ -232,10 +233,13 @@ void Console::PrintLine(std::string_view text) {
 }
 
 void Console::PrintNumber(int value) {
-  std::string text = value < 0 ? "-" : " ";
-  text += std::to_string(std::abs(value));
-  text += ' ';
-  PrintItem(text);
+  // Sign position, digits, blank: at most 13 bytes for any int.
+  std::array<char, 16> text{};
+  text[0] = value < 0 ? '-' : ' ';
+  const long long magnitude = std::llabs(static_cast<long long>(value));
+  char* end = std::to_chars(text.data() + 1, text.data() + text.size() - 1, magnitude).ptr;
+  *end++ = ' ';
+  PrintItem(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 Console::CellPosition Console::EntryPosition(std::size_t offset) const {
