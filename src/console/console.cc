@@ -280,8 +280,8 @@ std::optional<Key> Console::NextKey() {
 }
 
 std::string Console::EditEntry() {
-  // The entry starts on a cell of its own, never in the pending column.
-  if (cursor_column_ == kWrapPending) EndLine();
+  // After "? " in column 80 the entry starts in the pending column 81: its first byte goes to
+  // the next row, and an empty entry ends the line only once.
   entry_row_ = cursor_row_;
   entry_column_ = cursor_column_;
   insert_mode_ = false;
@@ -310,14 +310,19 @@ std::string Console::EditEntry() {
         screen_.cursor_visible = false;
         screen_.cursor_shape = platform::CursorShape::kUnderline;
         insert_mode_ = false;
-        // Rows the entry filled before its last one end here; the last one ends below.
-        const CellPosition last =
-            EntryPosition(entry.empty() ? 0 : entry.size() - 1);
-        for (int row = entry_row_; row < last.row && row <= TextScreen::kRows; ++row) {
-          TranscribeRow(row);
+        // The line ends after the entry's last byte (or after "? " when it is empty); rows
+        // the entry filled before that one end here for the transcript.
+        if (entry.empty()) {
+          cursor_row_ = entry_row_;
+          cursor_column_ = entry_column_;
+        } else {
+          const CellPosition last = EntryPosition(entry.size() - 1);
+          for (int row = entry_row_; row < last.row && row <= TextScreen::kRows; ++row) {
+            TranscribeRow(row);
+          }
+          cursor_row_ = std::min(last.row, TextScreen::kRows);
+          cursor_column_ = last.column + 1;
         }
-        cursor_row_ = std::min(last.row, TextScreen::kRows);
-        cursor_column_ = entry.empty() ? entry_column_ : last.column + 1;
         EndLine();
         return entry;
       }

@@ -245,6 +245,24 @@ TEST_F(ConsoleTest, InputLineShowsPromptAndEcho) {
   EXPECT_EQ(Row(1), "Name? abc");
 }
 
+TEST_F(ConsoleTest, InputLineAfterAPromptEndingInColumn80EndsTheLineOnce) {
+  // "? " fills columns 79 and 80: the wrap is pending when the entry starts.
+  const std::string to_column_78(78, 'x');
+  keyboard.Type("\n");
+  console.PrintItem(to_column_78);
+  EXPECT_EQ(console.InputLine(), "");
+  EXPECT_EQ(console.CursorRow(), 2);
+  EXPECT_EQ(Row(2), "");
+
+  Start();
+  keyboard.Type("ab\n");
+  console.PrintItem(to_column_78);
+  EXPECT_EQ(console.InputLine(), "ab");
+  EXPECT_EQ(Row(1), to_column_78 + "?");  // rows are compared without trailing blanks
+  EXPECT_EQ(Row(2), "ab");
+  EXPECT_EQ(console.CursorRow(), 3);
+}
+
 TEST_F(ConsoleTest, InputLineRefusesTextAfterTheValueAndAsksAgain) {
   const std::vector<Entry> cases = {
       {"comma", "a,b\n", "? a,b"},

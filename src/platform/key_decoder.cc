@@ -32,6 +32,21 @@ constexpr Key kCtrlPageDown{0, 118};
 constexpr Key kShiftTab{0, 15};
 constexpr Key kAltLeftBracket{0, 26};
 constexpr Key kAltO{0, 24};
+// Cursor and editing keys with Ctrl or Alt that the PC reports without a character.
+constexpr Key kCtrlUp{0, 141};
+constexpr Key kCtrlDown{0, 145};
+constexpr Key kCtrlInsert{0, 146};
+constexpr Key kCtrlDelete{0, 147};
+constexpr Key kAltHome{0, 151};
+constexpr Key kAltUp{0, 152};
+constexpr Key kAltPageUp{0, 153};
+constexpr Key kAltLeft{0, 155};
+constexpr Key kAltRight{0, 157};
+constexpr Key kAltEnd{0, 159};
+constexpr Key kAltDown{0, 160};
+constexpr Key kAltPageDown{0, 161};
+constexpr Key kAltInsert{0, 162};
+constexpr Key kAltDelete{0, 163};
 // Ctrl-@ (Ctrl-2): the PC gives no character for it.
 constexpr Key kCtrlAt{0, 3};
 
@@ -92,22 +107,23 @@ std::optional<std::vector<int>> Parameters(std::string_view text) {
 
 // The keys of "ESC [ n ~" (and rxvt's "ESC [ n ^" and "ESC [ n $").
 std::optional<Key> TildeKey(int number, Modifier modifier) {
-  bool ctrl = modifier == Modifier::kCtrl;
+  const bool ctrl = modifier == Modifier::kCtrl;
+  const bool alt = modifier == Modifier::kAlt;
   switch (number) {
     case 1:
     case 7:
-      return ctrl ? kCtrlHome : kHome;
+      return alt ? kAltHome : ctrl ? kCtrlHome : kHome;
     case 2:
-      return kInsert;
+      return alt ? kAltInsert : ctrl ? kCtrlInsert : kInsert;
     case 3:
-      return kDelete;
+      return alt ? kAltDelete : ctrl ? kCtrlDelete : kDelete;
     case 4:
     case 8:
-      return ctrl ? kCtrlEnd : kEnd;
+      return alt ? kAltEnd : ctrl ? kCtrlEnd : kEnd;
     case 5:
-      return ctrl ? kCtrlPageUp : kPageUp;
+      return alt ? kAltPageUp : ctrl ? kCtrlPageUp : kPageUp;
     case 6:
-      return ctrl ? kCtrlPageDown : kPageDown;
+      return alt ? kAltPageDown : ctrl ? kCtrlPageDown : kPageDown;
     case 11:
     case 12:
     case 13:
@@ -130,20 +146,21 @@ std::optional<Key> TildeKey(int number, Modifier modifier) {
 
 // The keys that CSI and SS3 share: arrows, Home, End and F1-F4 by their final byte.
 std::optional<Key> LetterKey(std::uint8_t final_byte, Modifier modifier) {
-  bool ctrl = modifier == Modifier::kCtrl;
+  const bool ctrl = modifier == Modifier::kCtrl;
+  const bool alt = modifier == Modifier::kAlt;
   switch (final_byte) {
     case 'A':
-      return kUp;
+      return alt ? kAltUp : ctrl ? kCtrlUp : kUp;
     case 'B':
-      return kDown;
+      return alt ? kAltDown : ctrl ? kCtrlDown : kDown;
     case 'C':
-      return ctrl ? kCtrlRight : kRight;
+      return alt ? kAltRight : ctrl ? kCtrlRight : kRight;
     case 'D':
-      return ctrl ? kCtrlLeft : kLeft;
+      return alt ? kAltLeft : ctrl ? kCtrlLeft : kLeft;
     case 'H':
-      return ctrl ? kCtrlHome : kHome;
+      return alt ? kAltHome : ctrl ? kCtrlHome : kHome;
     case 'F':
-      return ctrl ? kCtrlEnd : kEnd;
+      return alt ? kAltEnd : ctrl ? kCtrlEnd : kEnd;
     case 'P':
     case 'Q':
     case 'R':

@@ -77,6 +77,12 @@ TEST(KeyDecoder, CursorAndEditingKeys) {
       {"ctrl-home rxvt", "\x1b[7^", {{12, 0}}},
       {"ctrl-end rxvt", "\x1b[8^", {{5, 0}}},
       {"shift-left is left", "\x1b[1;2D", {{29, 0}}},
+      {"alt-left has no character", "\x1b[1;3D", {{0, 155}}},
+      {"alt-up", "\x1b[1;3A", {{0, 152}}},
+      {"ctrl-up has no character", "\x1b[1;5A", {{0, 141}}},
+      {"ctrl-down", "\x1b[1;5B", {{0, 145}}},
+      {"ctrl-delete is not delete", "\x1b[3;5~", {{0, 147}}},
+      {"alt-insert", "\x1b[2;3~", {{0, 162}}},
       {"shift-up rxvt is up", "\x1b[a", {{30, 0}}},
       {"shift-tab", "\x1b[Z", {{0, 15}}},
   });
