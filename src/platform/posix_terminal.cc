@@ -22,6 +22,20 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(30);
 constexpr std::size_t kTranscriptBlockBytes = 64 * 1024;
 constexpr unsigned kRowsBetweenClockChecks = 32;
 
+// The screen's rows down to the cursor's as plain lines (glyphs, trailing blanks removed) on a
+// cleared terminal, the cursor left at the start of its own row.
+std::string PlainText(const TextScreen& screen) {
+  std::string text = "\x1b[H\x1b[2J";
+  for (int row = 1; row < screen.cursor_row; ++row) {
+    const std::array<char, TextScreen::kColumns> cells = screen.RowCharacters(row);
+    std::string_view line(cells.data(), cells.size());
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+    AppendGlyphsUtf8(text, line);
+    text += "\r\n";
+  }
+  return text;
+}
+
 // Everything a signal handler needs, prepared in advance: a handler may only make
 // async-signal-safe calls, so it writes ready-made bytes and restores saved modes.
 struct RestoreBytes {
@@ -176,6 +190,9 @@ void HostTerminal::Restore() {
   FlushPendingFrame();
   FlushTranscript();
   if (output_is_terminal_) WriteAll(renderer_.RestoreSequence());
+  // A terminal too small for the screen showed only the notice: the last screen (the closing
+  // notice, a fatal report) is written out plainly instead, so that it stays after the end.
+  if (output_is_terminal_ && renderer_.too_small() && screen_) WriteAll(PlainText(*screen_));
   // TCSADRAIN: the bytes above reach the terminal under the modes they were written in.
   if (raw_mode_) ::tcsetattr(input_fd_, TCSADRAIN, &saved_modes_);
   restored_ = true;
