@@ -202,6 +202,26 @@ TEST_F(ProgramInTerminal, TooSmallWindowShowsANoticeUntilItIsBigEnough) {
   EXPECT_EQ(session().screen().CodePoint(25, 80), U'╝');
 }
 
+TEST_F(ProgramInTerminal, TheClosingNoticeStaysWhenTheWindowIsTooSmallAtTheEnd) {
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  session().Resize(20, 70);
+  kill(session().pid(), SIGWINCH);
+  ASSERT_TRUE(session().WaitForText(1, "MELDIX needs a terminal of at least 80 x 25"));
+  session().Send("6");
+  std::optional<int> status = session().WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  session().Quiet();
+  // Written out plainly at the end: the notice's first line on top, its last further down.
+  EXPECT_EQ(session().screen().Row(1), "    MELDIX  Version 1.0");
+  bool thank_you_shown = false;
+  for (int row = 2; row <= 25; ++row) {
+    if (session().screen().Row(row) == "    THANK YOU!") thank_you_shown = true;
+  }
+  EXPECT_TRUE(thank_you_shown);
+}
+
 TEST_F(ProgramInTerminal, StartedInATooSmallWindowWaitsForItToGrow) {
   Start(24, 80);
   ASSERT_TRUE(session().WaitForText(1, "(this one is 80 x 24)"));
