@@ -84,6 +84,22 @@ def remove(directory, keep):
             shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
 
+def side_by_side(runs, binary, library, library_files, keys, transcript, reference, ref_cwd,
+                 ref_dir):
+    """Median seconds of the program (from a library folder holding only `library_files`) and of
+    the reference command (into an emptied `ref_dir`), the runs interleaved."""
+    program_times, reference_times = [], []
+    for _ in range(runs):
+        remove(library, library_files)
+        seconds, status = run_redirected(binary, library, keys, transcript)
+        if status != 0:
+            raise RuntimeError("%r ended with status %d" % (keys, status))
+        program_times.append(seconds)
+        remove(ref_dir, set())
+        reference_times.append(timed(reference, ref_cwd))
+    return statistics.median(program_times), statistics.median(reference_times)
+
+
 def run_in_terminal(binary, cwd, library):
     """Converts `library` (choice 1) at a pseudo-terminal, typing as a person would: each key
     once the program has fallen quiet (it flushes its frame when it waits for a key; the
@@ -156,18 +172,10 @@ def main():
         os.makedirs(library)
         os.makedirs(copies)
         library_files = write_print_shop_library(maker, library, 20000)
-        program_times, cp_times = [], []
-        for _ in range(args.runs):
-            remove(library, library_files)
-            seconds, status = run_redirected(binary, library, b"1grbig\n",
-                                                os.path.join(work, "big.log"))
-            if status != 0:
-                raise RuntimeError("choice 1 ended with status %d" % status)
-            program_times.append(seconds)
-            remove(copies, set())
-            cp_times.append(timed(["cp", "library/GRBIG.NAM", "library/GRBIG.DAT", "copies/"],
-                                  work))
-        program, cp = statistics.median(program_times), statistics.median(cp_times)
+        program, cp = side_by_side(
+            args.runs, binary, library, library_files, b"1grbig\n",
+            os.path.join(work, "big.log"),
+            ["cp", "library/GRBIG.NAM", "library/GRBIG.DAT", "copies/"], work, copies)
         report.figure("20,000 graphics, Print Shop to PrintMaster",
                       "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 2.0)
 
@@ -179,20 +187,12 @@ def main():
         picture_files = write_print_shop_library(maker, pictures, 2000)
         with open(os.path.join(work, "whole.bin"), "wb") as f:
             f.write(bytes(2000 * 1256))
-        program_times, split_times = [], []
-        for _ in range(args.runs):
-            remove(pictures, picture_files)
-            seconds, status = run_redirected(binary, pictures, b"2grbig\n",
-                                                os.path.join(work, "pics.log"))
-            if status != 0:
-                raise RuntimeError("choice 2 ended with status %d" % status)
-            program_times.append(seconds)
-            remove(pieces, set())
-            split_times.append(timed(["split", "-b", "1256", "-a", "4", "-d", "../whole.bin",
-                                      "piece"], pieces))
+        program, split = side_by_side(
+            args.runs, binary, pictures, picture_files, b"2grbig\n",
+            os.path.join(work, "pics.log"),
+            ["split", "-b", "1256", "-a", "4", "-d", "../whole.bin", "piece"], pieces, pieces)
         if len([n for n in os.listdir(pictures) if n.endswith(".ART")]) != 2000:
             raise RuntimeError("choice 2 did not write 2,000 pictures")
-        program, split = statistics.median(program_times), statistics.median(split_times)
         report.figure("2,000 pictures (choice 2)",
                       "meldix %.3f s, split %.3f s" % (program, split), program / split, 2.0)
 
