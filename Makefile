@@ -12,7 +12,7 @@ ROOT := $(CURDIR)
 
 RUN_PACKAGES := cmake g++
 TEST_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libvterm-dev \
-  tmux graphicsmagick libbenchmark-dev clang
+  tmux graphicsmagick libbenchmark-dev clang python3 strace
 
 # The tests that drive the built program in a pseudo-terminal or tmux: by label, and by name
 # for any not labelled.
