@@ -34,6 +34,15 @@ std::map<std::string, std::string> Snapshot(const TempDirectory& directory,
   return files;
 }
 
+// A Print Shop library GRBIRTH and a PrintMaster library BIRTH of three graphics each, so that
+// choice 1 (target birth) and choice 3 (target grbirth) both find their target taken.
+void WriteBothBirthLibraries(const TempDirectory& temp) {
+  temp.Write("grbirth.nam", GraphicNames(3));
+  temp.Write("grbirth.dat", Bitmaps(3));
+  temp.Write("birth.sdr", GraphicNames(3));
+  temp.Write("birth.shp", StandardShapes(3));
+}
+
 std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
@@ -181,10 +190,7 @@ TEST(VanishedSourceTest, FailsBeforeAnyTargetIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     TempDirectory temp;
-    temp.Write("grbirth.nam", GraphicNames(3));
-    temp.Write("grbirth.dat", Bitmaps(3));
-    temp.Write("birth.sdr", GraphicNames(3));
-    temp.Write("birth.shp", StandardShapes(3));
+    WriteBothBirthLibraries(temp);
     ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kPipes);
     program.Send(c.keys);
     ASSERT_TRUE(program.WaitForOutput(c.question)) << program.output();
@@ -213,10 +219,7 @@ TEST(EndOfInputTest, EveryQuestionIsABreakThatWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     TempDirectory temp;
-    temp.Write("grbirth.nam", GraphicNames(3));
-    temp.Write("grbirth.dat", Bitmaps(3));
-    temp.Write("birth.sdr", GraphicNames(3));
-    temp.Write("birth.shp", StandardShapes(3));
+    WriteBothBirthLibraries(temp);
     temp.Write("G0000001.ART", "taken");
     const auto before = Snapshot(temp);
     const Outcome outcome = RunRedirected(kBinary, temp.str(), c.keys);
