@@ -34,21 +34,17 @@ class NameTable {
  public:
   static constexpr std::size_t kNameBytes = 16;
 
-  // Makes room for `count` names; the previous contents are dropped.
-  void Reset(int count) { bytes_.assign(static_cast<std::size_t>(count) * kNameBytes, '\0'); }
+  // Takes `records` (whole 16-byte records, in order) as the table's names; the previous
+  // contents are dropped.
+  void Adopt(std::string records) { bytes_ = std::move(records); }
   int size() const { return static_cast<int>(bytes_.size() / kNameBytes); }
-  // REQUIRES: 1 <= index <= size(); `name` is 16 bytes.
-  void Set(int index, std::string_view name) {
-    bytes_.replace(Offset(index), kNameBytes, name.substr(0, kNameBytes));
-  }
+  // REQUIRES: 1 <= index <= size().
   std::string_view Entry(int index) const {
     return std::string_view(bytes_).substr(Offset(index), kNameBytes);
   }
   std::span<char, kNameBytes> MutableEntry(int index) {
     return std::span<char, kNameBytes>(bytes_.data() + Offset(index), kNameBytes);
   }
-  // Takes `records` (whole 16-byte records, in order) as the table's names.
-  void Adopt(std::string records) { bytes_ = std::move(records); }
 
  private:
   static std::size_t Offset(int index) { return static_cast<std::size_t>(index - 1) * kNameBytes; }
