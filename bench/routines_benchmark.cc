@@ -12,10 +12,10 @@
 
 #include "catalogue/name_table.h"
 #include "console/console.h"
-#include "convert/library_format.h"
+#include "formats/library_format.h"
 #include "export/art_file.h"
-#include "platform/terminal.h"
-#include "platform/working_directory.h"
+#include "terminal/terminal.h"
+#include "files/working_directory.h"
 
 namespace {
 
@@ -73,11 +73,11 @@ void BM_ReadShapeRecord(benchmark::State& state) {
   const fs::path directory(pattern);
   {
     std::ofstream out(directory / "walk.shp", std::ios::binary);
-    const std::string record = meldix::convert::StandardShapeRecord(std::string(572, '\x33'));
+    const std::string record = meldix::formats::StandardShapeRecord(std::string(572, '\x33'));
     for (int i = 0; i < kRecords; ++i) out << record;
   }
-  meldix::platform::WorkingDirectory working(directory.string());
-  std::optional<meldix::platform::InputFile> file;
+  meldix::files::WorkingDirectory working(directory.string());
+  std::optional<meldix::files::InputFile> file;
   int left = 0;
   for (auto _ : state) {
     if (left == 0) {
@@ -87,7 +87,7 @@ void BM_ReadShapeRecord(benchmark::State& state) {
       left = kRecords;
       state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(meldix::convert::ReadShapeRecord(*file));
+    benchmark::DoNotOptimize(meldix::formats::ReadShapeRecord(*file));
     --left;
   }
   file.reset();
@@ -95,16 +95,16 @@ void BM_ReadShapeRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadShapeRecord);
 
-class NullKeyboard : public meldix::platform::Keyboard {
+class NullKeyboard : public meldix::terminal::Keyboard {
  public:
   bool WaitForKey() override { return false; }
-  std::optional<meldix::platform::Key> TakeKey() override { return std::nullopt; }
+  std::optional<meldix::terminal::Key> TakeKey() override { return std::nullopt; }
   void DiscardTypeAhead() override {}
 };
 
-class NullDisplay : public meldix::platform::Display {
+class NullDisplay : public meldix::terminal::Display {
  public:
-  void Update(meldix::platform::TextScreen& screen, bool) override { screen.TakeScrolls(); }
+  void Update(meldix::terminal::TextScreen& screen, bool) override { screen.TakeScrolls(); }
   void RowEnded(std::string_view row) override { benchmark::DoNotOptimize(row.data()); }
   void Beep() override {}
 };

@@ -24,17 +24,17 @@
 
 #include "catalogue/name_table.h"
 #include "console/console.h"
-#include "convert/library_format.h"
+#include "formats/library_format.h"
 #include "menu/program.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 #include "support/fake_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using meldix::convert::ReadShapeRecord;
-using meldix::convert::ShapeRecord;
+using meldix::formats::ReadShapeRecord;
+using meldix::formats::ShapeRecord;
 
 constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kNameBytes = 16;
@@ -135,8 +135,8 @@ void FuzzShapeReader(const fs::path& directory, std::string_view shapes) {
   WriteFile(directory / "walk.shp", shapes);
   const std::vector<WalkedShape> expected = WalkShapes(shapes);
   {
-    meldix::platform::WorkingDirectory working(directory.string());
-    meldix::platform::InputFile file = working.OpenForReading("walk.shp");
+    meldix::files::WorkingDirectory working(directory.string());
+    meldix::files::InputFile file = working.OpenForReading("walk.shp");
     std::size_t count = 0;
     for (std::optional<ShapeRecord> record = ReadShapeRecord(file); record;
          record = ReadShapeRecord(file)) {
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     meldix::testing::ScriptedKeyboard keyboard(keys);
     meldix::testing::RecordingDisplay display;
     meldix::console::Console console(display, keyboard, {.interactive = false});
-    meldix::platform::WorkingDirectory working(directory.string());
+    meldix::files::WorkingDirectory working(directory.string());
     status = meldix::menu::RunProgram(console, working);
   }
   // The end of the keys at a question is a break; a library file that ends early is the only

@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "menu/program.h"
-#include "platform/posix_terminal.h"
-#include "platform/working_directory.h"
+#include "terminal/posix_terminal.h"
+#include "files/working_directory.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ std::string CurrentDirectory() {
 }  // namespace
 
 int main() {
-  meldix::platform::HostTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  meldix::platform::WorkingDirectory directory(CurrentDirectory());
+  meldix::terminal::HostTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  meldix::files::WorkingDirectory directory(CurrentDirectory());
   meldix::console::Console console(terminal, terminal, {.interactive = terminal.interactive()});
   const int status = meldix::menu::RunProgram(console, directory);
   terminal.Restore();

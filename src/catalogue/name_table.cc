@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "console/utilities.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 
 namespace meldix::catalogue {
 namespace {
@@ -34,7 +34,7 @@ std::string_view CountLineEnding(LibraryKind kind) {
 
 int GraphicCount(std::uint64_t length_bytes) {
   const std::uint64_t records = length_bytes / kNameBytes;
-  if (records > kMostGraphics) throw platform::Failure(platform::ErrorNumber::kOverflow);
+  if (records > kMostGraphics) throw base::Failure(base::ErrorNumber::kOverflow);
   return static_cast<int>(records);
 }
 
@@ -81,7 +81,7 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
   int count = 0;
   {
     // Read as binary: a byte 26 is an ordinary byte of a name, and only whole records count.
-    platform::InputFile name_file = session.directory.OpenForReading(name_file_path);
+    files::InputFile name_file = session.directory.OpenForReading(name_file_path);
     count = GraphicCount(name_file.Length());
 
     console.ClearView();
@@ -96,7 +96,7 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
     std::string records = name_file.Read(static_cast<std::size_t>(count) * kNameBytes);
     // Only a file that shrank since it was measured ends early.
     if (records.size() < static_cast<std::size_t>(count) * kNameBytes) {
-      throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+      throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
     names.Adopt(std::move(records));
     for (int index = 1; index <= count; ++index) {

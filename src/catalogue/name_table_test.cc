@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "support/library_bytes.h"
 #include "support/program_fixture.h"
 
 namespace meldix::catalogue {
 namespace {
 
-using platform::ErrorNumber;
-using platform::Failure;
+using base::ErrorNumber;
+using base::Failure;
 using testing::PaddedName;
 using testing::ProgramFixture;
 using namespace std::string_literals;
@@ -139,7 +139,7 @@ TEST(LoadNameTableTest, ShowsTitleCountAndNamesFiveToARow) {
     EXPECT_EQ(rows[2], c.count_line);
     EXPECT_EQ(rows[3], "");
     // Names are shown as all their 16 bytes, zero bytes included.
-    const platform::TextScreen& screen = test.console.screen();
+    const terminal::TextScreen& screen = test.console.screen();
     EXPECT_EQ(screen.RowText(5), c.names[0] + c.names[1] + c.names[2] + c.names[3] + c.names[4]);
     EXPECT_EQ(screen.RowText(6), c.names[5] + std::string(64, ' '));
     EXPECT_EQ(rows[6], "");

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "platform/working_directory.h"
+#include "files/working_directory.h"
 
 namespace meldix::catalogue {
 namespace {
@@ -47,7 +47,7 @@ constexpr SelectionTexts kPrintMasterTexts{
 // Returns false (after the no-library message) when nothing matches.
 bool ListLibraries(Session& session, const SelectionTexts& texts) {
   console::Console& console = session.console;
-  platform::DirectorySearch search(session.directory);
+  files::DirectorySearch search(session.directory);
   if (!search.FindFirst(texts.search_pattern)) {
     console.PrintLine(texts.no_library_message);
     return false;
@@ -86,8 +86,8 @@ bool SelectLibrary(Session& session, const SelectionTexts& texts, std::string& b
   name_path = base + std::string(texts.name_extension);
   data_path = base + std::string(texts.data_extension);
   // The data or shape file is tested too: a conversion must never find its source half there.
-  if (platform::FileExists(session.directory, name_path) &&
-      platform::FileExists(session.directory, data_path)) {
+  if (files::FileExists(session.directory, name_path) &&
+      files::FileExists(session.directory, data_path)) {
     return true;
   }
   console.PrintLine("File does not exist");
@@ -133,7 +133,7 @@ void SelectPrintMasterForPrintShop(Session& session) {
     return;
   }
   console::Console& console = session.console;
-  platform::WorkingDirectory& directory = session.directory;
+  files::WorkingDirectory& directory = session.directory;
   // A new answer replaces the base name but not the source paths. An empty answer names the
   // target "gr" like any other; when that is free, the empty base tells the caller to stop.
   for (;;) {

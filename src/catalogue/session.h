@@ -3,7 +3,7 @@
 // the library selection, read by the name phase and the conversions) and the graphic name table
 // (filled by the name phase, read by the conversions), with the console and working directory
 // they run on. One Session lives as long as the program; every test makes a fresh one.
-// Depends on the console and platform layers.
+// Depends on the console and files layers.
 
 #include <cstddef>
 #include <span>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "console/console.h"
-#include "platform/working_directory.h"
+#include "files/working_directory.h"
 
 namespace meldix::catalogue {
 
@@ -52,10 +52,10 @@ class NameTable {
 };
 
 struct Session {
-  Session(console::Console& console_in, platform::WorkingDirectory& directory_in)
+  Session(console::Console& console_in, files::WorkingDirectory& directory_in)
       : console(console_in), directory(directory_in) {}
   console::Console& console;
-  platform::WorkingDirectory& directory;
+  files::WorkingDirectory& directory;
   Selection selection;
   NameTable name_table;
 };

@@ -11,10 +11,10 @@
 namespace meldix::console {
 namespace {
 
-using platform::ErrorNumber;
-using platform::Failure;
-using platform::Key;
-using platform::TextScreen;
+using base::ErrorNumber;
+using base::Failure;
+using terminal::Key;
+using terminal::TextScreen;
 
 constexpr int kLastColumn = TextScreen::kColumns;
 constexpr int kWrapPending = kLastColumn + 1;
@@ -88,12 +88,12 @@ bool IsWordByte(char byte) { return byte != ' ' && byte != '\t'; }
 
 }  // namespace
 
-Console::Console(platform::Display& display, platform::Keyboard& keyboard, ConsoleOptions options)
+Console::Console(terminal::Display& display, terminal::Keyboard& keyboard, ConsoleOptions options)
     : display_(display), keyboard_(keyboard), options_(options) {}
 
 void Console::BlankRow(int row) {
   for (int column = 1; column <= kLastColumn; ++column) {
-    screen_.at(row, column) = platform::Cell{' ', fill_attribute_};
+    screen_.at(row, column) = terminal::Cell{' ', fill_attribute_};
   }
 }
 
@@ -144,7 +144,7 @@ void Console::EndLine() {
 
 void Console::ShowByte(std::uint8_t byte) {
   if (cursor_column_ == kWrapPending) EndLine();
-  screen_.at(cursor_row_, cursor_column_) = platform::Cell{byte, text_attribute_};
+  screen_.at(cursor_row_, cursor_column_) = terminal::Cell{byte, text_attribute_};
   ++cursor_column_;
 }
 
@@ -208,13 +208,13 @@ void Console::Write(std::string_view text) {
     // A run of shown bytes goes into the row at once, up to its last column.
     if (cursor_column_ == kWrapPending) EndLine();
     // Locals: the cells are bytes, which the compiler must assume alias the members.
-    const std::span<platform::Cell, TextScreen::kColumns> row = screen_.RowCells(cursor_row_);
+    const std::span<terminal::Cell, TextScreen::kColumns> row = screen_.RowCells(cursor_row_);
     const std::uint8_t attribute = text_attribute_;
     auto column = static_cast<std::size_t>(cursor_column_ - 1);
     while (next < text.size() && column < row.size()) {
       const auto shown = static_cast<std::uint8_t>(text[next]);
       if (kActsInsteadOfShowing[shown]) break;
-      row[column++] = platform::Cell{shown, attribute};
+      row[column++] = terminal::Cell{shown, attribute};
       ++next;
     }
     cursor_column_ = static_cast<int>(column) + 1;
@@ -262,13 +262,13 @@ void Console::DrawEntry(const std::string& entry, std::size_t shown_length, std:
     if (position.row > TextScreen::kRows) break;
     const std::uint8_t byte =
         offset < entry.size() ? static_cast<std::uint8_t>(entry[offset]) : std::uint8_t{' '};
-    screen_.at(position.row, position.column) = platform::Cell{byte, text_attribute_};
+    screen_.at(position.row, position.column) = terminal::Cell{byte, text_attribute_};
   }
   const CellPosition at_cursor = EntryPosition(cursor);
   cursor_row_ = std::min(at_cursor.row, TextScreen::kRows);
   cursor_column_ = at_cursor.column;
   screen_.cursor_shape =
-      insert_mode_ ? platform::CursorShape::kBlock : platform::CursorShape::kUnderline;
+      insert_mode_ ? terminal::CursorShape::kBlock : terminal::CursorShape::kUnderline;
 }
 
 std::optional<Key> Console::NextKey() {
@@ -301,14 +301,14 @@ std::string Console::EditEntry() {
       cursor_row_ = std::min(end.row, TextScreen::kRows);
       cursor_column_ = end.column;
       Write("*Break*");
-      throw platform::Break();
+      throw base::Break();
     }
     const std::uint8_t code = key->code;
     switch (code) {
       case key_code::kEnter: {
         DrawEntry(entry, shown, entry.size());
         screen_.cursor_visible = false;
-        screen_.cursor_shape = platform::CursorShape::kUnderline;
+        screen_.cursor_shape = terminal::CursorShape::kUnderline;
         insert_mode_ = false;
         // The line ends after the entry's last byte (or after "? " when it is empty); rows
         // the entry filled before that one end here for the transcript.
@@ -418,7 +418,7 @@ void Console::AwaitKeystroke() {
   Refresh();
   if (!keyboard_.WaitForKey()) {
     Write("*Break*");
-    throw platform::Break();
+    throw base::Break();
   }
 }
 
@@ -446,7 +446,7 @@ void Console::SystemWrite(std::string_view text) {
   for (char byte : text) {
     if (cursor_column_ == kWrapPending) SystemEndLine();
     screen_.at(cursor_row_, cursor_column_) =
-        platform::Cell{static_cast<std::uint8_t>(byte), text_attribute_};
+        terminal::Cell{static_cast<std::uint8_t>(byte), text_attribute_};
     ++cursor_column_;
   }
 }
@@ -464,7 +464,7 @@ void Console::AskForKeyBeforeExit() {
 
 void Console::RestoreScreenState() {
   BlankRow(TextScreen::kRows);
-  screen_.cursor_shape = platform::CursorShape::kUnderline;
+  screen_.cursor_shape = terminal::CursorShape::kUnderline;
   screen_.cursor_visible = true;
   Refresh();
 }
@@ -474,7 +474,7 @@ void Console::EndProgram() { RestoreScreenState(); }
 void Console::FatalErrorReport(ErrorNumber number) {
   screen_.cursor_visible = false;
   if (cursor_column_ != 1) SystemEndLine();
-  std::string line(platform::ErrorMessage(number));
+  std::string line(base::ErrorMessage(number));
   line += " in ";
   line += "module ";
   line += kModuleName;

@@ -3,7 +3,7 @@
 // keyboard. It keeps the cursor (column 81 = wrap pending), the text viewport (a band of whole
 // rows that scrolls on its own), the fit rule for printed items, the line entry with editing, and
 // the two ways the program ends. It writes only into its TextScreen and shows it through the
-// Display. Depends on the platform layer only.
+// Display. Depends on the terminal layer only.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
-#include "platform/terminal.h"
-#include "platform/text_screen.h"
+#include "base/error.h"
+#include "terminal/terminal.h"
+#include "terminal/text_screen.h"
 
 namespace meldix::console {
 
@@ -27,10 +27,10 @@ struct ConsoleOptions {
 
 class Console {
  public:
-  Console(platform::Display& display, platform::Keyboard& keyboard, ConsoleOptions options = {});
+  Console(terminal::Display& display, terminal::Keyboard& keyboard, ConsoleOptions options = {});
 
-  platform::TextScreen& screen() { return screen_; }
-  const platform::TextScreen& screen() const { return screen_; }
+  terminal::TextScreen& screen() { return screen_; }
+  const terminal::TextScreen& screen() const { return screen_; }
 
   // Blanks the viewport (and row 25 when it lies outside it); cursor to the top row, column 1.
   void ClearView();
@@ -50,14 +50,14 @@ class Console {
   void PrintNumber(int value);
 
   // Shows "? ", reads an edited entry of at most 255 bytes and returns its value. Ctrl-C, or the
-  // input ending, writes "*Break*" and throws platform::Break.
+  // input ending, writes "*Break*" and throws base::Break.
   std::string InputLine();
   // Waits for one keystroke: one byte. Returns the empty string when the input has ended.
   std::string ReadKey();
   // A waiting keystroke as ReadKey gives it (keys without a character: byte 0 and the scan
   // code), or the empty string at once when none is waiting.
   std::string PollKey();
-  // Blocks until a keystroke is waiting; throws platform::Break when the input has ended.
+  // Blocks until a keystroke is waiting; throws base::Break when the input has ended.
   void AwaitKeystroke();
 
   // Hands rows first..last to the transcript as they stand (the title screen, the closing
@@ -73,7 +73,7 @@ class Console {
   // "module ", TRESKOL padded to 8, " at address ", a fixed location) through the system's
   // whole-screen output, then unless redirected an empty row, "Hit any key to return to system",
   // a short pause, type-ahead dropped, one key; then as EndProgram.
-  void FatalErrorReport(platform::ErrorNumber number);
+  void FatalErrorReport(base::ErrorNumber number);
   // What follows a break: "*Break*" has been written at the end of the entry; the rest is as
   // the fatal report after its report line.
   void BreakReport();
@@ -96,7 +96,7 @@ class Console {
   void AskForKeyBeforeExit();
   void BlankRow(int row);
   // Waits for and takes one keystroke; nullopt when the input has ended.
-  std::optional<platform::Key> NextKey();
+  std::optional<terminal::Key> NextKey();
 
   // The line entry's editing loop: returns the raw entry. `start_row`/`start_column` is the
   // cell after "? ".
@@ -111,10 +111,10 @@ class Console {
   void MakeRoomForEntry(std::size_t length);
   void DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor);
 
-  platform::Display& display_;
-  platform::Keyboard& keyboard_;
+  terminal::Display& display_;
+  terminal::Keyboard& keyboard_;
   ConsoleOptions options_;
-  platform::TextScreen screen_;
+  terminal::TextScreen screen_;
   int view_top_ = 1;
   int view_bottom_ = 24;
   std::uint8_t text_attribute_ = 7;

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "console/utilities.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "support/console_fixture.h"
 
 namespace meldix::console {
 namespace {
 
-using platform::Break;
-using platform::ErrorNumber;
-using platform::Failure;
+using base::Break;
+using base::ErrorNumber;
+using base::Failure;
 using ::testing::Property;
 using ::testing::Throws;
 
@@ -342,7 +342,7 @@ TEST_F(ConsoleTest, FatalReportOnATerminalAsksForAKey) {
   interactive.ClearView();
   keyboard.Type("typed ahead");
   interactive.FatalErrorReport(ErrorNumber::kDiskFull);
-  const platform::TextScreen& screen = interactive.screen();
+  const terminal::TextScreen& screen = interactive.screen();
   EXPECT_THAT(meldix::testing::TrimmedRow(screen, 1), ReportLine("Disk full"));
   EXPECT_EQ(meldix::testing::TrimmedRow(screen, 2), "");
   EXPECT_EQ(meldix::testing::TrimmedRow(screen, 3), "Hit any key to return to system");

@@ -3,7 +3,7 @@
 namespace meldix::console {
 namespace {
 
-using platform::TextScreen;
+using terminal::TextScreen;
 
 bool OnScreen(int row, int column) {
   return row >= 1 && row <= TextScreen::kRows && column >= 1 && column <= TextScreen::kColumns;
@@ -11,7 +11,7 @@ bool OnScreen(int row, int column) {
 
 void PutCell(TextScreen& screen, int row, int column, std::uint8_t character,
              std::uint8_t attribute) {
-  if (OnScreen(row, column)) screen.at(row, column) = platform::Cell{character, attribute};
+  if (OnScreen(row, column)) screen.at(row, column) = terminal::Cell{character, attribute};
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #pragma once
 // The screen and string utility routines: boxes and texts written straight into screen cells
 // (bypassing the console's cursor), and in-place byte edits that keep a string's length.
-// Depends on the platform layer's TextScreen only.
+// Depends on the terminal layer's TextScreen only.
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "platform/text_screen.h"
+#include "terminal/text_screen.h"
 
 namespace meldix::console {
 
@@ -17,13 +17,13 @@ enum class Frame { kBlank = 0, kDouble = 2 };
 // The interior is columns left..right, rows top..bottom, made blank; the frame lies one cell
 // outside it (double lines: 201 205 187 / 186 / 200 205 188; kBlank: blanks). Every cell drawn
 // gets attribute background * 16 + foreground. Cells off the screen are left out.
-void DrawBox(platform::TextScreen& screen, int left, int top, int right, int bottom, Frame frame,
+void DrawBox(terminal::TextScreen& screen, int left, int top, int right, int bottom, Frame frame,
              std::uint8_t foreground, std::uint8_t background);
 // The bytes go into consecutive cells from row/column on (running on into the next row past
 // column 80), every byte shown as its glyph; the cells keep their attributes.
-void PutText(platform::TextScreen& screen, std::string_view text, int row, int column);
+void PutText(terminal::TextScreen& screen, std::string_view text, int row, int column);
 // As PutText, and each cell also gets `attribute`.
-void PutTextAttr(platform::TextScreen& screen, std::string_view text, int row, int column,
+void PutTextAttr(terminal::TextScreen& screen, std::string_view text, int row, int column,
                  std::uint8_t attribute);
 
 // Takes out every byte b with low <= b <= high; the kept bytes move to the front in order and

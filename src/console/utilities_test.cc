@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "terminal/text_screen.h"
 
 namespace meldix::console {
 namespace {
 
-using platform::TextScreen;
+using terminal::TextScreen;
 
 TEST(RemoveRange, KeptBytesMoveToTheFrontAndTheLastByteFillsTheRest) {
   struct Case {
@@ -47,7 +47,7 @@ TEST(XorBytes, InvertsEveryByteWith255) {
 
 TEST(DrawBox, FrameAroundTheInteriorOnTheScreenBorder) {
   TextScreen screen;
-  screen.at(12, 40) = platform::Cell{'x', 0x4F};
+  screen.at(12, 40) = terminal::Cell{'x', 0x4F};
   DrawBox(screen, 2, 2, 79, 24, Frame::kDouble, 1, 0);
   EXPECT_EQ(screen.RowText(1), "\xC9" + std::string(78, '\xCD') + "\xBB");
   EXPECT_EQ(screen.RowText(25), "\xC8" + std::string(78, '\xCD') + "\xBC");
@@ -63,7 +63,7 @@ TEST(DrawBox, FrameAroundTheInteriorOnTheScreenBorder) {
 TEST(DrawBox, BlankFrameLeavesTheCellsAroundIt) {
   TextScreen screen;
   for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) screen.at(row, column) = platform::Cell{'.', 7};
+    for (int column = 1; column <= 80; ++column) screen.at(row, column) = terminal::Cell{'.', 7};
   }
   DrawBox(screen, 4, 3, 6, 3, Frame::kBlank, 14, 1);
   EXPECT_EQ(screen.RowText(1), std::string(80, '.'));

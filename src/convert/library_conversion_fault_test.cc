@@ -11,7 +11,7 @@
 
 #include "convert/print_master_to_print_shop.h"
 #include "convert/print_shop_to_print_master.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "support/library_bytes.h"
 #include "support/program_fixture.h"
 #include "support/temp_directory.h"
@@ -19,7 +19,7 @@
 namespace meldix::convert {
 namespace {
 
-using platform::ErrorNumber;
+using base::ErrorNumber;
 using testing::FailureOf;
 using testing::Pattern;
 using testing::ProgramFixture;

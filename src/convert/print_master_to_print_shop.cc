@@ -8,10 +8,10 @@
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "convert/library_format.h"
+#include "formats/library_format.h"
 #include "convert/target_names.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 
 namespace meldix::convert {
 namespace {
@@ -25,7 +25,7 @@ constexpr std::string_view kPrintShopPrefix = "gr";
 // answer is no way out here: it names the library "gr" like any other answer.
 std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
   console::Console& console = session.console;
-  platform::WorkingDirectory& directory = session.directory;
+  files::WorkingDirectory& directory = session.directory;
   while (directory.NameTaken(nam_path) ||
          directory.NameTaken(CompanionPath(nam_path, kDataExtension))) {
     console.PrintItem("Print Shop Library ");
@@ -41,7 +41,7 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
 
 void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   console::Console& console = session.console;
-  platform::WorkingDirectory& directory = session.directory;
+  files::WorkingDirectory& directory = session.directory;
   catalogue::Selection& selection = session.selection;
 
   console.ClearView();
@@ -60,22 +60,22 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
 
   // The source is opened before any target exists: a shape file that vanished since the
   // selection fails with nothing written.
-  platform::InputFile shape_file = directory.OpenForReading(selection.PmShpPath);
-  platform::PendingTargets targets(directory);
-  platform::OutputFile& name_file = targets.Create(selection.NewNamPath);
-  platform::OutputFile& data_file = targets.Create(selection.NewDatPath);
+  files::InputFile shape_file = directory.OpenForReading(selection.PmShpPath);
+  files::PendingTargets targets(directory);
+  files::OutputFile& name_file = targets.Create(selection.NewNamPath);
+  files::OutputFile& data_file = targets.Create(selection.NewDatPath);
 
   for (int index = 1; index <= count; ++index) {
     const std::string_view name = session.name_table.Entry(index);
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintItem(name);
-    const std::optional<ShapeRecord> record = ReadShapeRecord(shape_file);
+    const std::optional<formats::ShapeRecord> record = formats::ReadShapeRecord(shape_file);
     if (!record) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.
       targets.Keep();
-      throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+      throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
     if (record->header.IsStandard()) {
       data_file.Write(record->bitmap);

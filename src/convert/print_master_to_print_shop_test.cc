@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "convert/print_shop_to_print_master.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "support/library_bytes.h"
 #include "support/program_fixture.h"
 
 namespace meldix::convert {
 namespace {
 
-using platform::ErrorNumber;
+using base::ErrorNumber;
 using testing::Bytes;
 using testing::FailureOf;
 using testing::Pattern;

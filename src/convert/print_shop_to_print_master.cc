@@ -11,10 +11,10 @@
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "convert/library_format.h"
+#include "formats/library_format.h"
 #include "convert/target_names.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 
 namespace meldix::convert {
 namespace {
@@ -29,7 +29,7 @@ constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 // Returns the free name file path, or nullopt when the user gave an empty answer.
 std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
   console::Console& console = session.console;
-  platform::WorkingDirectory& directory = session.directory;
+  files::WorkingDirectory& directory = session.directory;
   while (directory.NameTaken(sdr_path) ||
          directory.NameTaken(CompanionPath(sdr_path, kShapeExtension))) {
     console.PrintItem("\a");
@@ -49,7 +49,7 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
 
 void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
   console::Console& console = session.console;
-  platform::WorkingDirectory& directory = session.directory;
+  files::WorkingDirectory& directory = session.directory;
   const catalogue::Selection& selection = session.selection;
 
   console.ClearView();
@@ -67,21 +67,21 @@ void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
 
   // The source is opened before any target exists: a data file that vanished since the
   // selection fails with nothing written.
-  platform::InputFile data_file = directory.OpenForReading(selection.PsDatPath);
-  platform::PendingTargets targets(directory);
+  files::InputFile data_file = directory.OpenForReading(selection.PsDatPath);
+  files::PendingTargets targets(directory);
 
   // The name file is written whole before any bitmap is read. A data file shorter than its
   // names gets only the names of the records it holds whole, so that the pair written agrees.
-  const std::uint64_t whole_records = data_file.Length() / kPrintShopRecordBytes;
+  const std::uint64_t whole_records = data_file.Length() / formats::kPrintShopRecordBytes;
   const int names_written =
       static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), whole_records));
-  platform::OutputFile& name_file = targets.Create(*sdr_path);
+  files::OutputFile& name_file = targets.Create(*sdr_path);
   for (int index = 1; index <= names_written; ++index) {
     name_file.Write(session.name_table.Entry(index));
   }
   name_file.Close();
 
-  platform::OutputFile& shape_file = targets.Create(shp_path);
+  files::OutputFile& shape_file = targets.Create(shp_path);
   for (int index = 1; index <= count; ++index) {
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
@@ -89,14 +89,14 @@ void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
     // Records past the length measured at the start count as missing even if the file has
     // grown since, so that the shapes written never outnumber the names.
     const std::optional<std::string> bitmap =
-        index <= names_written ? ReadPrintShopRecord(data_file) : std::nullopt;
+        index <= names_written ? formats::ReadPrintShopRecord(data_file) : std::nullopt;
     if (!bitmap) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it
       // was read would leave more names than shapes: then both files go.
       if (index == names_written + 1) targets.Keep();
-      throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+      throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
-    shape_file.Write(StandardShapeRecord(*bitmap));
+    shape_file.Write(formats::StandardShapeRecord(*bitmap));
   }
   targets.Keep();
 }

@@ -9,9 +9,9 @@
 
 #include "console/console.h"
 #include "console/utilities.h"
-#include "platform/dos_name.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "files/dos_name.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -42,7 +42,7 @@ std::string DefaultArtName(std::string_view entry, int number) {
   // A derived name stays a visible file of the working directory: nothing left, a leading
   // period (a hidden file) or a drive prefix ("A:CAT", since the cleaning keeps colons) gets
   // the numbered name instead.
-  if (name.empty() || name.front() == '.' || platform::HasDrivePrefix(name)) {
+  if (name.empty() || name.front() == '.' || files::HasDrivePrefix(name)) {
     return NumberedArtName(number);
   }
   return name + std::string(kExtension);
@@ -96,19 +96,19 @@ std::string ArtLines(std::string_view row) {
   return line + line;
 }
 
-void WriteArtHeader(platform::OutputFile& picture, std::uint16_t width_pixels, int source_rows) {
+void WriteArtHeader(files::OutputFile& picture, std::uint16_t width_pixels, int source_rows) {
   picture.Write(ArtHeader(width_pixels, source_rows));
 }
 
-void WriteArtRow(platform::OutputFile& picture, std::string_view row) {
+void WriteArtRow(files::OutputFile& picture, std::string_view row) {
   picture.Write(ArtLines(row));
 }
 
-void WriteArtFile(platform::WorkingDirectory& directory, std::string_view name,
+void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
                   std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
                   std::string_view bitmap) {
-  platform::PendingTargets pending(directory);
-  platform::OutputFile& picture = pending.Create(name);
+  files::PendingTargets pending(directory);
+  files::OutputFile& picture = pending.Create(name);
   WriteArtHeader(picture, width_pixels, static_cast<int>(source_rows));
   for (std::size_t row = 0; row < source_rows; ++row) {
     WriteArtRow(picture, bitmap.substr(row * row_bytes, row_bytes));
@@ -125,7 +125,7 @@ void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_l
     if (!name) return;
     // Read whole before the picture is created, which a shape's size needs anyway.
     const std::optional<SourcePicture> picture = read_picture();
-    if (!picture) throw platform::Failure(platform::ErrorNumber::kInputPastEndOfFile);
+    if (!picture) throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     WriteArtFile(session.directory, *name, picture->width_pixels, picture->row_bytes, picture->rows,
                  picture->bitmap);
   }

@@ -3,7 +3,7 @@
 // graphic's picture. A picture is an 8-byte header (bytes 2-3 the width in pixels, bytes 6-7 the
 // height in lines, both 16-bit little-endian, the rest zero) and then every source row twice,
 // each time inverted and padded with bytes 255 to an even length. Nothing else: no end marker.
-// Depends on the catalogue session (console, working directory) and the platform layer.
+// Depends on the catalogue session (console, working directory) and the files layer.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "catalogue/session.h"
-#include "platform/working_directory.h"
+#include "files/working_directory.h"
 
 namespace meldix::picture_export {
 
@@ -53,14 +53,14 @@ std::string ArtHeader(std::uint16_t width_pixels, int source_rows);
 // whole number of 16-bit words, so an even row gets no filling and an odd one exactly one byte.
 std::string ArtLines(std::string_view row);
 
-void WriteArtHeader(platform::OutputFile& picture, std::uint16_t width_pixels, int source_rows);
-void WriteArtRow(platform::OutputFile& picture, std::string_view row);
+void WriteArtHeader(files::OutputFile& picture, std::uint16_t width_pixels, int source_rows);
+void WriteArtRow(files::OutputFile& picture, std::string_view row);
 
 // Creates the picture `name` and writes a bitmap of `source_rows` rows of `row_bytes` bytes
 // into it, as one target that is kept only once it is complete and closed: a failure on the way
 // (a full disk) removes this picture, and the pictures written before stay.
 // REQUIRES: bitmap.size() == row_bytes * source_rows, source_rows <= 32767.
-void WriteArtFile(platform::WorkingDirectory& directory, std::string_view name,
+void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
                   std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
                   std::string_view bitmap);
 

@@ -7,10 +7,10 @@
 
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
-#include "convert/library_format.h"
+#include "formats/library_format.h"
 #include "export/art_file.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -31,11 +31,11 @@ void ConvertPrintMasterToArt(catalogue::Session& session) {
 
   // The source is opened before any picture is created: a shape file that vanished after the
   // selection fails before anything is written.
-  platform::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
+  files::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
   // The picture takes its size from the shape's header.
   ExportPictures(session, graphic_count, /*blank_line_after_answer=*/false,
                  [&shape_file]() -> std::optional<SourcePicture> {
-                   std::optional<convert::ShapeRecord> shape = convert::ReadShapeRecord(shape_file);
+                   std::optional<formats::ShapeRecord> shape = formats::ReadShapeRecord(shape_file);
                    if (!shape) return std::nullopt;
                    return SourcePicture{shape->header.WidthPixels, shape->header.WidthBytes,
                                         shape->header.HeightRows, std::move(shape->bitmap)};

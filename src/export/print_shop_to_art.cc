@@ -8,10 +8,10 @@
 
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
-#include "convert/library_format.h"
+#include "formats/library_format.h"
 #include "export/art_file.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -32,13 +32,13 @@ void ConvertPrintShopToArt(catalogue::Session& session) {
 
   // The source is opened before any picture is created: a data file that vanished after the
   // selection fails before anything is written.
-  platform::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
+  files::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
   ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
                  [&data_file]() -> std::optional<SourcePicture> {
-                   std::optional<std::string> bitmap = convert::ReadPrintShopRecord(data_file);
+                   std::optional<std::string> bitmap = formats::ReadPrintShopRecord(data_file);
                    if (!bitmap) return std::nullopt;
-                   return SourcePicture{kPrintShopWidthPixels, convert::kPrintShopRowBytes,
-                                        convert::kPrintShopRows, std::move(*bitmap)};
+                   return SourcePicture{kPrintShopWidthPixels, formats::kPrintShopRowBytes,
+                                        formats::kPrintShopRows, std::move(*bitmap)};
                  });
 }
 

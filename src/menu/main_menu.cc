@@ -71,7 +71,7 @@ constexpr std::array kClosingNotice = {
 constexpr std::string_view kNewsroomNotice = "Newsroom Not Yet Available, See Docs";
 
 template <std::size_t kCount>
-void WriteTexts(platform::TextScreen& screen, const std::array<ScreenText, kCount>& texts) {
+void WriteTexts(terminal::TextScreen& screen, const std::array<ScreenText, kCount>& texts) {
   for (const ScreenText& line : texts) {
     if (line.attribute) {
       console::PutTextAttr(screen, line.text, line.row, line.column, *line.attribute);
@@ -84,7 +84,7 @@ void WriteTexts(platform::TextScreen& screen, const std::array<ScreenText, kCoun
 void DrawTitleScreen(console::Console& console) {
   console.SetView(1, 25);
   console.ClearView();
-  platform::TextScreen& screen = console.screen();
+  terminal::TextScreen& screen = console.screen();
   console::DrawBox(screen, 2, 2, 79, 24, console::Frame::kDouble, kBlue, kBlack);
   console::DrawBox(screen, 3, 3, 78, 23, console::Frame::kBlank, kLightGrey, kBlack);
   WriteTexts(screen, kTitleScreen);

@@ -2,7 +2,7 @@
 
 #include "catalogue/session.h"
 #include "menu/main_menu.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace meldix::menu {
 
@@ -13,14 +13,14 @@ constexpr int kBreakStatus = 130;
 // The only place where failures and breaks are caught. The try block encloses the whole menu,
 // so by the time a handler runs every file a conversion had open has been closed and every
 // incomplete target removed.
-int RunProgram(console::Console& console, platform::WorkingDirectory& directory) {
+int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
   catalogue::Session session(console, directory);
   try {
     MainMenu(session);
-  } catch (const platform::Failure& failure) {
+  } catch (const base::Failure& failure) {
     console.FatalErrorReport(failure.number());
     return static_cast<int>(failure.number());
-  } catch (const platform::Break&) {
+  } catch (const base::Break&) {
     console.BreakReport();
     return kBreakStatus;
   }

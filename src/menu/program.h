@@ -5,10 +5,10 @@
 // break. main.cc and the end-to-end tests both run it.
 
 #include "console/console.h"
-#include "platform/working_directory.h"
+#include "files/working_directory.h"
 
 namespace meldix::menu {
 
-int RunProgram(console::Console& console, platform::WorkingDirectory& directory);
+int RunProgram(console::Console& console, files::WorkingDirectory& directory);
 
 }  // namespace meldix::menu

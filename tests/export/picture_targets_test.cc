@@ -48,7 +48,7 @@ TEST(PictureTargets, ASourceGoneAfterTheSelectionFailsBeforeAnyPicture) {
                            [&] { std::filesystem::remove(run.temp.path() / choice.source_file); });
 
     EXPECT_EQ(FailureOf([&] { choice.convert(run.session); }),
-              platform::ErrorNumber::kFileNotFound);
+              base::ErrorNumber::kFileNotFound);
 
     EXPECT_TRUE(run.ProgressRows().empty());
     EXPECT_FALSE(run.temp.Exists("ONE.ART"));

@@ -135,7 +135,7 @@ TEST(PrintMasterToArt, AShortShapeFileEndsAtTheFirstCutRecord) {
     run.MakePrintMasterLibrary({"ONE", "TWO"}, whole + next.substr(0, kept));
 
     EXPECT_EQ(FailureOf([&] { ConvertPrintMasterToArt(run.session); }),
-              platform::ErrorNumber::kInputPastEndOfFile);
+              base::ErrorNumber::kInputPastEndOfFile);
 
     EXPECT_EQ(run.temp.Read("ONE.ART").size(), 8u + 8 * 6);
     EXPECT_FALSE(run.temp.Exists("TWO.ART"));

@@ -162,7 +162,7 @@ TEST(PrintShopToArt, AShortDataFileEndsAtTheFirstCutRecord) {
     run.MakePrintShopLibrary({"ONE", "TWO"}, data);
 
     EXPECT_EQ(FailureOf([&] { ConvertPrintShopToArt(run.session); }),
-              platform::ErrorNumber::kInputPastEndOfFile);
+              base::ErrorNumber::kInputPastEndOfFile);
 
     EXPECT_EQ(run.temp.Exists("ONE.ART"), c.first_written);
     EXPECT_FALSE(run.temp.Exists("TWO.ART"));

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "menu/program.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "support/program_fixture.h"
 
 namespace meldix::menu {
 namespace {
 
 using meldix::testing::ScriptedKeyboard;
-using platform::TextScreen;
+using terminal::TextScreen;
 
 // Keys of a later batch arrive only when the program waits and nothing is waiting.
 class StagedKeyboard : public ScriptedKeyboard {
@@ -38,7 +38,7 @@ class StagedKeyboard : public ScriptedKeyboard {
 // A keyboard whose device fails when the program waits for a key.
 class FailingKeyboard : public ScriptedKeyboard {
  public:
-  bool WaitForKey() override { throw platform::Failure(platform::ErrorNumber::kDeviceIoError); }
+  bool WaitForKey() override { throw base::Failure(base::ErrorNumber::kDeviceIoError); }
 };
 
 std::vector<std::string> Rows(const TextScreen& screen) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/text_screen.h"
+#include "terminal/text_screen.h"
 #include "support/fake_terminal.h"
 
 namespace meldix::testing {
@@ -30,18 +30,18 @@ class HookedDisplay : public RecordingDisplay {
     RecordingDisplay::RowEnded(row_bytes);
     if (action_ && row_bytes.starts_with(prefix_)) std::exchange(action_, nullptr)();
   }
-  void Update(platform::TextScreen& screen, bool now) override {
+  void Update(terminal::TextScreen& screen, bool now) override {
     RecordingDisplay::Update(screen, now);
     if (now) frames_.push_back(screen);
   }
 
   // The screen as it stood each time the program was about to wait for a key.
-  const std::vector<platform::TextScreen>& frames() const { return frames_; }
+  const std::vector<terminal::TextScreen>& frames() const { return frames_; }
 
  private:
   std::string prefix_;
   std::function<void()> action_;
-  std::vector<platform::TextScreen> frames_;
+  std::vector<terminal::TextScreen> frames_;
 };
 
 // `KeyboardType` is ScriptedKeyboard or a test's own kind of it.
@@ -59,7 +59,7 @@ struct BasicConsoleFixture {
   // Rows 1 to 25 the same way.
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (int row = 1; row <= platform::TextScreen::kRows; ++row) rows.push_back(Row(row));
+    for (int row = 1; row <= terminal::TextScreen::kRows; ++row) rows.push_back(Row(row));
     return rows;
   }
 

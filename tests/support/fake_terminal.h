@@ -1,19 +1,19 @@
 #pragma once
 // Test twins of the host's keyboard and display: a keyboard that replays a script of keystrokes
 // and then reports the end of input, and a display that records what the program sent (frames,
-// transcript rows, beeps) without a terminal. Depends on the platform layer only.
+// transcript rows, beeps) without a terminal. Depends on the terminal layer only.
 
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal.h"
-#include "platform/text_screen.h"
+#include "terminal/terminal.h"
+#include "terminal/text_screen.h"
 
 namespace meldix::testing {
 
-class ScriptedKeyboard : public platform::Keyboard {
+class ScriptedKeyboard : public terminal::Keyboard {
  public:
   ScriptedKeyboard() = default;
   // Every byte is one keystroke with that code; LF is taken as Enter (13), as redirected input.
@@ -22,20 +22,20 @@ class ScriptedKeyboard : public platform::Keyboard {
   void Type(std::string_view typed) {
     for (char byte : typed) {
       auto code = static_cast<std::uint8_t>(byte);
-      keys_.push_back(platform::Key{code == '\n' ? std::uint8_t{13} : code, 0});
+      keys_.push_back(terminal::Key{code == '\n' ? std::uint8_t{13} : code, 0});
     }
   }
-  void Press(platform::Key key) { keys_.push_back(key); }
+  void Press(terminal::Key key) { keys_.push_back(key); }
   // A key without a character, such as F1 (59) or PgUp (73).
-  void PressExtended(std::uint8_t scan) { keys_.push_back(platform::Key{0, scan}); }
+  void PressExtended(std::uint8_t scan) { keys_.push_back(terminal::Key{0, scan}); }
 
   bool WaitForKey() override {
     ++waits_;
     return !keys_.empty();
   }
-  std::optional<platform::Key> TakeKey() override {
+  std::optional<terminal::Key> TakeKey() override {
     if (keys_.empty()) return std::nullopt;
-    platform::Key key = keys_.front();
+    terminal::Key key = keys_.front();
     keys_.pop_front();
     return key;
   }
@@ -49,14 +49,14 @@ class ScriptedKeyboard : public platform::Keyboard {
   int discards() const { return discards_; }
 
  private:
-  std::deque<platform::Key> keys_;
+  std::deque<terminal::Key> keys_;
   int waits_ = 0;
   int discards_ = 0;
 };
 
-class RecordingDisplay : public platform::Display {
+class RecordingDisplay : public terminal::Display {
  public:
-  void Update(platform::TextScreen& screen, bool now) override {
+  void Update(terminal::TextScreen& screen, bool now) override {
     screen.TakeScrolls();
     ++updates_;
     if (now) ++frames_now_;
@@ -86,7 +86,7 @@ class RecordingDisplay : public platform::Display {
 };
 
 // A screen row as plain text with trailing blanks removed.
-inline std::string TrimmedRow(const platform::TextScreen& screen, int row) {
+inline std::string TrimmedRow(const terminal::TextScreen& screen, int row) {
   std::string text = screen.RowText(row);
   std::size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);

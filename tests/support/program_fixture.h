@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "catalogue/session.h"
-#include "platform/error.h"
-#include "platform/working_directory.h"
+#include "base/error.h"
+#include "files/working_directory.h"
 #include "support/console_fixture.h"
 #include "support/temp_directory.h"
 
@@ -25,7 +25,7 @@ struct BasicProgramFixture : BasicConsoleFixture<KeyboardType> {
         directory(root.empty() ? temp.str() : std::move(root)) {}
 
   TempDirectory temp;
-  platform::WorkingDirectory directory;
+  files::WorkingDirectory directory;
   catalogue::Session session{this->console, directory};
 };
 
@@ -33,10 +33,10 @@ using ProgramFixture = BasicProgramFixture<>;
 
 // The error number of the Failure that `call` ends with, or nullopt when it returns.
 template <typename Call>
-std::optional<platform::ErrorNumber> FailureOf(Call call) {
+std::optional<base::ErrorNumber> FailureOf(Call call) {
   try {
     call();
-  } catch (const platform::Failure& failure) {
+  } catch (const base::Failure& failure) {
     return failure.number();
   }
   return std::nullopt;

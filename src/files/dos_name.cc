@@ -1,0 +1,78 @@
+#include "files/dos_name.h"
+
+namespace meldix::files {
+namespace {
+
+char FoldByte(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+char UpperByte(char byte) {
+  return (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
+bool IsSeparator(char byte) { return byte == '/' || byte == '\\'; }
+
+struct Fields {
+  std::string_view name;
+  std::string_view extension;
+};
+
+Fields SplitAtLastDot(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return {text, {}};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+bool MatchesField(std::string_view pattern, std::string_view field) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') return true;
+    const bool field_ended = i >= field.size();
+    if (pattern[i] == '?') continue;
+    if (field_ended || FoldByte(pattern[i]) != FoldByte(field[i])) return false;
+  }
+  return field.size() <= pattern.size();
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  for (char& byte : folded) byte = FoldByte(byte);
+  return folded;
+}
+
+std::string UpperCase(std::string_view name) {
+  std::string upper(name);
+  for (char& byte : upper) byte = UpperByte(byte);
+  return upper;
+}
+
+bool HasDrivePrefix(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char letter = FoldByte(name[0]);
+  return letter >= 'a' && letter <= 'z';
+}
+
+PathComponents SplitPath(std::string_view name) {
+  PathComponents path;
+  path.absolute = !name.empty() && IsSeparator(name.front());
+  path.trailing_separator = !name.empty() && IsSeparator(name.back());
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > start) path.components.emplace_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return path;
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  const Fields pattern_fields = SplitAtLastDot(pattern);
+  const Fields name_fields = SplitAtLastDot(name);
+  return MatchesField(pattern_fields.name, name_fields.name) &&
+         MatchesField(pattern_fields.extension, name_fields.extension);
+}
+
+}  // namespace meldix::files

@@ -1,0 +1,70 @@
+#include "files/dos_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace meldix::files {
+namespace {
+
+TEST(MatchesPatternTest, AppliesTheWildcardsFieldByField) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"gr******.dat", "GRSAMPLE.DAT", true},
+      {"gr******.dat", "GR.DAT", true},
+      {"gr******.dat", "GRANDMOTHERS.DAT", true},
+      {"gr******.dat", "grabc.Dat", true},
+      {"gr******.dat", "GRABC.NAM", false},
+      {"gr******.dat", "SAMPLE.DAT", false},
+      {"gr******.dat", "G.DAT", false},
+      {"gr******.dat", "GRABC", false},
+      {"gr******.dat", "GRABC.DATA", false},
+      {"gr******.dat", "GRABC.DA", false},
+      {"********.sdr", "CLIPART.SDR", true},
+      {"********.sdr", "A.B.SDR", true},
+      {"????.nam", "AB.NAM", true},
+      {"????.nam", "ABCD.NAM", true},
+      {"????.nam", "ABCDE.NAM", false},
+      {"a?c.x", "ABC.X", true},
+      {"a?c.x", "AC.X", false},
+      {"abc.dat", "ABC.DAT", true},
+      {"abc.dat", "ABCD.DAT", false},
+      {"*.*", "ANYTHING.AT", true},
+      {"*.*", "NOEXT", true},
+      {"*", "NOEXT", true},
+      {"*", "WITH.EXT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " against " + c.name);
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches);
+  }
+}
+
+TEST(DosNameTest, FoldsAsciiOnlyAndKnowsDrivePrefixes) {
+  EXPECT_EQ(FoldCase("GrAbC.NaM\x8E\xC9"), "grabc.nam\x8E\xC9");
+  EXPECT_EQ(UpperCase("grabc.nam\x84"), "GRABC.NAM\x84");
+  EXPECT_TRUE(HasDrivePrefix("A:CLIP"));
+  EXPECT_TRUE(HasDrivePrefix("c:"));
+  EXPECT_FALSE(HasDrivePrefix("grA:CLIP.nam"));
+  EXPECT_FALSE(HasDrivePrefix("1:x"));
+  EXPECT_FALSE(HasDrivePrefix("A"));
+}
+
+TEST(DosNameTest, SplitsAtEitherSeparator) {
+  const PathComponents relative = SplitPath("clips\\sub//GRABC.NAM");
+  EXPECT_FALSE(relative.absolute);
+  EXPECT_FALSE(relative.trailing_separator);
+  EXPECT_EQ(relative.components, (std::vector<std::string>{"clips", "sub", "GRABC.NAM"}));
+  const PathComponents absolute = SplitPath("\\tmp/clips\\");
+  EXPECT_TRUE(absolute.absolute);
+  EXPECT_TRUE(absolute.trailing_separator);
+  EXPECT_EQ(absolute.components, (std::vector<std::string>{"tmp", "clips"}));
+}
+
+}  // namespace
+}  // namespace meldix::files

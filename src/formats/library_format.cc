@@ -1,0 +1,66 @@
+#include "formats/library_format.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/working_directory.h"
+
+namespace meldix::formats {
+
+ShapeHeader ShapeHeader::FromBytes(std::string_view four_bytes) {
+  auto byte = [four_bytes](std::size_t offset) {
+    return static_cast<std::uint8_t>(four_bytes[offset]);
+  };
+  ShapeHeader header;
+  header.WidthBytes = byte(0);
+  header.HeightRows = byte(1);
+  header.WidthPixels = static_cast<std::uint16_t>(byte(2) | (byte(3) << 8));
+  return header;
+}
+
+std::string ShapeHeader::Bytes() const {
+  return std::string{static_cast<char>(WidthBytes), static_cast<char>(HeightRows),
+                     static_cast<char>(WidthPixels & 0xFF), static_cast<char>(WidthPixels >> 8)};
+}
+
+bool ShapeHeader::IsStandard() const {
+  const std::string bytes = Bytes();
+  return std::equal(bytes.begin(), bytes.end(), StandardHeader.begin(), StandardHeader.end(),
+                    [](char actual, std::uint8_t expected) {
+                      return static_cast<std::uint8_t>(actual) == expected;
+                    });
+}
+
+std::string StandardShapeRecord(std::string_view bitmap) {
+  std::string record;
+  record.reserve(kShapeHeaderBytes + kPrintShopRecordBytes + kShapeTrailingBytes);
+  for (std::uint8_t byte : StandardHeader) record.push_back(static_cast<char>(byte));
+  record.append(bitmap);
+  record.push_back('\0');  // the trailing byte
+  return record;
+}
+
+std::optional<std::string> ReadPrintShopRecord(files::InputFile& data_file) {
+  std::string record = data_file.Read(kPrintShopRecordBytes);
+  if (record.size() < kPrintShopRecordBytes) return std::nullopt;
+  return record;
+}
+
+std::optional<ShapeRecord> ReadShapeRecord(files::InputFile& shape_file) {
+  const std::string header_bytes = shape_file.Read(kShapeHeaderBytes);
+  if (header_bytes.size() < kShapeHeaderBytes) return std::nullopt;
+  ShapeRecord record;
+  record.header = ShapeHeader::FromBytes(header_bytes);
+  const std::size_t bitmap_bytes = record.header.BitmapBytes();
+  record.bitmap = shape_file.Read(bitmap_bytes);
+  if (record.bitmap.size() < bitmap_bytes) return std::nullopt;
+  // The trailing byte carries nothing, whatever its value, but a record without it is not whole.
+  if (shape_file.Read(kShapeTrailingBytes).size() < kShapeTrailingBytes) return std::nullopt;
+  return record;
+}
+
+}  // namespace meldix::formats

@@ -1,0 +1,59 @@
+#pragma once
+// The two clip-art library formats, as byte layouts and record readers shared by the library
+// conversions and the picture export. Print Shop: a name file of 16-byte records and a data file
+// of 572-byte bitmaps (52 rows of 11 bytes, 88 x 52 pixels). PrintMaster/NewsMaster: a name file
+// of 16-byte records and a shape file of self-sized records: a 4-byte header (width in bytes,
+// height in rows, width in pixels as 16-bit little-endian), the bitmap, one trailing byte.
+// No file header, separator or end marker in either. Depends on the files layer only (the record readers take an open file).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/working_directory.h"
+
+namespace meldix::formats {
+
+inline constexpr std::size_t kNameRecordBytes = 16;
+inline constexpr std::size_t kPrintShopRowBytes = 11;
+inline constexpr std::size_t kPrintShopRows = 52;
+inline constexpr std::size_t kPrintShopRecordBytes = kPrintShopRowBytes * kPrintShopRows;  // 572
+inline constexpr std::size_t kShapeHeaderBytes = 4;
+inline constexpr std::size_t kShapeTrailingBytes = 1;
+
+// The header of an 88 x 52 graphic: W = 11, H = 52, 88 pixels wide.
+inline constexpr std::array<std::uint8_t, 4> StandardHeader{11, 52, 88, 0};
+
+struct ShapeHeader {
+  std::uint8_t WidthBytes = 0;
+  std::uint8_t HeightRows = 0;
+  std::uint16_t WidthPixels = 0;
+
+  // REQUIRES: four bytes.
+  static ShapeHeader FromBytes(std::string_view four_bytes);
+  std::string Bytes() const;
+  std::size_t BitmapBytes() const { return std::size_t{WidthBytes} * HeightRows; }
+  // Standard only when all four bytes equal StandardHeader (11, 52, 88, 0).
+  bool IsStandard() const;
+};
+
+struct ShapeRecord {
+  ShapeHeader header;
+  std::string bitmap;  // HeightRows rows of WidthBytes bytes; the trailing byte is dropped
+};
+
+// A standard shape record of 577 bytes: StandardHeader, the 572 bitmap bytes, a byte 0.
+// REQUIRES: bitmap holds 572 bytes.
+std::string StandardShapeRecord(std::string_view bitmap);
+
+// The next Print Shop data record, or nullopt when the file does not hold 572 more bytes.
+std::optional<std::string> ReadPrintShopRecord(files::InputFile& data_file);
+
+// The next whole shape record (header, bitmap, trailing byte), or nullopt when the file does
+// not hold all of it. At most one record (up to 65,025 bitmap bytes) is held in memory.
+std::optional<ShapeRecord> ReadShapeRecord(files::InputFile& shape_file);
+
+}  // namespace meldix::formats

@@ -1,0 +1,423 @@
+#include "terminal/key_decoder.h"
+
+#include <array>
+#include <vector>
+
+#include "terminal/cp437.h"
+
+namespace meldix::terminal {
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+// PC control codes of the cursor and editing keys.
+constexpr Key kUp{30, 0};
+constexpr Key kDown{31, 0};
+constexpr Key kRight{28, 0};
+constexpr Key kLeft{29, 0};
+constexpr Key kHome{11, 0};
+constexpr Key kEnd{14, 0};
+constexpr Key kInsert{18, 0};
+constexpr Key kDelete{127, 0};
+constexpr Key kCtrlLeft{2, 0};
+constexpr Key kCtrlRight{6, 0};
+constexpr Key kCtrlHome{12, 0};
+constexpr Key kCtrlEnd{5, 0};
+constexpr Key kEnter{13, 0};
+// Keys without a character: 0 and the PC scan code.
+constexpr Key kPageUp{0, 73};
+constexpr Key kPageDown{0, 81};
+constexpr Key kCtrlPageUp{0, 132};
+constexpr Key kCtrlPageDown{0, 118};
+constexpr Key kShiftTab{0, 15};
+constexpr Key kAltLeftBracket{0, 26};
+constexpr Key kAltO{0, 24};
+// Cursor and editing keys with Ctrl or Alt that the PC reports without a character.
+constexpr Key kCtrlUp{0, 141};
+constexpr Key kCtrlDown{0, 145};
+constexpr Key kCtrlInsert{0, 146};
+constexpr Key kCtrlDelete{0, 147};
+constexpr Key kAltHome{0, 151};
+constexpr Key kAltUp{0, 152};
+constexpr Key kAltPageUp{0, 153};
+constexpr Key kAltLeft{0, 155};
+constexpr Key kAltRight{0, 157};
+constexpr Key kAltEnd{0, 159};
+constexpr Key kAltDown{0, 160};
+constexpr Key kAltPageDown{0, 161};
+constexpr Key kAltInsert{0, 162};
+constexpr Key kAltDelete{0, 163};
+// Ctrl-@ (Ctrl-2): the PC gives no character for it.
+constexpr Key kCtrlAt{0, 3};
+
+enum class Modifier { kNone, kShift, kCtrl, kAlt };
+
+// The modifier of an xterm-style parameter (1 + shift 1, alt 2, ctrl 4); Alt wins over Ctrl,
+// Ctrl over Shift, as the PC keyboard reports only one.
+Modifier ModifierOf(int parameter) {
+  if (parameter < 2) return Modifier::kNone;
+  int bits = parameter - 1;
+  if (bits & 2) return Modifier::kAlt;
+  if (bits & 4) return Modifier::kCtrl;
+  if (bits & 1) return Modifier::kShift;
+  return Modifier::kNone;
+}
+
+// F1-F12 with the PC scan codes of the plain, Shift, Ctrl and Alt forms (in Modifier's order):
+// F1-F10 run on from the first code, F11 and F12 pair up.
+Key FunctionKey(int number, Modifier modifier) {
+  static constexpr std::array<int, 4> kF1 = {59, 84, 94, 104};
+  static constexpr std::array<int, 4> kF11 = {133, 135, 137, 139};
+  auto form = static_cast<std::size_t>(modifier);
+  int code = number <= 10 ? kF1[form] + number - 1 : kF11[form] + number - 11;
+  return Key{0, static_cast<std::uint8_t>(code)};
+}
+
+// The PC's Alt scan code of a letter, digit, '-' or '='; 0 for any other byte.
+std::uint8_t AltScanCode(std::uint8_t byte) {
+  static constexpr std::array<std::uint8_t, 26> kLetters = {
+      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+  };
+  if (byte >= 'a' && byte <= 'z') return kLetters[byte - 'a'];
+  if (byte >= 'A' && byte <= 'Z') return kLetters[byte - 'A'];
+  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + (byte - '1'));
+  if (byte == '0') return 129;
+  if (byte == '-') return 130;
+  if (byte == '=') return 131;
+  return 0;
+}
+
+// The numbers of a parameter string such as "1;5" (an empty field is 0). Nullopt when the
+// string holds anything but digits and ';' (private or intermediate bytes: no key of ours).
+std::optional<std::vector<int>> Parameters(std::string_view text) {
+  std::vector<int> numbers(1, 0);
+  for (char byte : text) {
+    if (byte == ';') {
+      numbers.push_back(0);
+    } else if (byte >= '0' && byte <= '9') {
+      int& number = numbers.back();
+      if (number < 10000) number = number * 10 + (byte - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
+}
+
+// The keys of "ESC [ n ~" (and rxvt's "ESC [ n ^" and "ESC [ n $").
+std::optional<Key> TildeKey(int number, Modifier modifier) {
+  const bool ctrl = modifier == Modifier::kCtrl;
+  const bool alt = modifier == Modifier::kAlt;
+  switch (number) {
+    case 1:
+    case 7:
+      return alt ? kAltHome : ctrl ? kCtrlHome : kHome;
+    case 2:
+      return alt ? kAltInsert : ctrl ? kCtrlInsert : kInsert;
+    case 3:
+      return alt ? kAltDelete : ctrl ? kCtrlDelete : kDelete;
+    case 4:
+    case 8:
+      return alt ? kAltEnd : ctrl ? kCtrlEnd : kEnd;
+    case 5:
+      return alt ? kAltPageUp : ctrl ? kCtrlPageUp : kPageUp;
+    case 6:
+      return alt ? kAltPageDown : ctrl ? kCtrlPageDown : kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKey(number - 10, modifier);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKey(number - 11, modifier);
+    case 23:
+    case 24:
+      return FunctionKey(number - 12, modifier);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys that CSI and SS3 share: arrows, Home, End and F1-F4 by their final byte.
+std::optional<Key> LetterKey(std::uint8_t final_byte, Modifier modifier) {
+  const bool ctrl = modifier == Modifier::kCtrl;
+  const bool alt = modifier == Modifier::kAlt;
+  switch (final_byte) {
+    case 'A':
+      return alt ? kAltUp : ctrl ? kCtrlUp : kUp;
+    case 'B':
+      return alt ? kAltDown : ctrl ? kCtrlDown : kDown;
+    case 'C':
+      return alt ? kAltRight : ctrl ? kCtrlRight : kRight;
+    case 'D':
+      return alt ? kAltLeft : ctrl ? kCtrlLeft : kLeft;
+    case 'H':
+      return alt ? kAltHome : ctrl ? kCtrlHome : kHome;
+    case 'F':
+      return alt ? kAltEnd : ctrl ? kCtrlEnd : kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return FunctionKey(final_byte - 'P' + 1, modifier);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes) {
+  for (char byte : bytes) Process(static_cast<std::uint8_t>(byte));
+}
+
+void KeyDecoder::Process(std::uint8_t byte) {
+  switch (state_) {
+    case State::kGround:
+      Ground(byte);
+      break;
+    case State::kEscape:
+      Escape(byte);
+      break;
+    case State::kCsi:
+      ControlSequence(byte);
+      break;
+    case State::kSs3:
+      SingleShift(byte);
+      break;
+    case State::kLinuxFunction:
+      LinuxFunction(byte);
+      break;
+    case State::kUtf8:
+      Utf8Continuation(byte);
+      break;
+  }
+}
+
+void KeyDecoder::Ground(std::uint8_t byte) {
+  bool after_carriage_return = after_carriage_return_;
+  after_carriage_return_ = false;
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+  } else if (byte == '\r') {
+    Emit(kEnter);
+    after_carriage_return_ = true;
+  } else if (byte == '\n') {
+    if (!after_carriage_return) Emit(kEnter);
+  } else if (byte == 127 || byte == 8) {
+    Emit(Key{8, 0});
+  } else if (byte == 0) {
+    Emit(kCtrlAt);
+  } else if (byte < 128) {
+    Emit(Key{byte, 0});
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    utf8_remaining_ = utf8_length_ - 1;
+    code_point_ = byte & (utf8_length_ == 2 ? 0x1Fu : utf8_length_ == 3 ? 0x0Fu : 0x07u);
+    state_ = State::kUtf8;
+  }
+  // Any other byte above 127 cannot start a UTF-8 character: dropped.
+}
+
+void KeyDecoder::Escape(std::uint8_t byte) {
+  sequence_.clear();
+  sequence_overflowed_ = false;
+  if (byte == '[') {
+    state_ = State::kCsi;
+  } else if (byte == 'O') {
+    state_ = State::kSs3;
+  } else if (byte == kEsc) {
+    Emit(Key{kEsc, 0});  // the first Esc stood alone; the second may start a sequence
+  } else if (std::uint8_t scan = AltScanCode(byte); scan != 0) {
+    Emit(Key{0, scan});
+    state_ = State::kGround;
+  } else {
+    Emit(Key{kEsc, 0});
+    state_ = State::kGround;
+    Process(byte);
+  }
+}
+
+void KeyDecoder::KeepSequenceByte(std::uint8_t byte) {
+  // A sequence longer than any key's is still swallowed whole, but not kept.
+  if (sequence_.size() < kLongestSequence) {
+    sequence_.push_back(static_cast<char>(byte));
+  } else {
+    sequence_overflowed_ = true;
+  }
+}
+
+void KeyDecoder::ControlSequence(std::uint8_t byte) {
+  if (byte == '[' && sequence_.empty() && !sequence_overflowed_) {
+    state_ = State::kLinuxFunction;
+  } else if (byte == '$') {
+    FinishCsi(byte);  // rxvt ends its Shift forms with '$'
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    KeepSequenceByte(byte);
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    FinishCsi(byte);
+  } else {
+    // A byte that cannot be part of a sequence: what came before is dropped, the byte is a key.
+    state_ = State::kGround;
+    Process(byte);
+  }
+}
+
+void KeyDecoder::FinishCsi(std::uint8_t final_byte) {
+  state_ = State::kGround;
+  if (sequence_overflowed_) return;
+  std::optional<std::vector<int>> parameters = Parameters(sequence_);
+  if (!parameters) return;
+  int first = (*parameters)[0];
+  Modifier modifier = parameters->size() > 1 ? ModifierOf((*parameters)[1]) : Modifier::kNone;
+  std::optional<Key> key;
+  switch (final_byte) {
+    case '~':
+      key = TildeKey(first, modifier);
+      break;
+    case '^':
+      key = TildeKey(first, Modifier::kCtrl);
+      break;
+    case '$':
+      key = TildeKey(first, Modifier::kShift);
+      break;
+    case 'Z':
+      key = kShiftTab;
+      break;
+    case 'a':
+      key = kUp;
+      break;  // rxvt's Shift-arrows
+    case 'b':
+      key = kDown;
+      break;
+    case 'c':
+      key = kRight;
+      break;
+    case 'd':
+      key = kLeft;
+      break;
+    default:
+      key = LetterKey(final_byte, modifier);
+      break;
+  }
+  if (key) Emit(*key);
+}
+
+void KeyDecoder::SingleShift(std::uint8_t byte) {
+  if (byte >= 0x30 && byte <= 0x3F) {
+    KeepSequenceByte(byte);
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    FinishSs3(byte);
+  } else {
+    state_ = State::kGround;
+    Process(byte);
+  }
+}
+
+void KeyDecoder::FinishSs3(std::uint8_t final_byte) {
+  state_ = State::kGround;
+  if (sequence_overflowed_) return;
+  std::optional<std::vector<int>> parameters = Parameters(sequence_);
+  if (!parameters) return;
+  // Old xterms send "ESC O 5 D"; newer ones put the modifier after a ';'.
+  Modifier modifier = ModifierOf(parameters->back());
+  std::optional<Key> key;
+  switch (final_byte) {
+    case 'a':
+      key = kUp;
+      break;  // rxvt's Ctrl-arrows
+    case 'b':
+      key = kDown;
+      break;
+    case 'c':
+      key = kCtrlRight;
+      break;
+    case 'd':
+      key = kCtrlLeft;
+      break;
+    case 'M':
+      key = kEnter;
+      break;  // keypad Enter in application mode
+    case 'X':
+      key = Key{'=', 0};
+      break;
+    default:
+      if (final_byte >= 'j' && final_byte <= 'y') {
+        // The keypad's * + , - . / 0-9 in application mode.
+        key = Key{static_cast<std::uint8_t>('*' + (final_byte - 'j')), 0};
+      } else {
+        key = LetterKey(final_byte, modifier);
+      }
+      break;
+  }
+  if (key) Emit(*key);
+}
+
+void KeyDecoder::LinuxFunction(std::uint8_t byte) {
+  if (byte >= 'A' && byte <= 'E') {
+    Emit(FunctionKey(byte - 'A' + 1, Modifier::kNone));
+    state_ = State::kGround;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::kGround;
+  } else {
+    state_ = State::kGround;
+    Process(byte);
+  }
+}
+
+void KeyDecoder::Utf8Continuation(std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::kGround;  // a broken character is dropped
+    Process(byte);
+    return;
+  }
+  code_point_ = (code_point_ << 6) | (byte & 0x3Fu);
+  if (--utf8_remaining_ > 0) return;
+  state_ = State::kGround;
+  static constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
+  bool well_formed = code_point_ >= kSmallest[static_cast<std::size_t>(utf8_length_)] &&
+                     code_point_ <= 0x10FFFF && (code_point_ < 0xD800 || code_point_ > 0xDFFF);
+  if (!well_formed) return;
+  // Only the bytes 128-255 are taken: the pictures of bytes 1-31 and 127 would otherwise act
+  // as control keys (a typed heart would be Ctrl-C).
+  std::optional<std::uint8_t> byte_437 = ByteForCodePoint(code_point_);
+  if (byte_437 && *byte_437 >= 128) Emit(Key{*byte_437, 0});
+}
+
+void KeyDecoder::NoMoreBytes() {
+  switch (state_) {
+    case State::kEscape:
+      Emit(Key{kEsc, 0});
+      break;
+    case State::kCsi:
+      if (sequence_.empty() && !sequence_overflowed_) Emit(kAltLeftBracket);
+      break;
+    case State::kSs3:
+      if (sequence_.empty() && !sequence_overflowed_) Emit(kAltO);
+      break;
+    default:
+      break;
+  }
+  state_ = State::kGround;
+}
+
+std::optional<Key> KeyDecoder::TakeKey() {
+  if (keys_.empty()) return std::nullopt;
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::Clear() {
+  keys_.clear();
+  state_ = State::kGround;
+  after_carriage_return_ = false;
+}
+
+}  // namespace meldix::terminal

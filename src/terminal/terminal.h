@@ -1,0 +1,52 @@
+#pragma once
+// What the console needs of the host in place of the PC's keyboard and screen: a Keyboard that
+// delivers keystrokes in the PC's form and a Display that shows the text screen (or, when
+// standard output is not a terminal, writes a plain transcript). The real ones live in
+// posix_terminal.h; tests use scripted twins. Depends on text_screen.h only.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "terminal/text_screen.h"
+
+namespace meldix::terminal {
+
+// A keystroke as the PC's keyboard routine delivers it. `code` != 0: a character or one of the
+// console's control codes (right 28, left 29, up 30, down 31, Home 11, End 14, Ins 18, Del 127,
+// Ctrl-Left 2, Ctrl-Right 6, Ctrl-End 5, Ctrl-Home 12, Backspace 8, Tab 9, Enter 13, Esc 27,
+// Ctrl-C 3). `code` == 0: a key without a character (function keys, Alt combinations, PgUp,
+// PgDn); `scan` holds its PC scan code (F1 59, PgUp 73, Alt-N 49, ...).
+struct Key {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  bool operator==(const Key&) const = default;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Blocks until a keystroke is waiting (without busy waiting). Returns false when the input
+  // has ended and no keystroke is left.
+  virtual bool WaitForKey() = 0;
+  // Removes and returns the next waiting keystroke in typing order; nullopt when none is
+  // waiting. Does not block, beyond the short wait that tells a lone Esc from a sequence.
+  virtual std::optional<Key> TakeKey() = 0;
+  // Drops every keystroke typed ahead.
+  virtual void DiscardTypeAhead() = 0;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // The screen has changed. With `now` the program is about to wait for the user and the frame
+  // is sent at once; otherwise it may be sent later, at a steady rate. Consumes the screen's
+  // scroll records.
+  virtual void Update(TextScreen& screen, bool now) = 0;
+  // A row that the console has just left by ending a line or wrapping: its 80 character bytes.
+  // Only a transcript (standard output not a terminal) writes it.
+  virtual void RowEnded(std::string_view row_bytes) = 0;
+  virtual void Beep() = 0;
+};
+
+}  // namespace meldix::terminal
