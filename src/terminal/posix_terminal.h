@@ -3,7 +3,7 @@
 // that stand in for them when input or output is redirected). Raw mode with the terminal's
 // signal keys and flow control off, keys decoded as they arrive, frames rendered at a steady
 // rate, and the terminal handed back on every way out, signals included. Depends on the
-// terminal layer only.
+// rest of the terminal layer and base/ only.
 
 #include <termios.h>
 
