@@ -10,9 +10,11 @@ SHELL := /bin/bash
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
-RUN_PACKAGES := cmake g++
-TEST_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libvterm-dev \
-  tmux graphicsmagick libbenchmark-dev clang python3 strace
+# The command line reads and writes PNG (libpng with zlib, linked in), parses its arguments with
+# CLI11 and draws contact-sheet names with GNU Unifont, read at build time.
+RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont
+TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
+  tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace
 
 # The tests that drive the built program in a pseudo-terminal or tmux: by label, and by name
 # for any not labelled.

@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "files/working_directory.h"
+#include "formats/graphic.h"
 
 namespace meldix::formats {
 
-inline constexpr std::size_t kNameRecordBytes = 16;
 inline constexpr std::size_t kPrintShopRowBytes = 11;
 inline constexpr std::size_t kPrintShopRows = 52;
 inline constexpr std::size_t kPrintShopRecordBytes = kPrintShopRowBytes * kPrintShopRows;  // 572

@@ -1,0 +1,56 @@
+#pragma once
+// New files written under a temporary name in their own folder and put in place only when
+// complete, so that no kill, power loss or failure can leave a file that looks whole but is
+// not. A group (a library's name and data files) is put in place only once every file of it is
+// complete. The temporary names are hidden and recognisable (".meldix-" then random characters
+// then ".tmp"): no listing shows them. Works on host paths and POSIX calls; no exceptions: every
+// call reports the errno of its failure, so that the menu program can turn it into its error
+// numbers and the command line into a message. Depends on base/ (the ending-signal registry)
+// only.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace meldix::files {
+
+// How a target's final name may be taken when the group is put in place.
+enum class Placement {
+  kNew,      // only where nothing of that name exists; never replaces (RENAME_NOREPLACE)
+  kReplace,  // replaces a file of that name (the command line's --force)
+};
+
+// One group of staged files. Each Add creates a temporary file (O_CREAT | O_EXCL | O_NOFOLLOW)
+// beside its final path and registers it with the ending-signal registry, so that a signal
+// removes it. Destroying a group that was not put in place removes its temporaries.
+class StagedGroup {
+ public:
+  StagedGroup() = default;
+  StagedGroup(const StagedGroup&) = delete;
+  StagedGroup& operator=(const StagedGroup&) = delete;
+  ~StagedGroup();
+
+  // Creates the temporary file for `final_path` (a host path; its folder must exist). On
+  // success returns 0 and `*fd` is the file's descriptor, open for writing; else the errno.
+  int Add(std::string_view final_path, int* fd);
+  // Writes `bytes` whole to the file `Add` opened; 0 or the errno (ENOSPC, EFBIG, EIO, ...).
+  static int WriteAll(int fd, std::string_view bytes);
+  // Closes every file and renames each into place. All or nothing: if any final name cannot be
+  // taken (with kNew: EEXIST when something of that name came into being meanwhile), the
+  // files already put in place by this call are taken back, every temporary is removed, and the
+  // errno is returned with `*failed_path` the final path that could not be taken.
+  int Place(Placement placement, std::string* failed_path);
+  // Removes every temporary now (also done by the destructor).
+  void Discard() noexcept;
+
+ private:
+  struct Entry {
+    std::string final_path;
+    std::string temporary_path;
+    int fd = -1;
+    int registry_slot = -1;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace meldix::files
