@@ -1,0 +1,47 @@
+#pragma once
+// The two library formats on bytes in memory: reading a name file and its data or shape file
+// into graphics, with every problem found, and writing graphics back as the two files. The byte
+// layouts themselves are in library_format.h. Pure code: no I/O. Depends on graphic.h.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/graphic.h"
+
+namespace meldix::formats {
+
+// What is wrong with a file, worded to follow the file's name and a colon: "record 13 is cut
+// short: the file ends at byte 7,436". `in_name_file` tells which file of the pair it is about.
+struct Problem {
+  bool in_name_file = false;
+  std::string text;
+};
+
+struct LibraryContents {
+  // Every graphic that both files hold whole, in library order, named as stored (uncleaned).
+  std::vector<Graphic> graphics;
+  // Empty when the pair is sound. A short or damaged file still gives its whole records.
+  std::vector<Problem> problems;
+};
+
+struct LibraryFiles {
+  std::string name_file;
+  std::string data_file;  // the .dat or .shp
+};
+
+// Print Shop: 16-byte names, 572-byte bitmaps of 88 x 52 pixels.
+LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_view data_file);
+// True when the graphic is 88 x 52 with 11 bytes a row.
+bool FitsPrintShop(const Graphic& graphic);
+// REQUIRES: FitsPrintShop for every graphic; each name 16 bytes.
+LibraryFiles WritePrintShopLibrary(const std::vector<Graphic>& graphics);
+
+// PrintMaster/NewsMaster: 16-byte names, self-sized shape records.
+LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_view shape_file);
+// True when the graphic has 1-255 rows and 1-255 bytes a row.
+bool FitsPrintMaster(const Graphic& graphic);
+// REQUIRES: FitsPrintMaster for every graphic; each name 16 bytes.
+LibraryFiles WritePrintMasterLibrary(const std::vector<Graphic>& graphics);
+
+}  // namespace meldix::formats
