@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/staged_files.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -148,11 +149,13 @@ TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   ASSERT_EQ(write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(to_child[1]);
 
+  // The pair is written under temporary names; the shape file's being there shows the blocked
+  // conversion under way.
   auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!directory.Exists("many.shp") && Clock::now() < deadline) {
+  while (StagedFiles(directory.path()).size() < 2 && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(directory.Exists("many.shp"));
+  EXPECT_EQ(StagedFiles(directory.path()).size(), 2u);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the conversion did not block";
@@ -163,6 +166,7 @@ TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   EXPECT_EQ(WEXITSTATUS(status), 143);
   EXPECT_FALSE(directory.Exists("many.sdr"));
   EXPECT_FALSE(directory.Exists("many.shp"));
+  EXPECT_TRUE(StagedFiles(directory.path()).empty());
   EXPECT_TRUE(directory.Exists("GRMANY.NAM"));
 }
 
