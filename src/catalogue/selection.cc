@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/dos_name.h"
 #include "files/working_directory.h"
 
 namespace meldix::catalogue {
@@ -110,6 +111,14 @@ std::string PrintShopTargetBase(std::string_view base) {
   // prefix ("A:CLIP") is no separator and stays part of the name.
   const std::size_t separator = base.find_last_of("/\\");
   if (separator != std::string_view::npos) base.remove_prefix(separator + 1);
+  // An answer that already names the pair, in any case ("grbirds.NAM"), gets no second
+  // extension.
+  for (std::string_view extension : {".nam", ".dat"}) {
+    if (files::EndsWithExtension(base, extension)) {
+      base.remove_suffix(extension.size());
+      break;
+    }
+  }
   if (base.substr(0, 2) == "gr") return std::string(base);
   return "gr" + std::string(base.substr(0, kTargetNameBytes));
 }

@@ -18,8 +18,10 @@ std::string FormatListEntry(std::string_view entry);
 // The base name (no extension) of the Print Shop library made from the PrintMaster library
 // `base`: the file-name part of `base` (after its last `/` or `\`) when it begins with the bytes
 // "gr", else "gr" and its first six bytes. The target lies in the working directory whatever
-// directory the source was typed with. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI",
-// "grandmothers" -> "grandmothers", "" -> "gr".
+// directory the source was typed with. An extension of the pair (".nam", ".dat", in any case)
+// at its end is dropped first. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI",
+// "grandmothers" -> "grandmothers", "grbirds.nam" -> "grbirds", "birds.DAT" -> "grbirds",
+// "" -> "gr".
 std::string PrintShopTargetBase(std::string_view base);
 
 // Each selection succeeds only when both files of the typed library can be opened for reading;

@@ -59,6 +59,11 @@ TEST(PrintShopTargetBaseTest, PutsGrInFrontOfTheFileNamePart) {
            {"clips/grbirth", "grbirth"},
            {"clips/", "gr"},
            {"A:CLIP", "grA:CLIP"},
+           // An extension of the pair, in any case, is dropped before the rule.
+           {"grbirds.nam", "grbirds"},
+           {"birds.NAM", "grbirds"},
+           {"grbirds.Dat", "grbirds"},
+           {"birds.sdr", "grbirds."},
        }) {
     SCOPED_TRACE(c.base);
     EXPECT_EQ(PrintShopTargetBase(c.base), c.target);
@@ -206,6 +211,13 @@ TEST(SelectPrintMasterForPrintShopTest, AsksAgainWhileEitherTargetFileExists) {
        "other",
        "grother.nam",
        "grother.dat"},
+      {"new name typed with the extension",
+       {"GRCLIPAR.NAM"},
+       {"grbirds.nam"},
+       {"grclipar"},
+       "grbirds.nam",
+       "grbirds.nam",
+       "grbirds.dat"},
       {"empty answer, gr.nam free", {"GRCLIPAR.NAM"}, {""}, {"grclipar"}, "", "gr.nam", "gr.dat"},
       {"empty answer, gr.nam exists",
        {"GRCLIPAR.NAM", "GR.NAM"},

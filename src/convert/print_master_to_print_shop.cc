@@ -19,6 +19,7 @@ namespace {
 constexpr std::string_view kTitle = "PrintMaster/NewsMaster Library to Print Shop Library";
 constexpr std::string_view kNameExtension = ".nam";
 constexpr std::string_view kDataExtension = "dat";
+constexpr std::string_view kTypedDataExtension = ".dat";
 constexpr std::string_view kPrintShopPrefix = "gr";
 
 // Asks for another name as long as either file of the pair is taken (readable or not). An empty
@@ -32,7 +33,8 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
     console.PrintLine("Enter new filename");
-    nam_path = TypedTargetPath(console.InputLine(), kNameExtension, kPrintShopPrefix);
+    nam_path =
+        TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension, kPrintShopPrefix);
   }
   return nam_path;
 }

@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
 constexpr std::string_view kNameExtension = ".sdr";
 constexpr std::string_view kShapeExtension = "shp";
+constexpr std::string_view kTypedShapeExtension = ".shp";
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
 // Asks for another name as long as either file of the pair is taken (readable or not), so that
@@ -40,7 +41,7 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = TypedTargetPath(answer, kNameExtension);
+    sdr_path = TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
   }
   return sdr_path;
 }
