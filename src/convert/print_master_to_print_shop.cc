@@ -41,15 +41,15 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
 
 }  // namespace
 
-void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
   catalogue::Selection& selection = session.selection;
 
   console.ClearView();
   console.PrintLine(kTitle);
-  catalogue::SelectPrintMasterForPrintShop(session);
-  if (selection.PrintMasterBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintMasterForPrintShop(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
                                              selection.PmSdrPath,
                                              /*empty_row_after_reading=*/true);
@@ -66,6 +66,7 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   files::PendingTargets targets(directory);
   files::OutputFile& name_file = targets.Create(selection.NewNamPath);
   files::OutputFile& data_file = targets.Create(selection.NewDatPath);
+  int written = 0;
 
   for (int index = 1; index <= count; ++index) {
     const std::string_view name = session.name_table.Entry(index);
@@ -82,12 +83,18 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
     if (record->header.IsStandard()) {
       data_file.Write(record->bitmap);
       name_file.Write(name);
+      ++written;
     } else {
       console.PrintItem("cannot be converted.");
     }
     console.PrintLine("");
   }
   targets.Keep();
+  return {.end = catalogue::ConversionOutcome::End::kLibrary,
+          .graphic_count = count,
+          .graphics_written = written,
+          .name_path = selection.NewNamPath,
+          .data_path = selection.NewDatPath};
 }
 
 }  // namespace meldix::convert

@@ -117,19 +117,23 @@ void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
   pending.Keep();
 }
 
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture) {
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture) {
   for (int number = 1; number <= graphic_count; ++number) {
     const std::string_view entry = session.name_table.Entry(number);
     const std::optional<std::string> name = ChooseArtName(
         session, number, entry, DefaultArtName(entry, number), blank_line_after_answer);
-    if (!name) return;
+    if (!name) return {};
     // Read whole before the picture is created, which a shape's size needs anyway.
     const std::optional<SourcePicture> picture = read_picture();
     if (!picture) throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     WriteArtFile(session.directory, *name, picture->width_pixels, picture->row_bytes, picture->rows,
                  picture->bitmap);
   }
+  return {.end = catalogue::ConversionOutcome::End::kPictures,
+          .graphic_count = graphic_count,
+          .graphics_written = graphic_count};
 }
 
 }  // namespace meldix::picture_export

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/outcome.h"
 #include "catalogue/session.h"
 #include "files/working_directory.h"
 
@@ -78,7 +79,9 @@ struct SourcePicture {
 // the loop with nothing more read), then `read_picture` reads the graphic whole from the open
 // source and the picture is written. A graphic the source does not hold whole (`read_picture`
 // gives nullopt) gets no picture: Failure(kInputPastEndOfFile), the earlier pictures stay.
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture);
+// Returns a cancelled outcome, or the pictures written: one for every graphic.
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture);
 
 }  // namespace meldix::picture_export
