@@ -68,10 +68,10 @@ Modifier ModifierOf(int parameter) {
 // F1-F12 with the PC scan codes of the plain, Shift, Ctrl and Alt forms (in Modifier's order):
 // F1-F10 run on from the first code, F11 and F12 pair up.
 Key FunctionKey(int number, Modifier modifier) {
-  static constexpr std::array<int, 4> kF1 = {scan_code::kF1, scan_code::kShiftF1, scan_code::kCtrlF1,
-                                              scan_code::kAltF1};
-  static constexpr std::array<int, 4> kF11 = {scan_code::kF11, scan_code::kShiftF11, scan_code::kCtrlF11,
-                                               scan_code::kAltF11};
+  static constexpr std::array<int, 4> kF1 = {scan_code::kF1, scan_code::kShiftF1,
+                                             scan_code::kCtrlF1, scan_code::kAltF1};
+  static constexpr std::array<int, 4> kF11 = {scan_code::kF11, scan_code::kShiftF11,
+                                              scan_code::kCtrlF11, scan_code::kAltF11};
   auto form = static_cast<std::size_t>(modifier);
   int code = number <= 10 ? kF1[form] + number - 1 : kF11[form] + number - 11;
   return Extended(static_cast<std::uint8_t>(code));
