@@ -67,8 +67,11 @@ std::string DefaultArtName(std::string_view entry, int number) {
 }
 
 std::string ArtNameFromAnswer(std::string_view answer) {
+  // An answer that ends in the extension, in any case, gets no second one, and the cut to 8
+  // applies to the name before it.
+  if (files::EndsWithExtension(answer, kExtension)) answer.remove_suffix(kExtension.size());
   std::string name(answer.substr(0, kNameBytesUsed));
-  if (!name.ends_with(kExtension)) name += kExtension;
+  name += kExtension;
   for (char& byte : name) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
@@ -122,13 +125,14 @@ void WriteArtFile(files::OutputFile& picture, std::uint16_t width_pixels, std::s
   }
 }
 
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture) {
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture) {
   for (int number = 1; number <= graphic_count; ++number) {
     const std::string_view entry = session.name_table.Entry(number);
     std::optional<std::string> name = ChooseArtName(
         session, number, entry, DefaultArtName(entry, number), blank_line_after_answer);
-    if (!name) return;
+    if (!name) return {};
     // Read whole before the picture is created, which a shape's size needs anyway.
     const std::optional<SourcePicture> picture = read_picture();
     if (!picture) throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
@@ -141,10 +145,13 @@ void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_l
     while (!pending.Keep()) {
       name = AskForAnotherArtName(session.console, *name, blank_line_after_answer);
       if (name) name = ChooseArtName(session, number, entry, *name, blank_line_after_answer);
-      if (!name) return;
+      if (!name) return {};
       pending.Rename(0, *name);
     }
   }
+  return {.end = catalogue::ConversionOutcome::End::kPictures,
+          .graphic_count = graphic_count,
+          .graphics_written = graphic_count};
 }
 
 }  // namespace meldix::picture_export

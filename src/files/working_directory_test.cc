@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failure.h"
 #include "support/temp_directory.h"
 
 namespace meldix::files {
@@ -18,14 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<base::ErrorNumber> FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const base::Failure& failure) {
-    return failure.number();
-  }
-  return std::nullopt;
-}
+using meldix::testing::FailureOf;
 
 // Bytes that differ from position to position, so that a slice taken from the wrong place shows.
 std::string Pattern(std::size_t count) {

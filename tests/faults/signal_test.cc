@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "faults/library_files.h"
-#include "faults/program_process.h"
+#include "support/library_bytes.h"
+#include "support/program_process.h"
 #include "support/staged_files.h"
 #include "support/temp_directory.h"
 
@@ -51,7 +51,7 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
     TempDirectory temp;
     temp.Write("grbig.nam", GraphicNames(kGraphics));
     temp.Write("grbig.dat", Bitmaps(kGraphics));
-    ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kTerminal);
+    ProgramProcess program(kBinary, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("Version 1.0")) << program.output();
     // Keys typed ahead are taken in order; the screen is not read (only changed cells are
     // sent), the first target appearing shows that the conversion has begun: the library's
@@ -127,7 +127,7 @@ TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
     const std::string log = (temp.path() / "strace.log").string();
     ProgramProcess program({"strace", "-o", log, "-e", "trace=getrandom,openat,renameat2", "-e",
                             std::string("inject=") + c.call, kBinary},
-                           temp.str(), ProgramProcess::Mode::kPipes);
+                           temp.str());
     program.Send(c.keys);
     EXPECT_EQ(program.Wait(), c.status) << program.output();
     const std::string trace = temp.Read("strace.log");

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "faults/library_files.h"
-#include "faults/program_process.h"
+#include "support/library_bytes.h"
+#include "support/program_process.h"
 #include "support/staged_files.h"
 #include "support/temp_directory.h"
 
@@ -54,7 +54,7 @@ TEST(TargetRaceTest, ALinkPlantedUnderATargetNameIsNeverWrittenThrough) {
     // library's at start); the program waits there for a second.
     ProgramProcess program({"strace", "-o", log, "-e", "trace=getrandom", "-e",
                             "inject=getrandom:delay_exit=1000000:when=2", kBinary},
-                           temp.str(), ProgramProcess::Mode::kPipes);
+                           temp.str());
     program.Send(c.keys);
     ASSERT_TRUE(program.WaitUntil(
         [&] { return temp.Read("strace.log").find("(DELAYED)") != std::string::npos; }));
