@@ -140,7 +140,10 @@ struct ItemResult {
 };
 
 std::string PlaceProblem(const std::string& shown, int error) {
-  if (error == EEXIST) return shown + ": exists already; not replaced (--force replaces it)";
+  if (error == EEXIST) {
+    return shown + (shown.find(" and ") == std::string::npos ? ": exists" : ": exist") +
+           " already; not replaced (--force replaces it)";
+  }
   return shown + ": cannot be written: " + ErrorText(error);
 }
 
@@ -261,8 +264,14 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
   std::string failed_path;
   if (error == 0) error = group.Place(settings.placement, &failed_path);
   if (error != 0) {
-    const std::string& shown =
-        error == EEXIST && failed_path == job.data_path ? job.shown_data : job.shown_name;
+    std::string shown = job.shown_name;
+    if (error == EEXIST) {
+      // Name every file of the pair that is there.
+      const bool name_taken = TypeOf(job.name_path) != PathType::kMissing;
+      const bool data_taken = TypeOf(job.data_path) != PathType::kMissing;
+      if (data_taken && !name_taken) shown = job.shown_data;
+      if (data_taken && name_taken) shown = job.shown_name + " and " + job.shown_data;
+    }
     result->log.Problem(PlaceProblem(shown, error));
     ++result->failed_files;
     return;
@@ -324,7 +333,7 @@ void ConvertCommand::Define(CLI::App& app) {
       ->type_name("KIND")
       ->required();
   app.add_option("-o,--output", output_,
-                 "pictures: the folder; a library: its base name (or a folder ending in /)")
+                 "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
   app.add_flag("-r,--recursive", recursive_, "also convert what the subfolders of folders hold");
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");

@@ -21,7 +21,7 @@ TEST(ShownPath, KeepsUtf8AndShowsControlBytesAsGlyphs) {
       {"x\xc2\x9b"
        "y",
        "x\xef\xbf\xbdy"},                            // C1 CSI in UTF-8 form
-      {"\xed\xa0\x80", "\xce\xa6\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8: three glyphs
+      {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8: three glyphs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -204,17 +204,9 @@ void Resolver::Argument(const std::string& argument) {
     return;
   }
   const std::string folded = files::FoldCase(file_part);
-  for (const FolderEntry& entry : *Listing(place.host_folder)) {
-    if (entry.folded != folded) continue;
-    if (entry.type == PathType::kFolder) {
-      Folder({JoinPath(place.host_folder, entry.name), JoinPath(shown_folder, entry.name)},
-             entry.name, "");
-      return;
-    }
-    if (entry.type == PathType::kFile) {
-      File(place, entry.name, /*named=*/true, Source{});
-      return;
-    }
+  if (const FolderEntry* entry = FindFolded(place.host_folder, folded)) {
+    File(place, entry->name, /*named=*/true, Source{});
+    return;
   }
   // A base name: the libraries whose name file or data file it names.
   std::vector<std::pair<const PairKinds*, const FolderEntry*>> found;
@@ -228,6 +220,14 @@ void Resolver::Argument(const std::string& argument) {
     }
   }
   if (found.empty()) {
+    // Last, a folder whose name differs in case only.
+    for (const FolderEntry& entry : *Listing(place.host_folder)) {
+      if (entry.folded == folded && entry.type == PathType::kFolder) {
+        Folder({JoinPath(place.host_folder, entry.name), JoinPath(shown_folder, entry.name)},
+               entry.name, "");
+        return;
+      }
+    }
     Problem(ShownPath(argument) + ": no such file, folder or library");
   } else if (found.size() > 1) {
     Problem(ShownPath(argument) + ": names both the Print Shop library " +

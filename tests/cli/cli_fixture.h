@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "export/picture_test_support.h"
+#include "support/graphics_magick.h"
 #include "support/library_bytes.h"
 #include "support/temp_directory.h"
 
@@ -47,6 +47,16 @@ inline Bitmap PatternBitmap(int width_pixels, int row_bytes, int rows, int seed)
     }
   }
   return bitmap;
+}
+
+// Equal bytes, or where they first differ (files too long to print whole).
+inline ::testing::AssertionResult SameBytes(const std::string& actual,
+                                            const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes against " << expected.size()
+                                       << ", first different at byte " << at;
 }
 
 struct CliTest : ::testing::Test {

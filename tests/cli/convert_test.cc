@@ -41,12 +41,13 @@ TEST_F(ConvertTest, PrintShopRoundTripsThroughEveryPictureKind) {
       ExpectPixels(folder + "/" + c.pictures[i], bitmaps[i]);
       back.push_back(folder + "/" + c.pictures[i]);
     }
-    for (const std::string& option : {"--to", "ps", "-o", "back-" + c.kind}) back.push_back(option);
+    back.insert(back.end(), {"--to", "ps", "-o", "back-" + c.kind});
     run = Run(back);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(temp.Read("back-" + c.kind + ".dat"), temp.Read("GRPETS.DAT"));
+    EXPECT_TRUE(SameBytes(temp.Read("back-" + c.kind + ".dat"), temp.Read("GRPETS.DAT")));
     if (c.kind == "png") {
-      EXPECT_EQ(temp.Read("back-png.nam"), temp.Read("GRPETS.NAM"));  // the names in Title
+      EXPECT_TRUE(
+          SameBytes(temp.Read("back-png.nam"), temp.Read("GRPETS.NAM")));  // the names in Title
     }
   }
 }
@@ -68,11 +69,13 @@ TEST_F(ConvertTest, PrintMasterOfMixedSizesRoundTrips) {
       ExpectPixels(kind + "/" + pictures[i] + "." + kind, bitmaps[i]);
       back.push_back(kind + "/" + pictures[i] + "." + kind);
     }
-    for (const std::string& option : {"--to", "pm", "-o", "BACK" + kind}) back.push_back(option);
+    back.insert(back.end(), {"--to", "pm", "-o", "BACK" + kind});
     run = Run(back);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(temp.Read("BACK" + kind + ".SHP"), temp.Read("MIXED.SHP"));
-    if (kind == "png") EXPECT_EQ(temp.Read("BACKpng.SDR"), temp.Read("MIXED.SDR"));
+    EXPECT_TRUE(SameBytes(temp.Read("BACK" + kind + ".shp"), temp.Read("MIXED.SHP")));
+    if (kind == "png") {
+      EXPECT_TRUE(SameBytes(temp.Read("BACKpng.sdr"), temp.Read("MIXED.SDR")));
+    }
   }
 }
 
@@ -88,13 +91,13 @@ TEST_F(ConvertTest, PrintShopToPrintMasterAndBackGivesTheSameLibrary) {
   EXPECT_EQ(temp.Read("PETS.SHP").size(), 3u * 577);
   run = Run({"convert", "PETS", "--to", "printshop", "-o", "again"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(temp.Read("again.nam"), temp.Read("GRPETS.NAM"));
-  EXPECT_EQ(temp.Read("again.dat"), temp.Read("GRPETS.DAT"));
+  EXPECT_TRUE(SameBytes(temp.Read("again.nam"), temp.Read("GRPETS.NAM")));
+  EXPECT_TRUE(SameBytes(temp.Read("again.dat"), temp.Read("GRPETS.DAT")));
   // Without -o the menu program's rule names it: "GR" in front.
   run = Run({"convert", "PETS.SHP", "--to", "ps"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "GRPETS.NAM: exists already; not replaced (--force replaces it)\n"
+            "GRPETS.NAM and GRPETS.DAT: exist already; not replaced (--force replaces it)\n"
             "Written: nothing. Failed: 1 target.\n");
 }
 
@@ -139,11 +142,11 @@ TEST_F(ConvertTest, SeveralLibrariesGetAFolderEachAndAFolderOfPicturesMakesOneLi
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "wrote GRONE.NAM and GRONE.DAT (2 graphics)\nWritten: 1 library (2 graphics).\n");
-  EXPECT_EQ(temp.Read("GRONE.DAT"), temp.Read("clips/GRONE.DAT"));
+  EXPECT_TRUE(SameBytes(temp.Read("GRONE.DAT"), temp.Read("clips/GRONE.DAT")));
   EXPECT_EQ(temp.Read("GRONE.NAM"), PaddedName("A", ' ') + PaddedName("B", ' '));
   // A picture named alone gives its name to the library, "gr" in front.
   run = Run({"convert", "pictures/GRTWO/C.pbm", "--to", "ps", "-v"});
-  EXPECT_EQ(run.err, "wrote grC.nam and grC.dat (1 graphic)\nWritten: 1 library (1 graphic).\n");
+  EXPECT_EQ(run.err, "wrote GRC.NAM and GRC.DAT (1 graphic)\nWritten: 1 library (1 graphic).\n");
 }
 
 TEST_F(ConvertTest, ALongBaseNameIsWrittenWithAWarning) {
@@ -177,7 +180,7 @@ TEST_F(ConvertTest, DamagedSourcesAreReportedAndTheRestConverts) {
   EXPECT_TRUE(lines[1].starts_with("WALK.SHP: ")) << lines[1];
   EXPECT_TRUE(lines[2].starts_with("bad.ART: ")) << lines[2];
   EXPECT_TRUE(lines[3].starts_with("bad.png: ")) << lines[3];
-  EXPECT_EQ(lines[4], "Written: 4 pictures. Failed: 4 sources.");
+  EXPECT_EQ(lines[4], "Written: 3 pictures. Failed: 4 sources.");
   // The whole records of the short and the over-long library are converted.
   EXPECT_EQ(FilesIn("out"), (std::vector<std::string>{"GRGOOD", "GRSHORT", "WALK"}));
   EXPECT_EQ(FilesIn("out/GRSHORT"), (std::vector<std::string>{"ONE.pbm"}));

@@ -21,19 +21,12 @@ TEST_F(ListTest, TablesEveryLibraryAndPictureWithSizesAndProblems) {
   const CliRun run = Run({"list"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::string bad_line_start =
-      "bad.png              PNG                 0  none          bad.png: ";
-  EXPECT_TRUE(run.out.starts_with(
-      "FILE                 KIND         GRAPHICS  SIZES                        PROBLEMS\n" +
-      bad_line_start))
-      << run.out;
-  EXPECT_NE(run.out.find("\nGRPETS.NAM + .DAT    Print Shop          2  2 x 88x52\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_NE(
-      run.out.find("\nMIXED.SDR + .SHP     PrintMaster         3  3: 2 x 88x52, 1 x 160x40\n"),
-      std::string::npos)
-      << run.out;
+  EXPECT_EQ(run.out,
+            "FILE               KIND         GRAPHICS  SIZES                     PROBLEMS\n"
+            "bad.png            PNG                 0  none                      bad.png: this is "
+            "not a PNG file: it does not begin with the PNG signature\n"
+            "GRPETS.NAM + .DAT  Print Shop          2  2 x 88x52\n"
+            "MIXED.SDR + .SHP   PrintMaster         3  3: 2 x 88x52, 1 x 160x40\n");
 }
 
 TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {

@@ -1,5 +1,6 @@
 // The built program with arguments: the command line in a real process (its streams, exit
-// statuses, a signal in the middle of a run); without arguments it is still the menu program.
+// statuses, a signal in the middle of a run; standard output and error come as one stream); without
+// arguments it is still the menu program.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "cli_fixture.h"
-#include "faults/program_process.h"
+#include "support/program_process.h"
 
 namespace meldix::testing {
 namespace {
@@ -18,7 +19,7 @@ using ProgramTest = CliTest;
 CliRun RunBinary(const std::string& directory, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {MELDIX_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ProgramProcess process(argv, directory, ProgramProcess::Mode::kPipes);
+  ProgramProcess process(argv, directory);
   CliRun run;
   run.status = process.Wait();
   run.out = process.output();
@@ -67,7 +68,7 @@ TEST_F(ProgramTest, ConvertsAndListsInAProcess) {
 }
 
 TEST_F(ProgramTest, WithoutArgumentsItIsTheMenuProgram) {
-  ProgramProcess process(MELDIX_BINARY, temp.str(), ProgramProcess::Mode::kPipes);
+  ProgramProcess process(MELDIX_BINARY, temp.str());
   process.Send("6");
   EXPECT_EQ(process.Wait(), 0);
   EXPECT_NE(process.output().find("MELDIX     Version 1.0"), std::string::npos);
@@ -79,7 +80,7 @@ TEST_F(ProgramTest, ASignalLeavesNoTemporaries) {
   for (int i = 0; i < 5000; ++i) names.push_back("P" + std::to_string(i));
   WritePrintShop("GRBIG", names);
   ProgramProcess process({MELDIX_BINARY, "convert", "GRBIG", "--to", "png", "-o", "out", "-j", "2"},
-                         temp.str(), ProgramProcess::Mode::kPipes);
+                         temp.str());
   process.WaitUntil([&] {
     std::error_code ignored;
     return std::filesystem::exists(temp.path() / "out", ignored);
