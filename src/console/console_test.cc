@@ -23,11 +23,9 @@ using ::testing::Throws;
 
 constexpr std::string_view kSixteen = "ABCDEFGHIJKLMNOP";
 
-// The report line: message, " in ", "module ", the module name padded to 8, " at address ", and
-// a fixed location of four hex digits, a colon and four more.
-::testing::Matcher<std::string> ReportLine(const std::string& message) {
-  return ::testing::MatchesRegex(message +
-                                 " in module TRESKOL  at address [0-9A-F]{4}:[0-9A-F]{4}");
+// The report line: the message, then the module name padded to 8 and the fixed location.
+std::string ReportLine(const std::string& message) {
+  return message + " in module TRESKOL  at address 0000:0000";
 }
 
 class ConsoleTest : public ::testing::Test, protected meldix::testing::ConsoleFixture {
@@ -328,7 +326,7 @@ TEST_F(ConsoleTest, FatalReportWhenRedirectedIsTheReportLineAlone) {
   console.PrintItem("abc");
   console.FatalErrorReport(ErrorNumber::kInputPastEndOfFile);
   EXPECT_EQ(Row(1), "abc");
-  EXPECT_THAT(Row(2), ReportLine("Input past end of file"));
+  EXPECT_EQ(Row(2), ReportLine("Input past end of file"));
   EXPECT_EQ(Row(3), "");
   EXPECT_EQ(Row(25), "");
   EXPECT_EQ(keyboard.discards(), 0);
@@ -343,7 +341,7 @@ TEST_F(ConsoleTest, FatalReportOnATerminalAsksForAKey) {
   keyboard.Type("typed ahead");
   interactive.FatalErrorReport(ErrorNumber::kDiskFull);
   const terminal::TextScreen& screen = interactive.screen();
-  EXPECT_THAT(meldix::testing::TrimmedRow(screen, 1), ReportLine("Disk full"));
+  EXPECT_EQ(meldix::testing::TrimmedRow(screen, 1), ReportLine("Disk full"));
   EXPECT_EQ(meldix::testing::TrimmedRow(screen, 2), "");
   EXPECT_EQ(meldix::testing::TrimmedRow(screen, 3), "Hit any key to return to system");
   EXPECT_EQ(keyboard.discards(), 1);

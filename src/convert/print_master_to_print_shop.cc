@@ -19,6 +19,7 @@ namespace {
 constexpr std::string_view kTitle = "PrintMaster/NewsMaster Library to Print Shop Library";
 constexpr std::string_view kNameExtension = ".nam";
 constexpr std::string_view kDataExtension = "dat";
+constexpr std::string_view kTypedDataExtension = ".dat";
 constexpr std::string_view kPrintShopPrefix = "gr";
 
 // Asks for another name as long as either file of the pair is taken (readable or not). An empty
@@ -32,22 +33,23 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
     console.PrintLine("Enter new filename");
-    nam_path = TypedTargetPath(console.InputLine(), kNameExtension, kPrintShopPrefix);
+    nam_path =
+        TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension, kPrintShopPrefix);
   }
   return nam_path;
 }
 
 }  // namespace
 
-void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
   catalogue::Selection& selection = session.selection;
 
   console.ClearView();
   console.PrintLine(kTitle);
-  catalogue::SelectPrintMasterForPrintShop(session);
-  if (selection.PrintMasterBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintMasterForPrintShop(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
                                              selection.PmSdrPath,
                                              /*empty_row_after_reading=*/true);
@@ -64,6 +66,7 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   files::PendingTargets targets(directory);
   files::OutputFile& name_file = targets.Create(selection.NewNamPath);
   files::OutputFile& data_file = targets.Create(selection.NewDatPath);
+  int written = 0;
 
   for (int index = 1; index <= count; ++index) {
     const std::string_view name = session.name_table.Entry(index);
@@ -80,12 +83,18 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
     if (record->header.IsStandard()) {
       data_file.Write(record->bitmap);
       name_file.Write(name);
+      ++written;
     } else {
       console.PrintItem("cannot be converted.");
     }
     console.PrintLine("");
   }
   targets.Keep();
+  return {.end = catalogue::ConversionOutcome::End::kLibrary,
+          .graphic_count = count,
+          .graphics_written = written,
+          .name_path = selection.NewNamPath,
+          .data_path = selection.NewDatPath};
 }
 
 }  // namespace meldix::convert

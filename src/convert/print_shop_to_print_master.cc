@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
 constexpr std::string_view kNameExtension = ".sdr";
 constexpr std::string_view kShapeExtension = "shp";
+constexpr std::string_view kTypedShapeExtension = ".shp";
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
 // Asks for another name as long as either file of the pair is taken (readable or not), so that
@@ -40,29 +41,29 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = TypedTargetPath(answer, kNameExtension);
+    sdr_path = TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
   }
   return sdr_path;
 }
 
 }  // namespace
 
-void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& session) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
   const catalogue::Selection& selection = session.selection;
 
   console.ClearView();
   console.PrintLine(kTitle);
-  catalogue::SelectPrintShopLibrary(session);
-  if (selection.PrintShopBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintShopLibrary(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
                                              selection.PsNamPath,
                                              /*empty_row_after_reading=*/true);
 
   const std::optional<std::string> sdr_path = FreeTargetPath(
       session, PrintMasterTargetBase(selection.PrintShopBase) + std::string(kNameExtension));
-  if (!sdr_path) return;
+  if (!sdr_path) return {};
   const std::string shp_path = CompanionPath(*sdr_path, kShapeExtension);
 
   // The source is opened before any target exists: a data file that vanished since the
@@ -99,6 +100,11 @@ void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
     shape_file.Write(formats::StandardShapeRecord(*bitmap));
   }
   targets.Keep();
+  return {.end = catalogue::ConversionOutcome::End::kLibrary,
+          .graphic_count = count,
+          .graphics_written = count,
+          .name_path = *sdr_path,
+          .data_path = shp_path};
 }
 
 }  // namespace meldix::convert

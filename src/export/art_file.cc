@@ -49,8 +49,11 @@ std::string DefaultArtName(std::string_view entry, int number) {
 }
 
 std::string ArtNameFromAnswer(std::string_view answer) {
+  // An answer that ends in the extension, in any case, gets no second one, and the cut to 8
+  // applies to the name before it.
+  if (files::EndsWithExtension(answer, kExtension)) answer.remove_suffix(kExtension.size());
   std::string name(answer.substr(0, kNameBytesUsed));
-  if (!name.ends_with(kExtension)) name += kExtension;
+  name += kExtension;
   for (char& byte : name) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
@@ -100,9 +103,7 @@ void WriteArtHeader(files::OutputFile& picture, std::uint16_t width_pixels, int 
   picture.Write(ArtHeader(width_pixels, source_rows));
 }
 
-void WriteArtRow(files::OutputFile& picture, std::string_view row) {
-  picture.Write(ArtLines(row));
-}
+void WriteArtRow(files::OutputFile& picture, std::string_view row) { picture.Write(ArtLines(row)); }
 
 void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
                   std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
@@ -116,19 +117,23 @@ void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
   pending.Keep();
 }
 
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture) {
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture) {
   for (int number = 1; number <= graphic_count; ++number) {
     const std::string_view entry = session.name_table.Entry(number);
     const std::optional<std::string> name = ChooseArtName(
         session, number, entry, DefaultArtName(entry, number), blank_line_after_answer);
-    if (!name) return;
+    if (!name) return {};
     // Read whole before the picture is created, which a shape's size needs anyway.
     const std::optional<SourcePicture> picture = read_picture();
     if (!picture) throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     WriteArtFile(session.directory, *name, picture->width_pixels, picture->row_bytes, picture->rows,
                  picture->bitmap);
   }
+  return {.end = catalogue::ConversionOutcome::End::kPictures,
+          .graphic_count = graphic_count,
+          .graphics_written = graphic_count};
 }
 
 }  // namespace meldix::picture_export

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/outcome.h"
 #include "catalogue/session.h"
 #include "files/working_directory.h"
 
@@ -29,10 +30,11 @@ inline constexpr std::size_t kArtHeaderBytes = 8;
 // REQUIRES: 1 <= number <= 99999.
 std::string DefaultArtName(std::string_view entry, int number);
 
-// The picture name made from an answer typed at "Enter new filename": its first 8 bytes, then
-// ".ART" unless those already end in exactly ".ART" (case counts, and the cut comes first), then
-// the letters a-z made capitals; no other byte is changed. "dog" -> "DOG.ART", "DOG.ART" ->
-// "DOG.ART", "dog.art" -> "DOG.ART.ART", "ABCDE.ART" -> "ABCDE.AR.ART".
+// The picture name made from an answer typed at "Enter new filename": the answer without its
+// ".ART" when it ends in one (in any case, as DOS names have none), cut to its first 8 bytes,
+// then ".ART", then the letters a-z made capitals; no other byte is changed. "dog" -> "DOG.ART",
+// "DOG.ART" -> "DOG.ART", "star.art" -> "STAR.ART", "BIRTHDAYS.art" -> "BIRTHDAY.ART",
+// "CAT.PIC" -> "CAT.PIC.ART".
 std::string ArtNameFromAnswer(std::string_view answer);
 
 // Settles the picture name of graphic `number`: prints the progress line ("Converting Graphic # ",
@@ -77,7 +79,9 @@ struct SourcePicture {
 // the loop with nothing more read), then `read_picture` reads the graphic whole from the open
 // source and the picture is written. A graphic the source does not hold whole (`read_picture`
 // gives nullopt) gets no picture: Failure(kInputPastEndOfFile), the earlier pictures stay.
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture);
+// Returns a cancelled outcome, or the pictures written: one for every graphic.
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture);
 
 }  // namespace meldix::picture_export

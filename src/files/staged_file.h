@@ -7,7 +7,14 @@
 // call reports the errno of its failure, so that the menu program can turn it into its error
 // numbers and the command line into a message. Depends on base/ (the ending-signal registry)
 // only.
+//
+// Durability: files are not synced (no fsync) before they are renamed. A killed program never
+// leaves a file that looks whole, which is what the staging is for; after a power loss a file
+// put in place in the last seconds may be empty or short, as with any program that writes many
+// small files (cp, split, tar). A sync per file would make 2,000 pictures take seconds instead of
+// milliseconds; a caller that needs more can fsync the descriptor itself before Place.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +26,9 @@ enum class Placement {
   kNew,      // only where nothing of that name exists; never replaces (RENAME_NOREPLACE)
   kReplace,  // replaces a file of that name (the command line's --force)
 };
+
+// True for a name (no folder part) of the form a StagedGroup gives its temporary files.
+bool IsStagedName(std::string_view name);
 
 // One group of staged files. Each Add creates a temporary file (O_CREAT | O_EXCL | O_NOFOLLOW)
 // beside its final path and registers it with the ending-signal registry, so that a signal
@@ -43,6 +53,21 @@ class StagedGroup {
   // Removes every temporary now (also done by the destructor).
   void Discard() noexcept;
 
+  // Closes the file `Add` opened as `fd` before Place, which closes the others; 0 or the errno
+  // of the close (some file systems report a failed write only here). A descriptor of no file
+  // of the group is left alone (EBADF).
+  int Close(int fd);
+  // As Place, but a final name that cannot be taken leaves the group as it was (every file
+  // complete and closed, under its temporary name, nothing of it in place) so that the caller
+  // may choose other final names with SetFinalPath and try again, or Discard. A file that fails
+  // to close is not whole: then the group is discarded as by Place.
+  int TryPlace(Placement placement, std::string* failed_path);
+  // The files in the order of Add.
+  std::size_t size() const { return entries_.size(); }
+  const std::string& final_path(std::size_t index) const;
+  const std::string& temporary_path(std::size_t index) const;
+  void SetFinalPath(std::size_t index, std::string final_path);
+
  private:
   struct Entry {
     std::string final_path;
@@ -50,6 +75,9 @@ class StagedGroup {
     int fd = -1;
     int registry_slot = -1;
   };
+  // Closes every file still open; the first errno of a failed close, else 0, with
+  // `*failed_path` that file's final path.
+  int CloseAll(std::string* failed_path);
   std::vector<Entry> entries_;
 };
 

@@ -2,7 +2,6 @@
 #include "base/ending_signals.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/failure.h"
+#include "support/full_disk.h"
 #include "support/temp_directory.h"
 
 namespace meldix::files {
@@ -20,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<base::ErrorNumber> FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const base::Failure& failure) {
-    return failure.number();
-  }
-  return std::nullopt;
-}
+using meldix::testing::FailureOf;
 
 // Bytes that differ from position to position, so that a slice taken from the wrong place shows.
 std::string Pattern(std::size_t count) {
@@ -303,29 +297,11 @@ TEST_F(WorkingDirectoryTest, WritingManyTargetsDoesNotReadTheDirectoryEachTime) 
   EXPECT_LE(directory_.directory_reads(), 3u);
 }
 
-// A real full disk and a write-protected one: a small tmpfs, which only root can mount.
-class SmallDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    mount_point_ = temp_.path() / "disk";
-    fs::create_directory(mount_point_);
-    if (geteuid() != 0 ||
-        ::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=48k") != 0) {
-      GTEST_SKIP() << "needs root and a tmpfs mount";
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount(mount_point_.c_str());
-  }
-
-  meldix::testing::TempDirectory temp_;
-  fs::path mount_point_;
-  bool mounted_ = false;
-};
+// A real full disk and a write-protected one.
+using meldix::testing::SmallDiskTest;
 
 TEST_F(SmallDiskTest, AFullDiskIsReportedAndTheUnfinishedTargetRemoved) {
-  WorkingDirectory directory(mount_point_.string());
+  WorkingDirectory directory(disk_.string());
   const std::string chunk = Pattern(4096);
   EXPECT_EQ(FailureOf([&] {
               PendingTargets targets(directory);
@@ -334,13 +310,12 @@ TEST_F(SmallDiskTest, AFullDiskIsReportedAndTheUnfinishedTargetRemoved) {
               targets.Keep();
             }),
             base::ErrorNumber::kDiskFull);
-  EXPECT_TRUE(Entries(mount_point_).empty());
+  EXPECT_TRUE(DiskFiles().empty());
 }
 
 TEST_F(SmallDiskTest, AReadOnlyDiskRefusesTargets) {
-  WorkingDirectory directory(mount_point_.string());
-  ASSERT_EQ(::mount("tmpfs", mount_point_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=48k"),
-            0);
+  WorkingDirectory directory(disk_.string());
+  MakeReadOnly();
   EXPECT_EQ(FailureOf([&] { directory.Create("NEW.ART"); }), base::ErrorNumber::kPermissionDenied);
 }
 

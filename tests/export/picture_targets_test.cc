@@ -12,6 +12,7 @@
 #include "export/picture_test_support.h"
 #include "export/print_master_to_art.h"
 #include "export/print_shop_to_art.h"
+#include "support/full_disk.h"
 
 namespace meldix::testing {
 namespace {
@@ -82,8 +83,8 @@ TEST(PictureTargets, APictureThatCannotBeWrittenWholeIsRemovedAndTheEarlierOnesS
   {
     // SMALL.ART (368 bytes) fits, BIG.ART (16,008 bytes) does not: as on a disk that fills.
     FileSizeLimit limit(4096);
-    EXPECT_TRUE(
-        FailureOf([&] { picture_export::ConvertPrintMasterToArt(run.session); }).has_value());
+    EXPECT_EQ(FailureOf([&] { picture_export::ConvertPrintMasterToArt(run.session); }),
+              base::ErrorNumber::kDiskFull);
   }
 
   EXPECT_EQ(run.temp.Read("SMALL.ART").size(), 368u);

@@ -1,13 +1,11 @@
 #pragma once
 // What the picture export tests share: the program fixture with builders for the two kinds of
-// library, a limit on the size of the files written, and GraphicsMagick as an independent reader
-// of the pictures written. Depends on the shared test support only.
+// library, and GraphicsMagick as an independent reader of the pictures written. Depends on the
+// shared test support only.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cctype>
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -64,29 +62,6 @@ inline std::string ProgressRow(int number, std::string_view entry, std::string_v
   row += candidate;
   return row;
 }
-
-// Lowers the largest file this process may write while it lives, so that a write fails as on a
-// full disk; the limit and SIGXFSZ are put back afterwards.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, saved_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*saved_handler_)(int) = nullptr;
-};
 
 // The source bitmap a picture was made from: `rows` rows of `row_bytes` bytes, a set bit black,
 // the most significant bit the leftmost pixel.

@@ -1,19 +1,21 @@
 // The built program in redirected use (keys from a pipe, a transcript out) meeting faults from
-// outside: a disk that fills, a read-only disk, a source that vanishes while a question waits,
-// input that ends at a question, and a library of 20,000 graphics converted there and back.
-#include <sys/mount.h>
-#include <sys/stat.h>
+// outside: a disk that fills (a file-size limit, and a real small disk), a read-only disk, a
+// source that vanishes while a question waits, input that ends at a question, and a library of
+// 20,000 graphics converted there and back.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "faults/library_files.h"
-#include "faults/program_process.h"
+#include "support/full_disk.h"
+#include "support/library_bytes.h"
+#include "support/program_process.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -49,32 +51,9 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& files) 
   return names;
 }
 
-// A tmpfs of 48 KiB at <temp>/disk, the working directory of the program; libraries too big
-// for it lie in <temp>/src and are typed with their directory. Mounting needs root.
-class SmallDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    fs::create_directory(disk_);
-    fs::create_directory(temp_.path() / "src");
-    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=48k") != 0) {
-      GTEST_SKIP() << "a tmpfs cannot be mounted here";
-    }
-    mounted_ = true;
-    // The listings must show something for the library prompt to come.
-    temp_.Write("disk/grlisted.dat", "");
-    temp_.Write("disk/listed.sdr", "");
-  }
-  void TearDown() override {
-    if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
-  }
-
-  TempDirectory temp_;
-  fs::path disk_ = temp_.path() / "disk";
-  bool mounted_ = false;
-};
-
-TEST_F(SmallDiskTest, FullDiskRemovesTheLibraryBeingWritten) {
+// A file-size limit in place of a full disk (needs no root): the library being written when a
+// write fails is removed, both of its files, and nothing else is touched.
+TEST(FullDiskTest, RemovesTheLibraryBeingWritten) {
   struct Case {
     const char* what;
     const char* keys;
@@ -82,38 +61,49 @@ TEST_F(SmallDiskTest, FullDiskRemovesTheLibraryBeingWritten) {
     const char* data_file;
     int graphics;
     bool print_shop_source;
-    bool disk_full_before = false;
+    rlim_t limit_bytes = 48 * 1024;
   };
   const Case cases[] = {
       // 1,600 bytes of names fit; 57,700 bytes of shapes do not.
-      {"shape file fills", "1../src/grbig\n", "src/grbig.nam", "src/grbig.dat", 100, true},
+      {"shape file fills", "1grbig\n", "grbig.nam", "grbig.dat", 100, true},
       // 64,000 bytes of names do not fit: the shape file is never begun.
-      {"name file fills", "1../src/grbig\n", "src/grbig.nam", "src/grbig.dat", 4000, true},
+      {"name file fills", "1grbig\n", "grbig.nam", "grbig.dat", 4000, true},
       // 57,200 bytes of Print Shop data do not fit.
-      {"data file fills", "3../src/big\n", "src/big.sdr", "src/big.shp", 100, false},
+      {"data file fills", "3big\n", "big.sdr", "big.shp", 100, false},
       // No room left at all: the name file, written out first, is the first to fail.
-      {"name file on a full disk", "3../src/small\n", "src/small.sdr", "src/small.shp", 3, false,
-       true},
+      {"name file on a full disk", "3small\n", "small.sdr", "small.shp", 3, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    temp_.Write(c.name_file, GraphicNames(c.graphics));
-    temp_.Write(c.data_file, c.print_shop_source ? Bitmaps(c.graphics) : StandardShapes(c.graphics));
-    std::vector<std::string> left{"grlisted.dat", "listed.sdr"};
-    if (c.disk_full_before) {
-      temp_.Write("disk/filler", std::string(64 * 1024, 'x'));
-      ASSERT_LT(fs::file_size(disk_ / "filler"), 64u * 1024) << "the disk did not fill";
-      left.insert(left.begin(), "filler");
-    }
-    const Outcome outcome = RunRedirected(kBinary, disk_.string(), c.keys);
+    TempDirectory temp;
+    temp.Write(c.name_file, GraphicNames(c.graphics));
+    temp.Write(c.data_file, c.print_shop_source ? Bitmaps(c.graphics) : StandardShapes(c.graphics));
+    const Outcome outcome =
+        RunRedirected(kBinary, temp.str(), c.keys, {.file_size_limit_bytes = c.limit_bytes});
     EXPECT_EQ(outcome.status, 61);
     EXPECT_NE(outcome.output.find("Disk full in module TRESKOL"), std::string::npos)
         << outcome.output.substr(outcome.output.size() > 400 ? outcome.output.size() - 400 : 0);
-    EXPECT_EQ(Names(Snapshot(temp_, "disk")), left);
+    std::vector<std::string> sources{c.data_file, c.name_file};
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(Names(Snapshot(temp)), sources);
   }
 }
 
-TEST_F(SmallDiskTest, FullDiskKeepsThePicturesWrittenBefore) {
+// A real disk of 48 KiB, which root can fill and make read-only: libraries too big for it lie
+// beside it in <temp_>/src and are typed with their directory.
+class SmallDiskProgramTest : public SmallDiskTest {
+ protected:
+  void SetUp() override {
+    SmallDiskTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directory(temp_.path() / "src");
+    // The listings must show something for the library prompt to come.
+    temp_.Write("disk/grlisted.dat", "");
+    temp_.Write("disk/listed.sdr", "");
+  }
+};
+
+TEST_F(SmallDiskProgramTest, FullDiskKeepsThePicturesWrittenBefore) {
   // Each picture takes a page of 4 KiB: about a dozen fit.
   temp_.Write("src/grbig.nam", GraphicNames(100));
   temp_.Write("src/grbig.dat", Bitmaps(100));
@@ -139,13 +129,13 @@ TEST_F(SmallDiskTest, FullDiskKeepsThePicturesWrittenBefore) {
   EXPECT_FALSE(fs::exists(disk_ / outcome.output.substr(to + 4, end - to - 4)));
 }
 
-TEST_F(SmallDiskTest, ReadOnlyDiskRefusesTargetsAndKeepsTheSource) {
+TEST_F(SmallDiskProgramTest, ReadOnlyDiskRefusesTargetsAndKeepsTheSource) {
   temp_.Write("disk/grbirth.nam", GraphicNames(3));
   temp_.Write("disk/grbirth.dat", Bitmaps(3));
   temp_.Write("disk/birth.sdr", GraphicNames(3));
   temp_.Write("disk/birth.shp", StandardShapes(3));
   const auto before = Snapshot(temp_, "disk");
-  ASSERT_EQ(mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=48k"), 0);
+  MakeReadOnly();
   // Choice 1 after a new name (birth is taken), a picture, a Print Shop library.
   for (const char* keys : {"1grbirth\nparty\n", "2grbirth\n", "3birth\nbirth2\n"}) {
     SCOPED_TRACE(keys);
@@ -191,7 +181,7 @@ TEST(VanishedSourceTest, FailsBeforeAnyTargetIsWritten) {
     SCOPED_TRACE(c.keys);
     TempDirectory temp;
     WriteBothBirthLibraries(temp);
-    ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kPipes);
+    ProgramProcess program(kBinary, temp.str());
     program.Send(c.keys);
     ASSERT_TRUE(program.WaitForOutput(c.question)) << program.output();
     fs::remove(temp.path() / c.removed);

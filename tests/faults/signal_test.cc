@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "faults/library_files.h"
-#include "faults/program_process.h"
+#include "support/library_bytes.h"
+#include "support/program_process.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -49,7 +49,7 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
     TempDirectory temp;
     temp.Write("grbig.nam", GraphicNames(kGraphics));
     temp.Write("grbig.dat", Bitmaps(kGraphics));
-    ProgramProcess program(kBinary, temp.str(), ProgramProcess::Mode::kTerminal);
+    ProgramProcess program(kBinary, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("Version 1.0")) << program.output();
     // Keys typed ahead are taken in order; the screen is not read (only changed cells are
     // sent), the first target appearing shows that the conversion has begun.
@@ -117,7 +117,7 @@ TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
     const std::string target = (temp.path() / c.target).string();
     ProgramProcess program({"strace", "-o", "/dev/null", "-P", target, "-e", "trace=openat",
                             "-e", std::string("inject=openat:signal=") + c.signal_name, kBinary},
-                           temp.str(), ProgramProcess::Mode::kPipes);
+                           temp.str());
     program.Send(c.keys);
     EXPECT_EQ(program.Wait(), c.status) << program.output();
     EXPECT_FALSE(fs::exists(target));

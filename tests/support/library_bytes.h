@@ -1,6 +1,7 @@
 #pragma once
 // Builders of the bytes that go into test libraries: literal bytes, 16-byte name records, bitmaps
-// that show a moved or shifted byte, and shape records. Pure byte code: no files, no program.
+// that show a moved or shifted byte, shape records, and whole libraries of any size. Pure byte
+// code: no files, no program.
 
 #include <cstddef>
 #include <initializer_list>
@@ -45,6 +46,40 @@ inline std::string ShapeRecordBytes(int width_bytes, int height_rows, int width_
   record.append(bitmap);
   record.push_back(static_cast<char>(trailing));
   return record;
+}
+
+inline constexpr std::size_t kDataRecordBytes = 572;
+inline constexpr std::size_t kStandardShapeBytes = 577;
+
+// The names of a library of `count` graphics: graphic `number` is "G0000001PICTURES" and so on,
+// capitals and digits only, so they stay the same through both cleanings and differ in their
+// first eight bytes (every picture gets a name of its own).
+inline std::string GraphicNames(int count) {
+  std::string names;
+  for (int number = 1; number <= count; ++number) {
+    std::string digits = std::to_string(number % 10000000);
+    names += "G" + std::string(7 - digits.size(), '0') + digits + "PICTURES";
+  }
+  return names;
+}
+
+// The data file of a Print Shop library of `count` graphics: graphic `number` is
+// Pattern(572, number).
+inline std::string Bitmaps(int count) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * kDataRecordBytes);
+  for (int number = 1; number <= count; ++number) bytes += Pattern(kDataRecordBytes, number);
+  return bytes;
+}
+
+// The same bitmaps as the standard shape records of a PrintMaster/NewsMaster library.
+inline std::string StandardShapes(int count) {
+  std::string shapes;
+  shapes.reserve(static_cast<std::size_t>(count) * kStandardShapeBytes);
+  for (int number = 1; number <= count; ++number) {
+    shapes += ShapeRecordBytes(11, 52, 88, Pattern(kDataRecordBytes, number));
+  }
+  return shapes;
 }
 
 }  // namespace meldix::testing

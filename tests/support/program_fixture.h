@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "files/working_directory.h"
 #include "support/console_fixture.h"
+#include "support/failure.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -30,16 +31,5 @@ struct BasicProgramFixture : BasicConsoleFixture<KeyboardType> {
 };
 
 using ProgramFixture = BasicProgramFixture<>;
-
-// The error number of the Failure that `call` ends with, or nullopt when it returns.
-template <typename Call>
-std::optional<base::ErrorNumber> FailureOf(Call call) {
-  try {
-    call();
-  } catch (const base::Failure& failure) {
-    return failure.number();
-  }
-  return std::nullopt;
-}
 
 }  // namespace meldix::testing

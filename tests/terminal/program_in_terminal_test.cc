@@ -3,8 +3,10 @@
 // way out.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <csignal>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,7 +23,6 @@ class ProgramInTerminal : public ::testing::Test {
  protected:
   void Start(int rows = 25, int columns = 80) {
     session_.emplace(MELDIX_BINARY, directory_.str(), rows, columns);
-    ASSERT_TRUE(session_->started());
   }
   bool WaitForTitle() { return session_->WaitForText(1, "MELDIX     Version 1.0"); }
   PtySession& session() { return *session_; }
@@ -77,10 +78,7 @@ TEST_F(ProgramInTerminal, KeySixEndsWithStatusZeroAndHandsTheTerminalBack) {
   Start();
   ASSERT_TRUE(WaitForTitle());
   session().Send("6");
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(session().WaitForExit(), 0);
   const VtermScreen& screen = session().screen();
   EXPECT_EQ(screen.Row(1), "    MELDIX  Version 1.0");
   EXPECT_EQ(screen.Row(22), "    THANK YOU!");
@@ -92,38 +90,29 @@ TEST_F(ProgramInTerminal, KeySixEndsWithStatusZeroAndHandsTheTerminalBack) {
   ExpectTerminalHandedBack();
 }
 
-TEST_F(ProgramInTerminal, SigtermWhileTheMenuWaitsEndsWith143AndHandsTheTerminalBack) {
-  Start();
-  ASSERT_TRUE(WaitForTitle());
-  ASSERT_EQ(kill(session().pid(), SIGTERM), 0);
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 143);
-  ExpectTerminalHandedBack();
-  // The screen stays as it was.
-  EXPECT_EQ(session().screen().Row(1).find(kTitle), 24u * 3);
-}
-
-TEST_F(ProgramInTerminal, SighupEndsWith129) {
-  Start();
-  ASSERT_TRUE(WaitForTitle());
-  ASSERT_EQ(kill(session().pid(), SIGHUP), 0);
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 129);
-  ExpectTerminalHandedBack();
+TEST_F(ProgramInTerminal, AnEndingSignalWhileTheMenuWaitsHandsTheTerminalBack) {
+  struct Case {
+    int signal_number;
+    int status;  // 128 + the signal's number
+  };
+  const Case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    Start();
+    ASSERT_TRUE(WaitForTitle());
+    ASSERT_EQ(kill(session().pid(), c.signal_number), 0);
+    EXPECT_EQ(session().WaitForExit(), c.status);
+    ExpectTerminalHandedBack();
+    // The screen stays as it was.
+    EXPECT_EQ(session().screen().Row(1).find(kTitle), 24u * 3);
+  }
 }
 
 TEST_F(ProgramInTerminal, CrashSignalHandsTheTerminalBackAndTakesItsDefaultAction) {
   Start();
   ASSERT_TRUE(WaitForTitle());
   ASSERT_EQ(kill(session().pid(), SIGSEGV), 0);
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_EQ(session().WaitForExit(), KilledBy(SIGSEGV));
   ExpectTerminalHandedBack();
 }
 
@@ -137,8 +126,7 @@ TEST_F(ProgramInTerminal, WaitingForAKeyUsesNoProcessorTime) {
   ASSERT_TRUE(WaitForTitle());
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   session().Send("6");
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
+  ASSERT_EQ(session().WaitForExit(), 0);
   EXPECT_LT(session().cpu_time().count(), 300);
 }
 
@@ -157,9 +145,7 @@ TEST_F(ProgramInTerminal, KeysAsATerminalSendsThemEndTheNewsroomNotice) {
     ASSERT_TRUE(WaitForTitle()) << session().screen().Row(1);
   }
   session().Send("6");
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(session().WaitForExit(), 0);
 }
 
 TEST_F(ProgramInTerminal, CtrlCInALineEntryIsABreakNotASignal) {
@@ -181,10 +167,7 @@ TEST_F(ProgramInTerminal, CtrlCInALineEntryIsABreakNotASignal) {
   // Keys typed during the pause before the wait are dropped: the key comes after it.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   session().Send("x");
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 130);
+  EXPECT_EQ(session().WaitForExit(), 130);
   ExpectTerminalHandedBack();
 }
 
@@ -209,9 +192,7 @@ TEST_F(ProgramInTerminal, TheClosingNoticeStaysWhenTheWindowIsTooSmallAtTheEnd) 
   kill(session().pid(), SIGWINCH);
   ASSERT_TRUE(session().WaitForText(1, "MELDIX needs a terminal of at least 80 x 25"));
   session().Send("6");
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(session().WaitForExit(), 0);
   session().Quiet();
   // Written out plainly at the end: the notice's first line on top, its last further down.
   EXPECT_EQ(session().screen().Row(1), "    MELDIX  Version 1.0");
@@ -228,9 +209,7 @@ TEST_F(ProgramInTerminal, StartedInATooSmallWindowWaitsForItToGrow) {
   session().Resize(25, 80);
   ASSERT_TRUE(WaitForTitle());
   session().Send("6");
-  std::optional<int> status = session().WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(session().WaitForExit(), 0);
 }
 
 TEST_F(ProgramInTerminal, AnUnchangedScreenSendsAlmostNothing) {

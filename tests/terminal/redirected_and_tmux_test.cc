@@ -1,13 +1,11 @@
 // The built program with its input and output redirected (a transcript, never an escape
 // sequence), and in tmux, a real terminal, as a person would see it there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -15,61 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/library_bytes.h"
+#include "support/program_process.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Outcome {
-  std::string output;
-  int status = -1;  // -1: killed after the deadline
-};
-
-// Runs the program with `input` as its standard input and its output read through a pipe.
-Outcome RunRedirected(const std::string& directory, const std::string& input) {
-  int to_child[2];
-  int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    dup2(from_child[1], 2);
-    close(to_child[1]);
-    close(from_child[0]);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execl(MELDIX_BINARY, MELDIX_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  [[maybe_unused]] ssize_t written = write(to_child[1], input.data(), input.size());
-  close(to_child[1]);
-  Outcome run;
-  auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < deadline) {
-    pollfd ready{from_child[0], POLLIN, 0};
-    if (poll(&ready, 1, 50) <= 0) continue;
-    char buffer[4096];
-    ssize_t got = read(from_child[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(from_child[0]);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (Clock::now() >= deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-      return run;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -81,7 +32,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(RedirectedProgram, WritesAPlainTranscriptWithoutEscapeSequences) {
   TempDirectory directory;
   // Keys as a terminal would send them still work from a file: cursor up ends the notice.
-  Outcome run = RunRedirected(directory.str(), "5\x1b[A6");
+  Outcome run = RunRedirected(MELDIX_BINARY, directory.str(), "5\x1b[A6");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
   for (char byte : run.output) {
@@ -105,7 +56,7 @@ TEST(RedirectedProgram, WritesAPlainTranscriptWithoutEscapeSequences) {
 
 TEST(RedirectedProgram, EndOfInputAtTheMenuEndsAsKeySix) {
   TempDirectory directory;
-  Outcome run = RunRedirected(directory.str(), "");
+  Outcome run = RunRedirected(MELDIX_BINARY, directory.str(), "");
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> lines = Lines(run.output);
   ASSERT_FALSE(lines.empty());
@@ -118,35 +69,12 @@ TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   TempDirectory directory;
   // Enough progress lines to fill the pipe past the transcript block the program gathers.
   constexpr int kGraphics = 20000;
-  std::string names;
-  for (int i = 0; i < kGraphics; ++i) {
-    std::string name = "PIC" + std::to_string(1000 + i);
-    names += name + std::string(16 - name.size(), ' ');
-  }
-  directory.Write("GRMANY.NAM", names);
-  directory.Write("GRMANY.DAT", std::string(572 * kGraphics, '\x55'));
-
-  int to_child[2];
-  int from_child[2];
-  ASSERT_EQ(pipe(to_child), 0);
-  ASSERT_EQ(pipe(from_child), 0);
+  directory.Write("GRMANY.NAM", GraphicNames(kGraphics));
+  directory.Write("GRMANY.DAT", Bitmaps(kGraphics));
   // Room for the title screen and the listing (about 330 KB), not for the progress lines.
-  ASSERT_GT(fcntl(from_child[1], F_SETPIPE_SZ, 512 * 1024), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    close(to_child[1]);
-    close(from_child[0]);
-    if (chdir(directory.str().c_str()) != 0) _exit(126);
-    execl(MELDIX_BINARY, MELDIX_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  std::string input = "1grmany\n6";
-  ASSERT_EQ(write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(to_child[1]);
+  ProgramProcess program(MELDIX_BINARY, directory.str(), {.output_pipe_bytes = 512 * 1024});
+  program.Send("1grmany\n6");
+  program.CloseInput();
 
   auto deadline = Clock::now() + std::chrono::seconds(5);
   while (!directory.Exists("many.shp") && Clock::now() < deadline) {
@@ -154,13 +82,9 @@ TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   }
   EXPECT_TRUE(directory.Exists("many.shp"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the conversion did not block";
-  kill(child, SIGTERM);
-  waitpid(child, &status, 0);
-  close(from_child[0]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_TRUE(program.Running()) << "the conversion did not block";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 143);
   EXPECT_FALSE(directory.Exists("many.sdr"));
   EXPECT_FALSE(directory.Exists("many.shp"));
   EXPECT_TRUE(directory.Exists("GRMANY.NAM"));

@@ -1,4 +1,4 @@
-#include "faults/program_process.h"
+#include "support/program_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,13 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 namespace meldix::testing {
 namespace {
-
-constexpr unsigned short kRows = 25;
-constexpr unsigned short kColumns = 80;
 
 [[noreturn]] void ChildFails(const char* what) {
   const std::string message = std::string("cannot start the program: ") + what + "\n";
@@ -28,24 +24,27 @@ constexpr unsigned short kColumns = 80;
 
 int DecodeStatus(int raw) {
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) return 1000 + WTERMSIG(raw);
-  return -1;
+  if (WIFSIGNALED(raw)) return KilledBy(WTERMSIG(raw));
+  return kTimedOut;
 }
 
 }  // namespace
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
-                               const std::string& directory, Mode mode)
-    : mode_(mode) {
+                               const std::string& directory, const ProcessOptions& options) {
   // A program that has ended must not take the test with it when keys are sent.
   ::signal(SIGPIPE, SIG_IGN);
   int child_input = -1;
   int child_output = -1;
-  if (mode == Mode::kPipes) {
+  if (!options.terminal) {
     std::array<int, 2> input{};
     std::array<int, 2> output{};
     if (::pipe2(input.data(), O_CLOEXEC) != 0 || ::pipe2(output.data(), O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
+    }
+    if (options.output_pipe_bytes > 0 &&
+        ::fcntl(output[1], F_SETPIPE_SZ, options.output_pipe_bytes) < 0) {
+      throw std::runtime_error("the pipe's capacity cannot be set");
     }
     input_fd_ = input[1];
     child_input = input[0];
@@ -53,8 +52,8 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
     child_output = output[1];
   } else {
     winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
+    size.ws_row = options.rows;
+    size.ws_col = options.columns;
     int master = -1;
     if (::openpty(&master, &terminal_fd_, nullptr, nullptr, &size) != 0) {
       throw std::runtime_error("openpty failed");
@@ -75,7 +74,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (::chdir(directory.c_str()) != 0) ChildFails("chdir");
-    if (mode == Mode::kTerminal) {
+    if (options.terminal) {
       ::setsid();
       if (::ioctl(child_input, TIOCSCTTY, 0) != 0) ChildFails("TIOCSCTTY");
       ::setenv("TERM", "xterm-256color", 1);
@@ -84,11 +83,21 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
         ::dup2(child_output, STDERR_FILENO) < 0) {
       ChildFails("dup2");
     }
+    // A crash the tests cause on purpose leaves no core file behind.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (options.file_size_limit_bytes != RLIM_INFINITY) {
+      rlimit size{};
+      ::getrlimit(RLIMIT_FSIZE, &size);
+      size.rlim_cur = options.file_size_limit_bytes;
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ChildFails("RLIMIT_FSIZE");
+      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
+    }
     ::signal(SIGPIPE, SIG_DFL);
     ::execvp(arguments[0], arguments.data());
     ChildFails("exec");
   }
-  if (mode == Mode::kPipes) {
+  if (!options.terminal) {
     ::close(child_input);
     ::close(child_output);
   }
@@ -96,10 +105,9 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
 }
 
 ProgramProcess::~ProgramProcess() {
-  if (status_ < 0 && pid_ > 0) {
+  if (!status_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);
-    int raw = 0;
-    ::waitpid(pid_, &raw, 0);
+    ::waitpid(pid_, nullptr, 0);
   }
   if (input_fd_ >= 0 && input_fd_ != output_fd_) ::close(input_fd_);
   if (output_fd_ >= 0) ::close(output_fd_);
@@ -107,12 +115,12 @@ ProgramProcess::~ProgramProcess() {
 }
 
 void ProgramProcess::Send(std::string_view keys) {
-  while (!keys.empty()) {
+  while (!keys.empty() && input_fd_ >= 0) {
     ssize_t written = ::write(input_fd_, keys.data(), keys.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        ReadSome(10);
+        ReadAvailable(std::chrono::milliseconds(10));
         continue;
       }
       return;  // the program has gone; its exit status tells why
@@ -122,39 +130,42 @@ void ProgramProcess::Send(std::string_view keys) {
 }
 
 void ProgramProcess::CloseInput() {
-  if (mode_ == Mode::kPipes && input_fd_ >= 0) {
+  if (terminal_fd_ < 0 && input_fd_ >= 0) {
     ::close(input_fd_);
     input_fd_ = -1;
   }
 }
 
-bool ProgramProcess::ReadSome(int timeout_ms) {
-  if (output_ended_) return false;
+std::size_t ProgramProcess::ReadAvailable(std::chrono::milliseconds timeout) {
+  if (output_ended_) return 0;
   pollfd ready{output_fd_, POLLIN, 0};
-  if (::poll(&ready, 1, timeout_ms) <= 0) return true;
+  if (::poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return 0;
   std::array<char, 65536> buffer{};
+  std::size_t total = 0;
   while (true) {
     ssize_t got = ::read(output_fd_, buffer.data(), buffer.size());
     if (got > 0) {
       output_.append(buffer.data(), static_cast<std::size_t>(got));
+      total += static_cast<std::size_t>(got);
       continue;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return total;
     // End of a pipe, or EIO from a terminal whose other side is closed.
     output_ended_ = true;
-    return false;
+    return total;
   }
 }
 
 bool ProgramProcess::WaitForOutput(std::string_view text, std::size_t from,
                                    std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    if (output_.size() >= from && output_.find(text, from) != std::string::npos) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  auto found = [&] { return output_.size() >= from && output_.find(text, from) != std::string::npos; };
+  while (!found()) {
     // At the end of the output nothing more can come.
-    if (!ReadSome(20)) return output_.size() >= from && output_.find(text, from) != std::string::npos;
+    if (output_ended_ || std::chrono::steady_clock::now() >= deadline) return false;
+    ReadAvailable(std::chrono::milliseconds(20));
   }
+  return true;
 }
 
 bool ProgramProcess::WaitUntil(const std::function<bool()>& condition,
@@ -162,38 +173,46 @@ bool ProgramProcess::WaitUntil(const std::function<bool()>& condition,
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    ReadSome(1);
+    ReadAvailable(std::chrono::milliseconds(1));
   }
   return true;
 }
+
+bool ProgramProcess::Reap(int wait_flags) {
+  if (status_) return true;
+  int raw = 0;
+  if (::wait4(pid_, &raw, wait_flags, &usage_) != pid_) return false;
+  status_ = DecodeStatus(raw);
+  return true;
+}
+
+bool ProgramProcess::Running() { return !Reap(WNOHANG); }
 
 void ProgramProcess::Signal(int number) { ::kill(pid_, number); }
 
 int ProgramProcess::Wait(std::chrono::milliseconds timeout) {
   CloseInput();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (status_ < 0) {
-    ReadSome(20);
-    int raw = 0;
-    pid_t done = ::waitpid(pid_, &raw, WNOHANG);
-    if (done == pid_) {
-      status_ = DecodeStatus(raw);
-      break;
-    }
+  while (!Reap(WNOHANG)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &raw, 0);
-      status_ = -1;
-      pid_ = -1;
-      return -1;
+      Reap(0);
+      status_ = kTimedOut;
+      return kTimedOut;
     }
+    ReadAvailable(std::chrono::milliseconds(20));
   }
   // What the child wrote before it ended.
-  while (ReadSome(0)) {
-    pollfd ready{output_fd_, POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0) break;
+  while (ReadAvailable(std::chrono::milliseconds(0)) > 0) {
   }
-  return status_;
+  return *status_;
+}
+
+std::chrono::milliseconds ProgramProcess::cpu_time() const {
+  auto milliseconds = [](const timeval& time) {
+    return std::chrono::milliseconds(time.tv_sec * 1000 + time.tv_usec / 1000);
+  };
+  return milliseconds(usage_.ru_utime) + milliseconds(usage_.ru_stime);
 }
 
 termios ProgramProcess::CurrentModes() const {
@@ -202,9 +221,16 @@ termios ProgramProcess::CurrentModes() const {
   return modes;
 }
 
+void ProgramProcess::Resize(unsigned short rows, unsigned short columns) {
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  ::ioctl(output_fd_, TIOCSWINSZ, &size);
+}
+
 Outcome RunRedirected(const std::string& binary, const std::string& directory,
-                      std::string_view keys) {
-  ProgramProcess program(binary, directory, ProgramProcess::Mode::kPipes);
+                      std::string_view keys, const ProcessOptions& options) {
+  ProgramProcess program(binary, directory, options);
   program.Send(keys);
   Outcome outcome;
   outcome.status = program.Wait();

@@ -1,0 +1,232 @@
+#include "files/staged_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "base/ending_signals.h"
+
+namespace meldix::files {
+namespace {
+
+constexpr std::string_view kStagedPrefix = ".meldix-";
+constexpr std::string_view kStagedSuffix = ".tmp";
+constexpr std::size_t kRandomCharacters = 12;
+constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+// A name already there (another run's temporary, or a planted one) is met again with another
+// random part; after that many tries something is wrong with the folder.
+constexpr int kCreateAttempts = 16;
+
+bool IsRandomCharacter(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+}
+
+// Random characters for a temporary name. getrandom does not block once the system has booted;
+// should it fail, the clock, the process and a counter still make names unlikely to meet, and
+// O_EXCL makes a meeting harmless.
+std::string RandomPart() {
+  std::uint8_t random[kRandomCharacters];
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static std::uint64_t counter = 0;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                          (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E37);
+    for (std::uint8_t& byte : random) {
+      mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<std::uint8_t>(mixed >> 56);
+    }
+  }
+  std::string part;
+  for (const std::uint8_t byte : random) part += kRandomAlphabet[byte % kRandomAlphabet.size()];
+  return part;
+}
+
+std::string TemporaryPathBeside(std::string_view final_path) {
+  const std::size_t slash = final_path.rfind('/');
+  std::string path(slash == std::string_view::npos ? std::string_view()
+                                                   : final_path.substr(0, slash + 1));
+  path += kStagedPrefix;
+  path += RandomPart();
+  path += kStagedSuffix;
+  return path;
+}
+
+// Takes `final_path` for the complete file at `temporary_path` without replacing anything.
+int PlaceNew(const std::string& temporary_path, const std::string& final_path) {
+  if (::renameat2(AT_FDCWD, temporary_path.c_str(), AT_FDCWD, final_path.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without the flag (NFS, some FUSE ones): a hard link refuses an existing name
+  // as well.
+  if (::link(temporary_path.c_str(), final_path.c_str()) == 0) {
+    ::unlink(temporary_path.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  // Nor hard links (FAT): the name is claimed with an exclusive create, and the complete file
+  // renamed over the claim. A rename never follows a symbolic link put there in between.
+  const int claim =
+      ::open(final_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (claim < 0) return errno;
+  ::close(claim);
+  if (::rename(temporary_path.c_str(), final_path.c_str()) == 0) return 0;
+  const int error = errno;
+  ::unlink(final_path.c_str());
+  return error;
+}
+
+int CloseReportingError(int fd) {
+  // EINTR leaves the descriptor closed on Linux with the data handed over: no failure.
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+}  // namespace
+
+bool IsStagedName(std::string_view name) {
+  if (name.size() != kStagedPrefix.size() + kRandomCharacters + kStagedSuffix.size() ||
+      !name.starts_with(kStagedPrefix) || !name.ends_with(kStagedSuffix)) {
+    return false;
+  }
+  for (const char byte : name.substr(kStagedPrefix.size(), kRandomCharacters)) {
+    if (!IsRandomCharacter(byte)) return false;
+  }
+  return true;
+}
+
+StagedGroup::~StagedGroup() { Discard(); }
+
+int StagedGroup::Add(std::string_view final_path, int* fd) {
+  *fd = -1;
+  entries_.reserve(entries_.size() + 1);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string temporary_path = TemporaryPathBeside(final_path);
+    // Held from the create to the registration: a signal in between would find a file that
+    // the registry does not name yet.
+    const base::EndingSignalsHeld held;
+    int created;
+    do {
+      // O_NONBLOCK: a FIFO could not be there (O_EXCL), but costs nothing to guard against.
+      created = ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0666);
+    } while (created < 0 && errno == EINTR);
+    if (created < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    const int slot = base::RegisterPendingTarget(temporary_path);
+    entries_.push_back({std::string(final_path), std::move(temporary_path), created, slot});
+    *fd = created;
+    return 0;
+  }
+  return EEXIST;
+}
+
+int StagedGroup::WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A regular file that takes nothing has no room left.
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+const std::string& StagedGroup::temporary_path(std::size_t index) const {
+  return entries_[index].temporary_path;
+}
+
+const std::string& StagedGroup::final_path(std::size_t index) const {
+  return entries_[index].final_path;
+}
+
+void StagedGroup::SetFinalPath(std::size_t index, std::string final_path) {
+  entries_[index].final_path = std::move(final_path);
+}
+
+int StagedGroup::Close(int fd) {
+  for (Entry& entry : entries_) {
+    if (entry.fd == fd && fd >= 0) return CloseReportingError(std::exchange(entry.fd, -1));
+  }
+  return EBADF;
+}
+
+int StagedGroup::CloseAll(std::string* failed_path) {
+  int first_error = 0;
+  for (Entry& entry : entries_) {
+    if (entry.fd < 0) continue;
+    const int error = CloseReportingError(std::exchange(entry.fd, -1));
+    if (first_error == 0 && error != 0) {
+      first_error = error;
+      if (failed_path != nullptr) *failed_path = entry.final_path;
+    }
+  }
+  return first_error;
+}
+
+int StagedGroup::TryPlace(Placement placement, std::string* failed_path) {
+  if (const int error = CloseAll(failed_path); error != 0) {
+    Discard();
+    return error;
+  }
+  // Held while the group goes into place, so that an ending signal cannot leave half of it
+  // there: it comes after the last rename, or finds every temporary still registered.
+  const base::EndingSignalsHeld held;
+  // The file added first (a library's name file, which a listing shows and a lookup tests)
+  // goes in last: a kill no signal can hold back leaves at worst the other one alone.
+  std::size_t placed = 0;
+  int error = 0;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry, ++placed) {
+    error =
+        placement == Placement::kNew
+            ? PlaceNew(entry->temporary_path, entry->final_path)
+            : (::rename(entry->temporary_path.c_str(), entry->final_path.c_str()) == 0 ? 0 : errno);
+    if (error != 0) {
+      if (failed_path != nullptr) *failed_path = entry->final_path;
+      break;
+    }
+  }
+  if (error == 0) {
+    for (Entry& entry : entries_) base::UnregisterPendingTarget(entry.registry_slot);
+    entries_.clear();
+    return 0;
+  }
+  // Taken back under their temporary names, which are still registered. A replaced file is
+  // gone by then; only kNew is all or nothing for what was there before.
+  for (auto entry = entries_.rbegin(); placed > 0; ++entry, --placed) {
+    ::rename(entry->final_path.c_str(), entry->temporary_path.c_str());
+  }
+  return error;
+}
+
+int StagedGroup::Place(Placement placement, std::string* failed_path) {
+  const int error = TryPlace(placement, failed_path);
+  if (error != 0) Discard();
+  return error;
+}
+
+void StagedGroup::Discard() noexcept {
+  for (Entry& entry : entries_) {
+    if (entry.fd >= 0) ::close(entry.fd);
+    // Removed before it leaves the registry, so that a signal in between still removes it.
+    ::unlink(entry.temporary_path.c_str());
+    base::UnregisterPendingTarget(entry.registry_slot);
+  }
+  entries_.clear();
+}
+
+}  // namespace meldix::files
