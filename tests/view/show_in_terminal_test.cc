@@ -115,7 +115,9 @@ TEST_F(ShowInTerminal, TheDefaultModeFollowsTheTerminalsAnswer) {
     ASSERT_EQ(Run({"show", "pattern"}, c.answer), 0);
     EXPECT_TRUE(Asked());
     EXPECT_EQ(session_->output().find("\x1bP") != std::string::npos, c.sixel);
-    if (!c.sixel) EXPECT_EQ(Rows(3)[0], "⠑⣤⠊      ⠑⣤⠊");
+    if (!c.sixel) {
+      EXPECT_EQ(Rows(3)[0], "⠑⣤⠊      ⠑⣤⠊");
+    }
     ExpectTerminalHandedBack();
   }
 }
