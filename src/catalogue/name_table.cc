@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error.h"
 #include "console/console.h"
 #include "console/utilities.h"
-#include "base/error.h"
 #include "files/working_directory.h"
 
 namespace meldix::catalogue {

@@ -1,13 +1,13 @@
 // The built program in redirected use (keys from a pipe, a transcript out) meeting faults from
 // outside: a disk that fills (a file-size limit, and a real small disk), a read-only disk, a
-// source that vanishes while a question waits, input that ends at a question, and a library of
-// 20,000 graphics converted there and back.
+// source that vanishes while a question waits, input that ends at a question, a signal the moment
+// a target is created, and a library of 20,000 graphics converted there and back.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -171,10 +171,16 @@ TEST(VanishedSourceTest, FailsBeforeAnyTargetIsWritten) {
   };
   const Case cases[] = {
       // birth.sdr is taken, so choice 1 asks; the data file goes meanwhile.
-      {"1grbirth\n", "Enter new filename", "grbirth.dat", "party\n",
+      {"1grbirth\n",
+       "Enter new filename",
+       "grbirth.dat",
+       "party\n",
        {"birth.sdr", "birth.shp", "grbirth.nam"}},
       // grbirth.nam is taken, so choice 3 asks; the shape file goes meanwhile.
-      {"3birth\n", "Enter new name", "birth.shp", "other\n",
+      {"3birth\n",
+       "Enter new name",
+       "birth.shp",
+       "other\n",
        {"birth.sdr", "grbirth.dat", "grbirth.nam"}},
   };
   for (const Case& c : cases) {
@@ -232,6 +238,43 @@ TEST(LargeLibraryTest, TwentyThousandGraphicsThereAndBack) {
   EXPECT_EQ(fs::file_size(temp.path() / "big.shp"), kGraphics * kStandardShapeBytes);
   EXPECT_TRUE(temp.Read("grround.dat") == temp.Read("grbig.dat"));
   EXPECT_TRUE(temp.Read("grround.nam") == temp.Read("grbig.nam"));
+}
+
+// The signal comes the moment a target has been created, before a byte of it is written (strace
+// delivers it as the creating call returns): the program must already count the new file among
+// the targets it removes.
+TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  }
+  struct Case {
+    const char* keys;
+    const char* target;
+    const char* signal_name;
+    int status;
+  };
+  const Case cases[] = {
+      {"1grbig\n", "big.shp", "TERM", 143},
+      {"2grbig\n", "G0000005.ART", "HUP", 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(10));
+    temp.Write("grbig.dat", Bitmaps(10));
+    const std::string target = (temp.path() / c.target).string();
+    ProgramProcess program({"strace", "-o", "/dev/null", "-P", target, "-e", "trace=openat", "-e",
+                            std::string("inject=openat:signal=") + c.signal_name, kBinary},
+                           temp.str());
+    program.Send(c.keys);
+    EXPECT_EQ(program.Wait(), c.status) << program.output();
+    EXPECT_FALSE(fs::exists(target));
+    for (const auto& entry : fs::directory_iterator(temp.path())) {
+      if (entry.path().extension() == ".ART") {
+        EXPECT_EQ(fs::file_size(entry.path()), 1256u) << "a picture cut short was left";
+      }
+    }
+  }
 }
 
 }  // namespace

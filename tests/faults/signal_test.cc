@@ -1,12 +1,10 @@
 // The built program at a terminal, ended by SIGTERM or SIGHUP in the middle of a conversion:
 // the terminal gets its modes back and a visible cursor, the targets being written are
 // removed (pictures finished before stay), and the exit status is 128 + the signal's number.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -89,39 +87,6 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
       EXPECT_GT(pictures.count, 0);
       EXPECT_EQ(pictures.cut_short, 0) << "a picture cut short was left";
     }
-  }
-}
-
-// The signal comes the moment a target has been created, before a byte of it is written (strace
-// delivers it as the creating call returns): the program must already count the new file among
-// the targets it removes.
-TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
-  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace is not installed or may not trace here";
-  }
-  struct Case {
-    const char* keys;
-    const char* target;
-    const char* signal_name;
-    int status;
-  };
-  const Case cases[] = {
-      {"1grbig\n", "big.shp", "TERM", 143},
-      {"2grbig\n", "G0000005.ART", "HUP", 129},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    TempDirectory temp;
-    temp.Write("grbig.nam", GraphicNames(10));
-    temp.Write("grbig.dat", Bitmaps(10));
-    const std::string target = (temp.path() / c.target).string();
-    ProgramProcess program({"strace", "-o", "/dev/null", "-P", target, "-e", "trace=openat",
-                            "-e", std::string("inject=openat:signal=") + c.signal_name, kBinary},
-                           temp.str());
-    program.Send(c.keys);
-    EXPECT_EQ(program.Wait(), c.status) << program.output();
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(CountPictures(temp.path()).cut_short, 0);
   }
 }
 
