@@ -8,6 +8,8 @@
 #include <span>
 #include <thread>
 
+#include "terminal/key_codes.h"
+
 namespace meldix::console {
 namespace {
 
@@ -24,22 +26,7 @@ constexpr std::size_t kMaxEntryBytes = 255;
 constexpr std::string_view kModuleName = "TRESKOL ";
 constexpr std::string_view kFailureLocation = "0000:0000";
 
-namespace key_code {
-constexpr std::uint8_t kCtrlLeft = 2;
-constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kCtrlEnd = 5;
-constexpr std::uint8_t kCtrlRight = 6;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEnd = 14;
-constexpr std::uint8_t kInsert = 18;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kRight = 28;
-constexpr std::uint8_t kLeft = 29;
-constexpr std::uint8_t kDelete = 127;
-}  // namespace key_code
+namespace key_code = terminal::key_code;
 
 // The bytes that act (bell, tab, line ends, cursor moves, clear) instead of being shown.
 constexpr std::array<bool, 256> kActsInsteadOfShowing = [] {
@@ -420,6 +407,11 @@ void Console::AwaitKeystroke() {
     Write("*Break*");
     throw base::Break();
   }
+}
+
+void Console::HoldUntilKey() {
+  keyboard_.DiscardTypeAhead();
+  NextKey();
 }
 
 void Console::TranscribeRows(int first, int last) {

@@ -100,7 +100,11 @@ TEST(PrintShopToPrintMasterTest, TypedNamesAndEitherExistingFileOfThePair) {
   };
   const Case cases[] = {
       {{"birth.sdr"}, "party.sdr\n", 1, "party.sdr", "party.shp"},
-      {{"birth.sdr"}, "BIG.SDR\n", 1, "BIG.SDR.sdr", "BIG.SDR.shp"},
+      // A typed extension of the pair, in any case, names that pair.
+      {{"birth.sdr"}, "BIG.SDR\n", 1, "BIG.sdr", "BIG.shp"},
+      {{"birth.sdr"}, "mine.shp\n", 1, "mine.sdr", "mine.shp"},
+      {{"birth.sdr", "SAMPLE.SDR", "SAMPLE.SHP"}, "SAMPLE.SDR\nmine\n", 2, "mine.sdr", "mine.shp"},
+      {{"birth.sdr"}, "abcdefghijk.Sdr\n", 1, "abcdefgh.sdr", "abcdefgh.shp"},
       {{"birth.sdr"}, "abcdefghijk\n", 1, "abcdefgh.sdr", "abcdefgh.shp"},
       {{"birth.shp"}, "party\n", 1, "party.sdr", "party.shp"},
       {{"BIRTH.SHP"}, "party\n", 1, "party.sdr", "party.shp"},

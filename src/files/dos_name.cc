@@ -48,6 +48,11 @@ std::string UpperCase(std::string_view name) {
   return upper;
 }
 
+bool EndsWithExtension(std::string_view name, std::string_view extension) {
+  return name.size() >= extension.size() &&
+         FoldCase(name.substr(name.size() - extension.size())) == FoldCase(extension);
+}
+
 bool HasDrivePrefix(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return false;
   const char letter = FoldByte(name[0]);

@@ -13,6 +13,10 @@ namespace meldix::files {
 std::string FoldCase(std::string_view name);
 std::string UpperCase(std::string_view name);
 
+// True when `name` ends in `extension` (".nam"), ASCII letters compared without case as DOS
+// compares names: "GRBIRDS.NAM" and "grbirds.nam" both end in ".nam".
+bool EndsWithExtension(std::string_view name, std::string_view extension);
+
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").
 bool HasDrivePrefix(std::string_view name);
 

@@ -53,6 +53,10 @@ TEST(DosNameTest, FoldsAsciiOnlyAndKnowsDrivePrefixes) {
   EXPECT_FALSE(HasDrivePrefix("grA:CLIP.nam"));
   EXPECT_FALSE(HasDrivePrefix("1:x"));
   EXPECT_FALSE(HasDrivePrefix("A"));
+  EXPECT_TRUE(EndsWithExtension("GRBIRDS.NAM", ".nam"));
+  EXPECT_TRUE(EndsWithExtension("x.Art", ".ART"));
+  EXPECT_FALSE(EndsWithExtension("grbirds.nam/x", ".nam"));
+  EXPECT_FALSE(EndsWithExtension("nam", ".nam"));
 }
 
 TEST(DosNameTest, SplitsAtEitherSeparator) {

@@ -12,9 +12,14 @@
 #include "convert/print_shop_to_print_master.h"
 #include "export/print_master_to_art.h"
 #include "export/print_shop_to_art.h"
+#include "menu/summary.h"
 
 namespace meldix::menu {
 namespace {
+
+// The status of a normal end after a conversion found no library: a script can tell a typo in
+// a library name from a conversion done.
+constexpr int kSomeLibraryMissingStatus = 1;
 
 // Attribute bytes: foreground in bits 0-3, background in bits 4-6.
 constexpr std::uint8_t kBlue = 1;
@@ -69,6 +74,7 @@ constexpr std::array kClosingNotice = {
 };
 
 constexpr std::string_view kNewsroomNotice = "Newsroom Not Yet Available, See Docs";
+constexpr std::string_view kBackToTheMenu = "Press any key to return to the menu";
 
 template <std::size_t kCount>
 void WriteTexts(terminal::TextScreen& screen, const std::array<ScreenText, kCount>& texts) {
@@ -99,6 +105,19 @@ void ShowNewsroomNotice(console::Console& console) {
   while (console.PollKey().empty()) console.AwaitKeystroke();
 }
 
+// On a machine of today a conversion ends before a person could read a line of it, and the
+// menu would wipe its messages at once: where a person watches, its last screen stays up with
+// one line on what was done, until a key, which is dropped. A cancel (an empty answer) returns
+// at once, and redirected use sees nothing of this: no line, no key taken.
+void HoldTheResult(console::Console& console, const catalogue::ConversionOutcome& outcome) {
+  if (!console.interactive() || outcome.end == catalogue::ConversionOutcome::End::kCancelled) {
+    return;
+  }
+  console.PrintLine(SummaryLine(outcome));
+  console.PrintItem(kBackToTheMenu);
+  console.HoldUntilKey();
+}
+
 void ShowClosingNotice(console::Console& console) {
   console.ClearView();
   WriteTexts(console.screen(), kClosingNotice);
@@ -108,26 +127,33 @@ void ShowClosingNotice(console::Console& console) {
 
 }  // namespace
 
-void MainMenu(catalogue::Session& session) {
+int MainMenu(catalogue::Session& session) {
   console::Console& console = session.console;
+  bool library_missing = false;
   for (;;) {
     DrawTitleScreen(console);
     // The input ending while the menu waits for a key ends the program as key 6 does.
     const std::string key = console.ReadKey();
     if (key.empty() || key == "6") break;
+    std::optional<catalogue::ConversionOutcome> outcome;
     if (key == "1") {
-      convert::ConvertPrintShopToPrintMaster(session);
+      outcome = convert::ConvertPrintShopToPrintMaster(session);
     } else if (key == "2") {
-      picture_export::ConvertPrintShopToArt(session);
+      outcome = picture_export::ConvertPrintShopToArt(session);
     } else if (key == "3") {
-      convert::ConvertPrintMasterToPrintShop(session);
+      outcome = convert::ConvertPrintMasterToPrintShop(session);
     } else if (key == "4") {
-      picture_export::ConvertPrintMasterToArt(session);
+      outcome = picture_export::ConvertPrintMasterToArt(session);
     } else if (key == "5") {
       ShowNewsroomNotice(console);
     }
+    if (outcome) {
+      if (outcome->end == catalogue::ConversionOutcome::End::kNoLibrary) library_missing = true;
+      HoldTheResult(console, *outcome);
+    }
   }
   ShowClosingNotice(console);
+  return library_missing ? kSomeLibraryMissingStatus : 0;
 }
 
 }  // namespace meldix::menu

@@ -15,8 +15,9 @@ constexpr int kBreakStatus = 130;
 // incomplete target removed.
 int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
   catalogue::Session session(console, directory);
+  int status = 0;
   try {
-    MainMenu(session);
+    status = MainMenu(session);
   } catch (const base::Failure& failure) {
     console.FatalErrorReport(failure.number());
     return static_cast<int>(failure.number());
@@ -25,7 +26,7 @@ int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
     return kBreakStatus;
   }
   console.EndProgram();
-  return 0;
+  return status;
 }
 
 }  // namespace meldix::menu

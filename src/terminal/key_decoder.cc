@@ -8,47 +8,49 @@
 namespace meldix::terminal {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kEsc = key_code::kEscape;
 
-// PC control codes of the cursor and editing keys.
-constexpr Key kUp{30, 0};
-constexpr Key kDown{31, 0};
-constexpr Key kRight{28, 0};
-constexpr Key kLeft{29, 0};
-constexpr Key kHome{11, 0};
-constexpr Key kEnd{14, 0};
-constexpr Key kInsert{18, 0};
-constexpr Key kDelete{127, 0};
-constexpr Key kCtrlLeft{2, 0};
-constexpr Key kCtrlRight{6, 0};
-constexpr Key kCtrlHome{12, 0};
-constexpr Key kCtrlEnd{5, 0};
-constexpr Key kEnter{13, 0};
-// Keys without a character: 0 and the PC scan code.
-constexpr Key kPageUp{0, 73};
-constexpr Key kPageDown{0, 81};
-constexpr Key kCtrlPageUp{0, 132};
-constexpr Key kCtrlPageDown{0, 118};
-constexpr Key kShiftTab{0, 15};
-constexpr Key kAltLeftBracket{0, 26};
-constexpr Key kAltO{0, 24};
+constexpr Key kUp{key_code::kUp, 0};
+constexpr Key kDown{key_code::kDown, 0};
+constexpr Key kRight{key_code::kRight, 0};
+constexpr Key kLeft{key_code::kLeft, 0};
+constexpr Key kHome{key_code::kHome, 0};
+constexpr Key kEnd{key_code::kEnd, 0};
+constexpr Key kInsert{key_code::kInsert, 0};
+constexpr Key kDelete{key_code::kDelete, 0};
+constexpr Key kCtrlLeft{key_code::kCtrlLeft, 0};
+constexpr Key kCtrlRight{key_code::kCtrlRight, 0};
+constexpr Key kCtrlHome{key_code::kCtrlHome, 0};
+constexpr Key kCtrlEnd{key_code::kCtrlEnd, 0};
+constexpr Key kEnter{key_code::kEnter, 0};
+constexpr Key kBackspace{key_code::kBackspace, 0};
+
+// A key without a character.
+constexpr Key Extended(std::uint8_t scan) { return Key{key_code::kExtended, scan}; }
+constexpr Key kPageUp = Extended(scan_code::kPageUp);
+constexpr Key kPageDown = Extended(scan_code::kPageDown);
+constexpr Key kCtrlPageUp = Extended(scan_code::kCtrlPageUp);
+constexpr Key kCtrlPageDown = Extended(scan_code::kCtrlPageDown);
+constexpr Key kShiftTab = Extended(scan_code::kShiftTab);
+constexpr Key kAltLeftBracket = Extended(scan_code::kAltLeftBracket);
+constexpr Key kAltO = Extended(scan_code::kAltO);
 // Cursor and editing keys with Ctrl or Alt that the PC reports without a character.
-constexpr Key kCtrlUp{0, 141};
-constexpr Key kCtrlDown{0, 145};
-constexpr Key kCtrlInsert{0, 146};
-constexpr Key kCtrlDelete{0, 147};
-constexpr Key kAltHome{0, 151};
-constexpr Key kAltUp{0, 152};
-constexpr Key kAltPageUp{0, 153};
-constexpr Key kAltLeft{0, 155};
-constexpr Key kAltRight{0, 157};
-constexpr Key kAltEnd{0, 159};
-constexpr Key kAltDown{0, 160};
-constexpr Key kAltPageDown{0, 161};
-constexpr Key kAltInsert{0, 162};
-constexpr Key kAltDelete{0, 163};
+constexpr Key kCtrlUp = Extended(scan_code::kCtrlUp);
+constexpr Key kCtrlDown = Extended(scan_code::kCtrlDown);
+constexpr Key kCtrlInsert = Extended(scan_code::kCtrlInsert);
+constexpr Key kCtrlDelete = Extended(scan_code::kCtrlDelete);
+constexpr Key kAltHome = Extended(scan_code::kAltHome);
+constexpr Key kAltUp = Extended(scan_code::kAltUp);
+constexpr Key kAltPageUp = Extended(scan_code::kAltPageUp);
+constexpr Key kAltLeft = Extended(scan_code::kAltLeft);
+constexpr Key kAltRight = Extended(scan_code::kAltRight);
+constexpr Key kAltEnd = Extended(scan_code::kAltEnd);
+constexpr Key kAltDown = Extended(scan_code::kAltDown);
+constexpr Key kAltPageDown = Extended(scan_code::kAltPageDown);
+constexpr Key kAltInsert = Extended(scan_code::kAltInsert);
+constexpr Key kAltDelete = Extended(scan_code::kAltDelete);
 // Ctrl-@ (Ctrl-2): the PC gives no character for it.
-constexpr Key kCtrlAt{0, 3};
+constexpr Key kCtrlAt = Extended(scan_code::kCtrlAt);
 
 enum class Modifier { kNone, kShift, kCtrl, kAlt };
 
@@ -66,11 +68,13 @@ Modifier ModifierOf(int parameter) {
 // F1-F12 with the PC scan codes of the plain, Shift, Ctrl and Alt forms (in Modifier's order):
 // F1-F10 run on from the first code, F11 and F12 pair up.
 Key FunctionKey(int number, Modifier modifier) {
-  static constexpr std::array<int, 4> kF1 = {59, 84, 94, 104};
-  static constexpr std::array<int, 4> kF11 = {133, 135, 137, 139};
+  static constexpr std::array<int, 4> kF1 = {scan_code::kF1, scan_code::kShiftF1,
+                                             scan_code::kCtrlF1, scan_code::kAltF1};
+  static constexpr std::array<int, 4> kF11 = {scan_code::kF11, scan_code::kShiftF11,
+                                              scan_code::kCtrlF11, scan_code::kAltF11};
   auto form = static_cast<std::size_t>(modifier);
   int code = number <= 10 ? kF1[form] + number - 1 : kF11[form] + number - 11;
-  return Key{0, static_cast<std::uint8_t>(code)};
+  return Extended(static_cast<std::uint8_t>(code));
 }
 
 // The PC's Alt scan code of a letter, digit, '-' or '='; 0 for any other byte.
@@ -81,10 +85,10 @@ std::uint8_t AltScanCode(std::uint8_t byte) {
   };
   if (byte >= 'a' && byte <= 'z') return kLetters[byte - 'a'];
   if (byte >= 'A' && byte <= 'Z') return kLetters[byte - 'A'];
-  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + (byte - '1'));
-  if (byte == '0') return 129;
-  if (byte == '-') return 130;
-  if (byte == '=') return 131;
+  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(scan_code::kAlt1 + (byte - '1'));
+  if (byte == '0') return scan_code::kAlt0;
+  if (byte == '-') return scan_code::kAltMinus;
+  if (byte == '=') return scan_code::kAltEquals;
   return 0;
 }
 
@@ -211,7 +215,7 @@ void KeyDecoder::Ground(std::uint8_t byte) {
   } else if (byte == '\n') {
     if (!after_carriage_return) Emit(kEnter);
   } else if (byte == 127 || byte == 8) {
-    Emit(Key{8, 0});
+    Emit(kBackspace);
   } else if (byte == 0) {
     Emit(kCtrlAt);
   } else if (byte < 128) {
@@ -235,7 +239,7 @@ void KeyDecoder::Escape(std::uint8_t byte) {
   } else if (byte == kEsc) {
     Emit(Key{kEsc, 0});  // the first Esc stood alone; the second may start a sequence
   } else if (std::uint8_t scan = AltScanCode(byte); scan != 0) {
-    Emit(Key{0, scan});
+    Emit(Extended(scan));
     state_ = State::kGround;
   } else {
     Emit(Key{kEsc, 0});

@@ -2,21 +2,21 @@
 // What the console needs of the host in place of the PC's keyboard and screen: a Keyboard that
 // delivers keystrokes in the PC's form and a Display that shows the text screen (or, when
 // standard output is not a terminal, writes a plain transcript). The real ones live in
-// posix_terminal.h; tests use scripted twins. Depends on text_screen.h only.
+// posix_terminal.h; tests use scripted twins. Depends on text_screen.h and key_codes.h only.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "terminal/key_codes.h"
 #include "terminal/text_screen.h"
 
 namespace meldix::terminal {
 
 // A keystroke as the PC's keyboard routine delivers it. `code` != 0: a character or one of the
-// console's control codes (right 28, left 29, up 30, down 31, Home 11, End 14, Ins 18, Del 127,
-// Ctrl-Left 2, Ctrl-Right 6, Ctrl-End 5, Ctrl-Home 12, Backspace 8, Tab 9, Enter 13, Esc 27,
-// Ctrl-C 3). `code` == 0: a key without a character (function keys, Alt combinations, PgUp,
-// PgDn); `scan` holds its PC scan code (F1 59, PgUp 73, Alt-N 49, ...).
+// control codes of the cursor and editing keys (key_codes.h). `code` == key_code::kExtended: a
+// key without a character (function keys, Alt combinations, PgUp, PgDn), and `scan` holds its
+// PC scan code (scan_code::kF1, ...).
 struct Key {
   std::uint8_t code = 0;
   std::uint8_t scan = 0;
