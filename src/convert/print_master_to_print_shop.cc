@@ -4,14 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "formats/library_format.h"
 #include "convert/target_names.h"
-#include "base/error.h"
+#include "files/input_file.h"
+#include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/library_format.h"
 
 namespace meldix::convert {
 namespace {
@@ -37,6 +39,18 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
         TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension, kPrintShopPrefix);
   }
   return nam_path;
+}
+
+// Puts the pair in place. A name taken since it was tested gets the same question as any taken
+// name, and the pair goes in under the answer.
+void PlacePair(catalogue::Session& session, files::PendingTargets& targets) {
+  catalogue::Selection& selection = session.selection;
+  while (!targets.Keep()) {
+    selection.NewNamPath = FreeTargetPath(session, selection.NewNamPath);
+    selection.NewDatPath = CompanionPath(selection.NewNamPath, kDataExtension);
+    targets.Rename(0, selection.NewNamPath);
+    targets.Rename(1, selection.NewDatPath);
+  }
 }
 
 }  // namespace
@@ -77,7 +91,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
     if (!record) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.
-      targets.Keep();
+      PlacePair(session, targets);
       throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
     if (record->header.IsStandard()) {
@@ -89,7 +103,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
     }
     console.PrintLine("");
   }
-  targets.Keep();
+  PlacePair(session, targets);
   return {.end = catalogue::ConversionOutcome::End::kLibrary,
           .graphic_count = count,
           .graphics_written = written,

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/print_shop_to_print_master.h"
 #include "base/error.h"
+#include "convert/print_shop_to_print_master.h"
 #include "support/library_bytes.h"
 #include "support/program_fixture.h"
 

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "formats/library_format.h"
 #include "convert/target_names.h"
-#include "base/error.h"
+#include "files/input_file.h"
+#include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/library_format.h"
 
 namespace meldix::convert {
 namespace {
@@ -42,6 +44,21 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
     sdr_path = TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
+  }
+  return sdr_path;
+}
+
+// Puts the pair in place. A name taken since it was tested gets the same question as any taken
+// name, and the pair goes in under the answer. Returns the name file's path it went in under, or
+// nullopt when an empty answer let it go.
+std::optional<std::string> PlacePair(catalogue::Session& session, files::PendingTargets& targets,
+                                     std::string sdr_path) {
+  while (!targets.Keep()) {
+    const std::optional<std::string> free_path = FreeTargetPath(session, sdr_path);
+    if (!free_path) return std::nullopt;
+    sdr_path = *free_path;
+    targets.Rename(0, sdr_path);
+    targets.Rename(1, CompanionPath(sdr_path, kShapeExtension));
   }
   return sdr_path;
 }
@@ -94,17 +111,18 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
     if (!bitmap) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it
       // was read would leave more names than shapes: then both files go.
-      if (index == names_written + 1) targets.Keep();
+      if (index == names_written + 1) PlacePair(session, targets, *sdr_path);
       throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
     shape_file.Write(formats::StandardShapeRecord(*bitmap));
   }
-  targets.Keep();
+  const std::optional<std::string> placed_path = PlacePair(session, targets, *sdr_path);
+  if (!placed_path) return {};
   return {.end = catalogue::ConversionOutcome::End::kLibrary,
           .graphic_count = count,
           .graphics_written = count,
-          .name_path = *sdr_path,
-          .data_path = shp_path};
+          .name_path = *placed_path,
+          .data_path = CompanionPath(*placed_path, kShapeExtension)};
 }
 
 }  // namespace meldix::convert

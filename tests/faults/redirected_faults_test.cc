@@ -2,10 +2,9 @@
 // outside: a disk that fills (a file-size limit, and a real small disk), a read-only disk, a
 // source that vanishes while a question waits, input that ends at a question, and a library of
 // 20,000 graphics converted there and back.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -171,10 +170,16 @@ TEST(VanishedSourceTest, FailsBeforeAnyTargetIsWritten) {
   };
   const Case cases[] = {
       // birth.sdr is taken, so choice 1 asks; the data file goes meanwhile.
-      {"1grbirth\n", "Enter new filename", "grbirth.dat", "party\n",
+      {"1grbirth\n",
+       "Enter new filename",
+       "grbirth.dat",
+       "party\n",
        {"birth.sdr", "birth.shp", "grbirth.nam"}},
       // grbirth.nam is taken, so choice 3 asks; the shape file goes meanwhile.
-      {"3birth\n", "Enter new name", "birth.shp", "other\n",
+      {"3birth\n",
+       "Enter new name",
+       "birth.shp",
+       "other\n",
        {"birth.sdr", "grbirth.dat", "grbirth.nam"}},
   };
   for (const Case& c : cases) {

@@ -1,17 +1,19 @@
 // The built program at a terminal, ended by SIGTERM or SIGHUP in the middle of a conversion:
 // the terminal gets its modes back and a visible cursor, the targets being written are
 // removed (pictures finished before stay), and the exit status is 128 + the signal's number.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/staged_files.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -52,16 +54,19 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
     ProgramProcess program(kBinary, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("Version 1.0")) << program.output();
     // Keys typed ahead are taken in order; the screen is not read (only changed cells are
-    // sent), the first target appearing shows that the conversion has begun.
+    // sent), the first target appearing shows that the conversion has begun: the library's
+    // shape file under its temporary name, or a picture put in place.
     program.Send(std::string(1, c.choice) + "grbig\r");
-    const fs::path first_target = temp.path() / (c.choice == '1' ? "big.shp" : "G0000002.ART");
-    ASSERT_TRUE(program.WaitUntil([&] { return fs::exists(first_target); }));
+    const auto begun = [&] {
+      return c.choice == '1' ? LargestStagedFile(temp.path()) > 0
+                             : fs::exists(temp.path() / "G0000002.ART");
+    };
+    ASSERT_TRUE(program.WaitUntil(begun));
 
     // Stopped, the conversion can be seen to be under way before the signal comes.
     program.Signal(SIGSTOP);
     if (c.choice == '1') {
-      ASSERT_TRUE(fs::exists(temp.path() / "big.shp"));
-      ASSERT_LT(fs::file_size(temp.path() / "big.shp"), kGraphics * kStandardShapeBytes)
+      ASSERT_FALSE(fs::exists(temp.path() / "big.shp"))
           << "the conversion ended before it could be stopped";
     } else {
       ASSERT_LT(CountPictures(temp.path()).count, kGraphics)
@@ -81,6 +86,7 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
     EXPECT_NE(program.output().find("\x1b[?25h", before_signal), std::string::npos)
         << "the cursor is not shown again";
 
+    EXPECT_TRUE(StagedFiles(temp.path()).empty());
     if (c.choice == '1') {
       EXPECT_FALSE(fs::exists(temp.path() / "big.sdr"));
       EXPECT_FALSE(fs::exists(temp.path() / "big.shp"));
@@ -92,36 +98,54 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
   }
 }
 
-// The signal comes the moment a target has been created, before a byte of it is written (strace
-// delivers it as the creating call returns): the program must already count the new file among
-// the targets it removes.
-TEST(SignalTest, SignalAsATargetIsCreatedRemovesIt) {
+// The signal comes the moment a target's file is being created, before a byte of it is
+// written: strace delivers it as the program draws the random part of the temporary name (its
+// second getrandom call; the first is the C library's at start), and the program holds it
+// back until the new file is among those it removes. Or it comes as the first file of a
+// library is put in place, and is held back until the second is there too.
+TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed or may not trace here";
   }
   struct Case {
     const char* keys;
-    const char* target;
+    const char* call;  // where the signal comes
     const char* signal_name;
     int status;
+    std::vector<std::string> targets_left;
   };
   const Case cases[] = {
-      {"1grbig\n", "big.shp", "TERM", 143},
-      {"2grbig\n", "G0000005.ART", "HUP", 129},
+      {"1grbig\n", "getrandom:signal=TERM:when=2", "TERM", 143, {}},
+      {"2grbig\n", "getrandom:signal=HUP:when=2", "HUP", 129, {}},
+      {"1grbig\n", "renameat2:signal=TERM:when=1", "TERM", 143, {"big.sdr", "big.shp"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
+    SCOPED_TRACE(std::string(c.keys) + c.call);
     TempDirectory temp;
     temp.Write("grbig.nam", GraphicNames(10));
     temp.Write("grbig.dat", Bitmaps(10));
-    const std::string target = (temp.path() / c.target).string();
-    ProgramProcess program({"strace", "-o", "/dev/null", "-P", target, "-e", "trace=openat",
-                            "-e", std::string("inject=openat:signal=") + c.signal_name, kBinary},
+    const std::string log = (temp.path() / "strace.log").string();
+    ProgramProcess program({"strace", "-o", log, "-e", "trace=getrandom,openat,renameat2", "-e",
+                            std::string("inject=") + c.call, kBinary},
                            temp.str());
     program.Send(c.keys);
     EXPECT_EQ(program.Wait(), c.status) << program.output();
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(CountPictures(temp.path()).cut_short, 0);
+    const std::string trace = temp.Read("strace.log");
+    const std::size_t signal_at = trace.find(std::string("--- SIG") + c.signal_name);
+    ASSERT_NE(signal_at, std::string::npos) << trace;
+    EXPECT_NE(trace.rfind("O_CREAT|O_EXCL|O_NOFOLLOW", signal_at), std::string::npos)
+        << "the signal came before the target's file was created\n"
+        << trace;
+    EXPECT_TRUE(StagedFiles(temp.path()).empty());
+    EXPECT_EQ(CountPictures(temp.path()).count, 0);
+    for (const char* name : {"big.sdr", "big.shp"}) {
+      const bool left =
+          std::find(c.targets_left.begin(), c.targets_left.end(), name) != c.targets_left.end();
+      EXPECT_EQ(fs::exists(temp.path() / name), left) << name;
+    }
+    if (!c.targets_left.empty()) {
+      EXPECT_EQ(fs::file_size(temp.path() / "big.shp"), 10 * kStandardShapeBytes);
+    }
   }
 }
 

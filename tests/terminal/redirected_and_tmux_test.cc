@@ -15,6 +15,7 @@
 
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/staged_files.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -76,17 +77,20 @@ TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
   program.Send("1grmany\n6");
   program.CloseInput();
 
+  // The pair is written under temporary names; the shape file's being there shows the blocked
+  // conversion under way.
   auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!directory.Exists("many.shp") && Clock::now() < deadline) {
+  while (StagedFiles(directory.path()).size() < 2 && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(directory.Exists("many.shp"));
+  EXPECT_EQ(StagedFiles(directory.path()).size(), 2u);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(program.Running()) << "the conversion did not block";
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 143);
   EXPECT_FALSE(directory.Exists("many.sdr"));
   EXPECT_FALSE(directory.Exists("many.shp"));
+  EXPECT_TRUE(StagedFiles(directory.path()).empty());
   EXPECT_TRUE(directory.Exists("GRMANY.NAM"));
 }
 
