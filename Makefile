@@ -37,16 +37,18 @@ run:
 	  build=build/release-make
 	  cmake -S . -B "$$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DMELDIX_BUILD_TESTS=OFF
 	fi
-	cmake --build "$$build" -j$(JOBS) --target meldix make_sample_libraries
+	cmake --build "$$build" -j$(JOBS) --target meldix make_sample_libraries show_library
 	mkdir -p .run
 	demo=$$(mktemp -d "$(ROOT)/.run/demo-$$(date +%Y%m%d-%H%M%S)-XXXX")
 	"$$build/tools/make_sample_libraries" "$$demo"
 	echo "Sample libraries GRSAMPLE and SAMPLE in $$demo"
 	cd "$$demo"
+	# MELDIX's own status (1 after a missing library, 130 after a break, ...) is no failure of
+	# make run: it is told, and make ends quietly.
 	status=0
 	"$(ROOT)/$$build/meldix" || status=$$?
+	if [ "$$status" -ne 0 ]; then echo "MELDIX ended with status $$status"; fi
 	echo "Converted files are in $$demo"
-	exit $$status
 
 test:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
