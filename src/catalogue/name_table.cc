@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "console/console.h"
 #include "console/utilities.h"
 #include "base/error.h"
@@ -62,9 +63,7 @@ void CleanPrintMasterNameInPlace(std::span<char, kNameBytes> entry) {
   console::RemoveRange(name, 0, 47);
   console::RemoveRange(name, 91, 96);
   console::RemoveRange(name, 123, 255);
-  std::transform(name.begin(), name.begin() + kNameBytes, entry.begin(), [](char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-  });
+  std::transform(name.begin(), name.begin() + kNameBytes, entry.begin(), base::AsciiUpper);
 }
 
 std::string CleanPrintMasterName(std::string_view record) {
