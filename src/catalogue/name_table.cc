@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/utilities.h"
 #include "base/error.h"
 #include "files/working_directory.h"
+#include "formats/graphic_names.h"
 
 namespace meldix::catalogue {
 namespace {
@@ -36,42 +36,6 @@ int GraphicCount(std::uint64_t length_bytes) {
   const std::uint64_t records = length_bytes / kNameBytes;
   if (records > kMostGraphics) throw base::Failure(base::ErrorNumber::kOverflow);
   return static_cast<int>(records);
-}
-
-void CleanPrintShopNameInPlace(std::span<char, kNameBytes> entry) {
-  // Lower case goes with the punctuation; the freed places keep copies of the 16th byte.
-  console::RemoveRange(entry, 0, 47);
-  console::RemoveRange(entry, 91, 255);
-}
-
-std::string CleanPrintShopName(std::string_view record) {
-  std::array<char, kNameBytes> entry{};
-  record.copy(entry.data(), kNameBytes);
-  CleanPrintShopNameInPlace(entry);
-  return std::string(entry.begin(), entry.end());
-}
-
-void CleanPrintMasterNameInPlace(std::span<char, kNameBytes> entry) {
-  // The name ends at the last zero byte: the bytes after it become zero bytes. A record without
-  // one keeps all its bytes; the zero byte put behind them makes the freed places fill with
-  // zero bytes like every other name.
-  std::array<char, kNameBytes + 1> name{};
-  std::copy(entry.begin(), entry.end(), name.begin());
-  const auto last_zero = std::find(name.rbegin() + 1, name.rend(), '\0');
-  if (last_zero != name.rend()) std::fill(last_zero.base(), name.end(), '\0');
-  console::RemoveRange(name, 0, 47);
-  console::RemoveRange(name, 91, 96);
-  console::RemoveRange(name, 123, 255);
-  std::transform(name.begin(), name.begin() + kNameBytes, entry.begin(), [](char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-  });
-}
-
-std::string CleanPrintMasterName(std::string_view record) {
-  std::array<char, kNameBytes> entry{};
-  record.copy(entry.data(), kNameBytes);
-  CleanPrintMasterNameInPlace(entry);
-  return std::string(entry.begin(), entry.end());
 }
 
 int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
@@ -101,9 +65,9 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
     names.Adopt(std::move(records));
     for (int index = 1; index <= count; ++index) {
       if (kind == LibraryKind::kPrintShop) {
-        CleanPrintShopNameInPlace(names.MutableEntry(index));
+        formats::CleanPrintShopNameInPlace(names.MutableEntry(index));
       } else {
-        CleanPrintMasterNameInPlace(names.MutableEntry(index));
+        formats::CleanPrintMasterNameInPlace(names.MutableEntry(index));
       }
     }
   }

@@ -3,13 +3,8 @@
 namespace meldix::files {
 namespace {
 
-char FoldByte(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-char UpperByte(char byte) {
-  return (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
+constexpr auto FoldByte = base::AsciiLower;
+constexpr auto UpperByte = base::AsciiUpper;
 
 bool IsSeparator(char byte) { return byte == '/' || byte == '\\'; }
 
@@ -51,12 +46,6 @@ std::string UpperCase(std::string_view name) {
 bool EndsWithExtension(std::string_view name, std::string_view extension) {
   return name.size() >= extension.size() &&
          FoldCase(name.substr(name.size() - extension.size())) == FoldCase(extension);
-}
-
-bool HasDrivePrefix(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return false;
-  const char letter = FoldByte(name[0]);
-  return letter >= 'a' && letter <= 'z';
 }
 
 PathComponents SplitPath(std::string_view name) {

@@ -1,11 +1,13 @@
 #pragma once
 // The DOS rules for names that the file layer applies on a Linux file system: ASCII case
 // folding, drive prefixes, splitting a path at either separator, and the wildcard match of a
-// directory search. Pure byte-string functions: no I/O, depends on the standard library only.
+// directory search. Pure byte-string functions: no I/O; depends on the base layer's byte rules.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/bytes.h"
 
 namespace meldix::files {
 
@@ -18,7 +20,7 @@ std::string UpperCase(std::string_view name);
 bool EndsWithExtension(std::string_view name, std::string_view extension);
 
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").
-bool HasDrivePrefix(std::string_view name);
+using base::HasDrivePrefix;
 
 // A name split at `/` and `\`. Empty components (doubled or leading separators) are dropped;
 // `absolute` says whether the name began with a separator and `trailing_separator` whether it
