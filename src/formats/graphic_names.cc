@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.h"
-#include "formats/graphic.h"
 
 namespace meldix::formats {
 namespace {
@@ -23,40 +22,49 @@ std::string NumberedArtName(int number) {
   return "ART" + std::string(zeros, '0') + digits + std::string(kArtExtension);
 }
 
+bool ListedPrintShopByte(std::uint8_t byte) { return byte >= 48 && byte <= 90; }
+bool ListedPrintMasterByte(std::uint8_t byte) {
+  return (byte >= 48 && byte <= 90) || (byte >= 97 && byte <= 122);
+}
+
+std::string Cleaned(std::string_view record,
+                    void (*clean)(std::span<char, kNameRecordBytes> entry)) {
+  std::array<char, kNameRecordBytes> entry{};
+  record.substr(0, kNameRecordBytes).copy(entry.data(), kNameRecordBytes);
+  clean(entry);
+  return std::string(entry.begin(), entry.end());
+}
+
 }  // namespace
 
 void CleanPrintShopNameInPlace(std::span<char, kNameRecordBytes> entry) {
-  // Lower case goes with the punctuation; the freed places keep copies of the 16th byte.
-  base::RemoveRange(entry, 0, 47);
-  base::RemoveRange(entry, 91, 255);
-}
-
-std::string CleanPrintShopName(std::string_view record) {
-  std::array<char, kNameRecordBytes> entry{};
-  record.copy(entry.data(), kNameRecordBytes);
-  CleanPrintShopNameInPlace(entry);
-  return std::string(entry.begin(), entry.end());
+  const char fill = entry.back();
+  std::size_t kept = 0;
+  for (char byte : entry) {
+    if (ListedPrintShopByte(static_cast<std::uint8_t>(byte))) entry[kept++] = byte;
+  }
+  std::fill(entry.begin() + static_cast<std::ptrdiff_t>(kept), entry.end(), fill);
 }
 
 void CleanPrintMasterNameInPlace(std::span<char, kNameRecordBytes> entry) {
-  // The name ends at the last zero byte: the bytes after it become zero bytes. A record without
-  // one keeps all its bytes; the zero byte put behind them makes the freed places fill with
-  // zero bytes like every other name.
-  std::array<char, kNameRecordBytes + 1> name{};
-  std::copy(entry.begin(), entry.end(), name.begin());
-  const auto last_zero = std::find(name.rbegin() + 1, name.rend(), '\0');
-  if (last_zero != name.rend()) std::fill(last_zero.base(), name.end(), '\0');
-  base::RemoveRange(name, 0, 47);
-  base::RemoveRange(name, 91, 96);
-  base::RemoveRange(name, 123, 255);
-  std::transform(name.begin(), name.begin() + kNameRecordBytes, entry.begin(), base::AsciiUpper);
+  // The name ends at the last zero byte; a record without one keeps all its bytes.
+  auto end = entry.end();
+  const auto last_zero = std::find(entry.rbegin(), entry.rend(), '\0');
+  if (last_zero != entry.rend()) end = last_zero.base() - 1;
+  std::size_t kept = 0;
+  for (auto byte = entry.begin(); byte != end; ++byte) {
+    const auto value = static_cast<std::uint8_t>(*byte);
+    if (!ListedPrintMasterByte(value)) continue;
+    entry[kept++] = base::AsciiUpper(*byte);
+  }
+  std::fill(entry.begin() + static_cast<std::ptrdiff_t>(kept), entry.end(), '\0');
 }
 
+std::string CleanPrintShopName(std::string_view record) {
+  return Cleaned(record, &CleanPrintShopNameInPlace);
+}
 std::string CleanPrintMasterName(std::string_view record) {
-  std::array<char, kNameRecordBytes> entry{};
-  record.copy(entry.data(), kNameRecordBytes);
-  CleanPrintMasterNameInPlace(entry);
-  return std::string(entry.begin(), entry.end());
+  return Cleaned(record, &CleanPrintMasterNameInPlace);
 }
 
 std::string DefaultArtName(std::string_view entry, int number) {

@@ -1,8 +1,8 @@
 #pragma once
-// The names of graphics: the cleaning each library kind gives the 16-byte names it loads (the
-// converted libraries hold the cleaned bytes, and pictures are named after them), and the
-// First Publisher picture name made from a name. Pure code on bytes; depends on the base
-// layer's byte rules only.
+// The cleaning of graphic names: what a library's 16-byte name record becomes when it is listed,
+// and so the name that the converted libraries and the pictures carry; and the First Publisher
+// picture name made from a cleaned name. Pure code on bytes. Depends on the base layer's byte
+// rules only.
 
 #include <span>
 #include <string>
@@ -12,19 +12,16 @@
 
 namespace meldix::formats {
 
-// Print Shop: the bytes 48-90 (digits, ":;<=>?@" and capitals) in order, lower case removed
-// like punctuation, then copies of the record's 16th byte up to 16 ("Cat" and 13 blanks -> "C"
-// and 15 blanks; "ABCDEFGHIJKLMN.P" -> "ABCDEFGHIJKLMNPP").
-// REQUIRES: record holds at least 16 bytes (only the first 16 count).
-std::string CleanPrintShopName(std::string_view record);
+// Print Shop: the record's bytes 48-90 (digits, ":;<=>?@", capitals) in order, then copies of
+// the record's 16th byte up to 16. Lower case goes with the punctuation; nothing is upper-cased.
 void CleanPrintShopNameInPlace(std::span<char, kNameRecordBytes> entry);
-
-// PrintMaster: the bytes 48-90 and 97-122 before the last zero byte (all 16 when there is
-// none), lower case made capitals, then zero bytes up to 16 ("tree 2", a zero byte, "JUNK JUNK"
-// -> "TREE2" and 11 zero bytes; "HAPPY B-DAY!!!!!" -> "HAPPYBDAY" and 7 zero bytes).
-// REQUIRES: record holds at least 16 bytes (only the first 16 count).
-std::string CleanPrintMasterName(std::string_view record);
+// PrintMaster/NewsMaster: the bytes 48-90 and 97-122 before the record's last zero byte (all 16
+// when it has none), lower case made capitals, then zero bytes up to 16.
 void CleanPrintMasterNameInPlace(std::span<char, kNameRecordBytes> entry);
+
+// The same on a copy of `record`'s first 16 bytes (zero bytes where it is shorter).
+std::string CleanPrintShopName(std::string_view record);
+std::string CleanPrintMasterName(std::string_view record);
 
 // The picture name a graphic gets unless the user types another: the bytes among the first 8 of
 // its 16-byte name `entry` whose code is above 32, except `/` and `\`, in order and case
