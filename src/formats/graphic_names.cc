@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/bytes.h"
+#include "base/ascii_case.h"
+#include "base/drive_prefix.h"
 
 namespace meldix::formats {
 namespace {
