@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "base/ascii_case.h"
+#include "base/bytes.h"
 
 namespace meldix::files {
 namespace {
@@ -79,12 +79,6 @@ std::string UpperCase(std::string_view name) {
 bool EndsWithExtension(std::string_view name, std::string_view extension) {
   return name.size() >= extension.size() &&
          FoldCase(name.substr(name.size() - extension.size())) == FoldCase(extension);
-}
-
-bool HasDrivePrefix(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return false;
-  const char letter = FoldByte(name[0]);
-  return letter >= 'a' && letter <= 'z';
 }
 
 PathComponents SplitPath(std::string_view name) {
