@@ -66,6 +66,11 @@ TEST(DosNameTest, SplitsAtEitherSeparator) {
   EXPECT_TRUE(absolute.absolute);
   EXPECT_TRUE(absolute.trailing_separator);
   EXPECT_EQ(absolute.components, (std::vector<std::string>{"tmp", "clips"}));
+
+  EXPECT_EQ(FileNamePart("../clips\\grbirth"), "grbirth");
+  EXPECT_EQ(FileNamePart("A:CLIP"), "A:CLIP");
+  EXPECT_EQ(FileNamePart("dir/"), "");
+  EXPECT_EQ(FileNamePart("grbirth"), "grbirth");
 }
 
 }  // namespace
