@@ -27,7 +27,7 @@
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::cli {
 namespace {
@@ -385,7 +385,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     std::string file_name;
     if (settings_.to == SourceKind::kArt) {
       std::string host_name;
-      terminal::AppendGlyphsUtf8(host_name, names.Claim(ArtStem(graphic.name, number), ".ART", 8));
+      base::AppendGlyphsUtf8(host_name, names.Claim(ArtStem(graphic.name, number), ".ART", 8));
       file_name = std::move(host_name);
     } else {
       const std::string extension = settings_.to == SourceKind::kPng ? ".png" : ".pbm";
