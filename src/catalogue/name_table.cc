@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
 #include "base/error.h"
+#include "console/console.h"
 #include "files/working_directory.h"
 #include "formats/graphic_names.h"
 

@@ -1,0 +1,103 @@
+// The built program in tmux, a real terminal, as a person would see it there.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// tmux, driven through its command line on a server of the test's own.
+class Tmux {
+ public:
+  Tmux() : socket_("meldix-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Command("kill-server"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+  // The command's standard output.
+  std::string Command(const std::string& arguments) const {
+    std::string command = "env -u TMUX tmux -L " + socket_ + " -f /dev/null " + arguments;
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t got;
+      while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+      pclose(pipe);
+    }
+    return output;
+  }
+
+  // Polls the pane until its text contains `text`; the last capture either way.
+  // With remain-on-exit, tmux writes its "Pane is dead" line below the program's last row and
+  // may scroll the pane: the history is captured too.
+  std::string WaitForPane(const std::string& text) const {
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    std::string pane;
+    while (Clock::now() < deadline) {
+      pane = Command("capture-pane -p -S - -t meldix");
+      if (pane.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pane;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST(ProgramInTmux, ShowsTheTitleScreenAndEndsOnKeySix) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory directory;
+  Tmux tmux;
+  // tmux marks a pane dead before it always knows the status, so a shell reports it instead.
+  tmux.Command("new-session -d -s meldix -x 80 -y 25 -c " + directory.str() + " 'sh -c \"" +
+               MELDIX_BINARY + "; echo \\$? > status\"' \\; set-option -g remain-on-exit on" +
+               " \\; set -g escape-time 10");
+  std::string pane = tmux.WaitForPane("MELDIX     Version 1.0");
+  std::vector<std::string> rows = Lines(pane);
+  ASSERT_GE(rows.size(), 25u) << pane;
+  EXPECT_EQ(rows[0].find("╔═══"), 0u);
+  EXPECT_NE(rows[0].find("   MELDIX     Version 1.0   ═══"), std::string::npos);
+  EXPECT_NE(rows[2].find("Clip-Art Graphics Conversions for:"), std::string::npos);
+  EXPECT_NE(rows[17].find("4. PrintMaster/NewsMaster Library to PFS: First Publisher .ART Files"),
+            std::string::npos);
+  EXPECT_EQ(rows[24].find("╚══PFS: First Publisher (TM)"), 0u);
+
+  // Esc as tmux passes it on redraws the menu; 6 ends the program.
+  tmux.Command("send-keys -t meldix Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  tmux.Command("send-keys -t meldix 6");
+  pane = tmux.WaitForPane("THANK YOU!");
+  EXPECT_NE(pane.find("    MELDIX  Version 1.0"), std::string::npos) << pane;
+  // The shell around the program writes its exit status into the directory.
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!directory.Exists("status") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(directory.Read("status"), "0\n");
+}
+
+}  // namespace
+}  // namespace meldix::testing
