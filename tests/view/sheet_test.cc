@@ -108,8 +108,9 @@ TEST_F(Sheet, PngHoldsEveryGraphicAtItsPlace) {
   ExpectGraphicAt(sheet, data_, 0, 16, 64, 2, 2);
   ExpectGraphicAt(sheet, data_, 1, 208, 64, 2, 2);
   ExpectGraphicAt(sheet, data_, 2, 16, 204, 2, 2);
-  EXPECT_EQ(Capture("gm identify -format '%[Title]' '" + Path("test.png") + "'"),
-            "GRTEST (3 graphics)");
+  EXPECT_NE(
+      Capture("gm identify -verbose '" + Path("test.png") + "'").find("Title: GRTEST (3 graphics)"),
+      std::string::npos);
 }
 
 TEST_F(Sheet, SvgRasterisedHoldsEveryGraphicAtItsPlaceAndNamesAsText) {

@@ -126,7 +126,7 @@ TEST_F(ShowInTerminal, NoAnswerIsLeftInTheInput) {
   // The shell reads what the terminal holds once the program has ended.
   const std::vector<std::string> argv = {
       "/bin/bash", "-c",
-      "\"$0\" show pattern >/dev/null; if read -r -t 1 line; then echo \"LEFT:$line\"; "
+      "\"$0\" show pattern; if read -r -t 1 line; then echo \"LEFT:$line\"; "
       "else echo CLEAN; fi",
       MELDIX_BINARY};
   std::string answer(kSixelAnswer);
@@ -143,22 +143,28 @@ TEST_F(ShowInTerminal, CtrlCWhileWaitingForTheAnswerHandsTheTerminalBack) {
 
 TEST_F(ShowInTerminal, WiderThanTheTerminalIsScaledDownAndSaidSo) {
   ASSERT_EQ(Run({"show", "grtest", "--mode", "braille", "--graphic", "2"}, std::nullopt, 30), 0);
-  // 88 pixels in 30 cells of 2: 60 pixels across, 35 rows of 4 dots (9 rows of cells).
-  bool said = false;
-  for (int row = 1; row <= 25; ++row) {
-    said = said ||
-           session_->screen().Row(row).find("scaled down to fit 30 columns") != std::string::npos;
-  }
-  EXPECT_TRUE(said);
-  EXPECT_NE(Rows(25), std::vector<std::string>(25));
+  // 88 pixels in 30 cells of 2: 60 pixels across, 35 rows, 9 rows of cells; the label under
+  // them. The message (on standard error) runs over several rows of 30.
+  std::string all_rows;
+  int label_row = 0;
   for (int row = 1; row <= 25; ++row) {
     const std::string text = session_->screen().Row(row);
-    if (text.find("BIRTHDAYCAKE") != std::string::npos) {
-      EXPECT_EQ(text, "2 BIRTHDAYCAKE");
-      return;
+    all_rows += text;
+    if (text == "2 BIRTHDAYCAKE") label_row = row;
+  }
+  EXPECT_NE(all_rows.find("scaled down to fit 30 columns"), std::string::npos) << all_rows;
+  ASSERT_GT(label_row, 9);
+  for (int row = label_row - 9; row < label_row; ++row) {
+    SCOPED_TRACE(row);
+    const std::string text = session_->screen().Row(row);
+    // Braille cells only (U+2800 to U+28FF, three bytes each), at most 30 of them.
+    ASSERT_EQ(text.size() % 3, 0u) << text;
+    EXPECT_LE(text.size(), 30u * 3);
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+      EXPECT_EQ(text[i], '\xE2');
+      EXPECT_TRUE(text[i + 1] >= '\xA0' && text[i + 1] <= '\xA3') << text;
     }
   }
-  ADD_FAILURE() << "no label";
 }
 
 }  // namespace
