@@ -72,7 +72,7 @@ std::string Line(int column = 0, std::string_view text = "") {
 }
 
 const std::vector<std::string>& TitleScreen() {
-  static const std::vector<std::string> rows = {
+  static const std::vector<std::string> kRows = {
       "\xC9" + std::string(23, '\xCD') + "   MELDIX     Version 1.0   " + std::string(27, '\xCD') +
           "\xBB",
       Framed(),
@@ -102,12 +102,12 @@ const std::vector<std::string>& TitleScreen() {
       "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard"
       "\xCD\xCD\xBC",
   };
-  return rows;
+  return kRows;
 }
 
 // Rows 1 to 22 of the closing notice; rows 23 to 25 are blank.
 const std::vector<std::string>& ClosingNotice() {
-  static const std::vector<std::string> rows = {
+  static const std::vector<std::string> kRows = {
       Line(5, "MELDIX  Version 1.0"),
       Line(),
       Line(),
@@ -131,7 +131,7 @@ const std::vector<std::string>& ClosingNotice() {
       Line(5, "interest, the more clip-art formats supported....."),
       Line(5, "THANK YOU!"),
   };
-  return rows;
+  return kRows;
 }
 
 std::vector<std::string> ClosingScreen() {
