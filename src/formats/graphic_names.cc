@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_case.h"
-#include "base/drive_prefix.h"
+#include "base/bytes.h"
 
 namespace meldix::formats {
 namespace {
