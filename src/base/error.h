@@ -1,8 +1,9 @@
 #pragma once
 // The program's failure model: one exception type that carries the error number printed by the
 // fatal error report, and one for a break (Ctrl-C in a line entry, or input that ends while the
-// program waits for an answer). Both are thrown by the terminal, files and console layers and caught
-// in exactly one place, at the top of the program. Depends on nothing but the standard library.
+// program waits for an answer). Both are thrown by the terminal, files and console layers and
+// caught in exactly one place, at the top of the program. Depends on nothing but the standard
+// library.
 
 #include <exception>
 #include <string_view>
@@ -31,6 +32,11 @@ enum class ErrorNumber : int {
 
 // The report's text for an error number, e.g. "Disk full" for kDiskFull.
 std::string_view ErrorMessage(ErrorNumber number);
+
+// The error number of a write (or the close that completes it) that failed with the system's
+// `error`: a full disk (no space, quota, file-size limit) is "Disk full", anything else a device
+// error.
+ErrorNumber WritingError(int error);
 
 // A failure that ends the program through the fatal error report.
 class Failure : public std::exception {

@@ -25,17 +25,6 @@ std::size_t ReadSome(int fd, char* destination, std::size_t count) {
   }
 }
 
-base::ErrorNumber WritingError(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return base::ErrorNumber::kDiskFull;
-    default:
-      return base::ErrorNumber::kDeviceIoError;
-  }
-}
-
 }  // namespace
 
 InputFile::InputFile(WorkingDirectory* owner, int fd, std::uint64_t length, dev_t device,
@@ -161,7 +150,7 @@ int OutputFile::WriteOut(std::string_view bytes) noexcept {
 
 void OutputFile::FailWriting(int error) {
   Abandon();
-  throw base::Failure(WritingError(error));
+  throw base::Failure(base::WritingError(error));
 }
 
 void OutputFile::Abandon() noexcept {
@@ -200,7 +189,7 @@ void OutputFile::Close() {
   const int fd = std::exchange(fd_, -1);
   // Some file systems report a failed write only here. EINTR leaves the descriptor closed on
   // Linux with the data handed over, so it is no failure.
-  if (::close(fd) != 0 && errno != EINTR) throw base::Failure(WritingError(errno));
+  if (::close(fd) != 0 && errno != EINTR) throw base::Failure(base::WritingError(errno));
 }
 
 }  // namespace meldix::files

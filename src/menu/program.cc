@@ -17,6 +17,9 @@ int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
   catalogue::Session session(console, directory);
   try {
     MainMenu(session);
+    // Inside: the last frame is written here, and a transcript that cannot take it is a
+    // failure like any other.
+    console.EndProgram();
   } catch (const base::Failure& failure) {
     console.FatalErrorReport(failure.number());
     return static_cast<int>(failure.number());
@@ -24,7 +27,6 @@ int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
     console.BreakReport();
     return kBreakStatus;
   }
-  console.EndProgram();
   return 0;
 }
 
