@@ -1,6 +1,7 @@
 # make run            build MELDIX and start it in a fresh folder of sample libraries
 # make test           install what the tests need (Debian, as root), build, run every test
 # make sanitize-test  the same tests, but the real-terminal ones, under ASan and UBSan
+# make lint           the C++ files against .clang-format, and clang-tidy's chosen checks
 # make clean          remove the build trees and the demo folders
 
 SHELL := /bin/bash
@@ -16,12 +17,13 @@ RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace
 
-# The tests that drive the built program in a pseudo-terminal or tmux: by label, and by name
-# for any not labelled.
+# The tests that drive the built program in a pseudo-terminal or tmux carry this ctest label.
 TERMINAL_TESTS_LABEL := terminal
-TERMINAL_TESTS_NAMES := ^(ProgramInTerminal|ProgramInTmux|Terminal|Pty|Tmux)
 
-.PHONY: help run test sanitize-test clean
+# The C++ files of the tree, as git knows them (new files once added).
+LINT_FILES = git ls-files -z -- '*.cc' '*.h'
+
+.PHONY: help run test sanitize-test lint clean
 
 help:
 	@sed -n 's/^# \{0,1\}//p;/^$$/q' Makefile
@@ -35,16 +37,18 @@ run:
 	  build=build/release-make
 	  cmake -S . -B "$$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DMELDIX_BUILD_TESTS=OFF
 	fi
-	cmake --build "$$build" -j$(JOBS) --target meldix make_sample_libraries
+	cmake --build "$$build" -j$(JOBS) --target meldix make_sample_libraries show_library
 	mkdir -p .run
 	demo=$$(mktemp -d "$(ROOT)/.run/demo-$$(date +%Y%m%d-%H%M%S)-XXXX")
 	"$$build/tools/make_sample_libraries" "$$demo"
 	echo "Sample libraries GRSAMPLE and SAMPLE in $$demo"
 	cd "$$demo"
+	# MELDIX's own status (1 after a missing library, 130 after a break, ...) is no failure of
+	# make run: it is told, and make ends quietly.
 	status=0
 	"$(ROOT)/$$build/meldix" || status=$$?
+	if [ "$$status" -ne 0 ]; then echo "MELDIX ended with status $$status"; fi
 	echo "Converted files are in $$demo"
-	exit $$status
 
 test:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
@@ -56,7 +60,20 @@ sanitize-test:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j$(JOBS)
-	ctest --preset sanitize -j$(JOBS) -LE '$(TERMINAL_TESTS_LABEL)' -E '$(TERMINAL_TESTS_NAMES)'
+	ctest --preset sanitize -j$(JOBS) -LE '$(TERMINAL_TESTS_LABEL)'
+
+# clang-tidy reads the compile commands of the developer build (and its generated sources);
+# both tools run on every processor.
+lint:
+	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
+	$(LINT_FILES) | xargs -0 -n 8 -P $(JOBS) clang-format --dry-run -Werror
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j$(JOBS)
+	run-clang-tidy -quiet -p build/dev -j $(JOBS) '^$(ROOT)/(src|tests|tools|bench|fuzz)/' >build/dev/clang-tidy.log 2>&1 || {
+	  sed 's/\x1b\[[0-9;]*m//g' build/dev/clang-tidy.log | grep -E '(warning|error):' | sort -u >&2
+	  echo "clang-tidy found the problems above (all of its output: build/dev/clang-tidy.log)" >&2
+	  exit 1
+	}
 
 clean:
 	rm -rf build .run

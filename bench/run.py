@@ -9,7 +9,8 @@ into a file), side by side in one run with the tools it is measured against:
   * 2,000 pictures: at most 2 x the time of split writing 2,000 files of the same size;
   * peak memory converting 20,000 graphics: at most 1.5 x that of converting 10;
   * bytes sent to a terminal (a pseudo-terminal of 80 x 25) during a 150-graphic conversion:
-    at most 2 per byte of the transcript of a redirected run with the same keys.
+    at most 2 per byte of the transcript of a redirected run with the same keys;
+  * contact sheets of 2,000 graphics (`meldix sheet`, PNG and SVG) on one core: at most 3 s.
 
 Then runs the Google Benchmark of the inner routines unless --no-routines is given.
 Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines]
@@ -152,6 +153,34 @@ class Report:
         sys.stdout.flush()
 
 
+def sheet_figures(report, runs, binary, library, work):
+    """Contact sheets of the first 2,000 graphics of the 20,000-graphic library, on one core
+    (taskset), PNG and SVG: the median wall time against a limit of 3 seconds."""
+    sheets = os.path.join(work, "sheets")
+    os.makedirs(sheets)
+    with open(os.path.join(library, "GRBIG.NAM"), "rb") as f:
+        names = f.read(2000 * 16)
+    with open(os.path.join(library, "GRBIG.DAT"), "rb") as f:
+        data = f.read(2000 * RECORD)
+    with open(os.path.join(sheets, "GR2000.NAM"), "wb") as f:
+        f.write(names)
+    with open(os.path.join(sheets, "GR2000.DAT"), "wb") as f:
+        f.write(data)
+    for extension in ("png", "svg"):
+        times = []
+        for _ in range(runs):
+            target = os.path.join(sheets, "sheet." + extension)
+            if os.path.exists(target):
+                os.remove(target)
+            times.append(timed(["taskset", "-c", "0", binary, "sheet", "-q", "gr2000", "-o",
+                                "sheet." + extension], sheets))
+        seconds = statistics.median(times)
+        size = os.path.getsize(os.path.join(sheets, "sheet." + extension))
+        report.figure("sheet of 2,000 graphics, %s, one core" % extension.upper(),
+                      "meldix %.3f s (%.1f MB), limit 3 s" % (seconds, size / 1e6),
+                      seconds / 3.0, 1.0)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench"))
@@ -224,6 +253,7 @@ def main():
                       "%d bytes against a %d-byte transcript" % (terminal_bytes,
                                                                  transcript_bytes),
                       terminal_bytes / transcript_bytes, 2.0)
+        sheet_figures(report, args.runs, binary, library, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,6 +1,6 @@
-// MELDIX: the real terminal (or the plain streams that stand in for it) and the current
-// directory in place of the PC's screen, keyboard and disk, and the program run on them. The
-// program takes no command line: arguments are ignored, as the DOS program ignored them.
+// MELDIX: without arguments, the menu program on the real terminal (or the plain streams that
+// stand in for it) and the current directory in place of the PC's screen, keyboard and disk;
+// with arguments, the command line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/ending_signals.h"
+#include "cli/command_line.h"
 #include "console/console.h"
 #include "files/working_directory.h"
 #include "menu/program.h"
@@ -44,9 +45,10 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace meldix;
   OpenClosedStandardStreams();
+  if (argc > 1) return cli::RunCommandLineInProcess(argc, argv);
   const base::EndingSignalHandlers ending_signals(&terminal::HandBackOnSignal);
   // Destroyed in the reverse order: the display's last bytes, then the keyboard's modes.
   terminal::HostKeyboard keyboard(STDIN_FILENO);

@@ -239,7 +239,7 @@ Bitmap Banner() {
 
 // 5 x 7 capital letters, '#' a dot; only the letters the pictures use.
 const std::vector<std::pair<char, std::array<std::string_view, 7>>>& Font() {
-  static const std::vector<std::pair<char, std::array<std::string_view, 7>>> font = {
+  static const std::vector<std::pair<char, std::array<std::string_view, 7>>> kFont = {
       {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
       {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
       {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
@@ -249,7 +249,7 @@ const std::vector<std::pair<char, std::array<std::string_view, 7>>>& Font() {
       {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
       {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
   };
-  return font;
+  return kFont;
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
-#include "console/utilities.h"
 #include "base/error.h"
+#include "console/console.h"
 #include "files/working_directory.h"
+#include "formats/graphic_names.h"
 
 namespace meldix::catalogue {
 namespace {
@@ -39,39 +39,16 @@ int GraphicCount(std::uint64_t length_bytes) {
 }
 
 void CleanPrintShopNameInPlace(std::span<char, kNameBytes> entry) {
-  // Lower case goes with the punctuation; the freed places keep copies of the 16th byte.
-  console::RemoveRange(entry, 0, 47);
-  console::RemoveRange(entry, 91, 255);
+  formats::CleanPrintShopNameInPlace(entry);
 }
-
 std::string CleanPrintShopName(std::string_view record) {
-  std::array<char, kNameBytes> entry{};
-  record.copy(entry.data(), kNameBytes);
-  CleanPrintShopNameInPlace(entry);
-  return std::string(entry.begin(), entry.end());
+  return formats::CleanPrintShopName(record);
 }
-
 void CleanPrintMasterNameInPlace(std::span<char, kNameBytes> entry) {
-  // The name ends at the last zero byte: the bytes after it become zero bytes. A record without
-  // one keeps all its bytes; the zero byte put behind them makes the freed places fill with
-  // zero bytes like every other name.
-  std::array<char, kNameBytes + 1> name{};
-  std::copy(entry.begin(), entry.end(), name.begin());
-  const auto last_zero = std::find(name.rbegin() + 1, name.rend(), '\0');
-  if (last_zero != name.rend()) std::fill(last_zero.base(), name.end(), '\0');
-  console::RemoveRange(name, 0, 47);
-  console::RemoveRange(name, 91, 96);
-  console::RemoveRange(name, 123, 255);
-  std::transform(name.begin(), name.begin() + kNameBytes, entry.begin(), [](char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-  });
+  formats::CleanPrintMasterNameInPlace(entry);
 }
-
 std::string CleanPrintMasterName(std::string_view record) {
-  std::array<char, kNameBytes> entry{};
-  record.copy(entry.data(), kNameBytes);
-  CleanPrintMasterNameInPlace(entry);
-  return std::string(entry.begin(), entry.end());
+  return formats::CleanPrintMasterName(record);
 }
 
 int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/dos_name.h"
 #include "files/working_directory.h"
 
 namespace meldix::catalogue {
@@ -66,33 +67,33 @@ bool ListLibraries(Session& session, const SelectionTexts& texts) {
   return true;
 }
 
-// The steps common to the three selections. Returns true when a library was chosen; otherwise
-// `base` is empty. `name_path` and `data_path` change only when the answer is not empty.
-bool SelectLibrary(Session& session, const SelectionTexts& texts, std::string& base,
-                   std::string& name_path, std::string& data_path) {
+// The steps common to the three selections; `base` is empty unless a library was chosen.
+// `name_path` and `data_path` change only when the answer is not empty.
+SelectionEnd SelectLibrary(Session& session, const SelectionTexts& texts, std::string& base,
+                           std::string& name_path, std::string& data_path) {
   console::Console& console = session.console;
   console.PrintLine("");
   console.PrintLine(texts.header);
   console.PrintLine("");
   if (!ListLibraries(session, texts)) {
     base.clear();
-    return false;
+    return SelectionEnd::kNoLibrary;
   }
   console.PrintLine("");
   console.PrintLine("");
   console.PrintLine(texts.prompt);
   base = console.InputLine();
-  if (base.empty()) return false;
+  if (base.empty()) return SelectionEnd::kCancelled;
   name_path = base + std::string(texts.name_extension);
   data_path = base + std::string(texts.data_extension);
   // The data or shape file is tested too: a conversion must never find its source half there.
   if (files::FileExists(session.directory, name_path) &&
       files::FileExists(session.directory, data_path)) {
-    return true;
+    return SelectionEnd::kChosen;
   }
   console.PrintLine("File does not exist");
   base.clear();
-  return false;
+  return SelectionEnd::kNoLibrary;
 }
 
 }  // namespace
@@ -110,28 +111,35 @@ std::string PrintShopTargetBase(std::string_view base) {
   // prefix ("A:CLIP") is no separator and stays part of the name.
   const std::size_t separator = base.find_last_of("/\\");
   if (separator != std::string_view::npos) base.remove_prefix(separator + 1);
+  // An answer that already names the pair, in any case ("grbirds.NAM"), gets no second
+  // extension.
+  for (std::string_view extension : {".nam", ".dat"}) {
+    if (files::EndsWithExtension(base, extension)) {
+      base.remove_suffix(extension.size());
+      break;
+    }
+  }
   if (base.substr(0, 2) == "gr") return std::string(base);
   return "gr" + std::string(base.substr(0, kTargetNameBytes));
 }
 
-void SelectPrintShopLibrary(Session& session) {
+SelectionEnd SelectPrintShopLibrary(Session& session) {
   Selection& selection = session.selection;
-  SelectLibrary(session, kPrintShopTexts, selection.PrintShopBase, selection.PsNamPath,
-                selection.PsDatPath);
+  return SelectLibrary(session, kPrintShopTexts, selection.PrintShopBase, selection.PsNamPath,
+                       selection.PsDatPath);
 }
 
-void SelectPrintMasterLibrary(Session& session) {
+SelectionEnd SelectPrintMasterLibrary(Session& session) {
   Selection& selection = session.selection;
-  SelectLibrary(session, kPrintMasterTexts, selection.PrintMasterBase, selection.PmSdrPath,
-                selection.PmShpPath);
+  return SelectLibrary(session, kPrintMasterTexts, selection.PrintMasterBase, selection.PmSdrPath,
+                       selection.PmShpPath);
 }
 
-void SelectPrintMasterForPrintShop(Session& session) {
+SelectionEnd SelectPrintMasterForPrintShop(Session& session) {
   Selection& selection = session.selection;
-  if (!SelectLibrary(session, kPrintMasterTexts, selection.PrintMasterBase, selection.PmSdrPath,
-                     selection.PmShpPath)) {
-    return;
-  }
+  const SelectionEnd source = SelectLibrary(session, kPrintMasterTexts, selection.PrintMasterBase,
+                                            selection.PmSdrPath, selection.PmShpPath);
+  if (source != SelectionEnd::kChosen) return source;
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
   // A new answer replaces the base name but not the source paths. An empty answer names the
@@ -143,7 +151,7 @@ void SelectPrintMasterForPrintShop(Session& session) {
     // Either file of the pair existing (readable or not, a directory included) takes the name,
     // so that neither is ever overwritten without a question.
     if (!directory.NameTaken(selection.NewNamPath) && !directory.NameTaken(selection.NewDatPath)) {
-      return;
+      return selection.PrintMasterBase.empty() ? SelectionEnd::kCancelled : SelectionEnd::kChosen;
     }
     console.PrintLine("\a");
     console.PrintItem("Print Shop Library file ");

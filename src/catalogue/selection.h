@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/outcome.h"
 #include "catalogue/session.h"
 
 namespace meldix::catalogue {
@@ -18,16 +19,21 @@ std::string FormatListEntry(std::string_view entry);
 // The base name (no extension) of the Print Shop library made from the PrintMaster library
 // `base`: the file-name part of `base` (after its last `/` or `\`) when it begins with the bytes
 // "gr", else "gr" and its first six bytes. The target lies in the working directory whatever
-// directory the source was typed with. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI",
-// "grandmothers" -> "grandmothers", "" -> "gr".
+// directory the source was typed with. An extension of the pair (".nam", ".dat", in any case)
+// at its end is dropped first. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI",
+// "grandmothers" -> "grandmothers", "grbirds.nam" -> "grbirds", "birds.DAT" -> "grbirds",
+// "" -> "gr".
 std::string PrintShopTargetBase(std::string_view base);
 
 // Each selection succeeds only when both files of the typed library can be opened for reading;
 // otherwise it prints "File does not exist" and empties the base (the paths keep the answer).
-void SelectPrintShopLibrary(Session& session);
-void SelectPrintMasterLibrary(Session& session);
+// The result tells a library chosen (base not empty) from an empty answer and from no library
+// found (the no-library message or "File does not exist").
+SelectionEnd SelectPrintShopLibrary(Session& session);
+SelectionEnd SelectPrintMasterLibrary(Session& session);
 // Also sets NewNamPath and NewDatPath to a Print Shop pair of which neither name is taken,
-// asking for a new name as long as one is.
-void SelectPrintMasterForPrintShop(Session& session);
+// asking for a new name as long as one is. An empty answer there that leaves the base empty
+// (its "gr" pair free) is a cancel.
+SelectionEnd SelectPrintMasterForPrintShop(Session& session);
 
 }  // namespace meldix::catalogue

@@ -59,6 +59,11 @@ TEST(PrintShopTargetBaseTest, PutsGrInFrontOfTheFileNamePart) {
            {"clips/grbirth", "grbirth"},
            {"clips/", "gr"},
            {"A:CLIP", "grA:CLIP"},
+           // An extension of the pair, in any case, is dropped before the rule.
+           {"grbirds.nam", "grbirds"},
+           {"birds.NAM", "grbirds"},
+           {"grbirds.Dat", "grbirds"},
+           {"birds.sdr", "grbirds."},
        }) {
     SCOPED_TRACE(c.base);
     EXPECT_EQ(PrintShopTargetBase(c.base), c.target);
@@ -132,7 +137,7 @@ TEST(SelectPrintMasterLibraryTest, ListsAndTestsTheNameAndShapeFiles) {
 TEST(SelectionTest, NoLibraryMissingFileAndEmptyAnswerLeaveTheBaseEmpty) {
   struct Case {
     const char* what;
-    void (*select)(Session&);
+    SelectionEnd (*select)(Session&);
     std::vector<std::string> files;
     std::vector<std::string> directories;
     std::string typed;
@@ -169,7 +174,9 @@ TEST(SelectionTest, NoLibraryMissingFileAndEmptyAnswerLeaveTheBaseEmpty) {
     selection.PrintShopBase = selection.PrintMasterBase = "old";
     selection.PsNamPath = selection.PmSdrPath = "old";
     StartConversion(test);
-    c.select(test.session);
+    // Only an empty answer is the user's own cancel; every message means no library found.
+    EXPECT_EQ(c.select(test.session),
+              c.message.empty() ? SelectionEnd::kCancelled : SelectionEnd::kNoLibrary);
     const std::vector<std::string> rows = test.Rows();
     EXPECT_EQ(rows[static_cast<std::size_t>(c.message_row - 1)], c.message);
     EXPECT_EQ(rows[static_cast<std::size_t>(c.message_row)], "");
@@ -206,6 +213,13 @@ TEST(SelectPrintMasterForPrintShopTest, AsksAgainWhileEitherTargetFileExists) {
        "other",
        "grother.nam",
        "grother.dat"},
+      {"new name typed with the extension",
+       {"GRCLIPAR.NAM"},
+       {"grbirds.nam"},
+       {"grclipar"},
+       "grbirds.nam",
+       "grbirds.nam",
+       "grbirds.dat"},
       {"empty answer, gr.nam free", {"GRCLIPAR.NAM"}, {""}, {"grclipar"}, "", "gr.nam", "gr.dat"},
       {"empty answer, gr.nam exists",
        {"GRCLIPAR.NAM", "GR.NAM"},
@@ -223,7 +237,9 @@ TEST(SelectPrintMasterForPrintShopTest, AsksAgainWhileEitherTargetFileExists) {
     WriteFiles(test, {"CLIPART.SDR", "CLIPART.SHP"});
     WriteFiles(test, c.files);
     StartConversion(test);
-    SelectPrintMasterForPrintShop(test.session);
+    // An empty answer that leaves the base empty is a cancel.
+    EXPECT_EQ(SelectPrintMasterForPrintShop(test.session),
+              c.base.empty() ? SelectionEnd::kCancelled : SelectionEnd::kChosen);
 
     // From row 8 on: the answer, then per existing target the bell's empty line, the report,
     // the request and the new answer.

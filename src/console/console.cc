@@ -409,6 +409,11 @@ void Console::AwaitKeystroke() {
   }
 }
 
+void Console::HoldUntilKey() {
+  keyboard_.DiscardTypeAhead();
+  NextKey();
+}
+
 void Console::TranscribeRows(int first, int last) {
   for (int row = first; row <= last; ++row) TranscribeRow(row);
 }

@@ -29,6 +29,9 @@ class Console {
  public:
   Console(terminal::Display& display, terminal::Keyboard& keyboard, ConsoleOptions options = {});
 
+  // True when standard input and standard output are both terminals: a person watches.
+  bool interactive() const { return options_.interactive; }
+
   terminal::TextScreen& screen() { return screen_; }
   const terminal::TextScreen& screen() const { return screen_; }
 
@@ -59,6 +62,11 @@ class Console {
   std::string PollKey();
   // Blocks until a keystroke is waiting; throws base::Break when the input has ended.
   void AwaitKeystroke();
+
+  // Holds the screen as it stands until the next keystroke, which is dropped. Keys typed before
+  // the hold are dropped first, so that only a key pressed while the screen is up ends it. The
+  // input ending ends the hold as well.
+  void HoldUntilKey();
 
   // Hands rows first..last to the transcript as they stand (the title screen, the closing
   // notice: screens drawn straight into the cells, not through the cursor).

@@ -26,9 +26,12 @@ void DrawBox(TextScreen& screen, int left, int top, int right, int bottom, Frame
       if (lines) {
         const bool top_edge = row == top - 1, bottom_edge = row == bottom + 1;
         const bool left_edge = column == left - 1, right_edge = column == right + 1;
-        if (top_edge) character = left_edge ? 201 : right_edge ? 187 : 205;
-        else if (bottom_edge) character = left_edge ? 200 : right_edge ? 188 : 205;
-        else if (left_edge || right_edge) character = 186;
+        if (top_edge)
+          character = left_edge ? 201 : right_edge ? 187 : 205;
+        else if (bottom_edge)
+          character = left_edge ? 200 : right_edge ? 188 : 205;
+        else if (left_edge || right_edge)
+          character = 186;
       }
       PutCell(screen, row, column, character, attribute);
     }

@@ -19,11 +19,7 @@ TEST(RemoveRange, KeptBytesMoveToTheFrontAndTheLastByteFillsTheRest) {
     int kept;
   };
   const std::vector<Case> cases = {
-      {"A/B", "ABB", 2},
-      {"/A/", "A//", 1},
-      {"", "", 0},
-      {"///", "///", 0},
-      {"AB", "AB", 2},
+      {"A/B", "ABB", 2}, {"/A/", "A//", 1}, {"", "", 0}, {"///", "///", 0}, {"AB", "AB", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,7 +76,11 @@ TEST(PutText, RunsPastColumn80IntoTheNextRowAndKeepsAttributes) {
   TextScreen screen;
   screen.at(3, 79).attribute = 0x1E;
   screen.at(4, 1).attribute = 0x70;
-  PutText(screen, std::string("AB\xCD" "DE", 5), 3, 78);
+  PutText(screen,
+          std::string("AB\xCD"
+                      "DE",
+                      5),
+          3, 78);
   EXPECT_EQ(screen.RowText(3), std::string(77, ' ') + "AB\xCD");
   EXPECT_EQ(screen.RowText(4), "DE" + std::string(78, ' '));
   EXPECT_EQ(screen.at(3, 79).attribute, 0x1E);

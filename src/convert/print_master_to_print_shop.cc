@@ -4,14 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "formats/library_format.h"
 #include "convert/target_names.h"
-#include "base/error.h"
+#include "files/input_file.h"
+#include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/library_format.h"
 
 namespace meldix::convert {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 constexpr std::string_view kTitle = "PrintMaster/NewsMaster Library to Print Shop Library";
 constexpr std::string_view kNameExtension = ".nam";
 constexpr std::string_view kDataExtension = "dat";
+constexpr std::string_view kTypedDataExtension = ".dat";
 constexpr std::string_view kPrintShopPrefix = "gr";
 
 // Asks for another name as long as either file of the pair is taken (readable or not). An empty
@@ -32,22 +35,35 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
     console.PrintLine("Enter new filename");
-    nam_path = TypedTargetPath(console.InputLine(), kNameExtension, kPrintShopPrefix);
+    nam_path =
+        TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension, kPrintShopPrefix);
   }
   return nam_path;
 }
 
+// Puts the pair in place. A name taken since it was tested gets the same question as any taken
+// name, and the pair goes in under the answer.
+void PlacePair(catalogue::Session& session, files::PendingTargets& targets) {
+  catalogue::Selection& selection = session.selection;
+  while (!targets.Keep()) {
+    selection.NewNamPath = FreeTargetPath(session, selection.NewNamPath);
+    selection.NewDatPath = CompanionPath(selection.NewNamPath, kDataExtension);
+    targets.Rename(0, selection.NewNamPath);
+    targets.Rename(1, selection.NewDatPath);
+  }
+}
+
 }  // namespace
 
-void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
   catalogue::Selection& selection = session.selection;
 
   console.ClearView();
   console.PrintLine(kTitle);
-  catalogue::SelectPrintMasterForPrintShop(session);
-  if (selection.PrintMasterBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintMasterForPrintShop(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
                                              selection.PmSdrPath,
                                              /*empty_row_after_reading=*/true);
@@ -64,6 +80,7 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
   files::PendingTargets targets(directory);
   files::OutputFile& name_file = targets.Create(selection.NewNamPath);
   files::OutputFile& data_file = targets.Create(selection.NewDatPath);
+  int written = 0;
 
   for (int index = 1; index <= count; ++index) {
     const std::string_view name = session.name_table.Entry(index);
@@ -74,18 +91,24 @@ void ConvertPrintMasterToPrintShop(catalogue::Session& session) {
     if (!record) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.
-      targets.Keep();
+      PlacePair(session, targets);
       throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
     if (record->header.IsStandard()) {
       data_file.Write(record->bitmap);
       name_file.Write(name);
+      ++written;
     } else {
       console.PrintItem("cannot be converted.");
     }
     console.PrintLine("");
   }
-  targets.Keep();
+  PlacePair(session, targets);
+  return {.end = catalogue::ConversionOutcome::End::kLibrary,
+          .graphic_count = count,
+          .graphics_written = written,
+          .name_path = selection.NewNamPath,
+          .data_path = selection.NewDatPath};
 }
 
 }  // namespace meldix::convert

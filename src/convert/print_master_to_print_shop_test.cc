@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/print_shop_to_print_master.h"
 #include "base/error.h"
+#include "convert/print_shop_to_print_master.h"
 #include "support/library_bytes.h"
 #include "support/program_fixture.h"
 
@@ -132,6 +132,8 @@ TEST(PrintMasterToPrintShopTest, TypedNamesAndEitherExistingFileOfThePair) {
   const Case cases[] = {
       {"grbirth.nam", {}, "party.nam\n", 1, "grparty.nam", "grparty.dat"},
       {"grbirth.nam", {}, "grparty\n", 1, "grparty.nam", "grparty.dat"},
+      {"grbirth.nam", {}, "grparty.NAM\n", 1, "grparty.nam", "grparty.dat"},
+      {"grbirth.nam", {}, "party.Dat\n", 1, "grparty.nam", "grparty.dat"},
       {"grbirth.nam", {}, "\n", 1, "gr.nam", "gr.dat"},
       {"grbirth.nam", {}, "abcdefghij\n", 1, "grabcdef.nam", "grabcdef.dat"},
       {"grbirth.nam", {}, "sub/party\n", 1, "sub/grparty.nam", "sub/grparty.dat"},
@@ -152,6 +154,16 @@ TEST(PrintMasterToPrintShopTest, TypedNamesAndEitherExistingFileOfThePair) {
     EXPECT_EQ(s.temp.Read(c.nam), Names(2));
     EXPECT_EQ(s.temp.Read(c.dat), Pattern(572, 1) + Pattern(572, 2));
   }
+}
+
+TEST(PrintMasterToPrintShopTest, ANewNameTypedWithItsExtensionAtTheSelectionNamesThePair) {
+  ProgramFixture s("birth\ngrbirds.nam\n");
+  WriteTwoGraphics(s);
+  s.temp.Write("GRBIRTH.NAM", "old");
+  ConvertPrintMasterToPrintShop(s.session);
+  EXPECT_EQ(s.temp.Read("grbirds.nam"), Names(2));
+  EXPECT_EQ(s.temp.Read("grbirds.dat"), Pattern(572, 1) + Pattern(572, 2));
+  EXPECT_FALSE(s.temp.Exists("grbirds.nam.nam"));
 }
 
 TEST(PrintMasterToPrintShopTest, ShortShapeFileKeepsExactlyTheWholeRecords) {

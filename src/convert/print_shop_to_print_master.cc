@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "formats/library_format.h"
 #include "convert/target_names.h"
-#include "base/error.h"
+#include "files/input_file.h"
+#include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/library_format.h"
 
 namespace meldix::convert {
 namespace {
@@ -22,6 +24,7 @@ namespace {
 constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
 constexpr std::string_view kNameExtension = ".sdr";
 constexpr std::string_view kShapeExtension = "shp";
+constexpr std::string_view kTypedShapeExtension = ".shp";
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
 // Asks for another name as long as either file of the pair is taken (readable or not), so that
@@ -40,29 +43,44 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = TypedTargetPath(answer, kNameExtension);
+    sdr_path = TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
+  }
+  return sdr_path;
+}
+
+// Puts the pair in place. A name taken since it was tested gets the same question as any taken
+// name, and the pair goes in under the answer. Returns the name file's path it went in under, or
+// nullopt when an empty answer let it go.
+std::optional<std::string> PlacePair(catalogue::Session& session, files::PendingTargets& targets,
+                                     std::string sdr_path) {
+  while (!targets.Keep()) {
+    const std::optional<std::string> free_path = FreeTargetPath(session, sdr_path);
+    if (!free_path) return std::nullopt;
+    sdr_path = *free_path;
+    targets.Rename(0, sdr_path);
+    targets.Rename(1, CompanionPath(sdr_path, kShapeExtension));
   }
   return sdr_path;
 }
 
 }  // namespace
 
-void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& session) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
   const catalogue::Selection& selection = session.selection;
 
   console.ClearView();
   console.PrintLine(kTitle);
-  catalogue::SelectPrintShopLibrary(session);
-  if (selection.PrintShopBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintShopLibrary(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
                                              selection.PsNamPath,
                                              /*empty_row_after_reading=*/true);
 
   const std::optional<std::string> sdr_path = FreeTargetPath(
       session, PrintMasterTargetBase(selection.PrintShopBase) + std::string(kNameExtension));
-  if (!sdr_path) return;
+  if (!sdr_path) return {};
   const std::string shp_path = CompanionPath(*sdr_path, kShapeExtension);
 
   // The source is opened before any target exists: a data file that vanished since the
@@ -93,12 +111,18 @@ void ConvertPrintShopToPrintMaster(catalogue::Session& session) {
     if (!bitmap) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it
       // was read would leave more names than shapes: then both files go.
-      if (index == names_written + 1) targets.Keep();
+      if (index == names_written + 1) PlacePair(session, targets, *sdr_path);
       throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
     shape_file.Write(formats::StandardShapeRecord(*bitmap));
   }
-  targets.Keep();
+  const std::optional<std::string> placed_path = PlacePair(session, targets, *sdr_path);
+  if (!placed_path) return {};
+  return {.end = catalogue::ConversionOutcome::End::kLibrary,
+          .graphic_count = count,
+          .graphics_written = count,
+          .name_path = *placed_path,
+          .data_path = CompanionPath(*placed_path, kShapeExtension)};
 }
 
 }  // namespace meldix::convert

@@ -100,11 +100,18 @@ TEST(PrintShopToPrintMasterTest, TypedNamesAndEitherExistingFileOfThePair) {
   };
   const Case cases[] = {
       {{"birth.sdr"}, "party.sdr\n", 1, "party.sdr", "party.shp"},
-      {{"birth.sdr"}, "BIG.SDR\n", 1, "BIG.SDR.sdr", "BIG.SDR.shp"},
+      // A typed extension of the pair, in any case, names that pair.
+      {{"birth.sdr"}, "BIG.SDR\n", 1, "BIG.sdr", "BIG.shp"},
+      {{"birth.sdr"}, "mine.shp\n", 1, "mine.sdr", "mine.shp"},
+      {{"birth.sdr", "SAMPLE.SDR", "SAMPLE.SHP"}, "SAMPLE.SDR\nmine\n", 2, "mine.sdr", "mine.shp"},
+      {{"birth.sdr"}, "abcdefghijk.Sdr\n", 1, "abcdefgh.sdr", "abcdefgh.shp"},
       {{"birth.sdr"}, "abcdefghijk\n", 1, "abcdefgh.sdr", "abcdefgh.shp"},
       {{"birth.shp"}, "party\n", 1, "party.sdr", "party.shp"},
       {{"BIRTH.SHP"}, "party\n", 1, "party.sdr", "party.shp"},
       {{"birth.sdr", "party.shp"}, "party\nfresh\n", 2, "fresh.sdr", "fresh.shp"},
+      // A typed é is byte 130 in the program and UTF-8 on the host; the host's CAFÉ is taken.
+      {{"birth.sdr"}, "caf\x82\n", 1, "café.sdr", "café.shp"},
+      {{"birth.sdr", "CAFÉ.SHP"}, "caf\x82\nth\x82\n", 2, "thé.sdr", "thé.shp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/dos_name.h"
+
 namespace meldix::convert {
 namespace {
 
@@ -32,9 +34,15 @@ std::string PrintMasterTargetBase(std::string_view print_shop_base) {
 }
 
 std::string TypedTargetPath(std::string_view answer, std::string_view extension,
-                            std::string_view prefix) {
+                            std::string_view companion_extension, std::string_view prefix) {
+  for (std::string_view typed : {extension, companion_extension}) {
+    if (files::EndsWithExtension(answer, typed)) {
+      answer.remove_suffix(typed.size());
+      break;
+    }
+  }
   std::string path(answer);
-  if (!path.ends_with(extension)) path.append(extension);
+  path.append(extension);
   const std::size_t name_start = FileNameStart(path);
   if (std::string_view(path).substr(name_start, prefix.size()) != prefix) {
     path.insert(name_start, prefix);

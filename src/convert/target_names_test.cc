@@ -35,7 +35,11 @@ TEST(TypedTargetPathTest, PrintMasterNameKeepsItsExtension) {
   const Case cases[] = {
       {"party", "party.sdr"},
       {"party.sdr", "party.sdr"},
-      {"BIG.SDR", "BIG.SDR.sdr"},
+      {"BIG.SDR", "BIG.sdr"},
+      {"SAMPLE.SDR", "SAMPLE.sdr"},
+      {"mine.shp", "mine.sdr"},
+      {"mine.SHP.sdr", "mine.SHP.sdr"},
+      {"ABCDEFGHIJ.Shp", "ABCDEFGH.sdr"},
       {"abcdefgh", "abcdefgh.sdr"},
       {"abcdefghijk", "abcdefgh.sdr"},
       {"abcdefghijk.sdr", "abcdefgh.sdr"},
@@ -44,7 +48,7 @@ TEST(TypedTargetPathTest, PrintMasterNameKeepsItsExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(TypedTargetPath(c.input, ".sdr"), c.expected);
+    EXPECT_EQ(TypedTargetPath(c.input, ".sdr", ".shp"), c.expected);
   }
 }
 
@@ -52,6 +56,9 @@ TEST(TypedTargetPathTest, PrintShopNameBeginsWithGrAndKeepsItsExtension) {
   const Case cases[] = {
       {"party", "grparty.nam"},
       {"party.nam", "grparty.nam"},
+      {"grbirds.nam", "grbirds.nam"},
+      {"GRBIRDS.NAM", "grGRBIRD.nam"},
+      {"birds.DAT", "grbirds.nam"},
       {"grparty", "grparty.nam"},
       {"", "gr.nam"},
       {"GRparty", "grGRpart.nam"},
@@ -62,7 +69,7 @@ TEST(TypedTargetPathTest, PrintShopNameBeginsWithGrAndKeepsItsExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(TypedTargetPath(c.input, ".nam", "gr"), c.expected);
+    EXPECT_EQ(TypedTargetPath(c.input, ".nam", ".dat", "gr"), c.expected);
   }
 }
 

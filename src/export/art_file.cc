@@ -6,11 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/ascii_case.h"
+#include "base/error.h"
 #include "console/console.h"
 #include "console/utilities.h"
 #include "files/dos_name.h"
-#include "base/error.h"
+#include "files/output_file.h"
+#include "files/pending_targets.h"
 #include "files/working_directory.h"
 
 namespace meldix::picture_export {
@@ -32,6 +36,21 @@ std::string NumberedArtName(int number) {
   return "ART" + std::string(zeros, '0') + digits + std::string(kExtension);
 }
 
+// The question for a picture name that is taken; nullopt for an empty answer (a cancel).
+std::optional<std::string> AskForAnotherArtName(console::Console& console,
+                                                std::string_view candidate,
+                                                bool blank_line_after_answer) {
+  console.PrintLine("\x07");
+  console.PrintItem("PFS: First Publisher .ART file ");
+  console.PrintItem(candidate);
+  console.PrintLine(" already exists.");
+  console.PrintLine("Enter new filename");
+  const std::string answer = console.InputLine();
+  if (answer.empty()) return std::nullopt;
+  if (blank_line_after_answer) console.PrintLine("");
+  return ArtNameFromAnswer(answer);
+}
+
 }  // namespace
 
 std::string DefaultArtName(std::string_view entry, int number) {
@@ -49,12 +68,12 @@ std::string DefaultArtName(std::string_view entry, int number) {
 }
 
 std::string ArtNameFromAnswer(std::string_view answer) {
+  // An answer that ends in the extension, in any case, gets no second one, and the cut to 8
+  // applies to the name before it.
+  if (files::EndsWithExtension(answer, kExtension)) answer.remove_suffix(kExtension.size());
   std::string name(answer.substr(0, kNameBytesUsed));
-  if (!name.ends_with(kExtension)) name += kExtension;
-  for (char& byte : name) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
-  return name;
+  name += kExtension;
+  return base::AsciiUpperCase(name);
 }
 
 std::optional<std::string> ChooseArtName(catalogue::Session& session, int number,
@@ -68,16 +87,10 @@ std::optional<std::string> ChooseArtName(catalogue::Session& session, int number
     console.PrintItem(" to ");
     console.PrintLine(candidate);
     if (!session.directory.NameTaken(candidate)) return candidate;
-
-    console.PrintLine("\x07");
-    console.PrintItem("PFS: First Publisher .ART file ");
-    console.PrintItem(candidate);
-    console.PrintLine(" already exists.");
-    console.PrintLine("Enter new filename");
-    const std::string answer = console.InputLine();
-    if (answer.empty()) return std::nullopt;
-    if (blank_line_after_answer) console.PrintLine("");
-    candidate = ArtNameFromAnswer(answer);
+    std::optional<std::string> answer =
+        AskForAnotherArtName(console, candidate, blank_line_after_answer);
+    if (!answer) return std::nullopt;
+    candidate = std::move(*answer);
   }
 }
 
@@ -100,35 +113,43 @@ void WriteArtHeader(files::OutputFile& picture, std::uint16_t width_pixels, int 
   picture.Write(ArtHeader(width_pixels, source_rows));
 }
 
-void WriteArtRow(files::OutputFile& picture, std::string_view row) {
-  picture.Write(ArtLines(row));
-}
+void WriteArtRow(files::OutputFile& picture, std::string_view row) { picture.Write(ArtLines(row)); }
 
-void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
-                  std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
-                  std::string_view bitmap) {
-  files::PendingTargets pending(directory);
-  files::OutputFile& picture = pending.Create(name);
+void WriteArtFile(files::OutputFile& picture, std::uint16_t width_pixels, std::size_t row_bytes,
+                  std::size_t source_rows, std::string_view bitmap) {
   WriteArtHeader(picture, width_pixels, static_cast<int>(source_rows));
   for (std::size_t row = 0; row < source_rows; ++row) {
     WriteArtRow(picture, bitmap.substr(row * row_bytes, row_bytes));
   }
-  pending.Keep();
 }
 
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture) {
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture) {
   for (int number = 1; number <= graphic_count; ++number) {
     const std::string_view entry = session.name_table.Entry(number);
-    const std::optional<std::string> name = ChooseArtName(
+    std::optional<std::string> name = ChooseArtName(
         session, number, entry, DefaultArtName(entry, number), blank_line_after_answer);
-    if (!name) return;
+    if (!name) return {};
     // Read whole before the picture is created, which a shape's size needs anyway.
     const std::optional<SourcePicture> picture = read_picture();
     if (!picture) throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
-    WriteArtFile(session.directory, *name, picture->width_pixels, picture->row_bytes, picture->rows,
+    // Complete and closed before it takes its name, so that a picture is never seen half.
+    files::PendingTargets pending(session.directory);
+    WriteArtFile(pending.Create(*name), picture->width_pixels, picture->row_bytes, picture->rows,
                  picture->bitmap);
+    // A name taken since it was tested gets the same question as any taken name, and the
+    // picture goes in under the answer; a cancel lets it go with the rest.
+    while (!pending.Keep()) {
+      name = AskForAnotherArtName(session.console, *name, blank_line_after_answer);
+      if (name) name = ChooseArtName(session, number, entry, *name, blank_line_after_answer);
+      if (!name) return {};
+      pending.Rename(0, *name);
+    }
   }
+  return {.end = catalogue::ConversionOutcome::End::kPictures,
+          .graphic_count = graphic_count,
+          .graphics_written = graphic_count};
 }
 
 }  // namespace meldix::picture_export

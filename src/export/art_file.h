@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/outcome.h"
 #include "catalogue/session.h"
-#include "files/working_directory.h"
+#include "files/output_file.h"
 
 namespace meldix::picture_export {
 
@@ -29,10 +30,11 @@ inline constexpr std::size_t kArtHeaderBytes = 8;
 // REQUIRES: 1 <= number <= 99999.
 std::string DefaultArtName(std::string_view entry, int number);
 
-// The picture name made from an answer typed at "Enter new filename": its first 8 bytes, then
-// ".ART" unless those already end in exactly ".ART" (case counts, and the cut comes first), then
-// the letters a-z made capitals; no other byte is changed. "dog" -> "DOG.ART", "DOG.ART" ->
-// "DOG.ART", "dog.art" -> "DOG.ART.ART", "ABCDE.ART" -> "ABCDE.AR.ART".
+// The picture name made from an answer typed at "Enter new filename": the answer without its
+// ".ART" when it ends in one (in any case, as DOS names have none), cut to its first 8 bytes,
+// then ".ART", then the letters a-z made capitals; no other byte is changed. "dog" -> "DOG.ART",
+// "DOG.ART" -> "DOG.ART", "star.art" -> "STAR.ART", "BIRTHDAYS.art" -> "BIRTHDAY.ART",
+// "CAT.PIC" -> "CAT.PIC.ART".
 std::string ArtNameFromAnswer(std::string_view answer);
 
 // Settles the picture name of graphic `number`: prints the progress line ("Converting Graphic # ",
@@ -56,13 +58,12 @@ std::string ArtLines(std::string_view row);
 void WriteArtHeader(files::OutputFile& picture, std::uint16_t width_pixels, int source_rows);
 void WriteArtRow(files::OutputFile& picture, std::string_view row);
 
-// Creates the picture `name` and writes a bitmap of `source_rows` rows of `row_bytes` bytes
-// into it, as one target that is kept only once it is complete and closed: a failure on the way
-// (a full disk) removes this picture, and the pictures written before stay.
+// Writes the picture of a bitmap of `source_rows` rows of `row_bytes` bytes into `picture`, a
+// pending target: a failure on the way (a full disk) removes this picture, and the pictures
+// written before stay.
 // REQUIRES: bitmap.size() == row_bytes * source_rows, source_rows <= 32767.
-void WriteArtFile(files::WorkingDirectory& directory, std::string_view name,
-                  std::uint16_t width_pixels, std::size_t row_bytes, std::size_t source_rows,
-                  std::string_view bitmap);
+void WriteArtFile(files::OutputFile& picture, std::uint16_t width_pixels, std::size_t row_bytes,
+                  std::size_t source_rows, std::string_view bitmap);
 
 // One graphic's bitmap as the picture export takes it from a library.
 struct SourcePicture {
@@ -76,8 +77,11 @@ struct SourcePicture {
 // settled first (the progress line, and the question when the picture exists; a cancel ends
 // the loop with nothing more read), then `read_picture` reads the graphic whole from the open
 // source and the picture is written. A graphic the source does not hold whole (`read_picture`
-// gives nullopt) gets no picture: Failure(kInputPastEndOfFile), the earlier pictures stay.
-void ExportPictures(catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-                    const std::function<std::optional<SourcePicture>()>& read_picture);
+// gives nullopt) gets no picture: Failure(kInputPastEndOfFile), the earlier pictures stay. A
+// picture is put in place once complete; a name taken in the meantime gets the question again.
+// Returns a cancelled outcome, or the pictures written: one for every graphic.
+catalogue::ConversionOutcome ExportPictures(
+    catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
+    const std::function<std::optional<SourcePicture>()>& read_picture);
 
 }  // namespace meldix::picture_export

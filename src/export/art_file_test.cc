@@ -57,7 +57,7 @@ TEST(DefaultArtName, NumbersANameThatWouldBeEmptyHiddenOrOnAnotherDrive) {
       {std::string(16, '\0'), 7, "ART00007.ART"},  {std::string(16, ' '), 12345, "ART12345.ART"},
       {std::string(16, '/'), 1, "ART00001.ART"},   {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
       {Entry(".HIDDEN", '\0'), 2, "ART00002.ART"}, {Entry("/..", '/'), 150, "ART00150.ART"},
-      {Entry(" .X", '\0'), 9, "ART00009.ART"},    {Entry("A:CAT", ' '), 3, "ART00003.ART"},
+      {Entry(" .X", '\0'), 9, "ART00009.ART"},     {Entry("A:CAT", ' '), 3, "ART00003.ART"},
       {Entry("CAT:A", ' '), 4, "CAT:A.ART"},
   };
   for (const Case& c : cases) {
@@ -66,7 +66,7 @@ TEST(DefaultArtName, NumbersANameThatWouldBeEmptyHiddenOrOnAnotherDrive) {
   }
 }
 
-TEST(ArtNameFromAnswer, CutsToEightAddsTheExtensionAndMakesCapitals) {
+TEST(ArtNameFromAnswer, CutsToEightKeepsOneExtensionAndMakesCapitals) {
   struct Case {
     std::string answer;
     std::string expected;
@@ -74,9 +74,14 @@ TEST(ArtNameFromAnswer, CutsToEightAddsTheExtensionAndMakesCapitals) {
   const Case cases[] = {
       {"dog", "DOG.ART"},
       {"DOG.ART", "DOG.ART"},
-      {"dog.art", "DOG.ART.ART"},
+      // The extension typed in any case: no second one, and the cut to 8 before it.
+      {"dog.art", "DOG.ART"},
+      {"star.art", "STAR.ART"},
+      {"Star.Art", "STAR.ART"},
       {"BIRTHDAYS", "BIRTHDAY.ART"},
-      {"ABCDE.ART", "ABCDE.AR.ART"},
+      {"BIRTHDAYS.art", "BIRTHDAY.ART"},
+      {"ABCDE.ART", "ABCDE.ART"},
+      {"ABCDEFGH.ART", "ABCDEFGH.ART"},
       {"CAT.PIC", "CAT.PIC.ART"},
       {"cat3", "CAT3.ART"},
       {"a", "A.ART"},

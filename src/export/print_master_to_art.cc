@@ -20,11 +20,11 @@ constexpr std::string_view kTitle =
 
 }  // namespace
 
-void ConvertPrintMasterToArt(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintMasterToArt(catalogue::Session& session) {
   session.console.ClearView();
   session.console.PrintLine(kTitle);
-  catalogue::SelectPrintMasterLibrary(session);
-  if (session.selection.PrintMasterBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintMasterLibrary(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int graphic_count =
       catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
                                session.selection.PmSdrPath, /*empty_row_after_reading=*/false);
@@ -33,13 +33,14 @@ void ConvertPrintMasterToArt(catalogue::Session& session) {
   // selection fails before anything is written.
   files::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
   // The picture takes its size from the shape's header.
-  ExportPictures(session, graphic_count, /*blank_line_after_answer=*/false,
-                 [&shape_file]() -> std::optional<SourcePicture> {
-                   std::optional<formats::ShapeRecord> shape = formats::ReadShapeRecord(shape_file);
-                   if (!shape) return std::nullopt;
-                   return SourcePicture{shape->header.WidthPixels, shape->header.WidthBytes,
-                                        shape->header.HeightRows, std::move(shape->bitmap)};
-                 });
+  return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/false,
+                        [&shape_file]() -> std::optional<SourcePicture> {
+                          std::optional<formats::ShapeRecord> shape =
+                              formats::ReadShapeRecord(shape_file);
+                          if (!shape) return std::nullopt;
+                          return SourcePicture{shape->header.WidthPixels, shape->header.WidthBytes,
+                                               shape->header.HeightRows, std::move(shape->bitmap)};
+                        });
 }
 
 }  // namespace meldix::picture_export

@@ -21,11 +21,11 @@ constexpr std::uint16_t kPrintShopWidthPixels = 88;
 
 }  // namespace
 
-void ConvertPrintShopToArt(catalogue::Session& session) {
+catalogue::ConversionOutcome ConvertPrintShopToArt(catalogue::Session& session) {
   session.console.ClearView();
   session.console.PrintLine(kTitle);
-  catalogue::SelectPrintShopLibrary(session);
-  if (session.selection.PrintShopBase.empty()) return;
+  const catalogue::SelectionEnd chosen = catalogue::SelectPrintShopLibrary(session);
+  if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int graphic_count =
       catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
                                session.selection.PsNamPath, /*empty_row_after_reading=*/false);
@@ -33,13 +33,14 @@ void ConvertPrintShopToArt(catalogue::Session& session) {
   // The source is opened before any picture is created: a data file that vanished after the
   // selection fails before anything is written.
   files::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
-  ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
-                 [&data_file]() -> std::optional<SourcePicture> {
-                   std::optional<std::string> bitmap = formats::ReadPrintShopRecord(data_file);
-                   if (!bitmap) return std::nullopt;
-                   return SourcePicture{kPrintShopWidthPixels, formats::kPrintShopRowBytes,
-                                        formats::kPrintShopRows, std::move(*bitmap)};
-                 });
+  return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
+                        [&data_file]() -> std::optional<SourcePicture> {
+                          std::optional<std::string> bitmap =
+                              formats::ReadPrintShopRecord(data_file);
+                          if (!bitmap) return std::nullopt;
+                          return SourcePicture{kPrintShopWidthPixels, formats::kPrintShopRowBytes,
+                                               formats::kPrintShopRows, std::move(*bitmap)};
+                        });
 }
 
 }  // namespace meldix::picture_export

@@ -1,38 +1,91 @@
-// PendingTargets of working_directory.h: each target is registered with the ending-signal
-// registry while it is pending, so that a signal that ends the program removes it too.
+#include "files/pending_targets.h"
 
-#include "base/ending_signals.h"
+#include <cerrno>
+
+#include "base/error.h"
+#include "files/host_errors.h"
 #include "files/working_directory.h"
 
 namespace meldix::files {
+namespace {
+
+// What renaming into place says when anything of the final name is there already: EEXIST, or
+// for a directory of that name ENOTEMPTY or EISDIR on some file systems, and ELOOP for a
+// symbolic link met where a file was to be.
+bool NameWasTaken(int error) {
+  return error == EEXIST || error == ENOTEMPTY || error == EISDIR || error == ELOOP;
+}
+
+}  // namespace
 
 PendingTargets::PendingTargets(WorkingDirectory& directory) : directory_(directory) {}
 
 PendingTargets::~PendingTargets() {
-  for (Target& target : targets_) {
-    target.file->Abandon();
-    // Removed before it leaves the registry, so that a signal in between still removes it.
-    directory_.Remove(target.file->host_path());
-    base::UnregisterPendingTarget(target.registry_slot);
+  for (const std::unique_ptr<OutputFile>& file : files_) file->Abandon();
+  NoteTemporariesGone();
+}
+
+void PendingTargets::NoteTemporariesGone() noexcept {
+  std::vector<std::string> temporaries;
+  for (std::size_t index = 0; index < group_.size(); ++index) {
+    temporaries.push_back(group_.temporary_path(index));
   }
+  group_.Discard();
+  for (const std::string& temporary : temporaries) directory_.NoteChange(temporary, false);
 }
 
 OutputFile& PendingTargets::Create(std::string_view name) {
-  targets_.reserve(targets_.size() + 1);
-  const base::EndingSignalsHeld held;
-  auto file = std::make_unique<OutputFile>(directory_.Create(name));
-  const int slot = base::RegisterPendingTarget(file->host_path());
-  targets_.push_back({std::move(file), slot});
-  return *targets_.back().file;
+  const std::string host_path = directory_.TargetPath(name);
+  names_.reserve(names_.size() + 1);
+  files_.reserve(files_.size() + 1);
+  auto file = std::unique_ptr<OutputFile>(new OutputFile(&group_, -1));
+  int fd = -1;
+  if (const int error = group_.Add(host_path, &fd); error != 0) {
+    throw base::Failure(CreatingError(error, host_path));
+  }
+  file->fd_ = fd;
+  directory_.NoteChange(group_.temporary_path(group_.size() - 1), true);
+  names_.emplace_back(name);
+  files_.push_back(std::move(file));
+  return *files_.back();
 }
 
-void PendingTargets::Keep() {
-  for (Target& target : targets_) target.file->Close();
-  for (Target& target : targets_) {
-    base::UnregisterPendingTarget(target.registry_slot);
-    kept_.push_back(std::move(target.file));
+void PendingTargets::Rename(std::size_t index, std::string_view name) {
+  group_.SetFinalPath(index, directory_.TargetPath(name));
+  names_[index] = std::string(name);
+}
+
+bool PendingTargets::Keep() {
+  for (const std::unique_ptr<OutputFile>& file : files_) file->Close();
+  // A name that came into being in another case is as taken as the same name: renaming cannot
+  // see it, the index can.
+  for (std::size_t index = 0; index < group_.size(); ++index) {
+    if (directory_.NameTaken(names_[index])) {
+      taken_name_ = names_[index];
+      return false;
+    }
   }
-  targets_.clear();
+  std::vector<std::pair<std::string, std::string>> moves;  // temporary, final
+  for (std::size_t index = 0; index < group_.size(); ++index) {
+    moves.emplace_back(group_.temporary_path(index), group_.final_path(index));
+  }
+  std::string failed_path;
+  const int error = group_.TryPlace(Placement::kNew, &failed_path);
+  if (error == 0) {
+    for (const auto& [temporary, final_path] : moves) {
+      directory_.NoteChange(temporary, false);
+      directory_.NoteChange(final_path, true);
+    }
+    return true;
+  }
+  if (NameWasTaken(error)) {
+    for (std::size_t index = 0; index < moves.size(); ++index) {
+      if (moves[index].second == failed_path) taken_name_ = names_[index];
+    }
+    return false;
+  }
+  NoteTemporariesGone();
+  throw base::Failure(CreatingError(error, failed_path));
 }
 
 }  // namespace meldix::files

@@ -110,13 +110,12 @@ int StagedGroup::Add(std::string_view final_path, int* fd) {
   *fd = -1;
   entries_.reserve(entries_.size() + 1);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string temporary_path = TemporaryPathBeside(final_path);
-    // Held from the create to the registration: a signal in between would find a file that
+    // Held from the naming to the registration: a signal in between would find a file that
     // the registry does not name yet.
     const base::EndingSignalsHeld held;
+    std::string temporary_path = TemporaryPathBeside(final_path);
     int created;
     do {
-      // O_NONBLOCK: a FIFO could not be there (O_EXCL), but costs nothing to guard against.
       created = ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0666);
     } while (created < 0 && errno == EINTR);

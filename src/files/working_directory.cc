@@ -11,6 +11,8 @@
 #include <set>
 
 #include "files/dos_name.h"
+#include "files/host_errors.h"
+#include "files/host_name.h"
 
 namespace meldix::files {
 namespace {
@@ -46,16 +48,11 @@ std::pair<std::string, std::string> SplitHostPath(std::string path) {
   return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // O_NONBLOCK keeps a FIFO or a device of that name from stopping the program in open(); it
-// has no effect on the regular files that are the only ones used.
-int OpenHost(const std::string& path, int flags, mode_t mode = 0) {
+// has no effect on the regular files that are the only ones read.
+int OpenHost(const std::string& path, int flags) {
   for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -63,45 +60,6 @@ int OpenHost(const std::string& path, int flags, mode_t mode = 0) {
 void ClearNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
-base::ErrorNumber OpeningError(int error, const std::string& host_path) {
-  switch (error) {
-    case ENOENT:
-      return IsDirectory(SplitHostPath(host_path).first) ? base::ErrorNumber::kFileNotFound
-                                                         : base::ErrorNumber::kPathNotFound;
-    case ENOTDIR:
-      return base::ErrorNumber::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ENXIO:
-      return base::ErrorNumber::kPathFileAccessError;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return base::ErrorNumber::kBadFileName;
-    case EMFILE:
-    case ENFILE:
-      return base::ErrorNumber::kTooManyFiles;
-    default:
-      return base::ErrorNumber::kDeviceIoError;
-  }
-}
-
-base::ErrorNumber CreatingError(int error, const std::string& host_path) {
-  switch (error) {
-    case ENOENT:
-      return base::ErrorNumber::kPathNotFound;
-    case EROFS:
-    case ETXTBSY:  // a running program's file: a lock held by another program
-      return base::ErrorNumber::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return base::ErrorNumber::kDiskFull;
-    default:
-      return OpeningError(error, host_path);
-  }
 }
 
 }  // namespace
@@ -127,7 +85,7 @@ class WorkingDirectory::NameIndex {
     by_folded_name_.clear();
     while (const dirent* entry = ::readdir(directory)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..") by_folded_name_[FoldCase(name)].insert(name);
+      if (name != "." && name != "..") by_folded_name_[Key(name)].insert(name);
     }
     ::closedir(directory);
     ++reads;
@@ -137,8 +95,8 @@ class WorkingDirectory::NameIndex {
     return true;
   }
 
-  // The entry that equals `name` without regard to case (the first in byte order when
-  // several do), or nullptr.
+  // The host name of the entry that equals the DOS name `name` without regard to case (the
+  // first in byte order when several do), or nullptr.
   const std::string* Find(const std::string& name) const {
     const auto found = by_folded_name_.find(FoldCase(name));
     return found == by_folded_name_.end() ? nullptr : &*found->second.begin();
@@ -152,9 +110,8 @@ class WorkingDirectory::NameIndex {
   void Change(const std::string& directory, const std::string& name, bool added) {
     if (!loaded_) return;
     if (added) {
-      by_folded_name_[FoldCase(name)].insert(name);
-    } else if (const auto found = by_folded_name_.find(FoldCase(name));
-               found != by_folded_name_.end()) {
+      by_folded_name_[Key(name)].insert(name);
+    } else if (const auto found = by_folded_name_.find(Key(name)); found != by_folded_name_.end()) {
       found->second.erase(name);
       if (found->second.empty()) by_folded_name_.erase(found);
     }
@@ -175,6 +132,8 @@ class WorkingDirectory::NameIndex {
   }
 
  private:
+  // Host names are kept under their DOS names without case.
+  static std::string Key(const std::string& host_name) { return FoldCase(DosFileName(host_name)); }
   std::map<std::string, std::set<std::string>> by_folded_name_;
   timespec stamp_{};
   bool loaded_ = false;
@@ -197,12 +156,18 @@ WorkingDirectory::NameIndex* WorkingDirectory::IndexOf(const std::string& direct
 std::string WorkingDirectory::ResolveComponent(const std::string& directory,
                                                const std::string& component) {
   if (component == "." || component == "..") return component;
+  // The name in UTF-8 as the program makes it; or, for a host name that is not UTF-8, its own
+  // bytes as the listing showed them; or whatever matches without regard to case.
+  const std::string host = HostFileName(component);
   struct stat status {};
-  if (::lstat(Join(directory, component).c_str(), &status) == 0) return component;
+  if (::lstat(Join(directory, host).c_str(), &status) == 0) return host;
+  if (host != component && ::lstat(Join(directory, component).c_str(), &status) == 0) {
+    return component;
+  }
   if (const NameIndex* index = IndexOf(directory)) {
     if (const std::string* found = index->Find(component)) return *found;
   }
-  return component;
+  return host;
 }
 
 WorkingDirectory::HostName WorkingDirectory::Resolve(std::string_view name) {
@@ -224,20 +189,6 @@ void WorkingDirectory::NoteChange(const std::string& host_path, bool added) {
   const auto [directory, name] = SplitHostPath(host_path);
   const auto index = indexes_.find(directory);
   if (index != indexes_.end()) index->second->Change(directory, name, added);
-}
-
-bool WorkingDirectory::IsOpenSource(dev_t device, ino_t inode) const {
-  return std::any_of(open_sources_.begin(), open_sources_.end(), [&](const OpenSource& source) {
-    return source.device == device && source.inode == inode;
-  });
-}
-
-void WorkingDirectory::SourceClosed(dev_t device, ino_t inode) {
-  const auto found =
-      std::find_if(open_sources_.begin(), open_sources_.end(), [&](const OpenSource& source) {
-        return source.device == device && source.inode == inode;
-      });
-  if (found != open_sources_.end()) open_sources_.erase(found);
 }
 
 bool WorkingDirectory::CanOpenForReading(std::string_view name) {
@@ -270,10 +221,11 @@ std::vector<std::string> WorkingDirectory::Search(std::string_view pattern) {
   if (index == nullptr) return {};
   std::vector<std::string> found;
   index->ForEachName([&](const std::string& name) {
-    if (name.front() == '.' || !MatchesPattern(pattern, name)) return;
+    const std::string dos_name = DosFileName(name);
+    if (dos_name.front() == '.' || !MatchesPattern(pattern, dos_name)) return;
     struct stat status {};
     if (::stat(Join(root_, name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      found.push_back(UpperCase(name));
+      found.push_back(UpperCase(dos_name));
     }
   });
   std::sort(found.begin(), found.end());
@@ -283,8 +235,10 @@ std::vector<std::string> WorkingDirectory::Search(std::string_view pattern) {
 
 InputFile WorkingDirectory::OpenForReading(std::string_view name) {
   const HostName host = Resolve(name);
-  if (host.problem == NameProblem::kDrivePrefix) throw base::Failure(base::ErrorNumber::kDeviceUnavailable);
-  if (host.problem == NameProblem::kNotValidOnHost) throw base::Failure(base::ErrorNumber::kBadFileName);
+  if (host.problem == NameProblem::kDrivePrefix)
+    throw base::Failure(base::ErrorNumber::kDeviceUnavailable);
+  if (host.problem == NameProblem::kNotValidOnHost)
+    throw base::Failure(base::ErrorNumber::kBadFileName);
   const int fd = OpenHost(host.path, O_RDONLY);
   if (fd < 0) throw base::Failure(OpeningError(errno, host.path));
   struct stat status {};
@@ -298,31 +252,24 @@ InputFile WorkingDirectory::OpenForReading(std::string_view name) {
     throw base::Failure(base::ErrorNumber::kPathFileAccessError);
   }
   ClearNonBlocking(fd);
-  open_sources_.push_back({status.st_dev, status.st_ino});
-  return InputFile(this, fd, static_cast<std::uint64_t>(status.st_size), status.st_dev,
-                   status.st_ino);
+  return InputFile(fd, static_cast<std::uint64_t>(status.st_size));
 }
 
-OutputFile WorkingDirectory::Create(std::string_view name) {
+std::string WorkingDirectory::TargetPath(std::string_view name) {
   const HostName host = Resolve(name);
-  if (host.problem == NameProblem::kDrivePrefix) throw base::Failure(base::ErrorNumber::kDeviceUnavailable);
-  if (host.problem == NameProblem::kNotValidOnHost) throw base::Failure(base::ErrorNumber::kBadFileName);
-  struct stat status {};
-  if (::stat(host.path.c_str(), &status) == 0) {
-    // Checked before open() truncates: a hard link to an open source is the same file.
-    if (IsOpenSource(status.st_dev, status.st_ino)) throw base::Failure(base::ErrorNumber::kFileAlreadyOpen);
-    // A FIFO would hold the program in open() or write(); a device is no picture or library.
-    if (!S_ISREG(status.st_mode)) throw base::Failure(base::ErrorNumber::kPathFileAccessError);
+  if (host.problem == NameProblem::kDrivePrefix) {
+    throw base::Failure(base::ErrorNumber::kDeviceUnavailable);
   }
-  const int fd = OpenHost(host.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) throw base::Failure(CreatingError(errno, host.path));
-  ClearNonBlocking(fd);
-  NoteChange(host.path, /*added=*/true);
-  return OutputFile(fd, host.path);
-}
-
-void WorkingDirectory::Remove(const std::string& host_path) noexcept {
-  if (::unlink(host_path.c_str()) == 0) NoteChange(host_path, /*added=*/false);
+  if (host.problem == NameProblem::kNotValidOnHost) {
+    throw base::Failure(base::ErrorNumber::kBadFileName);
+  }
+  if (host.path.back() == '/') throw base::Failure(base::ErrorNumber::kPathFileAccessError);
+  // Refused here rather than after the whole target has been written under its temporary name.
+  struct stat status {};
+  if (::lstat(host.path.c_str(), &status) != 0 && errno == ENAMETOOLONG) {
+    throw base::Failure(base::ErrorNumber::kBadFileName);
+  }
+  return host.path;
 }
 
 bool DirectorySearch::FindFirst(std::string_view pattern) {

@@ -1,5 +1,4 @@
 #include "files/working_directory.h"
-#include "base/ending_signals.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/pending_targets.h"
 #include "support/failure.h"
-#include "support/full_disk.h"
 #include "support/temp_directory.h"
 
 namespace meldix::files {
@@ -45,11 +44,6 @@ class WorkingDirectoryTest : public ::testing::Test {
     InputFile file = directory_.OpenForReading(name);
     return file.Read(static_cast<std::size_t>(file.Length()) + 1);
   }
-  void CreateWith(std::string_view name, std::string_view bytes) {
-    OutputFile file = directory_.Create(name);
-    file.Write(bytes);
-    file.Close();
-  }
 
   meldix::testing::TempDirectory temp_;
   WorkingDirectory directory_{temp_.str()};
@@ -79,16 +73,6 @@ TEST_F(WorkingDirectoryTest, AnExactNameWinsOverOneThatDiffersInCase) {
   temp_.Write("abc.nam", "lower");
   EXPECT_EQ(ReadAll("ABC.NAM"), "upper");
   EXPECT_EQ(ReadAll("abc.nam"), "lower");
-}
-
-TEST_F(WorkingDirectoryTest, CreateWritesTheFileThatDiffersOnlyInCase) {
-  temp_.Write("GRABC.NAM", "old contents");
-  fs::create_directory(temp_.path() / "OUT");
-  CreateWith("grabc.nam", "new");
-  CreateWith("out\\grabc.dat", "data");
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"GRABC.NAM", "OUT"}));
-  EXPECT_EQ(temp_.Read("GRABC.NAM"), "new");
-  EXPECT_EQ(temp_.Read("OUT/grabc.dat"), "data");
 }
 
 TEST_F(WorkingDirectoryTest, SearchListsMatchingOrdinaryFilesSortedInUpperCase) {
@@ -154,24 +138,12 @@ TEST_F(WorkingDirectoryTest, FailuresCarryTheDosErrorNumbers) {
        base::ErrorNumber::kFileNotFound},
       {"read in missing directory", [&] { directory_.OpenForReading("nodir/x.nam"); },
        base::ErrorNumber::kPathNotFound},
-      {"create in missing directory", [&] { directory_.Create("nodir\\x.nam"); },
-       base::ErrorNumber::kPathNotFound},
-      {"create through a file", [&] { directory_.Create("plain.txt/x.nam"); },
-       base::ErrorNumber::kPathNotFound},
       {"read a directory", [&] { directory_.OpenForReading("sub"); },
-       base::ErrorNumber::kPathFileAccessError},
-      {"create over a directory", [&] { directory_.Create("SUB"); },
        base::ErrorNumber::kPathFileAccessError},
       {"read from a drive", [&] { directory_.OpenForReading("A:CLIP.NAM"); },
        base::ErrorNumber::kDeviceUnavailable},
-      {"create on a drive", [&] { directory_.Create("b:clip.nam"); },
-       base::ErrorNumber::kDeviceUnavailable},
       {"read a name too long", [&] { directory_.OpenForReading(too_long); },
        base::ErrorNumber::kBadFileName},
-      {"create a name too long", [&] { directory_.Create(too_long + ".nam"); },
-       base::ErrorNumber::kBadFileName},
-      {"create a name holding a zero byte",
-       [&] { directory_.Create(std::string("plain.txt\0x", 11)); }, base::ErrorNumber::kBadFileName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,30 +151,6 @@ TEST_F(WorkingDirectoryTest, FailuresCarryTheDosErrorNumbers) {
   }
   EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"PLAIN.TXT", "SUB"}));
   EXPECT_EQ(temp_.Read("PLAIN.TXT"), "x");
-}
-
-TEST_F(WorkingDirectoryTest, AReadOnlyTargetIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  temp_.Write("KEEP.SDR", "old");
-  fs::permissions(temp_.path() / "KEEP.SDR", fs::perms::owner_read);
-  EXPECT_EQ(FailureOf([&] { directory_.Create("keep.sdr"); }), base::ErrorNumber::kPathFileAccessError);
-  EXPECT_EQ(temp_.Read("KEEP.SDR"), "old");
-}
-
-TEST_F(WorkingDirectoryTest, ATargetThatIsAnOpenSourceIsRefusedBeforeTruncation) {
-  temp_.Write("SOURCE.DAT", "source bytes");
-  fs::create_hard_link(temp_.path() / "SOURCE.DAT", temp_.path() / "LINK.DAT");
-  {
-    InputFile source = directory_.OpenForReading("source.dat");
-    EXPECT_EQ(FailureOf([&] { directory_.Create("link.dat"); }), base::ErrorNumber::kFileAlreadyOpen);
-    EXPECT_EQ(FailureOf([&] { directory_.Create("SOURCE.DAT"); }),
-              base::ErrorNumber::kFileAlreadyOpen);
-    EXPECT_EQ(source.Read(100), "source bytes");
-  }
-  EXPECT_EQ(temp_.Read("SOURCE.DAT"), "source bytes");
-  // Once the source is closed the name may be written again.
-  CreateWith("link.dat", "new");
-  EXPECT_EQ(temp_.Read("SOURCE.DAT"), "new");
 }
 
 TEST_F(WorkingDirectoryTest, ReadingAMissingFileCreatesNothing) {
@@ -218,7 +166,8 @@ TEST_F(WorkingDirectoryTest, ReadsAndSkipsAcrossTheBufferInSmallAndLargeSteps) {
   InputFile file = directory_.OpenForReading("big.shp");
   EXPECT_EQ(file.Length(), 300000u);
   std::size_t position = 0;
-  for (int i = 0; i < 6000; ++i, position += 11) ASSERT_EQ(file.Read(11), bytes.substr(position, 11));
+  for (int i = 0; i < 6000; ++i, position += 11)
+    ASSERT_EQ(file.Read(11), bytes.substr(position, 11));
   EXPECT_EQ(file.Read(70000), bytes.substr(position, 70000));
   position += 70000;
   EXPECT_EQ(file.Skip(65025), 65025u);
@@ -230,49 +179,39 @@ TEST_F(WorkingDirectoryTest, ReadsAndSkipsAcrossTheBufferInSmallAndLargeSteps) {
   EXPECT_EQ(file.Skip(5), 0u);
 }
 
-TEST_F(WorkingDirectoryTest, WritesEveryByteInOrderWhateverTheSizeOfTheWrites) {
-  const std::string bytes = Pattern(300000);
+// Names are code page 437 bytes in the program and UTF-8 on the host: a name MELDIX made and
+// one another program made are both listed and found as DOS names; a host name that is not
+// UTF-8, or holds a character code page 437 lacks, is listed and found byte for byte.
+TEST_F(WorkingDirectoryTest, HostNamesInUtf8AreDosNamesAndOthersStayByteForByte) {
   {
-    OutputFile file = directory_.Create("OUT.SHP");
-    std::size_t position = 0;
-    for (; position < 120000; position += 577) file.Write(bytes.substr(position, 577));
-    file.Write(bytes.substr(position, 100000));
-    file.Write(bytes.substr(position + 100000));
-    file.Close();
-    file.Close();
+    PendingTargets made(directory_);
+    made.Create("caf\x82.sdr").Write("made here");
+    ASSERT_TRUE(made.Keep());
   }
-  EXPECT_EQ(temp_.Read("OUT.SHP"), bytes);
-}
+  EXPECT_EQ(temp_.Read("café.sdr"), "made here");
+  temp_.Write("GRÉTÉ.NAM", "made elsewhere");
+  temp_.Write("raw\x82\xFF.nam", "not UTF-8");
+  temp_.Write("日本.nam", "beyond code page 437");
 
-TEST_F(WorkingDirectoryTest, PendingTargetsStayOnlyWhenKept) {
-  {
-    PendingTargets targets(directory_);
-    targets.Create("ABANDON.NAM").Write("names");
-    targets.Create("ABANDON.DAT").Write(Pattern(100000));
+  EXPECT_EQ(directory_.Search("********.sdr"), (std::vector<std::string>{"CAF\x90.SDR"}));
+  EXPECT_EQ(directory_.Search("*.nam"),
+            (std::vector<std::string>{"GR\x90T\x90.NAM", "RAW\x90\xFF.NAM",
+                                      "\xE6\x97\xA5\xE6\x9C\xAC.NAM"}));
+  const struct {
+    std::string typed;
+    std::string contents;
+  } cases[] = {
+      {"caf\x82.sdr", "made here"},          {"CAF\x90.SDR", "made here"},
+      {"gr\x90t\x90.nam", "made elsewhere"}, {"GR\x90T\x90.NAM", "made elsewhere"},
+      {"raw\x82\xFF.nam", "not UTF-8"},      {"RAW\x90\xFF.NAM", "not UTF-8"},
+      {"日本.nam", "beyond code page 437"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_TRUE(directory_.CanOpenForReading(c.typed));
+    EXPECT_TRUE(directory_.NameTaken(c.typed));
+    EXPECT_EQ(ReadAll(c.typed), c.contents);
   }
-  EXPECT_TRUE(Entries(temp_.path()).empty());
-  EXPECT_FALSE(directory_.NameTaken("abandon.nam"));
-  {
-    PendingTargets targets(directory_);
-    OutputFile& names = targets.Create("KEPT.NAM");
-    names.Write("names");
-    targets.Create("KEPT.DAT").Write("data");
-    targets.Keep();
-    EXPECT_FALSE(names.is_open());
-  }
-  EXPECT_EQ(temp_.Read("KEPT.NAM"), "names");
-  EXPECT_EQ(temp_.Read("KEPT.DAT"), "data");
-}
-
-TEST_F(WorkingDirectoryTest, ASignalRemovesTheTargetsStillPending) {
-  PendingTargets kept(directory_);
-  kept.Create("DONE.ART").Write("picture");
-  kept.Keep();
-  PendingTargets pending(directory_);
-  pending.Create("HALF.NAM").Write("names");
-  pending.Create("HALF.DAT");
-  base::RemovePendingTargetsOnSignal();
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"DONE.ART"}));
 }
 
 TEST_F(WorkingDirectoryTest, TheIndexNoticesFilesCreatedBehindItsBack) {
@@ -283,40 +222,6 @@ TEST_F(WorkingDirectoryTest, TheIndexNoticesFilesCreatedBehindItsBack) {
   EXPECT_EQ(directory_.Search("*.nam"), (std::vector<std::string>{"BEHIND.NAM"}));
   fs::remove(temp_.path() / "BEHIND.NAM");
   EXPECT_FALSE(directory_.NameTaken("Behind.Nam"));
-}
-
-TEST_F(WorkingDirectoryTest, WritingManyTargetsDoesNotReadTheDirectoryEachTime) {
-  for (int i = 0; i < 500; ++i) {
-    const std::string name = "pic" + std::to_string(i) + ".art";
-    ASSERT_FALSE(directory_.NameTaken(name));
-    PendingTargets picture(directory_);
-    picture.Create(name).Write("x");
-    picture.Keep();
-  }
-  EXPECT_TRUE(directory_.NameTaken("PIC499.ART"));
-  EXPECT_LE(directory_.directory_reads(), 3u);
-}
-
-// A real full disk and a write-protected one.
-using meldix::testing::SmallDiskTest;
-
-TEST_F(SmallDiskTest, AFullDiskIsReportedAndTheUnfinishedTargetRemoved) {
-  WorkingDirectory directory(disk_.string());
-  const std::string chunk = Pattern(4096);
-  EXPECT_EQ(FailureOf([&] {
-              PendingTargets targets(directory);
-              OutputFile& file = targets.Create("FULL.SHP");
-              for (int i = 0; i < 64; ++i) file.Write(chunk);
-              targets.Keep();
-            }),
-            base::ErrorNumber::kDiskFull);
-  EXPECT_TRUE(DiskFiles().empty());
-}
-
-TEST_F(SmallDiskTest, AReadOnlyDiskRefusesTargets) {
-  WorkingDirectory directory(disk_.string());
-  MakeReadOnly();
-  EXPECT_EQ(FailureOf([&] { directory.Create("NEW.ART"); }), base::ErrorNumber::kPermissionDenied);
 }
 
 }  // namespace

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "formats/graphic.h"
+#include "formats/problem.h"
 
 namespace meldix::formats {
-
-// What is wrong with a file, worded to follow the file's name and a colon: "record 13 is cut
-// short: the file ends at byte 7,436". `in_name_file` tells which file of the pair it is about.
-struct Problem {
-  bool in_name_file = false;
-  std::string text;
-};
 
 struct LibraryContents {
   // Every graphic that both files hold whole, in library order, named as stored (uncleaned).

@@ -44,6 +44,17 @@ std::string StandardShapeRecord(std::string_view bitmap) {
   return record;
 }
 
+std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes) {
+  if (bytes.size() < kShapeHeaderBytes) return std::nullopt;
+  ShapeRecordView record;
+  record.header = ShapeHeader::FromBytes(bytes.substr(0, kShapeHeaderBytes));
+  const std::size_t bitmap_bytes = record.header.BitmapBytes();
+  record.size_bytes = kShapeHeaderBytes + bitmap_bytes + kShapeTrailingBytes;
+  if (bytes.size() < record.size_bytes) return std::nullopt;
+  record.bitmap = bytes.substr(kShapeHeaderBytes, bitmap_bytes);
+  return record;
+}
+
 std::optional<std::string> ReadPrintShopRecord(files::InputFile& data_file) {
   std::string record = data_file.Read(kPrintShopRecordBytes);
   if (record.size() < kPrintShopRecordBytes) return std::nullopt;

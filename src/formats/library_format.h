@@ -4,7 +4,8 @@
 // of 572-byte bitmaps (52 rows of 11 bytes, 88 x 52 pixels). PrintMaster/NewsMaster: a name file
 // of 16-byte records and a shape file of self-sized records: a 4-byte header (width in bytes,
 // height in rows, width in pixels as 16-bit little-endian), the bitmap, one trailing byte.
-// No file header, separator or end marker in either. Depends on the files layer only (the record readers take an open file).
+// No file header, separator or end marker in either. Depends on the files layer only (the record
+// readers take an open file).
 
 #include <array>
 #include <cstddef>
@@ -48,6 +49,15 @@ struct ShapeRecord {
 // A standard shape record of 577 bytes: StandardHeader, the 572 bitmap bytes, a byte 0.
 // REQUIRES: bitmap holds 572 bytes.
 std::string StandardShapeRecord(std::string_view bitmap);
+
+// The shape record at the front of `bytes`, viewing into them, or nullopt when `bytes` do not
+// hold all of it (header, bitmap and trailing byte). `size_bytes` is the whole record's length.
+struct ShapeRecordView {
+  ShapeHeader header;
+  std::string_view bitmap;
+  std::size_t size_bytes = 0;
+};
+std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes);
 
 // The next Print Shop data record, or nullopt when the file does not hold 572 more bytes.
 std::optional<std::string> ReadPrintShopRecord(files::InputFile& data_file);

@@ -21,31 +21,48 @@ struct Read {
   std::string problem;
 };
 
-// First Publisher, every layout found in collections: the standard one (left, right, top,
-// bottom as 16-bit little-endian words; lines padded to an even length; 1 = white), the same
-// with one extra line at the end, and the high-resolution one (0xFFFF, 300, 300, width, height,
-// 1, then a PackBits run a line). The graphic's name is empty.
+// First Publisher, every layout found in collections (art_format.h has the byte tables): the
+// standard one (left, right, top, bottom as 16-bit little-endian words; lines padded to an even
+// length; 1 = white), the same with one extra line at the end (dropped), and the
+// high-resolution one (0xFFFF, 300, 300, width, height, 1, then a PackBits run a line, each
+// line the bytes of its pixels, or those padded to an even length when only that decodes to
+// the file's end exactly). A picture is refused, never guessed at: a header whose size the
+// file does not match, a line that does not decode, bytes after the last line. The graphic's
+// name is empty; its rows hold the bytes of the pixels (the bits beyond the width clear).
 Read<Graphic> ReadArtPicture(std::string_view bytes);
 // A picture as the menu program writes it: the 8-byte header and each row `line_repeat` times
 // (the menu program writes 2), inverted and padded with byte 255 to an even length. The width
-// is the graphic's VisibleWidth and each line holds just the bytes that width needs.
+// is the graphic's VisibleWidth (at most 65,535) and each line holds just the bytes that width
+// needs, so that a shape whose width in pixels and in bytes disagree still makes a picture
+// that readers take.
 // REQUIRES: line_repeat >= 1; the height times line_repeat fits 16 bits.
 std::string WriteArtPicture(const Graphic& graphic, int line_repeat);
 
-// PNG of every colour type and bit depth, alpha blended onto white; `title` is the text of a
-// tEXt chunk with keyword "Title" when there is one (as Latin-1 bytes, as PNG stores it).
+// PNG of every colour type and bit depth (16-bit samples taken as sRGB-encoded unless the file
+// says otherwise), made grey and 8-bit by libpng, then alpha blended onto white in the sRGB
+// encoding, as image viewers blend it; `title` is the text of the first tEXt chunk with keyword
+// "Title" whose CRC is sound (its bytes as stored). Pictures of more than 16,777,216 pixels are
+// refused.
 struct PngImage {
   GreyRaster raster;
   std::optional<std::string> title;
 };
 Read<PngImage> ReadPng(std::string_view bytes);
-// A 1-bit greyscale PNG (0 = black ink), each row `row_repeat` times, with `title` (UTF-8 or
-// Latin-1 text; empty writes no chunk) in a tEXt chunk with keyword "Title".
+// A 1-bit greyscale PNG (0 = black ink), the graphic's VisibleWidth wide, each row `row_repeat`
+// times, with `title` (UTF-8 or Latin-1 text, up to its first zero byte; empty writes no chunk)
+// in a tEXt chunk with keyword "Title". Empty when the picture would have no pixels (a width
+// or height of 0), which PNG cannot hold.
+// REQUIRES: row_repeat >= 1.
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title);
 
-// PBM, plain (P1) and raw (P4); 1 = black. The graphic's name is empty.
+// PBM, plain (P1) and raw (P4), with comments; 1 = black. The graphic's name is empty; its
+// rows hold the bytes of the pixels (the bits beyond the width clear). Bytes after the raster
+// are ignored (a file may hold more pictures). Pictures of more than 16,777,216 pixels are
+// refused.
 Read<Graphic> ReadPbm(std::string_view bytes);
-// P4, each row `row_repeat` times.
+// P4 ("P4\n", width, a blank, height, "\n", the rows), the graphic's VisibleWidth wide, each
+// row `row_repeat` times, the bits beyond the width clear.
+// REQUIRES: row_repeat >= 1.
 std::string WritePbm(const Graphic& graphic, int row_repeat);
 
 }  // namespace meldix::formats

@@ -12,9 +12,14 @@
 #include "convert/print_shop_to_print_master.h"
 #include "export/print_master_to_art.h"
 #include "export/print_shop_to_art.h"
+#include "menu/summary.h"
 
 namespace meldix::menu {
 namespace {
+
+// The status of a normal end after a conversion found no library: a script can tell a typo in
+// a library name from a conversion done.
+constexpr int kSomeLibraryMissingStatus = 1;
 
 // Attribute bytes: foreground in bits 0-3, background in bits 4-6.
 constexpr std::uint8_t kBlue = 1;
@@ -37,8 +42,8 @@ constexpr std::array kTitleScreen = {
     ScreenText{3, 23, "Clip-Art Graphics Conversions for:"},
     ScreenText{4, 10, "Print Shop / PrintMaster / NewsMaster / PFS: First Publisher"},
     ScreenText{6, 21, "MELDIX is free software and asks no fee."},
-    ScreenText{8, 13, "Suggestions to the MELDIX developers via the issue tracker"},
-    ScreenText{9, 15, "This is MELDIX Version 1.0, for Linux text terminals."},
+    ScreenText{8, 13, "Keys 1 to 4 convert; files go to the current directory."},
+    ScreenText{9, 15, "5 is Newsroom clip-art (not available yet); 6 ends MELDIX."},
     ScreenText{12, 10, "1. Print Shop Library to PrintMaster/NewsMaster Library"},
     ScreenText{14, 10, "2. Print Shop Library to PFS: First Publisher .ART Files"},
     ScreenText{16, 10, "3. PrintMaster/NewsMaster Library to Print Shop Library"},
@@ -59,16 +64,17 @@ constexpr std::array kClosingNotice = {
     ScreenText{10, 5, "MELDIX developers through the issue tracker of the project, where they"},
     ScreenText{11, 5, "can be read, discussed and followed up."},
     ScreenText{13, 5, "When you write, please say which version you have: this is Version 1.0."},
-    ScreenText{15, 5, "New versions may bring more clip-art formats, such as the Newsroom"},
-    ScreenText{16, 5, "clip-art that this version cannot convert yet, and further ways to"},
-    ScreenText{17, 5, "convert the formats it already knows. Like this one, every new version"},
-    ScreenText{18, 5, "is free software and asks no fee."},
+    ScreenText{15, 5, "The files converted in this run are in the current directory, the one"},
+    ScreenText{16, 5, "MELDIX was started in, beside the libraries they were made from."},
+    ScreenText{17, 5, "New versions may bring more clip-art formats, such as Newsroom clip-art;"},
+    ScreenText{18, 5, "like this one, every new version is free software and asks no fee."},
     ScreenText{20, 5, "Suggestions for enhancements gladly accepted!  The more"},
     ScreenText{21, 5, "interest, the more clip-art formats supported....."},
     ScreenText{22, 5, "THANK YOU!"},
 };
 
 constexpr std::string_view kNewsroomNotice = "Newsroom Not Yet Available, See Docs";
+constexpr std::string_view kBackToTheMenu = "Press any key to return to the menu";
 
 template <std::size_t kCount>
 void WriteTexts(terminal::TextScreen& screen, const std::array<ScreenText, kCount>& texts) {
@@ -99,6 +105,19 @@ void ShowNewsroomNotice(console::Console& console) {
   while (console.PollKey().empty()) console.AwaitKeystroke();
 }
 
+// On a machine of today a conversion ends before a person could read a line of it, and the
+// menu would wipe its messages at once: where a person watches, its last screen stays up with
+// one line on what was done, until a key, which is dropped. A cancel (an empty answer) returns
+// at once, and redirected use sees nothing of this: no line, no key taken.
+void HoldTheResult(console::Console& console, const catalogue::ConversionOutcome& outcome) {
+  if (!console.interactive() || outcome.end == catalogue::ConversionOutcome::End::kCancelled) {
+    return;
+  }
+  console.PrintLine(SummaryLine(outcome));
+  console.PrintItem(kBackToTheMenu);
+  console.HoldUntilKey();
+}
+
 void ShowClosingNotice(console::Console& console) {
   console.ClearView();
   WriteTexts(console.screen(), kClosingNotice);
@@ -108,26 +127,33 @@ void ShowClosingNotice(console::Console& console) {
 
 }  // namespace
 
-void MainMenu(catalogue::Session& session) {
+int MainMenu(catalogue::Session& session) {
   console::Console& console = session.console;
+  bool library_missing = false;
   for (;;) {
     DrawTitleScreen(console);
     // The input ending while the menu waits for a key ends the program as key 6 does.
     const std::string key = console.ReadKey();
     if (key.empty() || key == "6") break;
+    std::optional<catalogue::ConversionOutcome> outcome;
     if (key == "1") {
-      convert::ConvertPrintShopToPrintMaster(session);
+      outcome = convert::ConvertPrintShopToPrintMaster(session);
     } else if (key == "2") {
-      picture_export::ConvertPrintShopToArt(session);
+      outcome = picture_export::ConvertPrintShopToArt(session);
     } else if (key == "3") {
-      convert::ConvertPrintMasterToPrintShop(session);
+      outcome = convert::ConvertPrintMasterToPrintShop(session);
     } else if (key == "4") {
-      picture_export::ConvertPrintMasterToArt(session);
+      outcome = picture_export::ConvertPrintMasterToArt(session);
     } else if (key == "5") {
       ShowNewsroomNotice(console);
     }
+    if (outcome) {
+      if (outcome->end == catalogue::ConversionOutcome::End::kNoLibrary) library_missing = true;
+      HoldTheResult(console, *outcome);
+    }
   }
   ShowClosingNotice(console);
+  return library_missing ? kSomeLibraryMissingStatus : 0;
 }
 
 }  // namespace meldix::menu

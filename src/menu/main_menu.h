@@ -9,8 +9,9 @@
 namespace meldix::menu {
 
 // Returns after the closing notice has been drawn and the cursor put on row 24 (key 6, or the
-// input ending while the menu waits for a key); the caller then ends the program. Failures and
-// breaks of the conversions pass through.
-void MainMenu(catalogue::Session& session);
+// input ending while the menu waits for a key); the caller then ends the program with the
+// status returned: 1 when a conversion chosen in the run found no library (none of its kind,
+// or "File does not exist"), else 0. Failures and breaks of the conversions pass through.
+int MainMenu(catalogue::Session& session);
 
 }  // namespace meldix::menu

@@ -15,8 +15,9 @@ constexpr int kBreakStatus = 130;
 // incomplete target removed.
 int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
   catalogue::Session session(console, directory);
+  int status = 0;
   try {
-    MainMenu(session);
+    status = MainMenu(session);
     // Inside: the last frame is written here, and a transcript that cannot take it is a
     // failure like any other.
     console.EndProgram();
@@ -27,7 +28,7 @@ int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
     console.BreakReport();
     return kBreakStatus;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace meldix::menu

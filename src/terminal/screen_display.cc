@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 #include "terminal/terminal_signals.h"
 
 namespace meldix::terminal {
@@ -24,7 +24,7 @@ std::string PlainText(const TextScreen& screen) {
     const std::array<char, TextScreen::kColumns> cells = screen.RowCharacters(row);
     std::string_view line(cells.data(), cells.size());
     while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
-    AppendGlyphsUtf8(text, line);
+    base::AppendGlyphsUtf8(text, line);
     text += "\r\n";
   }
   return text;

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "base/error.h"
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::terminal {
 namespace {
@@ -35,7 +35,7 @@ void TranscriptDisplay::RowEnded(std::string_view row_bytes) {
   // Byte 0 shows as a blank, so it is trimmed with the blanks.
   std::size_t length = row_bytes.size();
   while (length > 0 && (row_bytes[length - 1] == ' ' || row_bytes[length - 1] == '\0')) --length;
-  AppendGlyphsUtf8(transcript_, row_bytes.substr(0, length));
+  base::AppendGlyphsUtf8(transcript_, row_bytes.substr(0, length));
   transcript_ += '\n';
   if (transcript_.size() >= kBlockBytes ||
       (++rows_since_clock_check_ % kRowsBetweenClockChecks == 0 &&

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/graphics_magick.h"
 #include "support/library_bytes.h"
 #include "support/program_fixture.h"
 
@@ -71,65 +72,6 @@ struct SourceBitmap {
   int rows;
   std::string bits;
 };
-
-struct Pbm {
-  int width = 0;
-  int height = 0;
-  std::vector<bool> black;  // row after row
-};
-
-// Reads a plain (P1) or raw (P4) PBM; width 0 on anything else.
-inline Pbm ParsePbm(const std::string& bytes) {
-  Pbm pbm;
-  std::size_t at = 0;
-  auto skip_space = [&] {
-    while (at < bytes.size()) {
-      if (bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
-        ++at;
-      } else {
-        break;
-      }
-    }
-  };
-  auto number = [&] {
-    skip_space();
-    int value = 0;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
-      value = value * 10 + (bytes[at++] - '0');
-    }
-    return value;
-  };
-  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '1' && bytes[1] != '4')) return pbm;
-  const bool raw = bytes[1] == '4';
-  at = 2;
-  const int width = number();
-  const int height = number();
-  if (raw) {
-    ++at;  // the single whitespace byte before the raster
-    const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
-    if (bytes.size() < at + line_bytes * static_cast<std::size_t>(height)) return pbm;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const auto byte = static_cast<unsigned char>(
-            bytes[at + static_cast<std::size_t>(y) * line_bytes + static_cast<std::size_t>(x / 8)]);
-        pbm.black.push_back(((byte >> (7 - x % 8)) & 1) != 0);
-      }
-    }
-  } else {
-    for (long i = 0; i < static_cast<long>(width) * height; ++i) {
-      skip_space();
-      if (at >= bytes.size()) return pbm;
-      pbm.black.push_back(bytes[at++] == '1');
-    }
-  }
-  pbm.width = width;
-  pbm.height = height;
-  return pbm;
-}
-
-inline bool GraphicsMagickInstalled() { return std::system("command -v gm >/dev/null 2>&1") == 0; }
 
 // GraphicsMagick reads the picture `art_path` as a bitmap as wide as the source states and twice
 // as high, with the source's pixels, every row doubled.

@@ -106,6 +106,18 @@ TEST(PrintShopToArt, AsksForAnotherNameWhenThePictureExistsAndLeavesABlankLine) 
   ExpectGraphicsMagickReads(run.Path("CAT3.ART"), Graphic(data, 3));
 }
 
+TEST(PrintShopToArt, AnAnswerWithTheExtensionInAnyCaseGetsNoSecondOne) {
+  ExportRun run;
+  run.MakePrintShopLibrary({"CAT", "CAT"}, Pattern(2 * 572, 3));
+  run.keyboard.Type("star.art\n");
+
+  ConvertPrintShopToArt(run.session);
+
+  EXPECT_EQ(run.ProgressRows().back(), ProgressRow(2, ZeroFilledName("CAT"), "STAR.ART"));
+  EXPECT_EQ(run.temp.Read("STAR.ART").size(), 1256u);
+  EXPECT_FALSE(run.temp.Exists("STAR.ART.ART"));
+}
+
 TEST(PrintShopToArt, AnEmptyAnswerCancelsAndLeavesWhatHasTheNameAlone) {
   // Anything of that name counts, in any case: a file, or a directory (which could not be
   // written anyway).

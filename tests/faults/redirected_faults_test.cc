@@ -1,21 +1,23 @@
 // The built program in redirected use (keys from a pipe, a transcript out) meeting faults from
 // outside: a disk that fills (a file-size limit, and a real small disk), a read-only disk, a
-// source that vanishes while a question waits, input that ends at a question, and a library of
-// 20,000 graphics converted there and back.
+// source that vanishes while a question waits, input that ends at a question, a signal the moment
+// a target is created, and a library of 20,000 graphics converted there and back.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "faults/pictures_written.h"
 #include "support/full_disk.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/staged_files.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -171,10 +173,16 @@ TEST(VanishedSourceTest, FailsBeforeAnyTargetIsWritten) {
   };
   const Case cases[] = {
       // birth.sdr is taken, so choice 1 asks; the data file goes meanwhile.
-      {"1grbirth\n", "Enter new filename", "grbirth.dat", "party\n",
+      {"1grbirth\n",
+       "Enter new filename",
+       "grbirth.dat",
+       "party\n",
        {"birth.sdr", "birth.shp", "grbirth.nam"}},
       // grbirth.nam is taken, so choice 3 asks; the shape file goes meanwhile.
-      {"3birth\n", "Enter new name", "birth.shp", "other\n",
+      {"3birth\n",
+       "Enter new name",
+       "birth.shp",
+       "other\n",
        {"birth.sdr", "grbirth.dat", "grbirth.nam"}},
   };
   for (const Case& c : cases) {
@@ -232,6 +240,57 @@ TEST(LargeLibraryTest, TwentyThousandGraphicsThereAndBack) {
   EXPECT_EQ(fs::file_size(temp.path() / "big.shp"), kGraphics * kStandardShapeBytes);
   EXPECT_TRUE(temp.Read("grround.dat") == temp.Read("grbig.dat"));
   EXPECT_TRUE(temp.Read("grround.nam") == temp.Read("grbig.nam"));
+}
+
+// The signal comes the moment a target's file is being created, before a byte of it is
+// written: strace delivers it as the program draws the random part of the temporary name (its
+// second getrandom call; the first is the C library's at start), and the program holds it
+// back until the new file is among those it removes. Or it comes as the first file of a
+// library is put in place, and is held back until the second is there too.
+TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  }
+  struct Case {
+    const char* keys;
+    const char* call;  // where the signal comes
+    const char* signal_name;
+    int status;
+    std::vector<std::string> targets_left;
+  };
+  const Case cases[] = {
+      {"1grbig\n", "getrandom:signal=TERM:when=2", "TERM", 143, {}},
+      {"2grbig\n", "getrandom:signal=HUP:when=2", "HUP", 129, {}},
+      {"1grbig\n", "renameat2:signal=TERM:when=1", "TERM", 143, {"big.sdr", "big.shp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + c.call);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(10));
+    temp.Write("grbig.dat", Bitmaps(10));
+    const std::string log = (temp.path() / "strace.log").string();
+    ProgramProcess program({"strace", "-o", log, "-e", "trace=getrandom,openat,renameat2", "-e",
+                            std::string("inject=") + c.call, kBinary},
+                           temp.str());
+    program.Send(c.keys);
+    EXPECT_EQ(program.Wait(), c.status) << program.output();
+    const std::string trace = temp.Read("strace.log");
+    const std::size_t signal_at = trace.find(std::string("--- SIG") + c.signal_name);
+    ASSERT_NE(signal_at, std::string::npos) << trace;
+    EXPECT_NE(trace.rfind("O_CREAT|O_EXCL|O_NOFOLLOW", signal_at), std::string::npos)
+        << "the signal came before the target's file was created\n"
+        << trace;
+    EXPECT_TRUE(StagedFiles(temp.path()).empty());
+    EXPECT_EQ(CountPictures(temp.path()).count, 0);
+    for (const char* name : {"big.sdr", "big.shp"}) {
+      const bool left =
+          std::find(c.targets_left.begin(), c.targets_left.end(), name) != c.targets_left.end();
+      EXPECT_EQ(fs::exists(temp.path() / name), left) << name;
+    }
+    if (!c.targets_left.empty()) {
+      EXPECT_EQ(fs::file_size(temp.path() / "big.shp"), 10 * kStandardShapeBytes);
+    }
+  }
 }
 
 }  // namespace

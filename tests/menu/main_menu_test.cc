@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "menu/program.h"
 #include "base/error.h"
+#include "menu/program.h"
+#include "support/library_bytes.h"
 #include "support/program_fixture.h"
 
 namespace meldix::menu {
@@ -79,8 +81,8 @@ const std::vector<std::string>& TitleScreen() {
       Framed(),
       Framed(21, "MELDIX is free software and asks no fee."),
       Framed(),
-      Framed(13, "Suggestions to the MELDIX developers via the issue tracker"),
-      Framed(15, "This is MELDIX Version 1.0, for Linux text terminals."),
+      Framed(13, "Keys 1 to 4 convert; files go to the current directory."),
+      Framed(15, "5 is Newsroom clip-art (not available yet); 6 ends MELDIX."),
       Framed(),
       Framed(),
       Framed(10, "1. Print Shop Library to PrintMaster/NewsMaster Library"),
@@ -119,10 +121,10 @@ const std::vector<std::string>& ClosingNotice() {
       Line(),
       Line(5, "When you write, please say which version you have: this is Version 1.0."),
       Line(),
-      Line(5, "New versions may bring more clip-art formats, such as the Newsroom"),
-      Line(5, "clip-art that this version cannot convert yet, and further ways to"),
-      Line(5, "convert the formats it already knows. Like this one, every new version"),
-      Line(5, "is free software and asks no fee."),
+      Line(5, "The files converted in this run are in the current directory, the one"),
+      Line(5, "MELDIX was started in, beside the libraries they were made from."),
+      Line(5, "New versions may bring more clip-art formats, such as Newsroom clip-art;"),
+      Line(5, "like this one, every new version is free software and asks no fee."),
       Line(),
       Line(5, "Suggestions for enhancements gladly accepted!  The more"),
       Line(5, "interest, the more clip-art formats supported....."),
@@ -239,9 +241,10 @@ TEST(MainMenu, KeysOneToFourRunTheirConversion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    // No library in the directory: the conversion shows its title and returns at once.
+    // No library in the directory: the conversion shows its title and returns at once; the
+    // run then ends with status 1.
     Program program(c.key + "6");
-    EXPECT_EQ(program.Run(), 0);
+    EXPECT_EQ(program.Run(), 1);
     const std::vector<std::string> rows = program.display.TrimmedRows();
     ASSERT_GT(rows.size(), 25u);
     EXPECT_EQ(rows[25], c.title);
@@ -249,6 +252,142 @@ TEST(MainMenu, KeysOneToFourRunTheirConversion) {
     const std::vector<TextScreen>& frames = program.display.frames();
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(Rows(frames[frames.size() - 2]), TitleScreen());
+  }
+}
+
+// The program where a person watches: standard input and output both terminals.
+struct WatchedProgram {
+  explicit WatchedProgram(std::string_view typed) { keyboard.Type(typed); }
+  int Run() { return RunProgram(console, directory); }
+
+  meldix::testing::TempDirectory temp;
+  StagedKeyboard keyboard;
+  meldix::testing::HookedDisplay display;
+  console::Console console{display, keyboard, {.interactive = true, .pause_before_key_ms = 0}};
+  files::WorkingDirectory directory{temp.str()};
+};
+
+constexpr std::string_view kBackToTheMenu = "Press any key to return to the menu";
+
+// The frames the program waited on with the screen held after a conversion.
+std::vector<std::size_t> HeldFrames(const std::vector<TextScreen>& frames) {
+  std::vector<std::size_t> held;
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    for (const std::string& row : Trimmed(Rows(frames[frame]))) {
+      if (row == kBackToTheMenu) held.push_back(frame);
+    }
+  }
+  return held;
+}
+
+// Two graphics in each kind of library: GRBIRTH (CAT, DOG) and BIRDS (CAT standard, BANNER
+// 160 x 40).
+void WriteLibraries(const meldix::testing::TempDirectory& temp) {
+  using meldix::testing::PaddedName;
+  using meldix::testing::Pattern;
+  using meldix::testing::ShapeRecordBytes;
+  using meldix::testing::ZeroFilledName;
+  temp.Write("GRBIRTH.NAM", PaddedName("CAT", ' ') + PaddedName("DOG", ' '));
+  temp.Write("GRBIRTH.DAT", Pattern(2 * 572, 1));
+  temp.Write("BIRDS.SDR", ZeroFilledName("CAT") + ZeroFilledName("BANNER"));
+  temp.Write("BIRDS.SHP", ShapeRecordBytes(11, 52, 88, Pattern(572, 2)) +
+                              ShapeRecordBytes(20, 40, 160, Pattern(800, 3)));
+}
+
+TEST(MainMenuWatched, HoldsTheLastScreenWithWhatWasDoneUntilAKeyThatIsNoMenuChoice) {
+  using meldix::testing::ZeroFilledName;
+  const std::string progress = "Converting Graphic # ";
+  struct Case {
+    std::string typed;
+    std::vector<std::string> last_rows;  // the held frame's rows down to the request for a key
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"1nosuch\n", {"File does not exist", "No library converted"}, 1},
+      {"1GRBIRTH.nam\n", {"File does not exist", "No library converted"}, 1},
+      {"1grbirth\n", {progress + " 2 DOG", "2 graphics written to birth.sdr and birth.shp"}, 0},
+      {"2grbirth\n", {progress + " 2 DOG              to DOG.ART", "2 pictures written"}, 0},
+      {"3birds\n",
+       {progress + " 2 " + ZeroFilledName("BANNER") + "cannot be converted.",
+        "1 of 2 graphics written to grbirds.nam and grbirds.dat; 1 cannot be converted"},
+       0},
+      {"4birds\n",
+       {progress + " 2 " + ZeroFilledName("BANNER") + " to BANNER.ART", "2 pictures written"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WatchedProgram program(c.typed);
+    WriteLibraries(program.temp);
+    program.keyboard.TypeLater("1");  // ends the hold; never taken as a menu choice
+    program.keyboard.TypeLater("6");
+    EXPECT_EQ(program.Run(), c.status);
+
+    const std::vector<TextScreen>& frames = program.display.frames();
+    const std::vector<std::size_t> held = HeldFrames(frames);
+    ASSERT_EQ(held.size(), 1u);
+    const std::vector<std::string> rows = Trimmed(Rows(frames[held[0]]));
+    std::vector<std::string> expected = c.last_rows;
+    expected.push_back(std::string(kBackToTheMenu));
+    const auto request = std::find(rows.begin(), rows.end(), kBackToTheMenu);
+    ASSERT_GE(request - rows.begin(), 2);
+    EXPECT_EQ(std::vector<std::string>(request - 2, request + 1), expected);
+    // The key that ended the hold brought the title screen back, which waited for the 6.
+    ASSERT_EQ(held[0] + 3, frames.size());
+    EXPECT_EQ(Rows(frames[held[0] + 1]), TitleScreen());
+    EXPECT_EQ(Rows(frames.back()), ClosingScreen());
+    // Keys typed before the hold are dropped, so that only a key pressed after it ends it.
+    EXPECT_EQ(program.keyboard.discards(), 1);
+  }
+}
+
+TEST(MainMenuWatched, ACancelReturnsAtOnce) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> taken;  // names that make the conversion ask
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      {"empty answer at the library prompt", {}, "1\n"},
+      {"empty answer at the existing-library question", {"BIRTH.SDR"}, "1grbirth\n\n"},
+      {"empty answer at the existing-picture question", {"CAT.ART"}, "2grbirth\n\n"},
+      {"empty answer at Enter new name", {"GRBIRDS.NAM"}, "3birds\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WatchedProgram program(c.typed);
+    WriteLibraries(program.temp);
+    for (const std::string& name : c.taken) program.temp.Write(name, "old");
+    program.keyboard.TypeLater("6");
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_TRUE(HeldFrames(program.display.frames()).empty());
+    EXPECT_EQ(program.keyboard.discards(), 0);
+    EXPECT_EQ(Rows(program.console.screen()), ClosingScreen());
+  }
+}
+
+TEST(RunProgram, RedirectedUseHoldsNothingAndEndsWithStatusOneAfterAMissingLibrary) {
+  struct Case {
+    std::string typed;
+    int status;
+  };
+  // The 5 after each conversion shows the Newsroom notice: no key went to a hold.
+  for (const Case& c : std::vector<Case>{{"1nosuch\n5x6", 1},
+                                         {"3\n5x6", 0},
+                                         {"1grbirth\n5x6", 0},
+                                         {"1nosuch\n1grbirth\n5x", 1}}) {
+    SCOPED_TRACE(c.typed);
+    Program program(c.typed);
+    WriteLibraries(program.temp);
+    EXPECT_EQ(program.Run(), c.status);
+    const std::vector<std::string> rows = program.display.TrimmedRows();
+    const auto notice = std::find(rows.begin(), rows.end(), "Newsroom Not Yet Available, See Docs");
+    ASSERT_NE(notice, rows.end());
+    // The title screen follows the conversion's last row at once.
+    const auto title = std::find(rows.begin() + 25, rows.end(), Trimmed(TitleScreen()).front());
+    ASSERT_NE(title, rows.end());
+    EXPECT_NE(*(title - 1), "No library converted");
+    for (const std::string& row : rows) EXPECT_NE(row, kBackToTheMenu);
   }
 }
 

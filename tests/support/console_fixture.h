@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "terminal/text_screen.h"
 #include "support/fake_terminal.h"
+#include "terminal/text_screen.h"
 
 namespace meldix::testing {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "catalogue/session.h"
 #include "base/error.h"
+#include "catalogue/session.h"
 #include "files/working_directory.h"
 #include "support/console_fixture.h"
 #include "support/failure.h"

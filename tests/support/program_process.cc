@@ -30,8 +30,8 @@ int DecodeStatus(int raw) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
-                               const std::string& directory, const ProcessOptions& options) {
+ProgramProcess::ProgramProcess(const std::vector<std::string>& argv, const std::string& directory,
+                               const ProcessOptions& options) {
   // A program that has ended must not take the test with it when keys are sent.
   ::signal(SIGPIPE, SIG_IGN);
   int child_input = -1;
@@ -159,7 +159,9 @@ std::size_t ProgramProcess::ReadAvailable(std::chrono::milliseconds timeout) {
 bool ProgramProcess::WaitForOutput(std::string_view text, std::size_t from,
                                    std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto found = [&] { return output_.size() >= from && output_.find(text, from) != std::string::npos; };
+  auto found = [&] {
+    return output_.size() >= from && output_.find(text, from) != std::string::npos;
+  };
   while (!found()) {
     // At the end of the output nothing more can come.
     if (output_ended_ || std::chrono::steady_clock::now() >= deadline) return false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/program_process.h"
 #include "vterm_screen.h"
@@ -24,6 +25,14 @@ class PtySession {
              int columns = 80)
       : screen_(rows, columns),
         process_(binary, directory,
+                 {.terminal = true,
+                  .rows = static_cast<unsigned short>(rows),
+                  .columns = static_cast<unsigned short>(columns)}) {}
+  // The program with arguments: `argv` as ProgramProcess takes it.
+  PtySession(const std::vector<std::string>& argv, const std::string& directory, int rows,
+             int columns)
+      : screen_(rows, columns),
+        process_(argv, directory,
                  {.terminal = true,
                   .rows = static_cast<unsigned short>(rows),
                   .columns = static_cast<unsigned short>(columns)}) {}
@@ -75,6 +84,8 @@ class PtySession {
   }
 
   std::size_t bytes_read() const { return screen_.bytes_written(); }
+  // Every byte the program wrote so far, escape sequences included.
+  const std::string& output() const { return process_.output(); }
   // The processor time the program used, once it has ended.
   std::chrono::milliseconds cpu_time() const { return process_.cpu_time(); }
 

@@ -1,11 +1,9 @@
-// The built program with its input and output redirected (a transcript, never an escape
-// sequence), and in tmux, a real terminal, as a person would see it there.
+// The built program in tmux, a real terminal, as a person would see it there.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/library_bytes.h"
-#include "support/program_process.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -27,67 +23,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-TEST(RedirectedProgram, WritesAPlainTranscriptWithoutEscapeSequences) {
-  TempDirectory directory;
-  // Keys as a terminal would send them still work from a file: cursor up ends the notice.
-  Outcome run = RunRedirected(MELDIX_BINARY, directory.str(), "5\x1b[A6");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-  for (char byte : run.output) {
-    auto value = static_cast<unsigned char>(byte);
-    ASSERT_TRUE(value >= 32 || value == '\n') << "control byte " << int{value};
-  }
-  std::vector<std::string> lines = Lines(run.output);
-  ASSERT_GE(lines.size(), 25u);
-  EXPECT_EQ(lines[0].find("╔═"), 0u);
-  EXPECT_NE(lines[0].find("   MELDIX     Version 1.0   "), std::string::npos);
-  EXPECT_EQ(lines[11],
-            "║        1. Print Shop Library to PrintMaster/NewsMaster Library               ║");
-  EXPECT_EQ(lines[24].find("╚══PFS: First Publisher"), 0u);
-  // Trailing blanks are removed.
-  for (const std::string& line : lines) {
-    EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
-  }
-  EXPECT_EQ(lines[25], "Newsroom Not Yet Available, See Docs");
-  EXPECT_EQ(lines.back(), "    THANK YOU!");
-}
-
-TEST(RedirectedProgram, EndOfInputAtTheMenuEndsAsKeySix) {
-  TempDirectory directory;
-  Outcome run = RunRedirected(MELDIX_BINARY, directory.str(), "");
-  EXPECT_EQ(run.status, 0);
-  std::vector<std::string> lines = Lines(run.output);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "    THANK YOU!");
-}
-
-// The transcript goes to a pipe that nobody reads, so the program blocks in the middle of a
-// conversion, its target pair half written, when SIGTERM comes.
-TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
-  TempDirectory directory;
-  // Enough progress lines to fill the pipe past the transcript block the program gathers.
-  constexpr int kGraphics = 20000;
-  directory.Write("GRMANY.NAM", GraphicNames(kGraphics));
-  directory.Write("GRMANY.DAT", Bitmaps(kGraphics));
-  // Room for the title screen and the listing (about 330 KB), not for the progress lines.
-  ProgramProcess program(MELDIX_BINARY, directory.str(), {.output_pipe_bytes = 512 * 1024});
-  program.Send("1grmany\n6");
-  program.CloseInput();
-
-  auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!directory.Exists("many.shp") && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(directory.Exists("many.shp"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(program.Running()) << "the conversion did not block";
-  program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(), 143);
-  EXPECT_FALSE(directory.Exists("many.sdr"));
-  EXPECT_FALSE(directory.Exists("many.shp"));
-  EXPECT_TRUE(directory.Exists("GRMANY.NAM"));
 }
 
 // tmux, driven through its command line on a server of the test's own.

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/art_format.h"
+#include "formats/formats_test_support.h"
+#include "formats/graphic.h"
+#include "formats/pictures.h"
+#include "support/library_bytes.h"
+
+namespace meldix::formats {
+namespace {
+
+using testing::Bytes;
+using testing::Pattern;
+
+// 12 pixels wide, two rows: 2 bytes a row, no filling needed.
+const Graphic kSmall = Drawn({"#....##.####", "........####"});
+const std::string kSmallHeader = Bytes({0, 0, 12, 0, 0, 0, 2, 0});
+// The two rows as the file holds them: inverted, the bits beyond the width white.
+const std::string kSmallLines = Bytes({0x79, 0x0F, 0xFF, 0x0F});
+
+TEST(ArtPicture, WritesTheHeaderAndEachRowInvertedAndRepeated) {
+  EXPECT_EQ(WriteArtPicture(kSmall, 1), kSmallHeader + kSmallLines);
+  EXPECT_EQ(WriteArtPicture(kSmall, 2),
+            Bytes({0, 0, 12, 0, 0, 0, 4, 0, 0x79, 0x0F, 0x79, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F}));
+  // An 88 x 52 graphic: 1,256 bytes, each line its 11 bytes inverted and a byte 255.
+  const Graphic print_shop{"", 88, 52, 11, Pattern(572, 5)};
+  const std::string picture = WriteArtPicture(print_shop, 2);
+  ASSERT_EQ(picture.size(), 1256u);
+  EXPECT_EQ(picture.substr(0, 8), Bytes({0, 0, 88, 0, 0, 0, 104, 0}));
+  std::string line;
+  for (char byte : Pattern(11, 5)) line.push_back(static_cast<char>(~byte));
+  line.push_back('\xFF');
+  EXPECT_EQ(picture.substr(8, 24), line + line);
+}
+
+// A shape's width in pixels and its width in bytes may disagree: the picture is as wide as
+// the smaller says, and each line holds just the bytes that width needs, even in length.
+TEST(ArtPicture, TakesTheSmallerOfTheTwoWidths) {
+  struct Case {
+    int width_pixels;
+    std::size_t row_bytes;
+    int header_width;
+    std::size_t line_bytes;
+  };
+  const Case cases[] = {
+      {88, 11, 88, 12}, {80, 11, 80, 10}, {65535, 2, 16, 2}, {17, 3, 17, 4},
+      {16, 3, 16, 2},   {9, 1, 8, 2},     {0, 11, 0, 0},     {2040, 255, 2040, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width_pixels << " pixels, " << c.row_bytes << " bytes");
+    const Graphic graphic{"", c.width_pixels, 3, c.row_bytes, Pattern(3 * c.row_bytes, 1)};
+    const std::string picture = WriteArtPicture(graphic, 2);
+    EXPECT_EQ(picture.substr(0, 8), ArtHeader(c.header_width, 6));
+    ASSERT_EQ(picture.size(), 8 + 6 * c.line_bytes);
+    const std::size_t kept = std::min(c.line_bytes, c.row_bytes);
+    for (std::size_t i = 0; i < kept; ++i) {
+      EXPECT_EQ(static_cast<char>(~picture[8 + i]), graphic.rows[i]) << "byte " << i;
+    }
+    for (std::size_t i = kept; i < c.line_bytes; ++i) EXPECT_EQ(picture[8 + i], '\xFF');
+  }
+}
+
+TEST(ArtPicture, ReadsTheStandardLayoutWithOrWithoutAnExtraLine) {
+  const Read<Graphic> read = ReadArtPicture(kSmallHeader + kSmallLines);
+  ASSERT_TRUE(read.image) << read.problem;
+  EXPECT_EQ(read.image->width_pixels, 12);
+  EXPECT_EQ(read.image->height_rows, 2);
+  EXPECT_EQ(read.image->row_bytes, 2u);
+  EXPECT_EQ(read.image->rows, kSmall.rows);
+  EXPECT_TRUE(read.image->name.empty());
+
+  const Read<Graphic> extra = ReadArtPicture(kSmallHeader + kSmallLines + Bytes({0x00, 0x00}));
+  ASSERT_TRUE(extra.image) << extra.problem;
+  EXPECT_EQ(extra.image->rows, kSmall.rows);
+  EXPECT_EQ(extra.image->height_rows, 2);
+
+  // Edges that do not start at 0: the width and height are what lies between them.
+  const Read<Graphic> moved = ReadArtPicture(Bytes({4, 0, 16, 0, 1, 0, 3, 0}) + kSmallLines);
+  ASSERT_TRUE(moved.image) << moved.problem;
+  EXPECT_EQ(moved.image->width_pixels, 12);
+  EXPECT_EQ(moved.image->rows, kSmall.rows);
+}
+
+TEST(ArtPicture, RoundTripsEveryWidth) {
+  for (int width : {1, 7, 8, 9, 15, 16, 17, 88, 300}) {
+    SCOPED_TRACE(width);
+    Graphic graphic{"", width, 5, (static_cast<std::size_t>(width) + 7) / 8, ""};
+    for (int y = 0; y < 5; ++y) {
+      std::string row = Pattern(graphic.row_bytes, y);
+      const int spare = static_cast<int>(8 * graphic.row_bytes) - width;
+      row.back() = static_cast<char>(static_cast<unsigned char>(row.back()) >> spare << spare);
+      graphic.rows += row;
+    }
+    const Read<Graphic> read = ReadArtPicture(WriteArtPicture(graphic, 1));
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_EQ(read.image->rows, graphic.rows);
+  }
+}
+
+TEST(ArtPicture, RefusesAHeaderThatDoesNotMatchTheSize) {
+  struct Case {
+    std::string bytes;
+    std::string problem;
+  };
+  const std::string print_shop = WriteArtPicture(Graphic{"", 88, 52, 11, Pattern(572, 1)}, 2);
+  const Case cases[] = {
+      {"", "the header is cut short: the file ends at byte 0"},
+      {Bytes({0, 0, 12, 0, 0}), "the header is cut short: the file ends at byte 5"},
+      {print_shop.substr(0, 1024),
+       "the header says 88 x 104 but the file holds 1,024 bytes, not 1,256"},
+      {print_shop + "\xFF", "the header says 88 x 104 but the file holds 1,257 bytes, not 1,256"},
+      {print_shop + std::string(24, '\xFF'),
+       "the header says 88 x 104 but the file holds 1,280 bytes, not 1,256"},
+      {Bytes({0, 0, 12, 0, 0, 0, 2, 1}) + kSmallLines,
+       "the header says 12 x 258 but the file holds 12 bytes, not 524"},
+      {Bytes({20, 0, 12, 0, 0, 0, 2, 0}) + kSmallLines,
+       "the header's edges make no picture: left 20, right 12, top 0, bottom 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const Read<Graphic> read = ReadArtPicture(c.bytes);
+    EXPECT_FALSE(read.image);
+    EXPECT_EQ(read.problem, c.problem);
+  }
+}
+
+const std::string kHighResolutionHeader = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 1, 0});
+
+TEST(ArtPicture, ReadsTheHighResolutionLayout) {
+  // Line 1: the literal bytes 0x79 0x0F. Line 2: 0xFF as a literal, a no-op, 0x0F.
+  const std::string lines = Bytes({0x01, 0x79, 0x0F, 0x00, 0xFF, 0x80, 0x00, 0x0F});
+  const Read<Graphic> read = ReadArtPicture(kHighResolutionHeader + lines);
+  ASSERT_TRUE(read.image) << read.problem;
+  EXPECT_EQ(read.image->width_pixels, 12);
+  EXPECT_EQ(read.image->height_rows, 2);
+  EXPECT_EQ(read.image->rows, kSmall.rows);
+
+  // Repeated runs: 24 pixels of paper, then 24 of ink.
+  const std::string repeated = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 24, 0, 2, 0, 1, 0,  //
+                                      0xFE, 0xFF, 0xFE, 0x00});
+  const Read<Graphic> runs_read = ReadArtPicture(repeated);
+  ASSERT_TRUE(runs_read.image) << runs_read.problem;
+  EXPECT_EQ(runs_read.image->rows, Bytes({0, 0, 0, 0xFF, 0xFF, 0xFF}));
+
+  // Lines of 8 pixels padded to a word: two bytes a line decode.
+  const std::string padded = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 8, 0, 2, 0, 1, 0,  //
+                                    0x01, 0x0F, 0xFF, 0x01, 0xF0, 0xFF});
+  const Read<Graphic> padded_read = ReadArtPicture(padded);
+  ASSERT_TRUE(padded_read.image) << padded_read.problem;
+  EXPECT_EQ(padded_read.image->rows, Bytes({0xF0, 0x0F}));
+}
+
+TEST(ArtPicture, ReportsAHighResolutionPictureThatDoesNotDecode) {
+  struct Case {
+    std::string bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2}),
+       "the high-resolution header is cut short: the file ends at byte 9"},
+      {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 4, 0}),
+       "the high-resolution header says 4 bits a pixel; only 1 is known"},
+      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F}),
+       "line 2 does not decode: the file ends at byte 15"},
+      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x05, 0x00}),
+       "line 2 does not decode: the file ends at byte 17"},
+      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0xFD}),
+       "line 2 does not decode: the file ends at byte 16"},
+      {kHighResolutionHeader + Bytes({0x02, 0x79, 0x0F, 0x00, 0x01, 0x00, 0x00}),
+       "line 1 does not decode: its runs give 3 bytes where 2 are needed"},
+      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x01, 0x00, 0x0F, 0x00}),
+       "the file holds 1 byte after the last line, which ends at byte 18"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const Read<Graphic> read = ReadArtPicture(c.bytes);
+    EXPECT_FALSE(read.image);
+    EXPECT_EQ(read.problem, c.problem);
+  }
+}
+
+TEST(ArtPicture, GraphicsMagickReadsWhatIsWritten) {
+  const Graphic graphic =
+      Drawn({"#.#.#.#.#.#.#.#.#.#", "..##..##..##..##..#", "###################",
+             "...................", "#.................#"});
+  ExpectGraphicsMagickReads(WriteArtPicture(graphic, 2), "ART", graphic, 2);
+}
+
+}  // namespace
+}  // namespace meldix::formats

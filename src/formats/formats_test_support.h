@@ -1,0 +1,69 @@
+#pragma once
+// What the format tests share: small graphics written out bit by bit, and GraphicsMagick reading
+// a picture the formats wrote, to compare its pixels with the graphic's. Test code only.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "formats/graphic.h"
+#include "support/graphics_magick.h"
+#include "support/temp_directory.h"
+
+namespace meldix::formats {
+
+// A graphic drawn as one string a row, '#' for ink and '.' for paper; rows of whole bytes,
+// the bits beyond the width clear.
+inline Graphic Drawn(std::initializer_list<std::string_view> picture) {
+  Graphic graphic;
+  graphic.height_rows = static_cast<int>(picture.size());
+  graphic.width_pixels = picture.size() == 0 ? 0 : static_cast<int>(picture.begin()->size());
+  graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
+  for (std::string_view row : picture) {
+    std::string bytes(graphic.row_bytes, '\0');
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      if (row[x] == '#') bytes[x / 8] = static_cast<char>(bytes[x / 8] | (0x80 >> (x % 8)));
+    }
+    graphic.rows += bytes;
+  }
+  return graphic;
+}
+
+inline bool SamePixels(const Graphic& a, const Graphic& b) {
+  if (a.width_pixels != b.width_pixels || a.height_rows != b.height_rows) return false;
+  for (int y = 0; y < a.height_rows; ++y) {
+    for (int x = 0; x < a.VisibleWidth(); ++x) {
+      if (a.Ink(x, y) != b.Ink(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// GraphicsMagick reads `bytes` as a picture of `format` ("ART", "PNG", "PBM") with the pixels
+// of `graphic`, each row `row_repeat` times.
+inline void ExpectGraphicsMagickReads(std::string_view bytes, std::string_view format,
+                                      const Graphic& graphic, int row_repeat) {
+  if (!meldix::testing::GraphicsMagickInstalled()) {
+    GTEST_SKIP() << "GraphicsMagick (gm) is not installed; the picture checks need it";
+  }
+  meldix::testing::TempDirectory temp;
+  temp.Write("in", bytes);
+  const std::string command = "gm convert '" + std::string(format) + ":" + temp.str() +
+                              "/in' -compress none 'PBM:" + temp.str() + "/out.pbm'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const meldix::testing::Pbm pbm = meldix::testing::ParsePbm(temp.Read("out.pbm"));
+  ASSERT_EQ(pbm.width, graphic.VisibleWidth());
+  ASSERT_EQ(pbm.height, graphic.height_rows * row_repeat);
+  for (int y = 0; y < pbm.height; ++y) {
+    for (int x = 0; x < pbm.width; ++x) {
+      ASSERT_EQ(pbm.black[static_cast<std::size_t>(y * pbm.width + x)],
+                graphic.Ink(x, y / row_repeat))
+          << "pixel " << x << "," << y;
+    }
+  }
+}
+
+}  // namespace meldix::formats

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/formats_test_support.h"
+#include "formats/graphic.h"
+#include "formats/pictures.h"
+#include "support/library_bytes.h"
+
+namespace meldix::formats {
+namespace {
+
+using testing::Bytes;
+
+const Graphic kPicture = Drawn({"#.........#", ".#.......#.", "###########"});
+
+TEST(Pbm, WritesRawRowsWithTheBitsBeyondTheWidthClear) {
+  Graphic graphic = kPicture;
+  graphic.rows[1] = static_cast<char>(graphic.rows[1] | 0x1F);  // bits beyond the 11 pixels
+  EXPECT_EQ(WritePbm(graphic, 1), "P4\n11 3\n" + Bytes({0x80, 0x20, 0x40, 0x40, 0xFF, 0xE0}));
+  EXPECT_EQ(WritePbm(Drawn({"#.", ".#"}), 2), "P4\n2 4\n" + Bytes({0x80, 0x80, 0x40, 0x40}));
+  // A row wider than its pixels: only the bytes of the pixels.
+  EXPECT_EQ(WritePbm(Graphic{"", 8, 1, 3, Bytes({0xAA, 0xBB, 0xCC})}, 1), "P4\n8 1\n\xAA");
+}
+
+TEST(Pbm, ReadsPlainAndRawWithComments) {
+  struct Case {
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"P1\n11 3\n10000000001\n01000000010\n11111111111\n"},
+      {"P1 # a comment\n# another\n11\n3 1 0 0 0 0 0 0 0 0 0 1\n0100000001011111111111"},
+      {"P4\n11 3\n" + Bytes({0x80, 0x20, 0x40, 0x40, 0xFF, 0xE0})},
+      {"P4 #c\n11 3\t" + Bytes({0x80, 0x3F, 0x40, 0x5F, 0xFF, 0xFF}) + "trailing bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const Read<Graphic> read = ReadPbm(c.bytes);
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_EQ(read.image->width_pixels, 11);
+    EXPECT_EQ(read.image->row_bytes, 2u);
+    EXPECT_EQ(read.image->rows, kPicture.rows);  // the bits beyond the width cleared
+  }
+  const Read<Graphic> round_trip = ReadPbm(WritePbm(kPicture, 1));
+  ASSERT_TRUE(round_trip.image);
+  EXPECT_EQ(round_trip.image->rows, kPicture.rows);
+}
+
+TEST(Pbm, ReportsWhatIsNotAPbmOrIsCutShort) {
+  struct Case {
+    std::string bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"", "this is not a PBM file: it begins with neither P1 nor P4"},
+      {"P2\n1 1\n255\n0", "this is not a PBM file: it begins with neither P1 nor P4"},
+      {"P4\n11",
+       "the header's width and height are not both there: the file ends or holds "
+       "something else at byte 5"},
+      {"P1\n2 x",
+       "the header's width and height are not both there: the file ends or holds "
+       "something else at byte 5"},
+      {"P4\n11 3\n" + Bytes({0x80, 0x20, 0x40}),
+       "the raster is cut short: 6 bytes are needed but the file ends at byte 11"},
+      {"P4\n11 3", "the raster is cut short: 6 bytes are needed but the file ends at byte 7"},
+      {"P1\n2 2\n1 0 1", "pixel 4 is missing: the file ends at byte 12"},
+      {"P1\n2 2\n1 0 2 1", "pixel 3 is not 0 or 1: at byte 11"},
+      {"P4\n99999 99999\n",
+       "the picture is too large: 99,999 x 99,999 pixels, more than 16,777,216"},
+      {"P4\n9999999999 1\n",
+       "the header's width and height are not both there: the file ends "
+       "or holds something else at byte 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const Read<Graphic> read = ReadPbm(c.bytes);
+    EXPECT_FALSE(read.image);
+    EXPECT_EQ(read.problem, c.problem);
+  }
+}
+
+TEST(Pbm, GraphicsMagickReadsWhatIsWritten) {
+  ExpectGraphicsMagickReads(WritePbm(kPicture, 2), "PBM", kPicture, 2);
+}
+
+}  // namespace
+}  // namespace meldix::formats

@@ -1,0 +1,98 @@
+#include "formats/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/formats_test_support.h"
+#include "formats/graphic.h"
+
+namespace meldix::formats {
+namespace {
+
+GreyRaster Raster(int width, int height, std::vector<std::uint8_t> luminance) {
+  return GreyRaster{width, height, std::move(luminance)};
+}
+
+TEST(Threshold, InksWhatIsDarkerThanTheThreshold) {
+  const GreyRaster raster = Raster(5, 1, {0, 127, 128, 200, 255});
+  EXPECT_TRUE(SamePixels(Threshold(raster, 128), Drawn({"##..."})));
+  EXPECT_TRUE(SamePixels(Threshold(raster, 0), Drawn({"....."})));
+  EXPECT_TRUE(SamePixels(Threshold(raster, 255), Drawn({"####."})));
+  EXPECT_TRUE(SamePixels(Threshold(raster, 201), Drawn({"####."})));
+  const Graphic nine = Threshold(Raster(9, 1, std::vector<std::uint8_t>(9, 0)), 128);
+  EXPECT_EQ(nine.row_bytes, 2u);
+  EXPECT_EQ(nine.rows, std::string("\xFF\x80", 2));
+}
+
+TEST(Dither, DiffusesTheErrorToTheRightAndBelow) {
+  // 100: ink, error 100 (43 to the right); 143: paper, error -112 (-49); 51: ink, error 51
+  // (22); 122: ink.
+  EXPECT_TRUE(SamePixels(Dither(Raster(4, 1, {100, 100, 100, 100})), Drawn({"#.##"})));
+  // The first row's error reaches the second: 5/16 of 100 (31) below, 100 + 31 is paper.
+  EXPECT_TRUE(SamePixels(Dither(Raster(1, 2, {100, 100})), Drawn({"#", "."})));
+  EXPECT_TRUE(
+      SamePixels(Dither(Raster(3, 2, std::vector<std::uint8_t>(6, 0))), Drawn({"###", "###"})));
+  EXPECT_TRUE(
+      SamePixels(Dither(Raster(3, 2, std::vector<std::uint8_t>(6, 255))), Drawn({"...", "..."})));
+  // Mid grey over a field comes out half ink.
+  const Graphic grey = Dither(Raster(32, 32, std::vector<std::uint8_t>(1024, 128)));
+  int ink = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) ink += grey.Ink(x, y) ? 1 : 0;
+  }
+  EXPECT_NEAR(ink, 512, 16);
+}
+
+TEST(ToGrey, GivesInkBlackAndPaperWhiteOverTheVisibleWidth) {
+  Graphic graphic = Drawn({"#..#", ".##."});
+  graphic.width_pixels = 3;
+  const GreyRaster raster = ToGrey(graphic);
+  EXPECT_EQ(raster.width, 3);
+  EXPECT_EQ(raster.height, 2);
+  EXPECT_EQ(raster.luminance, (std::vector<std::uint8_t>{0, 255, 255, 255, 0, 0}));
+}
+
+TEST(ScaleToFit, AveragesWhatEachPixelCoversAndCentres) {
+  struct Case {
+    std::string name;
+    GreyRaster raster;
+    int width;
+    int height;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      // 4 x 2 into 2 x 2: halved to 2 x 1, on the top row (the centre rounds up).
+      {"halved", Raster(4, 2, {0, 0, 255, 255, 0, 100, 255, 255}), 2, 2, {25, 255, 255, 255}},
+      // 3 pixels into 2: each target pixel covers one and a half.
+      {"three into two", Raster(3, 1, {0, 255, 0}), 2, 1, {85, 85}},
+      // Doubled: 1 x 1 into 3 x 2 gives 2 x 2, centred with one column of paper at the right.
+      {"grown", Raster(1, 1, {40}), 3, 2, {40, 40, 255, 40, 40, 255}},
+      // Tall into wide: 1 x 2 into 4 x 1 gives 1 x 1 (the mean), in column 1.
+      {"tall", Raster(1, 2, {0, 100}), 4, 1, {255, 50, 255, 255}},
+      {"empty", Raster(0, 0, {}), 2, 1, {255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GreyRaster scaled = ScaleToFit(c.raster, c.width, c.height);
+    EXPECT_EQ(scaled.width, c.width);
+    EXPECT_EQ(scaled.height, c.height);
+    EXPECT_EQ(scaled.luminance, c.expected);
+  }
+}
+
+TEST(CropToFit, CentresCuttingOrPaddingWithPaper) {
+  Graphic small = Drawn({"#.#"});
+  small.name = "NAME";
+  const Graphic padded = CropToFit(small, 5, 3);
+  EXPECT_EQ(padded.name, "NAME");
+  EXPECT_EQ(padded.row_bytes, 1u);
+  EXPECT_TRUE(SamePixels(padded, Drawn({".....", ".#.#.", "....."})));
+  EXPECT_TRUE(SamePixels(CropToFit(Drawn({"##..##..##", "..##..##.."}), 4, 1), Drawn({".##."})));
+  EXPECT_TRUE(SamePixels(CropToFit(Drawn({"#", ".", "#", "."}), 1, 2), Drawn({".", "#"})));
+}
+
+}  // namespace
+}  // namespace meldix::formats

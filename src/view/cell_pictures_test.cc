@@ -1,0 +1,81 @@
+#include "view/cell_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pixel_pattern.h"
+
+namespace meldix::view {
+namespace {
+
+using testing::PatternGraphic;
+using testing::PatternRows;
+
+// An X over a bar: every braille dot position and every quadrant is met at least once.
+const std::vector<std::string> kCross = {
+    "#....#",  //
+    ".#..#.",  //
+    "..##..",  //
+    "..##..",  //
+    ".#..#.",  //
+    "#....#",  //
+    "######",  //
+    "......",  //
+};
+
+TEST(DrawCellsTest, DrawsEachModeCellByCell) {
+  struct Case {
+    TextMode mode;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {TextMode::kBraille, {"⠑⣤⠊", "⠮⠤⠵"}},
+      {TextMode::kBlocks, {"▚ ▞", " █ ", "▞ ▚", "▀▀▀"}},
+      {TextMode::kAscii, kCross},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    EXPECT_EQ(DrawCells(PatternGraphic(kCross), c.mode), c.expected);
+  }
+}
+
+TEST(DrawCellsTest, PartCellsAtTheEdgesArePaper) {
+  const formats::Graphic odd = PatternGraphic({"#####", "#####", "#####"});
+  EXPECT_EQ(DrawCells(odd, TextMode::kBraille), (std::vector<std::string>{"⠿⠿⠇"}));
+  EXPECT_EQ(DrawCells(odd, TextMode::kBlocks), (std::vector<std::string>{"██▌", "▀▀▘"}));
+}
+
+TEST(CellSizeTest, APrintShopGraphicTakes44By13BrailleCells) {
+  EXPECT_EQ(CellsAcross(TextMode::kBraille, 88), 44);
+  EXPECT_EQ(CellsDown(TextMode::kBraille, 52), 13);
+  EXPECT_EQ(CellsAcross(TextMode::kBlocks, 88), 44);
+  EXPECT_EQ(CellsDown(TextMode::kBlocks, 52), 26);
+  EXPECT_EQ(CellsAcross(TextMode::kAscii, 88), 88);
+}
+
+TEST(PreparePixelsTest, DoublesRowsInvertsAndDropsStoredBitsPastTheWidth) {
+  // Three pixels shown of a byte that stores eight: the five bits past the width are junk.
+  formats::Graphic graphic = PatternGraphic({"#.#####", ".#....."});
+  graphic.width_pixels = 3;
+  EXPECT_EQ(PatternRows(PreparePixels(graphic, 1, false)),
+            (std::vector<std::string>{"#.#", ".#."}));
+  const formats::Graphic doubled_inverted = PreparePixels(graphic, 2, true);
+  EXPECT_EQ(PatternRows(doubled_inverted), (std::vector<std::string>{".#.", ".#.", "#.#", "#.#"}));
+  EXPECT_EQ(doubled_inverted.rows, std::string("\x40\x40\xA0\xA0", 4));
+}
+
+TEST(FitToWidthTest, ScalesDownKeepingTheShapeAndLeavesNarrowerAlone) {
+  const formats::Graphic wide = PatternGraphic({
+      "####....",
+      "####....",
+      "....####",
+      "....####",
+  });
+  EXPECT_EQ(PatternRows(FitToWidth(wide, 8)), PatternRows(wide));
+  EXPECT_EQ(PatternRows(FitToWidth(wide, 4)), (std::vector<std::string>{"##..", "..##"}));
+}
+
+}  // namespace
+}  // namespace meldix::view

@@ -1,0 +1,72 @@
+#pragma once
+// GraphicsMagick as an independent reader of the pictures the program writes: whether it is
+// installed, and a reader of the PBM it converts them to. Depends on the standard library only.
+
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace meldix::testing {
+
+struct Pbm {
+  int width = 0;
+  int height = 0;
+  std::vector<bool> black;  // row after row
+};
+
+// Reads a plain (P1) or raw (P4) PBM; width 0 on anything else.
+inline Pbm ParsePbm(const std::string& bytes) {
+  Pbm pbm;
+  std::size_t at = 0;
+  auto skip_space = [&] {
+    while (at < bytes.size()) {
+      if (bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
+        ++at;
+      } else {
+        break;
+      }
+    }
+  };
+  auto number = [&] {
+    skip_space();
+    int value = 0;
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
+      value = value * 10 + (bytes[at++] - '0');
+    }
+    return value;
+  };
+  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '1' && bytes[1] != '4')) return pbm;
+  const bool raw = bytes[1] == '4';
+  at = 2;
+  const int width = number();
+  const int height = number();
+  if (raw) {
+    ++at;  // the single whitespace byte before the raster
+    const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+    if (bytes.size() < at + line_bytes * static_cast<std::size_t>(height)) return pbm;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto byte = static_cast<unsigned char>(
+            bytes[at + static_cast<std::size_t>(y) * line_bytes + static_cast<std::size_t>(x / 8)]);
+        pbm.black.push_back(((byte >> (7 - x % 8)) & 1) != 0);
+      }
+    }
+  } else {
+    for (long i = 0; i < static_cast<long>(width) * height; ++i) {
+      skip_space();
+      if (at >= bytes.size()) return pbm;
+      pbm.black.push_back(bytes[at++] == '1');
+    }
+  }
+  pbm.width = width;
+  pbm.height = height;
+  return pbm;
+}
+
+inline bool GraphicsMagickInstalled() { return std::system("command -v gm >/dev/null 2>&1") == 0; }
+
+}  // namespace meldix::testing

@@ -1,0 +1,52 @@
+#pragma once
+// The libraries the show and sheet tests look at: a PrintMaster library of two small graphics
+// whose pixels spell a cross (so that every braille dot and every quadrant is met), and a Print
+// Shop library of three whole graphics with names that the listing cleans. Test code only.
+
+#include <string>
+#include <vector>
+
+#include "support/library_bytes.h"
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+
+// The cross, 6 pixels of a byte by 8 rows; the unit tests of the drawing use the same.
+inline const std::vector<std::string> kCross = {
+    "#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#", "######", "......",
+};
+
+// A row of '#' and '.' as its byte, the leftmost pixel the most significant bit.
+inline char PatternByte(const std::string& row) {
+  unsigned byte = 0;
+  for (std::size_t x = 0; x < row.size(); ++x) {
+    if (row[x] == '#') byte |= 0x80u >> x;
+  }
+  return static_cast<char>(byte);
+}
+
+// PATTERN.SDR + PATTERN.SHP: "Cross" and "x_y" (listed CROSS and XY), both the cross.
+inline void WritePatternLibrary(const TempDirectory& directory) {
+  std::string bitmap;
+  for (const std::string& row : kCross) bitmap.push_back(PatternByte(row));
+  const std::string shape = ShapeRecordBytes(1, 8, 6, bitmap);
+  directory.Write("PATTERN.SDR", ZeroFilledName("Cross") + ZeroFilledName("x_y"));
+  directory.Write("PATTERN.SHP", shape + shape);
+}
+
+// The stored names of GRTEST and the names the listing shows for them.
+inline const std::vector<std::string> kPrintShopNames = {"Cat", "BIRTHDAY CAKE", "TREE 2 (BIG)"};
+inline const std::vector<std::string> kListedPrintShopNames = {"C", "BIRTHDAYCAKE", "TREE2BIG"};
+
+// GRTEST.NAM + GRTEST.DAT: three graphics of varied pixels.
+inline std::string WritePrintShopLibrary(const TempDirectory& directory) {
+  std::string names;
+  for (const std::string& name : kPrintShopNames) names += PaddedName(name, ' ');
+  std::string data;
+  for (int i = 0; i < 3; ++i) data += Pattern(kDataRecordBytes, 7 + i);
+  directory.Write("GRTEST.NAM", names);
+  directory.Write("GRTEST.DAT", data);
+  return data;
+}
+
+}  // namespace meldix::testing
