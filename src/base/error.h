@@ -1,8 +1,9 @@
 #pragma once
 // The program's failure model: one exception type that carries the error number printed by the
 // fatal error report, and one for a break (Ctrl-C in a line entry, or input that ends while the
-// program waits for an answer). Both are thrown by the terminal, files and console layers and caught
-// in exactly one place, at the top of the program. Depends on nothing but the standard library.
+// program waits for an answer). Both are thrown by the terminal, files and console layers and
+// caught in exactly one place, at the top of the program. Depends on nothing but the standard
+// library.
 
 #include <exception>
 #include <string_view>

@@ -109,6 +109,9 @@ TEST(PrintShopToPrintMasterTest, TypedNamesAndEitherExistingFileOfThePair) {
       {{"birth.shp"}, "party\n", 1, "party.sdr", "party.shp"},
       {{"BIRTH.SHP"}, "party\n", 1, "party.sdr", "party.shp"},
       {{"birth.sdr", "party.shp"}, "party\nfresh\n", 2, "fresh.sdr", "fresh.shp"},
+      // A typed é is byte 130 in the program and UTF-8 on the host; the host's CAFÉ is taken.
+      {{"birth.sdr"}, "caf\x82\n", 1, "café.sdr", "café.shp"},
+      {{"birth.sdr", "CAFÉ.SHP"}, "caf\x82\nth\x82\n", 2, "thé.sdr", "thé.shp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "base/error.h"
 #include "console/console.h"
 #include "console/utilities.h"
@@ -72,10 +73,7 @@ std::string ArtNameFromAnswer(std::string_view answer) {
   if (files::EndsWithExtension(answer, kExtension)) answer.remove_suffix(kExtension.size());
   std::string name(answer.substr(0, kNameBytesUsed));
   name += kExtension;
-  for (char& byte : name) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
-  return name;
+  return base::AsciiUpperCase(name);
 }
 
 std::optional<std::string> ChooseArtName(catalogue::Session& session, int number,

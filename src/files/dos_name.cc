@@ -1,14 +1,42 @@
 #include "files/dos_name.h"
 
+#include <array>
+#include <cstdint>
+
+#include "base/ascii_case.h"
+
 namespace meldix::files {
 namespace {
 
+// The letters of code page 437 that it holds in both cases, small then capital: ç, ü, é, ä, å,
+// æ, ö, ñ. Its other accented letters have no capital of their own and keep their case.
+struct LetterPair {
+  std::uint8_t small;
+  std::uint8_t capital;
+};
+constexpr std::array<LetterPair, 8> kAccentedPairs = {{
+    {0x87, 0x80},
+    {0x81, 0x9A},
+    {0x82, 0x90},
+    {0x84, 0x8E},
+    {0x86, 0x8F},
+    {0x91, 0x92},
+    {0x94, 0x99},
+    {0xA4, 0xA5},
+}};
+
 char FoldByte(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+  for (const LetterPair& pair : kAccentedPairs) {
+    if (static_cast<std::uint8_t>(byte) == pair.capital) return static_cast<char>(pair.small);
+  }
+  return base::AsciiLower(byte);
 }
 
 char UpperByte(char byte) {
-  return (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
+  for (const LetterPair& pair : kAccentedPairs) {
+    if (static_cast<std::uint8_t>(byte) == pair.small) return static_cast<char>(pair.capital);
+  }
+  return base::AsciiUpper(byte);
 }
 
 bool IsSeparator(char byte) { return byte == '/' || byte == '\\'; }

@@ -1,7 +1,7 @@
 #pragma once
-// The DOS rules for names that the file layer applies on a Linux file system: ASCII case
-// folding, drive prefixes, splitting a path at either separator, and the wildcard match of a
-// directory search. Pure byte-string functions: no I/O, depends on the standard library only.
+// The DOS rules for names that the file layer applies on a Linux file system: case folding,
+// drive prefixes, splitting a path at either separator, and the wildcard match of a directory
+// search. Names are code page 437 bytes. Pure byte-string functions: no I/O; depends on base/.
 
 #include <string>
 #include <string_view>
@@ -9,12 +9,14 @@
 
 namespace meldix::files {
 
-// ASCII letters only; every other byte, 128 to 255 included, stays as it is.
+// The case of a name: the ASCII letters, and the accented letters that code page 437 holds in
+// both cases (é and É, ä and Ä, ç and Ç, ...); every other byte stays as it is, so "café" is
+// "CAFÉ" in upper case and "â" stays "â".
 std::string FoldCase(std::string_view name);
 std::string UpperCase(std::string_view name);
 
-// True when `name` ends in `extension` (".nam"), ASCII letters compared without case as DOS
-// compares names: "GRBIRDS.NAM" and "grbirds.nam" both end in ".nam".
+// True when `name` ends in `extension` (".nam"), compared without case as DOS compares names:
+// "GRBIRDS.NAM" and "grbirds.nam" both end in ".nam".
 bool EndsWithExtension(std::string_view name, std::string_view extension);
 
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").

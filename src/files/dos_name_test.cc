@@ -45,9 +45,12 @@ TEST(MatchesPatternTest, AppliesTheWildcardsFieldByField) {
   }
 }
 
-TEST(DosNameTest, FoldsAsciiOnlyAndKnowsDrivePrefixes) {
-  EXPECT_EQ(FoldCase("GrAbC.NaM\x8E\xC9"), "grabc.nam\x8E\xC9");
-  EXPECT_EQ(UpperCase("grabc.nam\x84"), "GRABC.NAM\x84");
+TEST(DosNameTest, FoldsLettersOfBothCasesAndKnowsDrivePrefixes) {
+  // Ä folds to ä and é rises to É; ╔, â and ß have no other case.
+  EXPECT_EQ(FoldCase("GrAbC.NaM\x8E\xC9\x83\xE1"), "grabc.nam\x84\xC9\x83\xE1");
+  EXPECT_EQ(UpperCase("caf\x82.sdr\x84\x83@[`{"), "CAF\x90.SDR\x8E\x83@[`{");
+  EXPECT_TRUE(MatchesPattern("*.sdr", "CAF\x90.SDR"));
+  EXPECT_TRUE(MatchesPattern("caf\x90.*", "caf\x82.sdr"));
   EXPECT_TRUE(HasDrivePrefix("A:CLIP"));
   EXPECT_TRUE(HasDrivePrefix("c:"));
   EXPECT_FALSE(HasDrivePrefix("grA:CLIP.nam"));

@@ -12,6 +12,7 @@
 
 #include "files/dos_name.h"
 #include "files/host_errors.h"
+#include "files/host_name.h"
 
 namespace meldix::files {
 namespace {
@@ -84,7 +85,7 @@ class WorkingDirectory::NameIndex {
     by_folded_name_.clear();
     while (const dirent* entry = ::readdir(directory)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..") by_folded_name_[FoldCase(name)].insert(name);
+      if (name != "." && name != "..") by_folded_name_[Key(name)].insert(name);
     }
     ::closedir(directory);
     ++reads;
@@ -94,8 +95,8 @@ class WorkingDirectory::NameIndex {
     return true;
   }
 
-  // The entry that equals `name` without regard to case (the first in byte order when
-  // several do), or nullptr.
+  // The host name of the entry that equals the DOS name `name` without regard to case (the
+  // first in byte order when several do), or nullptr.
   const std::string* Find(const std::string& name) const {
     const auto found = by_folded_name_.find(FoldCase(name));
     return found == by_folded_name_.end() ? nullptr : &*found->second.begin();
@@ -109,9 +110,8 @@ class WorkingDirectory::NameIndex {
   void Change(const std::string& directory, const std::string& name, bool added) {
     if (!loaded_) return;
     if (added) {
-      by_folded_name_[FoldCase(name)].insert(name);
-    } else if (const auto found = by_folded_name_.find(FoldCase(name));
-               found != by_folded_name_.end()) {
+      by_folded_name_[Key(name)].insert(name);
+    } else if (const auto found = by_folded_name_.find(Key(name)); found != by_folded_name_.end()) {
       found->second.erase(name);
       if (found->second.empty()) by_folded_name_.erase(found);
     }
@@ -132,6 +132,8 @@ class WorkingDirectory::NameIndex {
   }
 
  private:
+  // Host names are kept under their DOS names without case.
+  static std::string Key(const std::string& host_name) { return FoldCase(DosFileName(host_name)); }
   std::map<std::string, std::set<std::string>> by_folded_name_;
   timespec stamp_{};
   bool loaded_ = false;
@@ -154,12 +156,18 @@ WorkingDirectory::NameIndex* WorkingDirectory::IndexOf(const std::string& direct
 std::string WorkingDirectory::ResolveComponent(const std::string& directory,
                                                const std::string& component) {
   if (component == "." || component == "..") return component;
+  // The name in UTF-8 as the program makes it; or, for a host name that is not UTF-8, its own
+  // bytes as the listing showed them; or whatever matches without regard to case.
+  const std::string host = HostFileName(component);
   struct stat status {};
-  if (::lstat(Join(directory, component).c_str(), &status) == 0) return component;
+  if (::lstat(Join(directory, host).c_str(), &status) == 0) return host;
+  if (host != component && ::lstat(Join(directory, component).c_str(), &status) == 0) {
+    return component;
+  }
   if (const NameIndex* index = IndexOf(directory)) {
     if (const std::string* found = index->Find(component)) return *found;
   }
-  return component;
+  return host;
 }
 
 WorkingDirectory::HostName WorkingDirectory::Resolve(std::string_view name) {
@@ -213,10 +221,11 @@ std::vector<std::string> WorkingDirectory::Search(std::string_view pattern) {
   if (index == nullptr) return {};
   std::vector<std::string> found;
   index->ForEachName([&](const std::string& name) {
-    if (name.front() == '.' || !MatchesPattern(pattern, name)) return;
+    const std::string dos_name = DosFileName(name);
+    if (dos_name.front() == '.' || !MatchesPattern(pattern, dos_name)) return;
     struct stat status {};
     if (::stat(Join(root_, name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      found.push_back(UpperCase(name));
+      found.push_back(UpperCase(dos_name));
     }
   });
   std::sort(found.begin(), found.end());

@@ -3,7 +3,8 @@
 // than the process's current directory. Names are matched without regard to case (each path
 // component exactly first, then case-insensitively), `/` and `\` both separate directories, a
 // drive prefix ("A:") names a drive that is not there, and every failure is a Failure with the
-// DOS error number. Targets are written through PendingTargets. Depends on base/ only.
+// DOS error number. Names are code page 437 bytes, in UTF-8 on the host (host_name.h). Targets
+// are written through PendingTargets. Depends on base/ only.
 
 #include <sys/types.h>
 
@@ -65,9 +66,9 @@ class WorkingDirectory {
     std::string path;
     NameProblem problem = NameProblem::kNone;
   };
-  // Resolves `name` to a host path, component by component: each one exactly if it exists,
-  // else the first entry of its directory that matches it without regard to case, else as
-  // given (a name to be created).
+  // Resolves `name` to a host path, component by component: each one exactly if it exists
+  // (in UTF-8, or byte for byte), else the first entry of its directory that matches it
+  // without regard to case, else in UTF-8 (a name to be created).
   HostName Resolve(std::string_view name);
   std::string ResolveComponent(const std::string& directory, const std::string& component);
   // The index of a host directory, brought up to date; nullptr when it cannot be read.

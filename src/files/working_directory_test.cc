@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/pending_targets.h"
 #include "support/failure.h"
 #include "support/temp_directory.h"
 
@@ -176,6 +177,41 @@ TEST_F(WorkingDirectoryTest, ReadsAndSkipsAcrossTheBufferInSmallAndLargeSteps) {
   EXPECT_EQ(file.Skip(100000), bytes.size() - position);
   EXPECT_EQ(file.Read(1), "");
   EXPECT_EQ(file.Skip(5), 0u);
+}
+
+// Names are code page 437 bytes in the program and UTF-8 on the host: a name MELDIX made and
+// one another program made are both listed and found as DOS names; a host name that is not
+// UTF-8, or holds a character code page 437 lacks, is listed and found byte for byte.
+TEST_F(WorkingDirectoryTest, HostNamesInUtf8AreDosNamesAndOthersStayByteForByte) {
+  {
+    PendingTargets made(directory_);
+    made.Create("caf\x82.sdr").Write("made here");
+    ASSERT_TRUE(made.Keep());
+  }
+  EXPECT_EQ(temp_.Read("café.sdr"), "made here");
+  temp_.Write("GRÉTÉ.NAM", "made elsewhere");
+  temp_.Write("raw\x82\xFF.nam", "not UTF-8");
+  temp_.Write("日本.nam", "beyond code page 437");
+
+  EXPECT_EQ(directory_.Search("********.sdr"), (std::vector<std::string>{"CAF\x90.SDR"}));
+  EXPECT_EQ(directory_.Search("*.nam"),
+            (std::vector<std::string>{"GR\x90T\x90.NAM", "RAW\x90\xFF.NAM",
+                                      "\xE6\x97\xA5\xE6\x9C\xAC.NAM"}));
+  const struct {
+    std::string typed;
+    std::string contents;
+  } cases[] = {
+      {"caf\x82.sdr", "made here"},          {"CAF\x90.SDR", "made here"},
+      {"gr\x90t\x90.nam", "made elsewhere"}, {"GR\x90T\x90.NAM", "made elsewhere"},
+      {"raw\x82\xFF.nam", "not UTF-8"},      {"RAW\x90\xFF.NAM", "not UTF-8"},
+      {"日本.nam", "beyond code page 437"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_TRUE(directory_.CanOpenForReading(c.typed));
+    EXPECT_TRUE(directory_.NameTaken(c.typed));
+    EXPECT_EQ(ReadAll(c.typed), c.contents);
+  }
 }
 
 TEST_F(WorkingDirectoryTest, TheIndexNoticesFilesCreatedBehindItsBack) {

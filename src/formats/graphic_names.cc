@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ascii_case.h"
+
 namespace meldix::formats {
 namespace {
 
@@ -40,7 +42,7 @@ void CleanPrintMasterNameInPlace(std::span<char, kNameRecordBytes> entry) {
   for (auto byte = entry.begin(); byte != end; ++byte) {
     const auto value = static_cast<std::uint8_t>(*byte);
     if (!ListedPrintMasterByte(value)) continue;
-    entry[kept++] = value >= 'a' ? static_cast<char>(value - 'a' + 'A') : *byte;
+    entry[kept++] = base::AsciiUpper(*byte);
   }
   std::fill(entry.begin() + static_cast<std::ptrdiff_t>(kept), entry.end(), '\0');
 }

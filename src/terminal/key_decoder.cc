@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::terminal {
 namespace {
@@ -390,7 +390,7 @@ void KeyDecoder::Utf8Continuation(std::uint8_t byte) {
   if (!well_formed) return;
   // Only the bytes 128-255 are taken: the pictures of bytes 1-31 and 127 would otherwise act
   // as control keys (a typed heart would be Ctrl-C).
-  std::optional<std::uint8_t> byte_437 = ByteForCodePoint(code_point_);
+  std::optional<std::uint8_t> byte_437 = base::ByteForCodePoint(code_point_);
   if (byte_437 && *byte_437 >= 128) Emit(Key{*byte_437, 0});
 }
 

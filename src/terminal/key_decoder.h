@@ -2,7 +2,7 @@
 // Turns the bytes a terminal (or redirected input) sends into the PC's keystrokes: the escape
 // sequences of xterm, tmux, rxvt and the Linux console for cursor, editing and function keys,
 // Alt as Esc followed by the key, and typed UTF-8 as code page 437 bytes. Pure: it keeps no
-// clock; the caller says when no further byte came in time. Depends on terminal.h and cp437.h.
+// clock; the caller says when no further byte came in time. Depends on terminal.h and base/cp437.h.
 
 #include <cstddef>
 #include <cstdint>

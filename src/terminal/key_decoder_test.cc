@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::terminal {
 namespace {
@@ -182,7 +182,7 @@ TEST(KeyDecoder, TypedUtf8BecomesCodePage437) {
 TEST(KeyDecoder, EveryUpperByteTypedAsItsGlyphComesBack) {
   for (int byte = 128; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
-    EXPECT_EQ(Decode(GlyphUtf8(static_cast<std::uint8_t>(byte))),
+    EXPECT_EQ(Decode(base::GlyphUtf8(static_cast<std::uint8_t>(byte))),
               (std::vector<Key>{{static_cast<std::uint8_t>(byte), 0}}));
   }
 }

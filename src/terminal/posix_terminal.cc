@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "base/ending_signals.h"
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::terminal {
 namespace {
@@ -30,7 +30,7 @@ std::string PlainText(const TextScreen& screen) {
     const std::array<char, TextScreen::kColumns> cells = screen.RowCharacters(row);
     std::string_view line(cells.data(), cells.size());
     while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
-    AppendGlyphsUtf8(text, line);
+    base::AppendGlyphsUtf8(text, line);
     text += "\r\n";
   }
   return text;
@@ -330,7 +330,7 @@ void HostTerminal::RowEnded(std::string_view row_bytes) {
   // Byte 0 shows as a blank, so it is trimmed with the blanks.
   std::size_t length = row_bytes.size();
   while (length > 0 && (row_bytes[length - 1] == ' ' || row_bytes[length - 1] == '\0')) --length;
-  AppendGlyphsUtf8(transcript_, row_bytes.substr(0, length));
+  base::AppendGlyphsUtf8(transcript_, row_bytes.substr(0, length));
   transcript_ += '\n';
   // Sent in blocks, and at least at the frame rate so that a log being followed stays current.
   // The clock is looked at every few rows only: a conversion ends thousands of rows a second.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::terminal {
 namespace {
@@ -166,7 +166,7 @@ void Renderer::SetAttribute(std::uint8_t attribute, std::string& out) {
 void Renderer::DrawCell(int row, int column, const Cell& cell, std::string& out) {
   MoveTo(Position{row, column}, out);
   SetAttribute(cell.attribute, out);
-  out += GlyphUtf8(cell.character);
+  out += base::GlyphUtf8(cell.character);
   auto index = static_cast<std::size_t>(Index(row, column));
   shown_[index] = cell;
   known_[index] = true;

@@ -3,7 +3,7 @@
 // the terminal from what the last frame left there to the screen as it stands, sending only the
 // cells that changed and moving scrolled rows with the terminal's own scrolling region. A
 // terminal smaller than 80 x 25 gets a one-line notice instead. Pure: it returns bytes and
-// writes nothing. Depends on text_screen.h and cp437.h.
+// writes nothing. Depends on text_screen.h and base/cp437.h.
 
 #include <array>
 #include <cstdint>

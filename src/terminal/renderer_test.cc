@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 #include "terminal/text_screen.h"
 #include "vterm_screen.h"
 
@@ -50,7 +50,7 @@ void ExpectShows(const VtermScreen& terminal, const TextScreen& screen) {
       const Cell& cell = screen.at(row, column);
       std::string shown;
       VtermScreen::AppendUtf8(terminal.CodePoint(row, column), shown);
-      if (shown != GlyphUtf8(cell.character) ||
+      if (shown != base::GlyphUtf8(cell.character) ||
           terminal.PcAttribute(row, column) != cell.attribute) {
         if (++wrong <= 5) {
           ADD_FAILURE() << "row " << row << " column " << column << ": shows \"" << shown

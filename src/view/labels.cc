@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::view {
 
@@ -11,7 +11,7 @@ std::string GraphicLabel(int number, std::string_view name) {
   while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\0')) --end;
   std::string label = std::to_string(number);
   label += ' ';
-  terminal::AppendGlyphsUtf8(label, name.substr(0, end));
+  base::AppendGlyphsUtf8(label, name.substr(0, end));
   return label;
 }
 

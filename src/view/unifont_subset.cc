@@ -2,7 +2,7 @@
 // with the glyphs a contact sheet can need (printable ASCII, Latin-1 and Latin Extended-A, every
 // glyph of code page 437, the replacement character), so that the program carries its font and
 // needs none at run time. Usage: unifont_subset UNIFONT.HEX OUTPUT.CC. Depends on the code page
-// 437 table of the terminal layer only.
+// 437 table of the base layer only.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::set<char32_t> WantedCodePoints() {
   for (char32_t c = 0x20; c < 0x7F; ++c) wanted.insert(c);
   for (char32_t c = 0xA0; c < 0x180; ++c) wanted.insert(c);
   for (int byte = 0; byte < 256; ++byte) {
-    wanted.insert(FirstCodePoint(meldix::terminal::GlyphUtf8(static_cast<std::uint8_t>(byte))));
+    wanted.insert(FirstCodePoint(meldix::base::GlyphUtf8(static_cast<std::uint8_t>(byte))));
   }
   wanted.insert(0xFFFD);
   return wanted;

@@ -1,14 +1,15 @@
 #pragma once
-// Code page 437, the PC's character set, as the terminal shows it: every byte's glyph in UTF-8
-// (the PC shows a picture for every byte, control bytes included), and the way back from a
-// Unicode character typed on the host to its byte. Depends on nothing but the standard library.
+// Code page 437, the PC's character set: every byte's glyph in UTF-8 (the PC shows a picture for
+// every byte, control bytes included), and the way back from a Unicode character to its byte.
+// The terminal shows bytes and reads typed characters with it; the files name host files with
+// it. Depends on nothing but the standard library.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace meldix::terminal {
+namespace meldix::base {
 
 // The UTF-8 form of the glyph the PC shows for `byte`: ASCII for 32-126, the PC's pictures for
 // 1-31 and 127 (smileys, card suits, arrows, the house), a blank for byte 0, the accented
@@ -25,4 +26,8 @@ void AppendGlyphsUtf8(std::string& text, std::string_view bytes);
 // sharp s, the micro sign's Greek twin, the ohm sign) give the same byte.
 std::optional<std::uint8_t> ByteForCodePoint(char32_t code_point);
 
-}  // namespace meldix::terminal
+// The byte of 128-255 whose glyph is exactly `code_point` (no look-alikes), or nullopt: the
+// exact inverse of GlyphUtf8 on those bytes.
+std::optional<std::uint8_t> HighByteForCodePoint(char32_t code_point);
+
+}  // namespace meldix::base

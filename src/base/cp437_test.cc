@@ -1,4 +1,4 @@
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace meldix::terminal {
+namespace meldix::base {
 namespace {
 
 TEST(Cp437, GlyphsOfSampleBytes) {
@@ -94,4 +94,4 @@ TEST(Cp437, GlyphsOfAByteStringKeepZeroBytes) {
 }
 
 }  // namespace
-}  // namespace meldix::terminal
+}  // namespace meldix::base

@@ -1,8 +1,8 @@
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 
-namespace meldix::terminal {
+namespace meldix::base {
 namespace {
 
 // Written out by hand: the host's converters turn bytes 1-31 and 127 into control characters,
@@ -96,13 +96,18 @@ std::optional<std::uint8_t> ByteForCodePoint(char32_t code_point) {
     if (DecodeGlyph(kLowGlyphs[i]) == code_point) return static_cast<std::uint8_t>(i);
   }
   if (DecodeGlyph(kHouseGlyph) == code_point) return std::uint8_t{127};
-  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
-    if (DecodeGlyph(kHighGlyphs[i]) == code_point) return static_cast<std::uint8_t>(128 + i);
-  }
+  if (const std::optional<std::uint8_t> high = HighByteForCodePoint(code_point)) return high;
   for (const LookAlike& look_alike : kLookAlikes) {
     if (look_alike.code_point == code_point) return look_alike.byte;
   }
   return std::nullopt;
 }
 
-}  // namespace meldix::terminal
+std::optional<std::uint8_t> HighByteForCodePoint(char32_t code_point) {
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
+    if (DecodeGlyph(kHighGlyphs[i]) == code_point) return static_cast<std::uint8_t>(128 + i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace meldix::base
