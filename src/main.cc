@@ -1,6 +1,5 @@
-// MELDIX: the real terminal and the current directory in place of the PC's screen, keyboard and
-// disk, and the program run on them. The program takes no command line: arguments are ignored,
-// as the DOS program ignored them.
+// MELDIX: without arguments, the menu program on the real terminal and the current directory in
+// place of the PC's screen, keyboard and disk; with arguments, the command line.
 
 #include <unistd.h>
 
@@ -8,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_line.h"
 #include "console/console.h"
+#include "files/working_directory.h"
 #include "menu/program.h"
 #include "terminal/posix_terminal.h"
-#include "files/working_directory.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return meldix::cli::RunCommandLineInProcess(argc, argv);
   meldix::terminal::HostTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   meldix::files::WorkingDirectory directory(CurrentDirectory());
   meldix::console::Console console(terminal, terminal, {.interactive = terminal.interactive()});

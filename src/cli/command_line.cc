@@ -1,0 +1,152 @@
+#include "cli/command_line.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "base/ending_signals.h"
+#include "cli/command_table.h"
+#include "cli/report.h"
+
+namespace meldix::cli {
+namespace {
+
+constexpr const char* kVersion = "meldix 1.0";
+
+// The hint that ends every usage error: the help of the command the error is about.
+std::string HelpHint(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) {
+    return "see 'meldix " + sub->get_name() + " --help'";
+  }
+  return "see 'meldix --help'";
+}
+
+// A usage error in one line: "meldix convert: --to is required (see 'meldix convert --help')".
+std::string UsageLine(const CLI::App& app, const std::string& what) {
+  std::string line = "meldix";
+  for (const CLI::App* sub : app.get_subcommands()) line += " " + sub->get_name();
+  std::string text = what;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  return line + ": " + text + " (" + HelpHint(app) + ")";
+}
+
+void OnEndingSignal(int signal_number) {
+  base::RemovePendingTargetsOnSignal();
+  // A progress bar may be on the last line: the shell's prompt starts on a line of its own.
+  if (::isatty(STDERR_FILENO) == 1) {
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, "\r\033[K", 4);
+  }
+  ::_exit(128 + signal_number);
+}
+
+void InstallEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    sigaddset(&action.sa_mask, signal_number);
+  }
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+int Columns(int fd) {
+  struct winsize size {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+unsigned Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+std::string CurrentDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? std::string(path.get()) : std::string(".");
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
+  CLI::App app(
+      "Converts clip-art between Print Shop and PrintMaster/NewsMaster libraries, "
+      "First Publisher pictures, PNG and PBM.\n"
+      "Without arguments, MELDIX is the interactive menu program.",
+      "meldix");
+  app.get_formatter()->column_width(34);
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("--version", kVersion, "show the version and exit");
+  app.require_subcommand(1, 1);
+  app.footer("Run 'meldix COMMAND --help' for the options of a command.");
+
+  std::vector<std::unique_ptr<Command>> commands = MakeCommands();
+  std::vector<std::pair<CLI::App*, Command*>> chosen;
+  for (const std::unique_ptr<Command>& command : commands) {
+    CLI::App* sub =
+        app.add_subcommand(std::string(command->name()), std::string(command->summary()));
+    sub->set_help_flag("-h,--help", "show this help and exit");
+    sub->get_formatter()->column_width(34);
+    command->Define(*sub);
+    chosen.emplace_back(sub, command.get());
+  }
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    *environment.out << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    *environment.out << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    *environment.out << version.what() << '\n';
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    *environment.error << UsageLine(app, error.what()) << '\n';
+    return static_cast<int>(ExitStatus::kUsage);
+  }
+  for (const auto& [sub, command] : chosen) {
+    if (sub->parsed()) return command->Run(environment);
+  }
+  return static_cast<int>(ExitStatus::kUsage);
+}
+
+int RunCommandLineInProcess(int argc, char** argv) {
+  InstallEndingSignals();
+  std::ios::sync_with_stdio(false);
+  Environment environment;
+  environment.working_folder = CurrentDirectory();
+  environment.out = &std::cout;
+  environment.error = &std::cerr;
+  environment.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  environment.error_is_terminal = ::isatty(STDERR_FILENO) == 1;
+  if (environment.output_is_terminal) environment.output_columns = Columns(STDOUT_FILENO);
+  if (environment.error_is_terminal) environment.error_columns = Columns(STDERR_FILENO);
+  const char* no_color = std::getenv("NO_COLOR");
+  environment.no_color = no_color != nullptr && no_color[0] != '\0';
+  environment.processors = Processors();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const int status = RunCommandLine(arguments, environment);
+  std::cout.flush();
+  return status;
+}
+
+}  // namespace meldix::cli

@@ -1,0 +1,34 @@
+#pragma once
+// How the command line shows what comes from files: host paths and graphic names made safe for
+// a terminal (no control byte ever reaches it raw), numbers with thousands separators, and
+// strings quoted for JSON. Pure functions of bytes. Depends on terminal/cp437.h only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace meldix::cli {
+
+// The length of the well-formed UTF-8 sequence that starts at `text[at]` (its code point in
+// `*code_point`), or 0 when none does (a stray byte, an overlong form, a surrogate).
+// REQUIRES: at < text.size().
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, char32_t* code_point);
+
+// A host path or file name as it is shown: well-formed UTF-8 stays as it is, except that every
+// control character (C0, DEL and C1) is shown as its code page 437 glyph or as U+FFFD; a byte
+// that is not part of well-formed UTF-8 is shown as its code page 437 glyph.
+std::string ShownPath(std::string_view path);
+
+// A 16-byte graphic name without its trailing blanks and zero bytes: the text a PNG's Title
+// holds and the name people see.
+std::string_view NameText(std::string_view stored_name);
+// The name text's bytes as their code page 437 glyphs, in UTF-8.
+std::string ShownName(std::string_view stored_name);
+
+// 7436 -> "7,436".
+std::string Grouped(std::uint64_t number);
+
+// `text` (UTF-8) as a JSON string, quotes included; control characters escaped.
+std::string JsonString(std::string_view text);
+
+}  // namespace meldix::cli

@@ -1,0 +1,115 @@
+#include "cli/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "files/dos_name.h"
+
+namespace meldix::cli {
+
+int FileBytes::Read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  // The size may change while we read: read until the end, growing the buffer as needed.
+  std::size_t capacity = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      std::unique_ptr<char[]> larger(new char[capacity * 2]);
+      std::memcpy(larger.get(), buffer.get(), size);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const ssize_t got = ::read(fd, buffer.get() + size, capacity - size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  data_ = std::move(buffer);
+  size_ = size;
+  return 0;
+}
+
+PathType TypeOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return PathType::kMissing;
+  if (S_ISDIR(status.st_mode)) return PathType::kFolder;
+  if (S_ISREG(status.st_mode)) return PathType::kFile;
+  return PathType::kOther;
+}
+
+int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+  if (folder == nullptr) return errno;
+  const int folder_fd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry found{std::string(name), files::FoldCase(name), PathType::kOther};
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat status {};
+      if (::fstatat(folder_fd, entry->d_name, &status, 0) == 0) {
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+    }
+    if (type == DT_DIR) found.type = PathType::kFolder;
+    if (type == DT_REG) found.type = PathType::kFile;
+    entries->push_back(std::move(found));
+  }
+  ::closedir(folder);
+  std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+  });
+  return 0;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
+  std::string joined(folder);
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+int MakeFolders(const std::string& path) {
+  if (path.empty()) return 0;
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno == EEXIST) return TypeOf(path) == PathType::kFolder ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  const std::size_t slash = path.find_last_of('/', path.size() - 2);
+  if (slash == std::string::npos || slash == 0) return ENOENT;
+  if (const int error = MakeFolders(path.substr(0, slash)); error != 0) return error;
+  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && TypeOf(path) == PathType::kFolder)) {
+    return 0;
+  }
+  return errno;
+}
+
+std::string ErrorText(int error_number) { return std::strerror(error_number); }
+
+}  // namespace meldix::cli

@@ -1,0 +1,166 @@
+// `meldix list [PATH...]`: the clip-art in each folder or file, as a table or, with --json, as
+// one JSON document, on standard output. Problems of the files are part of what is listed; an
+// argument that names nothing is reported on standard error (status 1).
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/display.h"
+#include "cli/parallel.h"
+#include "cli/report.h"
+#include "cli/sources.h"
+
+namespace meldix::cli {
+namespace {
+
+struct SizeCount {
+  int width = 0;
+  int height = 0;
+  std::size_t count = 0;
+};
+
+// The sizes of the graphics in order of first appearance, with how many have each.
+std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
+  std::vector<SizeCount> sizes;
+  for (const formats::Graphic& graphic : graphics) {
+    auto same = [&](const SizeCount& size) {
+      return size.width == graphic.width_pixels && size.height == graphic.height_rows;
+    };
+    auto found = std::find_if(sizes.begin(), sizes.end(), same);
+    if (found == sizes.end()) {
+      sizes.push_back({graphic.width_pixels, graphic.height_rows, 1});
+    } else {
+      ++found->count;
+    }
+  }
+  return sizes;
+}
+
+// "12 x 88x52", or "13: 12 x 88x52, 1 x 160x40"; "none" for no graphic.
+std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics) {
+  if (sizes.empty()) return "none";
+  std::string text = sizes.size() > 1 ? Grouped(graphics) + ": " : "";
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += Grouped(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
+            std::to_string(sizes[i].height);
+  }
+  return text;
+}
+
+// Characters shown, for the columns: UTF-8 lead bytes.
+std::size_t ShownWidth(std::string_view text) {
+  std::size_t width = 0;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+class ListCommand : public Command {
+ public:
+  std::string_view name() const override { return "list"; }
+  std::string_view summary() const override {
+    return "list the libraries and pictures in folders or files";
+  }
+  void Define(CLI::App& app) override {
+    app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
+    app.add_flag("-r,--recursive", recursive_, "also list the subfolders of each folder");
+    app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
+    app.add_option("-j,--jobs", jobs_, "read N files at once (default: the processors)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+  }
+  int Run(const Environment& environment) override;
+
+ private:
+  std::vector<std::string> paths_;
+  bool recursive_ = false;
+  bool json_ = false;
+  unsigned jobs_ = 0;
+};
+
+int ListCommand::Run(const Environment& environment) {
+  Reporter reporter(*environment.error, Verbosity::kNormal);
+  if (paths_.empty()) paths_.push_back(".");
+  Resolution resolution = ResolveSources(paths_, environment.working_folder, recursive_);
+  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+
+  const std::vector<Source>& sources = resolution.sources;
+  std::vector<LoadedSource> loaded(sources.size());
+  ForEachItem(sources.size(), jobs_ == 0 ? environment.processors : jobs_,
+              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], InkOptions{}); });
+
+  std::ostream& out = *environment.out;
+  if (json_) {
+    out << "[";
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const Source& source = sources[i];
+      const LoadedSource& contents = loaded[i];
+      out << (i == 0 ? "\n  {" : ",\n  {")
+          << "\"path\": " << JsonString(ShownPath(source.shown_path));
+      out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
+      if (IsLibrary(source.kind)) out << ", " << JsonString(ShownPath(source.shown_data_path));
+      out << "], \"kind\": " << JsonString(KindKey(contents.kind))
+          << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
+      const std::vector<SizeCount> sizes = Sizes(contents.graphics);
+      for (std::size_t s = 0; s < sizes.size(); ++s) {
+        out << (s == 0 ? "" : ", ") << "{\"width\": " << sizes[s].width
+            << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count << "}";
+      }
+      out << "], \"names\": [";
+      for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
+        out << (g == 0 ? "" : ", ") << JsonString(ShownName(contents.graphics[g].name));
+      }
+      out << "], \"problems\": [";
+      for (std::size_t p = 0; p < contents.problems.size(); ++p) {
+        out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
+      }
+      out << "]}";
+    }
+    out << (sources.empty() ? "]\n" : "\n]\n");
+  } else {
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const LoadedSource& contents = loaded[i];
+      std::string problems;
+      for (const std::string& problem : contents.problems) {
+        problems += (problems.empty() ? "" : "; ") + problem;
+      }
+      rows.push_back({sources[i].Shown(), std::string(KindTitle(contents.kind)),
+                      Grouped(contents.graphics.size()),
+                      SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
+    }
+    std::vector<std::size_t> widths(5, 0);
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < row.size(); ++c)
+        widths[c] = std::max(widths[c], ShownWidth(row[c]));
+    }
+    for (const auto& row : rows) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::size_t pad = widths[c] - ShownWidth(row[c]);
+        if (c == 2) line += std::string(pad, ' ');  // numbers to the right
+        line += row[c];
+        if (c + 1 < row.size()) {
+          if (c != 2) line += std::string(pad, ' ');
+          line += "  ";
+        }
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out << line << '\n';
+    }
+  }
+  out.flush();
+  return static_cast<int>(reporter.status());
+}
+
+}  // namespace
+
+std::unique_ptr<Command> MakeListCommand() { return std::make_unique<ListCommand>(); }
+
+}  // namespace meldix::cli

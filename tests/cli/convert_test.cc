@@ -1,0 +1,327 @@
+// `meldix convert` in-process: every pair of kinds by round trips that give the same bytes back,
+// the pictures read by GraphicsMagick, damaged sources, targets that exist, --fit, naming, -j
+// and the exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace meldix::testing {
+namespace {
+
+using ConvertTest = CliTest;
+
+const std::vector<std::string> kNames = {"CAT", "DOG", "TOP HAT"};
+
+// Print Shop -> PNG -> Print Shop, and the same through PBM and First Publisher: the library
+// comes back byte for byte, and GraphicsMagick reads each picture with the library's pixels.
+TEST_F(ConvertTest, PrintShopRoundTripsThroughEveryPictureKind) {
+  const std::vector<Bitmap> bitmaps = WritePrintShop("GRPETS", kNames);
+  struct Case {
+    std::string kind;
+    std::vector<std::string> pictures;
+  };
+  const Case cases[] = {
+      {"png", {"CAT.png", "DOG.png", "TOP_HAT.png"}},
+      {"pbm", {"CAT.pbm", "DOG.pbm", "TOP_HAT.pbm"}},
+      {"art", {"CAT.ART", "DOG.ART", "TOPHAT.ART"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string folder = "out-" + c.kind;
+    CliRun run = Run({"convert", "GRPETS", "--to", c.kind, "-o", folder});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Written: 3 pictures.\n");
+    EXPECT_EQ(FilesIn(folder), c.pictures);
+    std::vector<std::string> back = {"convert"};
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+      ExpectPixels(folder + "/" + c.pictures[i], bitmaps[i]);
+      back.push_back(folder + "/" + c.pictures[i]);
+    }
+    back.insert(back.end(), {"--to", "ps", "-o", "back-" + c.kind});
+    run = Run(back);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SameBytes(temp.Read("back-" + c.kind + ".dat"), temp.Read("GRPETS.DAT")));
+    if (c.kind == "png") {
+      EXPECT_TRUE(
+          SameBytes(temp.Read("back-png.nam"), temp.Read("GRPETS.NAM")));  // the names in Title
+    }
+  }
+}
+
+// PrintMaster graphics of several sizes, one of them not a whole number of bytes wide, through
+// PNG and PBM and back: the same two files.
+TEST_F(ConvertTest, PrintMasterOfMixedSizesRoundTrips) {
+  const std::vector<Bitmap> bitmaps = {PatternBitmap(88, 11, 52, 1), PatternBitmap(160, 20, 40, 2),
+                                       PatternBitmap(83, 11, 7, 3),
+                                       PatternBitmap(2040, 255, 255, 4)};
+  WritePrintMaster("MIXED", {"SMALL", "BANNER", "ODD", "HUGE"}, bitmaps);
+  for (const std::string kind : {"png", "pbm"}) {
+    SCOPED_TRACE(kind);
+    CliRun run = Run({"convert", "mixed.sdr", "--to", kind, "-o", kind});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> pictures = {"SMALL", "BANNER", "ODD", "HUGE"};
+    std::vector<std::string> back = {"convert"};
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      ExpectPixels(kind + "/" + pictures[i] + "." + kind, bitmaps[i]);
+      back.push_back(kind + "/" + pictures[i] + "." + kind);
+    }
+    back.insert(back.end(), {"--to", "pm", "-o", "BACK" + kind});
+    run = Run(back);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SameBytes(temp.Read("BACK" + kind + ".shp"), temp.Read("MIXED.SHP")));
+    if (kind == "png") {
+      EXPECT_TRUE(SameBytes(temp.Read("BACKpng.sdr"), temp.Read("MIXED.SDR")));
+    }
+  }
+}
+
+TEST_F(ConvertTest, PrintShopToPrintMasterAndBackGivesTheSameLibrary) {
+  WritePrintShop("GRPETS", kNames);
+  CliRun run = Run({"convert", "grpets.dat", "--to", "printmaster", "-v"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "wrote PETS.SDR and PETS.SHP (3 graphics)\n"
+            "Written: 1 library (3 graphics).\n");
+  EXPECT_EQ(temp.Read("PETS.SDR"),
+            ZeroFilledName("CAT") + ZeroFilledName("DOG") + ZeroFilledName("TOP HAT"));
+  EXPECT_EQ(temp.Read("PETS.SHP").size(), 3u * 577);
+  run = Run({"convert", "PETS", "--to", "printshop", "-o", "again"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(SameBytes(temp.Read("again.nam"), temp.Read("GRPETS.NAM")));
+  EXPECT_TRUE(SameBytes(temp.Read("again.dat"), temp.Read("GRPETS.DAT")));
+  // Without -o the menu program's rule names it: "GR" in front.
+  run = Run({"convert", "PETS.SHP", "--to", "ps"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "GRPETS.NAM and GRPETS.DAT: exist already; not replaced (--force replaces it)\n"
+            "Written: nothing. Failed: 1 target.\n");
+}
+
+// --to art writes each row once unless --aspect, which gives the menu program's pictures: the
+// header (width, and height in lines), then every row twice, inverted, padded to even length.
+TEST_F(ConvertTest, ArtAspectDoublesRowsAsTheMenuProgramDoes) {
+  const Bitmap bitmap = PatternBitmap(16, 2, 3, 5);
+  WritePrintMaster("TINY", {"T"}, {bitmap});
+  ASSERT_EQ(Run({"convert", "TINY", "--to", "art", "--aspect"}).status, 0);
+  std::string expected = Bytes({0, 0, 16, 0, 0, 0, 6, 0});
+  for (int y = 0; y < 3; ++y) {
+    std::string line;
+    for (int x = 0; x < 2; ++x) line += static_cast<char>(~bitmap.bits[y * 2 + x]);
+    expected += line + line;
+  }
+  EXPECT_EQ(temp.Read("T.ART"), expected);
+  ExpectPixels("T.ART", bitmap, 2);
+  ASSERT_EQ(Run({"convert", "TINY", "--to", "png", "--aspect", "-o", "tall"}).status, 0);
+  ExpectPixels("tall/T.png", bitmap, 2);
+}
+
+TEST_F(ConvertTest, PictureNamesAreMadeFromGraphicNamesAndKeptUnique) {
+  WritePrintShop("GRMANY", {"CAT", "CAT", "", "A/B.C", "BIRTHDAYCAKE", "BIRTHDAYCARD"});
+  ASSERT_EQ(Run({"convert", "GRMANY", "--to", "png", "-o", "png"}).status, 0);
+  EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"3.png", "A_B_C.png", "BIRTHDAYCAKE.png",
+                                                      "BIRTHDAYCARD.png", "CAT-2.png", "CAT.png"}));
+  ASSERT_EQ(Run({"convert", "GRMANY", "--to", "art", "-o", "art"}).status, 0);
+  EXPECT_EQ(FilesIn("art"), (std::vector<std::string>{"AB.C.ART", "ART00003.ART", "BIRTHD-2.ART",
+                                                      "BIRTHDAY.ART", "CAT-2.ART", "CAT.ART"}));
+}
+
+TEST_F(ConvertTest, SeveralLibrariesGetAFolderEachAndAFolderOfPicturesMakesOneLibrary) {
+  MakeFolder("clips");
+  WritePrintShop("clips/GRONE", {"A", "B"});
+  WritePrintShop("clips/GRTWO", {"C"});
+  CliRun run = Run({"convert", "clips", "--to", "pbm", "-o", "pictures"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("pictures"), (std::vector<std::string>{"GRONE", "GRTWO"}));
+  EXPECT_EQ(FilesIn("pictures/GRONE"), (std::vector<std::string>{"A.pbm", "B.pbm"}));
+  // The folder's pictures in name order make one library named after the folder.
+  run = Run({"convert", "pictures/GRONE", "--to", "ps", "-v"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "wrote GRONE.NAM and GRONE.DAT (2 graphics)\nWritten: 1 library (2 graphics).\n");
+  EXPECT_TRUE(SameBytes(temp.Read("GRONE.DAT"), temp.Read("clips/GRONE.DAT")));
+  EXPECT_EQ(temp.Read("GRONE.NAM"), PaddedName("A", ' ') + PaddedName("B", ' '));
+  // A picture named alone gives its name to the library, "gr" in front.
+  run = Run({"convert", "pictures/GRTWO/C.pbm", "--to", "ps", "-v"});
+  EXPECT_EQ(run.err, "wrote GRC.NAM and GRC.DAT (1 graphic)\nWritten: 1 library (1 graphic).\n");
+}
+
+TEST_F(ConvertTest, ALongBaseNameIsWrittenWithAWarning) {
+  WritePrintShop("GRPETS", kNames);
+  const CliRun run = Run({"convert", "GRPETS", "--to", "pm", "-o", "ANIMALS123"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "ANIMALS123.SDR: the base name is longer than 8 characters, so DOS programs cannot "
+            "open the library\nWritten: 1 library (3 graphics).\n");
+  EXPECT_TRUE(temp.Exists("ANIMALS123.SHP"));
+}
+
+// Each damaged source is reported with its file, what is wrong and where; the rest converts.
+TEST_F(ConvertTest, DamagedSourcesAreReportedAndTheRestConverts) {
+  WritePrintShop("GRGOOD", {"FINE"});
+  WritePrintShop("GRSHORT", {"ONE", "TWO"});
+  temp.Write("GRSHORT.DAT", temp.Read("GRSHORT.DAT").substr(0, 572 + 100));
+  WritePrintMaster("WALK", {"X"}, {PatternBitmap(16, 2, 2, 1)});
+  temp.Write("WALK.SHP", temp.Read("WALK.SHP") + "xy");
+  temp.Write("bad.ART", Bytes({0, 0, 88, 0, 0, 0, 52, 0, 1, 2, 3}));
+  temp.Write("bad.png", "not a PNG at all");
+  const CliRun run = Run(
+      {"convert", "GRGOOD", "GRSHORT", "WALK", "bad.ART", "bad.png", "--to", "pbm", "-o", "out"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << run.err;
+  EXPECT_TRUE(lines[0].starts_with("GRSHORT.DAT: record 2 is cut short: the file ends at byte 672"))
+      << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("WALK.SHP: ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("bad.ART: ")) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("bad.png: ")) << lines[3];
+  EXPECT_EQ(lines[4], "Written: 3 pictures. Failed: 4 sources.");
+  // The whole records of the short and the over-long library are converted.
+  EXPECT_EQ(FilesIn("out"), (std::vector<std::string>{"GRGOOD", "GRSHORT", "WALK"}));
+  EXPECT_EQ(FilesIn("out/GRSHORT"), (std::vector<std::string>{"ONE.pbm"}));
+}
+
+TEST_F(ConvertTest, ANameFileThatDisagreesWithItsDataIsReported) {
+  WritePrintShop("GRPAIR", {"ONE", "TWO"});
+  temp.Write("GRPAIR.NAM", PaddedName("ONE", ' '));
+  const CliRun run = Run({"convert", "GRPAIR", "--to", "png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("GRPAIR.NAM: ")) << run.err;
+}
+
+TEST_F(ConvertTest, ExistingTargetsAreKeptUnlessForced) {
+  WritePrintShop("GRPETS", kNames);
+  temp.Write("DOG.png", "mine");
+  CliRun run = Run({"convert", "GRPETS", "--to", "png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "DOG.png: exists already; not replaced (--force replaces it)\n"
+            "Written: 2 pictures. Failed: 1 target.\n");
+  EXPECT_EQ(temp.Read("DOG.png"), "mine");
+  run = Run({"convert", "GRPETS", "--to", "png", "--force", "-q"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(temp.Read("DOG.png").starts_with("\x89PNG"));
+  // One file of a library pair taken: neither is written.
+  temp.Write("PETS.SHP", "mine");
+  run = Run({"convert", "GRPETS", "--to", "pm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("PETS.SHP: exists already")) << run.err;
+  EXPECT_FALSE(temp.Exists("PETS.SDR"));
+  EXPECT_EQ(temp.Read("PETS.SHP"), "mine");
+  for (const std::string& name : FilesIn()) EXPECT_FALSE(name.starts_with(".meldix-")) << name;
+}
+
+// A graphic too large for Print Shop is skipped with a warning that names it, unless --fit.
+TEST_F(ConvertTest, FitScalesOrCropsWhatIsTooLarge) {
+  Bitmap banner{176, 22, 52, std::string(22 * 52, '\0')};
+  for (int y = 0; y < 52; ++y) banner.bits[static_cast<std::size_t>(y * 22)] = '\xff';  // 8 columns
+  WritePrintMaster("WIDE", {"SMALL", "BANNER"}, {PatternBitmap(88, 11, 52, 1), banner});
+  CliRun run = Run({"convert", "WIDE", "--to", "ps", "-o", "skipped"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "WIDE.SHP: graphic 2 (BANNER) is 176 x 52, which does not fit a Print Shop graphic "
+            "(88 x 52): skipped (--fit scale or --fit crop converts it)\n"
+            "Written: 1 library (1 graphic). Skipped: 1 graphic.\n");
+  EXPECT_EQ(temp.Read("skipped.nam").size(), 16u);
+
+  run = Run({"convert", "WIDE", "--to", "ps", "-o", "cropped", "--fit", "crop"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(temp.Read("cropped.dat").size(), 2u * 572);
+  // Centred: the 8 inked columns at the left edge fall 44 columns out of the 88 kept.
+  EXPECT_EQ(temp.Read("cropped.dat").substr(572), std::string(572, '\0'));
+
+  run = Run({"convert", "WIDE", "--to", "ps", "-o", "scaled", "--fit", "scale"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Half the size, centred: rows 13 to 38 hold 4 inked columns at the left.
+  const std::string scaled = temp.Read("scaled.dat").substr(572);
+  ASSERT_EQ(scaled.size(), 572u);
+  for (int y = 0; y < 52; ++y) {
+    SCOPED_TRACE(y);
+    const bool inked = y >= 13 && y < 39;
+    EXPECT_EQ(scaled[static_cast<std::size_t>(y * 11)], inked ? '\xf0' : '\0');
+  }
+}
+
+TEST_F(ConvertTest, EveryNumberOfJobsWritesTheSameBytesAndReportsInSourceOrder) {
+  MakeFolder("clips");
+  for (int i = 0; i < 6; ++i) {
+    std::vector<std::string> names;
+    for (int g = 0; g < 40; ++g) names.push_back("G" + std::to_string(g % 25));
+    WritePrintShop("clips/GRLIB" + std::to_string(i), names, i * 50);
+  }
+  temp.Write("clips/broken.png", "no");
+  const CliRun one = Run({"convert", "clips", "--to", "png", "-o", "one", "-j", "1", "-v"});
+  const CliRun many = Run({"convert", "clips", "--to", "png", "-o", "many", "-j", "8", "-v"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(many.status, 1);
+  auto without_folder = [](std::string text, const std::string& folder) {
+    for (std::size_t at; (at = text.find(folder + "/")) != std::string::npos;) {
+      text.erase(at, folder.size() + 1);
+    }
+    return text;
+  };
+  EXPECT_EQ(without_folder(one.err, "one"), without_folder(many.err, "many"));
+  for (int i = 0; i < 6; ++i) {
+    const std::string library = "GRLIB" + std::to_string(i);
+    const std::vector<std::string> names = FilesIn("one/" + library);
+    ASSERT_EQ(names.size(), 40u);
+    ASSERT_EQ(FilesIn("many/" + library), names);
+    for (const std::string& name : names) {
+      EXPECT_EQ(temp.Read("one/" + library + "/" + name),
+                temp.Read("many/" + library + "/" + name));
+    }
+  }
+}
+
+TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {
+  WritePrintShop("GRPETS", kNames);
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "GRPETS"},
+      {"convert", "GRPETS", "--to", "gif"},
+      {"convert", "GRPETS", "--to", "png", "--threshold", "300"},
+      {"convert", "GRPETS", "--to", "png", "--fit", "stretch"},
+      {"convert", "GRPETS", "--to", "png", "--frobnicate"},
+      {"convert", "--to", "png"},
+      {"frobnicate"},
+      {"--frobnicate"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments.back());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(ConvertTest, ArgumentsThatNameNothingOrBothKindsAreProblems) {
+  WritePrintShop("BOTH", {"A"});
+  WritePrintMaster("both", {"B"}, {PatternBitmap(8, 1, 1, 1)});
+  WritePrintShop("GRPETS", kNames);
+  const CliRun run = Run({"convert", "both", "nothing", "GRPETS", "--to", "pbm", "-q"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "both: names both the Print Shop library BOTH.NAM and the PrintMaster/NewsMaster "
+            "library both.SDR; give the extension (.nam or .sdr)\n"
+            "nothing: no such file, folder or library\n");
+  EXPECT_TRUE(temp.Exists("CAT.pbm"));
+}
+
+// A file name with control bytes never reaches the terminal raw.
+TEST_F(ConvertTest, ControlBytesOfFileNamesAreShownAsGlyphs) {
+  temp.Write("evil\x1b[2J.png", "not a picture");
+  const CliRun run = Run({"convert", ".", "--to", "pbm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.starts_with("evil\xe2\x86\x90[2J.png: ")) << run.err;
+}
+
+}  // namespace
+}  // namespace meldix::testing

@@ -1,0 +1,60 @@
+// `meldix list`: the table and the JSON document of a folder's libraries and pictures.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli_fixture.h"
+
+namespace meldix::testing {
+namespace {
+
+using ListTest = CliTest;
+
+TEST_F(ListTest, TablesEveryLibraryAndPictureWithSizesAndProblems) {
+  WritePrintShop("GRPETS", {"CAT", "DOG"});
+  WritePrintMaster(
+      "MIXED", {"A", "B", "C"},
+      {PatternBitmap(88, 11, 52, 1), PatternBitmap(160, 20, 40, 2), PatternBitmap(88, 11, 52, 3)});
+  temp.Write("bad.png", "no");
+  temp.Write("notes.txt", "not clip-art");
+  const CliRun run = Run({"list"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "FILE               KIND         GRAPHICS  SIZES                     PROBLEMS\n"
+            "bad.png            PNG                 0  none                      bad.png: this is "
+            "not a PNG file: it does not begin with the PNG signature\n"
+            "GRPETS.NAM + .DAT  Print Shop          2  2 x 88x52\n"
+            "MIXED.SDR + .SHP   PrintMaster         3  3: 2 x 88x52, 1 x 160x40\n");
+}
+
+TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
+  WritePrintShop("GRPETS", {"CAT", "DOG"});
+  temp.Write("GRPETS.DAT", temp.Read("GRPETS.DAT").substr(0, 600));
+  const CliRun run = Run({"list", "--json", "grpets"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with(
+      "[\n  {\"path\": \"GRPETS.NAM\", \"files\": [\"GRPETS.NAM\", \"GRPETS.DAT\"], \"kind\": "
+      "\"printshop\", \"graphics\": 1, \"sizes\": [{\"width\": 88, \"height\": 52, \"count\": 1}], "
+      "\"names\": [\"CAT\"], \"problems\": [\"GRPETS.DAT: record 2 is cut short"))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("\"]}\n]\n")) << run.out;
+  // GraphicsMagick is no JSON reader; python3 is among the test packages.
+  temp.Write("list.json", run.out);
+  const std::string command =
+      "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+      "assert d[0][\"graphics\"] == 1' " +
+      Path("list.json");
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(ListTest, AnArgumentThatNamesNothingIsReportedOnStandardError) {
+  const CliRun run = Run({"list", "nothing", "--json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "nothing: no such file, folder or library\n");
+  EXPECT_EQ(run.out, "[]\n");
+}
+
+}  // namespace
+}  // namespace meldix::testing

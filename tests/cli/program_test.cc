@@ -1,0 +1,100 @@
+// The built program with arguments: the command line in a real process (its streams, exit
+// statuses, a signal in the middle of a run; standard output and error come as one stream); without
+// arguments it is still the menu program.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli_fixture.h"
+#include "support/program_process.h"
+
+namespace meldix::testing {
+namespace {
+
+using ProgramTest = CliTest;
+
+CliRun RunBinary(const std::string& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {MELDIX_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ProgramProcess process(argv, directory);
+  CliRun run;
+  run.status = process.Wait();
+  run.out = process.output();
+  return run;
+}
+
+TEST_F(ProgramTest, HelpVersionAndUsageErrors) {
+  CliRun run = RunBinary(temp.str(), {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "meldix 1.0\n");
+  run = RunBinary(temp.str(), {"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("convert"), std::string::npos);
+  EXPECT_NE(run.out.find("list"), std::string::npos);
+  run = RunBinary(temp.str(), {"convert", "x"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "meldix convert: --to is required (see 'meldix convert --help')\n");
+}
+
+// Every option of every command has one line of help.
+TEST_F(ProgramTest, EachOptionHasOneLineOfHelp) {
+  for (const std::string command : {"list", "convert"}) {
+    SCOPED_TRACE(command);
+    const CliRun run = RunBinary(temp.str(), {command, "--help"});
+    EXPECT_EQ(run.status, 0);
+    std::istringstream lines(run.out);
+    int options = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  -")) continue;
+      ++options;
+      EXPECT_GT(line.find_first_not_of(' ', line.find("  ", 2)), 30u) << line;
+      EXPECT_LE(line.size(), 100u) << line;
+    }
+    EXPECT_GE(options, 3);
+  }
+}
+
+TEST_F(ProgramTest, ConvertsAndListsInAProcess) {
+  WritePrintShop("GRPETS", {"CAT", "DOG"});
+  CliRun run = RunBinary(temp.str(), {"convert", "grpets", "--to", "png", "-o", "out"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Written: 2 pictures.\n");
+  run = RunBinary(temp.str(), {"list", "out"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("out/CAT.png"), std::string::npos) << run.out;
+}
+
+TEST_F(ProgramTest, WithoutArgumentsItIsTheMenuProgram) {
+  ProgramProcess process(MELDIX_BINARY, temp.str());
+  process.Send("6");
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_NE(process.output().find("MELDIX     Version 1.0"), std::string::npos);
+}
+
+// A run ended by SIGTERM leaves whole files only: no temporary behind.
+TEST_F(ProgramTest, ASignalLeavesNoTemporaries) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("P" + std::to_string(i));
+  WritePrintShop("GRBIG", names);
+  ProgramProcess process({MELDIX_BINARY, "convert", "GRBIG", "--to", "png", "-o", "out", "-j", "2"},
+                         temp.str());
+  process.WaitUntil([&] {
+    std::error_code ignored;
+    return std::filesystem::exists(temp.path() / "out", ignored);
+  });
+  process.Signal(SIGTERM);
+  const int status = process.Wait();
+  EXPECT_TRUE(status == 128 + SIGTERM || status == 0) << status;
+  if (std::filesystem::exists(temp.path() / "out")) {
+    for (const std::string& name : FilesIn("out")) {
+      EXPECT_FALSE(name.starts_with(".meldix-")) << name;
+      EXPECT_TRUE(temp.Read("out/" + name).starts_with("\x89PNG")) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing
