@@ -23,11 +23,11 @@
 #include "cli/sources.h"
 #include "cli/target_names.h"
 #include "files/dos_name.h"
+#include "files/host_name.h"
 #include "files/staged_file.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
-#include "terminal/cp437.h"
 
 namespace meldix::cli {
 namespace {
@@ -384,9 +384,8 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     const int number = first_number + static_cast<int>(i);
     std::string file_name;
     if (settings_.to == SourceKind::kArt) {
-      std::string host_name;
-      terminal::AppendGlyphsUtf8(host_name, names.Claim(ArtStem(graphic.name, number), ".ART", 8));
-      file_name = std::move(host_name);
+      // As the menu program names files on the host: bytes 128-255 as their glyphs.
+      file_name = files::HostFileName(names.Claim(ArtStem(graphic.name, number), ".ART", 8));
     } else {
       const std::string extension = settings_.to == SourceKind::kPng ? ".png" : ".pbm";
       const std::string stem =

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::cli {
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, char32_t* code_point) {
@@ -41,10 +41,10 @@ std::string ShownPath(std::string_view path) {
     const std::size_t length = Utf8SequenceLength(path, at, &code_point);
     const auto byte = static_cast<std::uint8_t>(path[at]);
     if (length == 0) {
-      shown += terminal::GlyphUtf8(byte);
+      shown += base::GlyphUtf8(byte);
       ++at;
     } else if (code_point < 0x20 || code_point == 0x7F) {
-      shown += terminal::GlyphUtf8(byte);
+      shown += base::GlyphUtf8(byte);
       ++at;
     } else if (code_point >= 0x80 && code_point < 0xA0) {
       shown += "\uFFFD";
@@ -64,7 +64,7 @@ std::string_view NameText(std::string_view stored_name) {
 }
 
 std::string ShownName(std::string_view stored_name) {
-  return terminal::GlyphsUtf8(NameText(stored_name));
+  return base::GlyphsUtf8(NameText(stored_name));
 }
 
 std::string Grouped(std::uint64_t number) {

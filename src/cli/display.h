@@ -1,7 +1,7 @@
 #pragma once
 // How the command line shows what comes from files: host paths and graphic names made safe for
 // a terminal (no control byte ever reaches it raw), numbers with thousands separators, and
-// strings quoted for JSON. Pure functions of bytes. Depends on terminal/cp437.h only.
+// strings quoted for JSON. Pure functions of bytes. Depends on base/cp437.h only.
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
-#include "terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace meldix::cli {
 namespace {
@@ -406,7 +406,7 @@ std::string TitleToCp437(std::string_view title) {
     std::size_t length = 1;
     if (utf8) length = Utf8SequenceLength(title, at, &code_point);
     at += length;
-    if (const std::optional<std::uint8_t> byte = terminal::ByteForCodePoint(code_point)) {
+    if (const std::optional<std::uint8_t> byte = base::ByteForCodePoint(code_point)) {
       bytes.push_back(static_cast<char>(*byte));
     }
   }

@@ -8,7 +8,7 @@
 #include <span>
 #include <thread>
 
-#include "terminal/key_codes.h"
+#include "console/line_editor.h"
 
 namespace meldix::console {
 namespace {
@@ -20,13 +20,10 @@ using terminal::TextScreen;
 
 constexpr int kLastColumn = TextScreen::kColumns;
 constexpr int kWrapPending = kLastColumn + 1;
-constexpr std::size_t kMaxEntryBytes = 255;
 // The report names the module and a location; this program has one module and reports one
 // fixed location for every failing statement.
 constexpr std::string_view kModuleName = "TRESKOL ";
 constexpr std::string_view kFailureLocation = "0000:0000";
-
-namespace key_code = terminal::key_code;
 
 // The bytes that act (bell, tab, line ends, cursor moves, clear) instead of being shown.
 constexpr std::array<bool, 256> kActsInsteadOfShowing = [] {
@@ -70,8 +67,6 @@ EntryValue ValueOfEntry(std::string_view entry) {
   const bool only_spaces = std::all_of(rest.begin(), rest.end(), IsLeadingSpace);
   return EntryValue{only_spaces ? EntryVerdict::kTaken : EntryVerdict::kRefused, value};
 }
-
-bool IsWordByte(char byte) { return byte != ' ' && byte != '\t'; }
 
 }  // namespace
 
@@ -241,7 +236,8 @@ void Console::MakeRoomForEntry(std::size_t length) {
   }
 }
 
-void Console::DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor) {
+void Console::DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor,
+                        bool insert_mode) {
   MakeRoomForEntry(std::max(entry.size(), cursor));
   const std::size_t cells = std::max(entry.size(), shown_length);
   for (std::size_t offset = 0; offset < cells; ++offset) {
@@ -255,7 +251,7 @@ void Console::DrawEntry(const std::string& entry, std::size_t shown_length, std:
   cursor_row_ = std::min(at_cursor.row, TextScreen::kRows);
   cursor_column_ = at_cursor.column;
   screen_.cursor_shape =
-      insert_mode_ ? terminal::CursorShape::kBlock : terminal::CursorShape::kUnderline;
+      insert_mode ? terminal::CursorShape::kBlock : terminal::CursorShape::kUnderline;
 }
 
 std::optional<Key> Console::NextKey() {
@@ -271,32 +267,31 @@ std::string Console::EditEntry() {
   // the next row, and an empty entry ends the line only once.
   entry_row_ = cursor_row_;
   entry_column_ = cursor_column_;
-  insert_mode_ = false;
-  std::string entry;
-  std::size_t cursor = 0;
-  std::size_t shown = 0;
+  LineEditor editor;
+  std::size_t shown = 0;  // the cells the entry has covered so far, blanked as it shrinks
   screen_.cursor_visible = true;
-  DrawEntry(entry, shown, cursor);
+  DrawEntry(editor.entry(), shown, editor.cursor(), editor.insert_mode());
   for (;;) {
     const std::optional<Key> key = NextKey();
-    if (!key || key->code == key_code::kCtrlC) {
-      DrawEntry(entry, shown, entry.size());
-      screen_.cursor_visible = false;
-      keyboard_.DiscardTypeAhead();
-      // "*Break*" goes where the entry ends.
-      const CellPosition end = EntryPosition(entry.size());
-      cursor_row_ = std::min(end.row, TextScreen::kRows);
-      cursor_column_ = end.column;
-      Write("*Break*");
-      throw base::Break();
-    }
-    const std::uint8_t code = key->code;
-    switch (code) {
-      case key_code::kEnter: {
-        DrawEntry(entry, shown, entry.size());
+    const LineEditor::Verdict verdict =
+        key ? editor.Apply(key->code) : LineEditor::Verdict::kBroken;
+    const std::string& entry = editor.entry();
+    switch (verdict) {
+      case LineEditor::Verdict::kBroken: {
+        DrawEntry(entry, shown, entry.size(), editor.insert_mode());
+        screen_.cursor_visible = false;
+        keyboard_.DiscardTypeAhead();
+        // "*Break*" goes where the entry ends.
+        const CellPosition end = EntryPosition(entry.size());
+        cursor_row_ = std::min(end.row, TextScreen::kRows);
+        cursor_column_ = end.column;
+        Write("*Break*");
+        throw base::Break();
+      }
+      case LineEditor::Verdict::kEntered:
+        DrawEntry(entry, shown, entry.size(), editor.insert_mode());
         screen_.cursor_visible = false;
         screen_.cursor_shape = terminal::CursorShape::kUnderline;
-        insert_mode_ = false;
         // The line ends after the entry's last byte (or after "? " when it is empty); rows
         // the entry filled before that one end here for the transcript.
         if (entry.empty()) {
@@ -312,65 +307,13 @@ std::string Console::EditEntry() {
         }
         EndLine();
         return entry;
-      }
-      case key_code::kBackspace:
-        if (cursor > 0) entry.erase(--cursor, 1);
+      case LineEditor::Verdict::kRefused:
+        display_.Beep();
         break;
-      case key_code::kDelete:
-        if (cursor < entry.size()) entry.erase(cursor, 1);
+      case LineEditor::Verdict::kEdited:
         break;
-      case key_code::kLeft:
-        if (cursor > 0) --cursor;
-        break;
-      case key_code::kRight:
-        if (cursor < entry.size()) ++cursor;
-        break;
-      case key_code::kCtrlLeft:
-        while (cursor > 0 && !IsWordByte(entry[cursor - 1])) --cursor;
-        while (cursor > 0 && IsWordByte(entry[cursor - 1])) --cursor;
-        break;
-      case key_code::kCtrlRight:
-        while (cursor < entry.size() && IsWordByte(entry[cursor])) ++cursor;
-        while (cursor < entry.size() && !IsWordByte(entry[cursor])) ++cursor;
-        break;
-      case key_code::kHome:
-        cursor = 0;
-        break;
-      case key_code::kEnd:
-        cursor = entry.size();
-        break;
-      case key_code::kCtrlEnd:
-        entry.erase(cursor);
-        break;
-      case key_code::kEscape:
-        entry.clear();
-        cursor = 0;
-        break;
-      case key_code::kInsert:
-        insert_mode_ = !insert_mode_;
-        break;
-      default: {
-        const bool is_tab = code == key_code::kTab;
-        if (code == 0 || (code < 32 && !is_tab)) {
-          display_.Beep();
-          break;
-        }
-        // A tab enters blanks up to the next multiple of 8 characters.
-        std::size_t count = is_tab ? 8 - cursor % 8 : 1;
-        const char byte = is_tab ? ' ' : static_cast<char>(code);
-        for (; count > 0; --count) {
-          if (!insert_mode_ && cursor < entry.size()) {
-            entry[cursor++] = byte;
-          } else if (entry.size() < kMaxEntryBytes) {
-            entry.insert(cursor++, 1, byte);
-          } else {
-            display_.Beep();
-            break;
-          }
-        }
-      }
     }
-    DrawEntry(entry, shown, cursor);
+    DrawEntry(entry, shown, editor.cursor(), editor.insert_mode());
     shown = std::max(shown, entry.size());
   }
 }

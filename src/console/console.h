@@ -106,8 +106,8 @@ class Console {
   // Waits for and takes one keystroke; nullopt when the input has ended.
   std::optional<terminal::Key> NextKey();
 
-  // The line entry's editing loop: returns the raw entry. `start_row`/`start_column` is the
-  // cell after "? ".
+  // The line entry: draws what the line editor makes of each key, from the cell after "? "
+  // (entry_row_, entry_column_) on; returns the raw entry.
   std::string EditEntry();
   struct CellPosition {
     int row;
@@ -117,7 +117,10 @@ class Console {
   CellPosition EntryPosition(std::size_t offset) const;
   // Scrolls the viewport until an entry of `length` bytes and the cursor after it fit.
   void MakeRoomForEntry(std::size_t length);
-  void DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor);
+  // Draws the entry (blanks up to `shown_length` where it has shrunk) and puts the cursor at
+  // `cursor`, a block in insert mode.
+  void DrawEntry(const std::string& entry, std::size_t shown_length, std::size_t cursor,
+                 bool insert_mode);
 
   terminal::Display& display_;
   terminal::Keyboard& keyboard_;
@@ -127,7 +130,6 @@ class Console {
   int view_bottom_ = 24;
   std::uint8_t text_attribute_ = 7;
   std::uint8_t fill_attribute_ = 7;
-  bool insert_mode_ = false;
   int cursor_row_ = 1;
   int cursor_column_ = 1;  // 81: a wrap is pending
   int entry_row_ = 1;

@@ -210,20 +210,9 @@ TEST_F(ConsoleTest, InputLineTakesTheValueOfTheEntry) {
       {"quoted blanks kept", "\"  a b  \"\n", "  a b  "},
       {"quote left open", "\"ab \n", "ab "},
       {"blanks after the closing quote", "\"ab\"  \n", "ab"},
-      {"backspace", "abd\bc\n", "abc"},
-      {"del", "abcd\x1d\x1d\x7f\n", "abd"},
-      {"left overwrites", "abc\x1dX\n", "abX"},
-      {"right", "abc\x0b\x1cX\n", "aXc"},
-      {"home", "abc\x0bX\n", "Xbc"},
-      {"end", "abc\x0b\x0e" "d\n", "abcd"},
-      {"ctrl-end", "abcdef\x0b\x1c\x1c\x05\n", "ab"},
-      {"esc", "abc\x1bxy\n", "xy"},
-      {"ins", "abc\x0b\x12X\n", "Xabc"},
-      {"ins twice", "abc\x0b\x12\x12X\n", "Xbc"},
-      {"tab", "a\tb\n", "a       b"},
-      {"ctrl-left", "one two three\x02X\n", "one two Xhree"},
-      {"ctrl-left twice", "one two three\x02\x02X\n", "one Xwo three"},
-      {"ctrl-right", "one two three\x0b\x06X\n", "one Xwo three"},
+      // The editing keys are the line editor's (line_editor_test.cc); here, that the entry the
+      // editor made is the one whose value is taken.
+      {"edited", "abd\bc\x0b\x12X\n", "Xabc"},
       {"enter in the middle", "abc\x1d\x1d\n", "abc"},
   };
   for (const Entry& c : cases) {
@@ -241,6 +230,35 @@ TEST_F(ConsoleTest, InputLineShowsPromptAndEcho) {
   console.PrintItem("Name");
   console.InputLine();
   EXPECT_EQ(Row(1), "Name? abc");
+}
+
+TEST_F(ConsoleTest, InputLineDrawsTheEntryAndItsCursorAtEachKey) {
+  // abc, Backspace, Left, Ins, Enter: a frame is shown before each key is read.
+  keyboard.Type("abc\b\x1d\x12\n");
+  console.InputLine();
+  const std::vector<terminal::TextScreen>& frames = display.frames();
+  ASSERT_EQ(frames.size(), 7u);
+  const auto row_one = [&](std::size_t frame) {
+    return meldix::testing::TrimmedRow(frames[frame], 1);
+  };
+  const auto cursor = [&](std::size_t frame) {
+    return std::make_pair(frames[frame].cursor_column, frames[frame].cursor_shape);
+  };
+  EXPECT_EQ(row_one(0), "?");
+  EXPECT_EQ(cursor(0), std::make_pair(3, terminal::CursorShape::kUnderline));
+  EXPECT_TRUE(frames[0].cursor_visible);
+  EXPECT_EQ(row_one(3), "? abc");
+  EXPECT_EQ(cursor(3), std::make_pair(6, terminal::CursorShape::kUnderline));
+  // The cell the entry no longer covers is blanked.
+  EXPECT_EQ(row_one(4), "? ab");
+  EXPECT_EQ(frames[4].at(1, 5).character, ' ');
+  EXPECT_EQ(cursor(4), std::make_pair(5, terminal::CursorShape::kUnderline));
+  EXPECT_EQ(cursor(5), std::make_pair(4, terminal::CursorShape::kUnderline));
+  // Insert mode shows a block.
+  EXPECT_EQ(cursor(6), std::make_pair(4, terminal::CursorShape::kBlock));
+  // Entered: the cursor is hidden and an underline again.
+  EXPECT_FALSE(console.screen().cursor_visible);
+  EXPECT_EQ(console.screen().cursor_shape, terminal::CursorShape::kUnderline);
 }
 
 TEST_F(ConsoleTest, InputLineAfterAPromptEndingInColumn80EndsTheLineOnce) {
