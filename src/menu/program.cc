@@ -1,8 +1,8 @@
 #include "menu/program.h"
 
+#include "base/error.h"
 #include "catalogue/session.h"
 #include "menu/main_menu.h"
-#include "base/error.h"
 
 namespace meldix::menu {
 
