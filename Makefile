@@ -1,6 +1,6 @@
 # make run            build MELDIX and start it in a fresh folder of sample libraries
 # make test           install what the tests need (Debian, as root), build, run every test
-# make sanitize-test  the same tests, but the real-terminal ones, under ASan and UBSan
+# make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan
 # make lint           the C++ files against .clang-format, and clang-tidy's chosen checks
 # make clean          remove the build trees and the demo folders
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "catalogue/library_records.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
@@ -29,8 +30,7 @@ constexpr std::string_view kPrintShopPrefix = "gr";
 std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (directory.NameTaken(nam_path) ||
-         directory.NameTaken(CompanionPath(nam_path, kDataExtension))) {
+  while (catalogue::PairTaken(directory, nam_path, CompanionPath(nam_path, kDataExtension))) {
     console.PrintItem("Print Shop Library ");
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
@@ -87,7 +87,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintItem(name);
-    const std::optional<formats::ShapeRecord> record = formats::ReadShapeRecord(shape_file);
+    const std::optional<formats::ShapeRecord> record = catalogue::ReadShapeRecord(shape_file);
     if (!record) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.

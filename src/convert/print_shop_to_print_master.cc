@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "catalogue/library_records.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
@@ -33,8 +34,7 @@ constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (directory.NameTaken(sdr_path) ||
-         directory.NameTaken(CompanionPath(sdr_path, kShapeExtension))) {
+  while (catalogue::PairTaken(directory, sdr_path, CompanionPath(sdr_path, kShapeExtension))) {
     console.PrintItem("\a");
     console.PrintItem("PrintMaster/NewsMaster filename ");
     console.PrintItem(std::string_view(sdr_path).substr(0, sdr_path.size() - kExtensionBytes));
@@ -107,7 +107,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
     // Records past the length measured at the start count as missing even if the file has
     // grown since, so that the shapes written never outnumber the names.
     const std::optional<std::string> bitmap =
-        index <= names_written ? formats::ReadPrintShopRecord(data_file) : std::nullopt;
+        index <= names_written ? catalogue::ReadPrintShopRecord(data_file) : std::nullopt;
     if (!bitmap) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it
       // was read would leave more names than shapes: then both files go.

@@ -48,10 +48,8 @@ constexpr std::array kTitleScreen = {
     ScreenText{14, 10, "2. Print Shop Library to PFS: First Publisher .ART Files"},
     ScreenText{16, 10, "3. PrintMaster/NewsMaster Library to Print Shop Library"},
     ScreenText{18, 10, "4. PrintMaster/NewsMaster Library to PFS: First Publisher .ART Files"},
-    ScreenText{24, 4,
-               "Print Shop (TM) Broderbund  ---  PrintMaster, NewsMaster (TM) Unison World"},
-    ScreenText{25, 4,
-               "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard",
+    ScreenText{24, 4, "Print Shop (TM) Broderbund  ---  PrintMaster, NewsMaster (TM) Unison World"},
+    ScreenText{25, 4, "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard",
                kLightGrey},
 };
 

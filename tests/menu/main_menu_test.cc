@@ -72,9 +72,9 @@ std::string Line(int column = 0, std::string_view text = "") {
 }
 
 const std::vector<std::string>& TitleScreen() {
-  static const std::vector<std::string> rows = {
-      "\xC9" + std::string(23, '\xCD') + "   MELDIX     Version 1.0   " +
-          std::string(27, '\xCD') + "\xBB",
+  static const std::vector<std::string> kRows = {
+      "\xC9" + std::string(23, '\xCD') + "   MELDIX     Version 1.0   " + std::string(27, '\xCD') +
+          "\xBB",
       Framed(),
       Framed(23, "Clip-Art Graphics Conversions for:"),
       Framed(10, "Print Shop / PrintMaster / NewsMaster / PFS: First Publisher"),
@@ -98,15 +98,16 @@ const std::vector<std::string>& TitleScreen() {
       Framed(),
       Framed(),
       Framed(4, "Print Shop (TM) Broderbund  ---  PrintMaster, NewsMaster (TM) Unison World"),
-      "\xC8\xCD\xCD" "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard"
+      "\xC8\xCD\xCD"
+      "PFS: First Publisher (TM) Software Publishing -- Newsroom (TM) Springboard"
       "\xCD\xCD\xBC",
   };
-  return rows;
+  return kRows;
 }
 
 // Rows 1 to 22 of the closing notice; rows 23 to 25 are blank.
 const std::vector<std::string>& ClosingNotice() {
-  static const std::vector<std::string> rows = {
+  static const std::vector<std::string> kRows = {
       Line(5, "MELDIX  Version 1.0"),
       Line(),
       Line(),
@@ -130,7 +131,7 @@ const std::vector<std::string>& ClosingNotice() {
       Line(5, "interest, the more clip-art formats supported....."),
       Line(5, "THANK YOU!"),
   };
-  return rows;
+  return kRows;
 }
 
 std::vector<std::string> ClosingScreen() {
@@ -158,9 +159,13 @@ TEST(MainMenu, DrawsTheTitleScreenAndWaits) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       std::uint8_t expected = 7;
-      if (row == 1) expected = column >= 25 && column <= 52 ? 14 : 1;
-      else if (row == 25) expected = column >= 4 && column <= 77 ? 7 : 1;
-      else if (column == 1 || column == 80) expected = 1;
+      if (row == 1) {
+        expected = column >= 25 && column <= 52 ? 14 : 1;
+      } else if (row == 25) {
+        expected = column >= 4 && column <= 77 ? 7 : 1;
+      } else if (column == 1 || column == 80) {
+        expected = 1;
+      }
       if (title.at(row, column).attribute != expected) {
         wrong.push_back(std::to_string(row) + "," + std::to_string(column));
       }
