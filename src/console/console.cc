@@ -406,6 +406,7 @@ void Console::RestoreScreenState() {
 void Console::EndProgram() { RestoreScreenState(); }
 
 void Console::FatalErrorReport(ErrorNumber number) {
+  display_.EndOfRun();
   screen_.cursor_visible = false;
   if (cursor_column_ != 1) SystemEndLine();
   SystemWrite(std::string(base::ErrorMessage(number)) + std::string(kReportLineEnd));
@@ -415,6 +416,7 @@ void Console::FatalErrorReport(ErrorNumber number) {
 }
 
 void Console::BreakReport() {
+  display_.EndOfRun();
   screen_.cursor_visible = false;
   if (options_.interactive) {
     AskForKeyBeforeExit();
