@@ -106,11 +106,15 @@ std::string FormatListEntry(std::string_view entry) {
   return formatted;
 }
 
+bool PairTaken(files::WorkingDirectory& directory, std::string_view name_path,
+               std::string_view data_path) {
+  return directory.NameTaken(name_path) || directory.NameTaken(data_path);
+}
+
 std::string PrintShopTargetBase(std::string_view base) {
   // Only the file-name part counts: the target is written to the working directory. A drive
   // prefix ("A:CLIP") is no separator and stays part of the name.
-  const std::size_t separator = base.find_last_of("/\\");
-  if (separator != std::string_view::npos) base.remove_prefix(separator + 1);
+  base = files::FileNamePart(base);
   // An answer that already names the pair, in any case ("grbirds.NAM"), gets no second
   // extension.
   for (std::string_view extension : {".nam", ".dat"}) {
@@ -148,9 +152,7 @@ SelectionEnd SelectPrintMasterForPrintShop(Session& session) {
     const std::string target = PrintShopTargetBase(selection.PrintMasterBase);
     selection.NewNamPath = target + ".nam";
     selection.NewDatPath = target + ".dat";
-    // Either file of the pair existing (readable or not, a directory included) takes the name,
-    // so that neither is ever overwritten without a question.
-    if (!directory.NameTaken(selection.NewNamPath) && !directory.NameTaken(selection.NewDatPath)) {
+    if (!PairTaken(directory, selection.NewNamPath, selection.NewDatPath)) {
       return selection.PrintMasterBase.empty() ? SelectionEnd::kCancelled : SelectionEnd::kChosen;
     }
     console.PrintLine("\a");

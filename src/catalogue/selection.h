@@ -25,6 +25,11 @@ std::string FormatListEntry(std::string_view entry);
 // "" -> "gr".
 std::string PrintShopTargetBase(std::string_view base);
 
+// Whether a library pair to be written is taken: anything of either name exists, readable or
+// not, a directory included, so that neither file is ever overwritten without a question.
+bool PairTaken(files::WorkingDirectory& directory, std::string_view name_path,
+               std::string_view data_path);
+
 // Each selection succeeds only when both files of the typed library can be opened for reading;
 // otherwise it prints "File does not exist" and empties the base (the paths keep the answer).
 // The result tells a library chosen (base not empty) from an empty answer and from no library

@@ -22,6 +22,11 @@ struct Environment {
   std::ostream* out = nullptr;    // data (list, show)
   std::ostream* error = nullptr;  // messages for people
   bool output_is_terminal = false;
+  // The process's own standard input and output when they are terminals (-1 otherwise, and in
+  // tests): `show` asks the terminal what it can draw through them.
+  bool input_is_terminal = false;
+  int input_fd = -1;
+  int output_fd = -1;
   bool error_is_terminal = false;
   int output_columns = 80;  // of standard output, when it is a terminal
   int error_columns = 80;   // of standard error, when it is a terminal

@@ -137,6 +137,9 @@ int RunCommandLineInProcess(int argc, char** argv) {
   environment.out = &std::cout;
   environment.error = &std::cerr;
   environment.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  environment.input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  if (environment.input_is_terminal) environment.input_fd = STDIN_FILENO;
+  if (environment.output_is_terminal) environment.output_fd = STDOUT_FILENO;
   environment.error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   if (environment.output_is_terminal) environment.output_columns = Columns(STDOUT_FILENO);
   if (environment.error_is_terminal) environment.error_columns = Columns(STDERR_FILENO);

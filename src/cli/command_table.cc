@@ -5,7 +5,9 @@ namespace meldix::cli {
 // One line a command: X(Name) stands for Make<Name>Command(), defined in the command's file.
 #define MELDIX_FOR_EACH_COMMAND(X) \
   X(List)                          \
-  X(Convert)
+  X(Convert)                       \
+  X(Show)                          \
+  X(Sheet)
 
 #define MELDIX_DECLARE_COMMAND(Name) std::unique_ptr<Command> Make##Name##Command();
 MELDIX_FOR_EACH_COMMAND(MELDIX_DECLARE_COMMAND)

@@ -407,6 +407,7 @@ void Console::RestoreScreenState() {
 void Console::EndProgram() { RestoreScreenState(); }
 
 void Console::FatalErrorReport(ErrorNumber number) {
+  display_.EndOfRun();
   screen_.cursor_visible = false;
   if (cursor_column_ != 1) SystemEndLine();
   std::string line(base::ErrorMessage(number));
@@ -422,6 +423,7 @@ void Console::FatalErrorReport(ErrorNumber number) {
 }
 
 void Console::BreakReport() {
+  display_.EndOfRun();
   screen_.cursor_visible = false;
   if (options_.interactive) {
     AskForKeyBeforeExit();

@@ -1,6 +1,6 @@
 #pragma once
-// The screen and string utility routines: boxes and texts written straight into screen cells
-// (bypassing the console's cursor), and in-place byte edits that keep a string's length.
+// Boxes and texts written straight into screen cells (bypassing the console's cursor), and
+// in-place byte edits that keep a string's length.
 // Depends on the terminal layer's TextScreen only.
 
 #include <cstdint>

@@ -29,8 +29,7 @@ constexpr std::string_view kPrintShopPrefix = "gr";
 std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (directory.NameTaken(nam_path) ||
-         directory.NameTaken(CompanionPath(nam_path, kDataExtension))) {
+  while (catalogue::PairTaken(directory, nam_path, CompanionPath(nam_path, kDataExtension))) {
     console.PrintItem("Print Shop Library ");
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");

@@ -33,8 +33,7 @@ constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (directory.NameTaken(sdr_path) ||
-         directory.NameTaken(CompanionPath(sdr_path, kShapeExtension))) {
+  while (catalogue::PairTaken(directory, sdr_path, CompanionPath(sdr_path, kShapeExtension))) {
     console.PrintItem("\a");
     console.PrintItem("PrintMaster/NewsMaster filename ");
     console.PrintItem(std::string_view(sdr_path).substr(0, sdr_path.size() - kExtensionBytes));

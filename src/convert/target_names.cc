@@ -17,18 +17,15 @@ constexpr std::size_t kFileNameStemBytes = 8;
 constexpr std::size_t kExtensionLetters = 3;
 
 std::size_t FileNameStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string_view::npos ? 0 : separator + 1;
+  return path.size() - files::FileNamePart(path).size();
 }
 
 }  // namespace
 
-std::string_view FileNamePart(std::string_view path) { return path.substr(FileNameStart(path)); }
-
 std::string PrintMasterTargetBase(std::string_view print_shop_base) {
   // Only the file-name part counts: the target is written to the working directory, whatever
   // directory the source was typed with.
-  std::string_view name = FileNamePart(print_shop_base);
+  std::string_view name = files::FileNamePart(print_shop_base);
   if (name.size() <= kPrintShopPrefixBytes) return std::string(name);
   return std::string(name.substr(kPrintShopPrefixBytes));
 }

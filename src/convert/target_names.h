@@ -8,10 +8,6 @@
 
 namespace meldix::convert {
 
-// The part of `path` after its last `/` or `\` (all of it when there is none). A drive prefix
-// ("A:") is no separator.
-std::string_view FileNamePart(std::string_view path);
-
 // The base name of the PrintMaster library made from the Print Shop library `print_shop_base`:
 // its file-name part without the two characters in front ("grbirth" -> "birth",
 // "../clips/grbirth" -> "birth", "mylib" -> "lib"), whatever they are. A file-name part of two

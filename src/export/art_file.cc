@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "console/console.h"
 #include "console/utilities.h"
@@ -73,7 +73,8 @@ std::string ArtNameFromAnswer(std::string_view answer) {
   if (files::EndsWithExtension(answer, kExtension)) answer.remove_suffix(kExtension.size());
   std::string name(answer.substr(0, kNameBytesUsed));
   name += kExtension;
-  return base::AsciiUpperCase(name);
+  std::transform(name.begin(), name.end(), name.begin(), base::AsciiUpper);
+  return name;
 }
 
 std::optional<std::string> ChooseArtName(catalogue::Session& session, int number,

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "base/ascii_case.h"
+#include "base/bytes.h"
 
 namespace meldix::files {
 namespace {
@@ -81,10 +81,9 @@ bool EndsWithExtension(std::string_view name, std::string_view extension) {
          FoldCase(name.substr(name.size() - extension.size())) == FoldCase(extension);
 }
 
-bool HasDrivePrefix(std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return false;
-  const char letter = FoldByte(name[0]);
-  return letter >= 'a' && letter <= 'z';
+std::string_view FileNamePart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 PathComponents SplitPath(std::string_view name) {

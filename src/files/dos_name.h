@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace meldix::files {
 
 // The case of a name: the ASCII letters, and the accented letters that code page 437 holds in
@@ -20,7 +22,11 @@ std::string UpperCase(std::string_view name);
 bool EndsWithExtension(std::string_view name, std::string_view extension);
 
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").
-bool HasDrivePrefix(std::string_view name);
+using base::HasDrivePrefix;
+
+// The part of `path` after its last `/` or `\` (all of it when there is none): the name of the
+// file in its directory. A drive prefix ("A:") is no separator.
+std::string_view FileNamePart(std::string_view path);
 
 // A name split at `/` and `\`. Empty components (doubled or leading separators) are dropped;
 // `absolute` says whether the name began with a separator and `trailing_separator` whether it

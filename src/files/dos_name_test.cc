@@ -45,17 +45,12 @@ TEST(MatchesPatternTest, AppliesTheWildcardsFieldByField) {
   }
 }
 
-TEST(DosNameTest, FoldsLettersOfBothCasesAndKnowsDrivePrefixes) {
+TEST(DosNameTest, FoldsLettersOfBothCasesAndComparesExtensionsWithoutCase) {
   // Ä folds to ä and é rises to É; ╔, â and ß have no other case.
   EXPECT_EQ(FoldCase("GrAbC.NaM\x8E\xC9\x83\xE1"), "grabc.nam\x84\xC9\x83\xE1");
   EXPECT_EQ(UpperCase("caf\x82.sdr\x84\x83@[`{"), "CAF\x90.SDR\x8E\x83@[`{");
   EXPECT_TRUE(MatchesPattern("*.sdr", "CAF\x90.SDR"));
   EXPECT_TRUE(MatchesPattern("caf\x90.*", "caf\x82.sdr"));
-  EXPECT_TRUE(HasDrivePrefix("A:CLIP"));
-  EXPECT_TRUE(HasDrivePrefix("c:"));
-  EXPECT_FALSE(HasDrivePrefix("grA:CLIP.nam"));
-  EXPECT_FALSE(HasDrivePrefix("1:x"));
-  EXPECT_FALSE(HasDrivePrefix("A"));
   EXPECT_TRUE(EndsWithExtension("GRBIRDS.NAM", ".nam"));
   EXPECT_TRUE(EndsWithExtension("x.Art", ".ART"));
   EXPECT_FALSE(EndsWithExtension("grbirds.nam/x", ".nam"));
@@ -71,6 +66,11 @@ TEST(DosNameTest, SplitsAtEitherSeparator) {
   EXPECT_TRUE(absolute.absolute);
   EXPECT_TRUE(absolute.trailing_separator);
   EXPECT_EQ(absolute.components, (std::vector<std::string>{"tmp", "clips"}));
+
+  EXPECT_EQ(FileNamePart("../clips\\grbirth"), "grbirth");
+  EXPECT_EQ(FileNamePart("A:CLIP"), "A:CLIP");
+  EXPECT_EQ(FileNamePart("dir/"), "");
+  EXPECT_EQ(FileNamePart("grbirth"), "grbirth");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "base/ascii_case.h"
+#include "base/bytes.h"
 
 namespace meldix::formats {
 namespace {

@@ -2,7 +2,7 @@
 // The texts drawn with the graphics: a graphic's label (its number and name, as the menu program
 // lists the name: each code page 437 byte as its glyph), and the step every text takes before it
 // reaches a terminal or a sheet, which turns anything that could act as a control into a visible
-// replacement. Depends on the code page 437 table of the terminal layer only.
+// replacement. Depends on the code page 437 table of the base layer only.
 
 #include <string>
 #include <string_view>

@@ -1,0 +1,188 @@
+// `meldix show SOURCE... [--graphic N|NAME]... [--mode braille|blocks|sixel|ascii] [--aspect]
+// [--invert]`: graphics drawn on standard output, each with its number and name under it, as
+// many side by side as the terminal's width allows. The default mode is sixel when the terminal
+// says it draws sixel images, braille otherwise, and ASCII when the output is no terminal.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ending_signals.h"
+#include "cli/command.h"
+#include "cli/display.h"
+#include "cli/report.h"
+#include "cli/view_sources.h"
+#include "terminal/terminal_query.h"
+#include "view/gallery.h"
+#include "view/labels.h"
+
+namespace meldix::cli {
+namespace {
+
+// Long enough for a terminal across a network link, short enough not to be noticed when a
+// terminal does not answer at all.
+constexpr int kQueryTimeoutMs = 300;
+
+// A sixel image cut short by Ctrl-C would leave the terminal reading picture data: the string
+// terminator goes out first.
+void EndSixelAndExit(int signal_number) {
+  static constexpr char kEnd[] = "\x1b\\\r\n";
+  [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kEnd, sizeof kEnd - 1);
+  base::RemovePendingTargetsOnSignal();
+  ::_exit(128 + signal_number);
+}
+
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// True when `wanted` (a number, or a name compared without case) picks the graphic `number`
+// whose label is `label` ("12 BIRTHDAYCAKE").
+bool Picks(const std::string& wanted, int number, const std::string& label) {
+  if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      })) {
+    return wanted.size() < 10 && std::stoi(wanted) == number;
+  }
+  const std::string name = label.substr(label.find(' ') + 1);
+  return Folded(name) == Folded(wanted);
+}
+
+class ShowCommand : public Command {
+ public:
+  std::string_view name() const override { return "show"; }
+  std::string_view summary() const override {
+    return "draw graphics in the terminal, with their numbers and names";
+  }
+  void Define(CLI::App& app) override {
+    app.add_option("SOURCE", arguments_, "libraries, pictures or folders")->required();
+    app.add_option("-g,--graphic", graphics_,
+                   "only the graphic of this number or name (repeatable)")
+        ->type_name("N|NAME");
+    app.add_option("--mode", mode_,
+                   "braille, blocks, sixel or ascii (default: sixel if the terminal draws it, "
+                   "else braille; ascii when not a terminal)")
+        ->type_name("MODE")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, view::ShowMode>{{"braille", view::ShowMode::kBraille},
+                                                  {"blocks", view::ShowMode::kBlocks},
+                                                  {"sixel", view::ShowMode::kSixel},
+                                                  {"ascii", view::ShowMode::kAscii}},
+            CLI::ignore_case));
+    app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
+    app.add_flag("--invert", invert_, "swap ink and paper");
+    app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
+    app.add_flag("-q,--quiet", quiet_, "report only problems");
+  }
+  int Run(const Environment& environment) override;
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<std::string> graphics_;
+  std::optional<view::ShowMode> mode_;
+  bool aspect_ = false;
+  bool invert_ = false;
+  bool recursive_ = false;
+  bool quiet_ = false;
+};
+
+int ShowCommand::Run(const Environment& environment) {
+  Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
+  std::vector<view::SheetSection> sections =
+      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
+
+  std::vector<bool> picked(graphics_.size(), false);
+  if (!graphics_.empty()) {
+    for (view::SheetSection& section : sections) {
+      std::vector<view::ShowItem> kept;
+      for (std::size_t i = 0; i < section.items.size(); ++i) {
+        bool keep = false;
+        for (std::size_t w = 0; w < graphics_.size(); ++w) {
+          if (Picks(graphics_[w], static_cast<int>(i) + 1, section.items[i].label)) {
+            keep = true;
+            picked[w] = true;
+          }
+        }
+        if (keep) kept.push_back(std::move(section.items[i]));
+      }
+      section.items = std::move(kept);
+    }
+    for (std::size_t w = 0; w < graphics_.size(); ++w) {
+      if (!picked[w]) {
+        reporter.Problem("no graphic " + view::Printable(graphics_[w]) + " in the sources given");
+      }
+    }
+  }
+
+  view::ShowOptions options;
+  options.row_repeat = aspect_ ? 2 : 1;
+  options.invert = invert_;
+  const bool terminal_out = environment.output_is_terminal;
+  options.mode = mode_.value_or(terminal_out ? view::ShowMode::kBraille : view::ShowMode::kAscii);
+  if (terminal_out) {
+    options.columns = environment.output_columns;
+    const terminal::TerminalSize size = terminal::SizeOfTerminal(environment.output_fd);
+    if (size.columns > 0) options.columns = size.columns;
+    options.cell_width_pixels = size.cell_width_pixels;
+  }
+  const bool may_ask = terminal_out && environment.input_is_terminal && environment.input_fd >= 0 &&
+                       environment.output_fd >= 0;
+  if (may_ask && (!mode_ || *mode_ == view::ShowMode::kSixel)) {
+    const terminal::TerminalQuery query =
+        terminal::QueryTerminal(environment.input_fd, environment.output_fd, kQueryTimeoutMs);
+    if (query.interrupted) return 128 + SIGINT;
+    if (!mode_ && query.answers.sixel) options.mode = view::ShowMode::kSixel;
+    if (query.answers.foreground) {
+      const auto& rgb = *query.answers.foreground;
+      options.ink = view::Rgb{rgb[0], rgb[1], rgb[2]};
+    }
+  }
+
+  const bool sixel_to_terminal = options.mode == view::ShowMode::kSixel && terminal_out &&
+                                 environment.output_fd == STDOUT_FILENO;
+  if (sixel_to_terminal) {
+    struct sigaction action {};
+    action.sa_handler = &EndSixelAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      ::sigaction(signal_number, &action, nullptr);
+    }
+  }
+  std::ostream& out = *environment.out;
+  bool first = true;
+  for (const view::SheetSection& section : sections) {
+    if (section.items.empty() && !graphics_.empty()) continue;
+    if (!first) out << '\n';
+    first = false;
+    if (sections.size() > 1 || section.items.empty()) {
+      out << section.library_name << " (" << Grouped(section.items.size())
+          << (section.items.size() == 1 ? " graphic)\n" : " graphics)\n");
+    }
+    const view::Gallery gallery = view::DrawGallery(section.items, options);
+    for (std::size_t index : gallery.scaled) {
+      const formats::Graphic& graphic = section.items[index].graphic;
+      reporter.Warning(section.library_name + ": graphic " + section.items[index].label + " (" +
+                       std::to_string(graphic.VisibleWidth()) +
+                       " pixels wide) is scaled down to fit " + std::to_string(options.columns) +
+                       " columns");
+    }
+    out << gallery.text;
+    out.flush();
+  }
+  return static_cast<int>(reporter.status());
+}
+
+}  // namespace
+
+std::unique_ptr<Command> MakeShowCommand() { return std::make_unique<ShowCommand>(); }
+
+}  // namespace meldix::cli

@@ -1,0 +1,64 @@
+#include "cli/view_sources.h"
+
+#include "cli/display.h"
+#include "cli/parallel.h"
+#include "cli/sources.h"
+#include "formats/graphic_names.h"
+#include "view/labels.h"
+
+namespace meldix::cli {
+namespace {
+
+// The name as the menu program lists it.
+std::string ListedName(SourceKind kind, const std::string& stored) {
+  if (kind == SourceKind::kPrintShop) return formats::CleanPrintShopName(stored);
+  if (kind == SourceKind::kPrintMaster) return formats::CleanPrintMasterName(stored);
+  return stored;
+}
+
+}  // namespace
+
+std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
+                                             const Environment& environment, Reporter& reporter) {
+  Resolution resolution =
+      ResolveSources(options.arguments, environment.working_folder, options.recursive);
+  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  const std::vector<Source>& sources = resolution.sources;
+  std::vector<LoadedSource> loaded(sources.size());
+  ForEachItem(sources.size(), options.jobs,
+              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], InkOptions{}); });
+
+  std::vector<view::SheetSection> sections;
+  bool last_was_folder_picture = false;
+  std::string last_folder;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    for (const std::string& problem : loaded[i].problems) reporter.Problem(problem);
+    const Source& source = sources[i];
+    const bool library = IsLibrary(loaded[i].kind);
+    // A picture that cannot be read has been reported; a library of no graphic keeps its title.
+    if (!library && loaded[i].graphics.empty()) continue;
+    const bool folder_picture = !library && source.in_folder;
+    const std::string folder = source.folder_name + "/" + source.subfolder;
+    if (!(folder_picture && last_was_folder_picture && folder == last_folder)) {
+      view::SheetSection section;
+      section.library_name = ShownPath(library          ? source.base_name
+                                       : folder_picture ? source.folder_name
+                                                        : source.shown_path);
+      if (folder_picture && !source.subfolder.empty()) {
+        section.library_name += "/" + ShownPath(source.subfolder);
+      }
+      sections.push_back(std::move(section));
+    }
+    last_was_folder_picture = folder_picture;
+    last_folder = folder;
+    view::SheetSection& section = sections.back();
+    for (const formats::Graphic& graphic : loaded[i].graphics) {
+      const int number = static_cast<int>(section.items.size()) + 1;
+      section.items.push_back(
+          {graphic, view::GraphicLabel(number, ListedName(loaded[i].kind, graphic.name))});
+    }
+  }
+  return sections;
+}
+
+}  // namespace meldix::cli

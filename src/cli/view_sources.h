@@ -1,0 +1,30 @@
+#pragma once
+// What `show` and `sheet` share: their SOURCE arguments resolved and loaded as the other
+// commands load them, each graphic labelled with its number and its name as the menu program
+// lists it (cleaned as its library kind is cleaned, each byte its code page 437 glyph). Depends
+// on sources.h, report.h and the view layer.
+
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/report.h"
+#include "view/contact_sheet.h"
+
+namespace meldix::cli {
+
+struct ViewSourceOptions {
+  std::vector<std::string> arguments;
+  bool recursive = false;
+  unsigned jobs = 1;
+};
+
+// Every source `options` names, loaded, in the order given: a library is one section named by
+// its base name ("GRBIRTH"); pictures that follow each other from one folder argument are one
+// section named after that folder, a picture given on its own is one named after its file.
+// Problems (an argument that names nothing, a damaged file) go to `reporter`, and the sources
+// that load still count.
+std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
+                                             const Environment& environment, Reporter& reporter);
+
+}  // namespace meldix::cli
