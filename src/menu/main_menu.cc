@@ -1,6 +1,7 @@
 #include "menu/main_menu.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
