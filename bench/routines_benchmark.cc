@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/name_table.h"
+#include "catalogue/library_records.h"
 #include "console/console.h"
-#include "formats/library_format.h"
-#include "export/art_file.h"
-#include "terminal/terminal.h"
 #include "files/working_directory.h"
+#include "formats/art_format.h"
+#include "formats/graphic_names.h"
+#include "formats/library_format.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void BM_CleanPrintShopName(benchmark::State& state) {
   const std::vector<std::string> names = MixedNames();
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(meldix::catalogue::CleanPrintShopName(names[i++ % names.size()]));
+    benchmark::DoNotOptimize(meldix::formats::CleanPrintShopName(names[i++ % names.size()]));
   }
 }
 BENCHMARK(BM_CleanPrintShopName);
@@ -49,18 +50,19 @@ void BM_CleanPrintMasterName(benchmark::State& state) {
   const std::vector<std::string> names = MixedNames();
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(meldix::catalogue::CleanPrintMasterName(names[i++ % names.size()]));
+    benchmark::DoNotOptimize(meldix::formats::CleanPrintMasterName(names[i++ % names.size()]));
   }
 }
 BENCHMARK(BM_CleanPrintMasterName);
 
-// The lines of one source row: 11 bytes for a Print Shop graphic, up to 255 for a shape.
-void BM_ArtLines(benchmark::State& state) {
+// The picture line of one source row: 11 bytes for a Print Shop graphic, up to 255 for a shape.
+void BM_ArtLine(benchmark::State& state) {
   const std::string row(static_cast<std::size_t>(state.range(0)), '\x5a');
-  for (auto _ : state) benchmark::DoNotOptimize(meldix::picture_export::ArtLines(row));
+  const int width_pixels = static_cast<int>(8 * row.size());
+  for (auto _ : state) benchmark::DoNotOptimize(meldix::formats::ArtLine(row, width_pixels));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ArtLines)->Arg(11)->Arg(255);
+BENCHMARK(BM_ArtLine)->Arg(11)->Arg(255);
 
 // Walking a shape file of standard records, one record per iteration.
 void BM_ReadShapeRecord(benchmark::State& state) {
@@ -87,7 +89,7 @@ void BM_ReadShapeRecord(benchmark::State& state) {
       left = kRecords;
       state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(meldix::formats::ReadShapeRecord(*file));
+    benchmark::DoNotOptimize(meldix::catalogue::ReadShapeRecord(*file));
     --left;
   }
   file.reset();

@@ -1,7 +1,9 @@
 // libFuzzer target over every reader of outside bytes: the two name cleanings, the shape record
-// walk, and the four conversions run in-process on a library made of the input. Besides the
-// sanitizers it checks what a run may leave behind: only the expected target names, library
-// pairs whose two files agree record for record, and pictures whose size matches their header.
+// walk, the readers of the formats layer (both libraries, First Publisher, PNG, PBM) with their
+// writers' round trips, and the four conversions run in-process on a library made of the
+// input. Besides the sanitizers it checks what a run may leave behind: only the expected target
+// names, library pairs whose two files agree record for record, and pictures whose size
+// matches their header.
 //
 // Input layout: byte 0 picks the conversion (bits 0-1: menu choice 1-4) and how many empty
 // answers follow the library name (bits 2-3); bytes 1-2 (little-endian) give the length of the
@@ -22,19 +24,22 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/name_table.h"
-#include "console/console.h"
-#include "formats/library_format.h"
-#include "menu/program.h"
 #include "base/error.h"
+#include "console/console.h"
 #include "files/working_directory.h"
+#include "formats/graphic.h"
+#include "formats/graphic_names.h"
+#include "formats/libraries.h"
+#include "formats/library_format.h"
+#include "formats/pictures.h"
+#include "formats/raster.h"
+#include "menu/program.h"
 #include "support/fake_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using meldix::formats::ReadShapeRecord;
-using meldix::formats::ShapeRecord;
+namespace formats = meldix::formats;
 
 constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kNameBytes = 16;
@@ -60,9 +65,9 @@ const fs::path& ScratchDirectory() {
     return new fs::path(pattern);
   }();
   static const bool removed_at_exit = std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(*path, ignored);
-  }) == 0;
+                                        std::error_code ignored;
+                                        fs::remove_all(*path, ignored);
+                                      }) == 0;
   static_cast<void>(removed_at_exit);
   return *path;
 }
@@ -99,9 +104,9 @@ std::uint8_t Byte(std::string_view bytes, std::size_t offset) {
 void FuzzNameCleaning(std::string_view names) {
   for (std::size_t offset = 0; offset + kNameBytes <= names.size(); offset += kNameBytes) {
     const std::string_view record = names.substr(offset, kNameBytes);
-    const std::string print_shop = meldix::catalogue::CleanPrintShopName(record);
+    const std::string print_shop = formats::CleanPrintShopName(record);
     Check(print_shop.size() == kNameBytes, "Print Shop name not 16 bytes");
-    const std::string print_master = meldix::catalogue::CleanPrintMasterName(record);
+    const std::string print_master = formats::CleanPrintMasterName(record);
     Check(print_master.size() == kNameBytes, "PrintMaster name not 16 bytes");
     for (char byte : print_master) {
       const auto code = static_cast<std::uint8_t>(byte);
@@ -129,27 +134,152 @@ std::vector<WalkedShape> WalkShapes(std::string_view shapes) {
   return walked;
 }
 
-bool IsStandardHeader(std::string_view header) { return header == std::string_view("\x0b\x34\x58\x00", 4); }
+bool IsStandardHeader(std::string_view header) {
+  return header == std::string_view("\x0b\x34\x58\x00", 4);
+}
 
-void FuzzShapeReader(const fs::path& directory, std::string_view shapes) {
-  WriteFile(directory / "walk.shp", shapes);
+void FuzzShapeWalk(std::string_view shapes) {
   const std::vector<WalkedShape> expected = WalkShapes(shapes);
-  {
-    meldix::files::WorkingDirectory working(directory.string());
-    meldix::files::InputFile file = working.OpenForReading("walk.shp");
-    std::size_t count = 0;
-    for (std::optional<ShapeRecord> record = ReadShapeRecord(file); record;
-         record = ReadShapeRecord(file)) {
-      Check(count < expected.size(), "shape reader found a record the file does not hold");
-      Check(record->header.Bytes() == expected[count].header, "shape header differs");
-      Check(record->header.IsStandard() == IsStandardHeader(expected[count].header),
-            "standard header misjudged");
-      Check(record->bitmap == expected[count].bitmap, "shape bitmap differs");
-      ++count;
-    }
-    Check(count == expected.size(), "shape reader stopped before the last whole record");
+  std::size_t count = 0;
+  for (std::string_view rest = shapes;;) {
+    const std::optional<formats::ShapeRecordView> record = formats::ShapeRecordAt(rest);
+    if (!record) break;
+    Check(count < expected.size(), "shape walk found a record the file does not hold");
+    Check(record->header.Bytes() == expected[count].header, "shape header differs");
+    Check(record->header.IsStandard() == IsStandardHeader(expected[count].header),
+          "standard header misjudged");
+    Check(record->bitmap == expected[count].bitmap, "shape bitmap differs");
+    rest.remove_prefix(record->size_bytes);
+    ++count;
   }
-  fs::remove(directory / "walk.shp");
+  Check(count == expected.size(), "shape walk stopped before the last whole record");
+}
+
+bool SameGraphic(const formats::Graphic& a, const formats::Graphic& b) {
+  return a.name == b.name && a.width_pixels == b.width_pixels && a.height_rows == b.height_rows &&
+         a.row_bytes == b.row_bytes && a.rows == b.rows;
+}
+
+bool SamePixels(const formats::Graphic& a, const formats::Graphic& b) {
+  if (a.VisibleWidth() != b.VisibleWidth() || a.height_rows != b.height_rows) return false;
+  for (int y = 0; y < a.height_rows; ++y) {
+    for (int x = 0; x < a.VisibleWidth(); ++x) {
+      if (a.Ink(x, y) != b.Ink(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// Both library readers on the input, checked against the hand walk, and what they give written
+// back and read again: the same graphics, without a problem.
+void FuzzLibraryReaders(std::string_view names, std::string_view library) {
+  const std::size_t name_records = names.size() / kNameBytes;
+  const formats::LibraryContents print_shop = formats::ReadPrintShopLibrary(names, library);
+  Check(print_shop.graphics.size() == std::min(name_records, library.size() / kPrintShopRecord),
+        "Print Shop reader: not the whole records both files hold");
+  Check(print_shop.problems.empty() ==
+            (names.size() % kNameBytes == 0 && library.size() == name_records * kPrintShopRecord),
+        "Print Shop reader: a problem misjudged");
+  const formats::LibraryFiles print_shop_files =
+      formats::WritePrintShopLibrary(print_shop.graphics);
+  const formats::LibraryContents print_shop_again =
+      formats::ReadPrintShopLibrary(print_shop_files.name_file, print_shop_files.data_file);
+  Check(print_shop_again.problems.empty() &&
+            print_shop_again.graphics.size() == print_shop.graphics.size(),
+        "Print Shop library written is not read back whole");
+
+  const std::vector<WalkedShape> walked = WalkShapes(library);
+  const formats::LibraryContents print_master = formats::ReadPrintMasterLibrary(names, library);
+  Check(print_master.graphics.size() == std::min(name_records, walked.size()),
+        "PrintMaster reader: not the whole records both files hold");
+  for (std::size_t i = 0; i < print_master.graphics.size(); ++i) {
+    Check(print_master.graphics[i].rows == walked[i].bitmap, "PrintMaster reader: bitmap differs");
+  }
+  const formats::LibraryFiles print_master_files =
+      formats::WritePrintMasterLibrary(print_master.graphics);
+  const formats::LibraryContents print_master_again =
+      formats::ReadPrintMasterLibrary(print_master_files.name_file, print_master_files.data_file);
+  Check(print_master_again.problems.empty(), "PrintMaster library written has a problem");
+  Check(print_master_again.graphics.size() == print_master.graphics.size(),
+        "PrintMaster library written is not read back whole");
+  for (std::size_t i = 0; i < print_master.graphics.size(); ++i) {
+    Check(SameGraphic(print_master_again.graphics[i], print_master.graphics[i]),
+          "PrintMaster graphic changed on the way through its writer");
+  }
+}
+
+// A graphic of the input's bytes, its size from the first two: every writer, then its reader,
+// gives the same pixels back.
+void FuzzPictureWriters(std::string_view bytes) {
+  if (bytes.size() < 3) return;
+  formats::Graphic graphic;
+  graphic.width_pixels = 1 + static_cast<std::uint8_t>(bytes[0]) * 3;
+  graphic.height_rows = 1 + static_cast<std::uint8_t>(bytes[1]) % 64;
+  graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8 + bytes.size() % 2;
+  graphic.rows.resize(graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows));
+  for (std::size_t i = 0; i < graphic.rows.size(); ++i) {
+    graphic.rows[i] = bytes[2 + i % (bytes.size() - 2)];
+  }
+  const int repeat = 1 + static_cast<int>(bytes.size() % 2);
+
+  const formats::Read<formats::Graphic> art =
+      formats::ReadArtPicture(formats::WriteArtPicture(graphic, 1));
+  Check(art.image && SamePixels(*art.image, graphic), "picture written is not read back");
+  const formats::Read<formats::Graphic> pbm = formats::ReadPbm(formats::WritePbm(graphic, 1));
+  Check(pbm.image && SamePixels(*pbm.image, graphic), "PBM written is not read back");
+  const std::string title(bytes.substr(2, std::min<std::size_t>(16, bytes.size() - 2)));
+  const formats::Read<formats::PngImage> png =
+      formats::ReadPng(formats::WritePng(graphic, repeat, title));
+  Check(png.image.has_value(), "PNG written is not read back");
+  const formats::Graphic from_png =
+      formats::Threshold(png.image->raster, formats::kDefaultThreshold);
+  Check(from_png.height_rows == graphic.height_rows * repeat, "PNG height");
+  for (int y = 0; y < from_png.height_rows; ++y) {
+    for (int x = 0; x < graphic.VisibleWidth(); ++x) {
+      Check(from_png.Ink(x, y) == graphic.Ink(x, y / repeat), "PNG pixel differs");
+    }
+  }
+  const std::string title_kept = title.substr(0, title.find('\0'));
+  Check(title_kept.empty() ? !png.image->title : png.image->title == title_kept,
+        "PNG title not kept");
+}
+
+// The picture readers on the input: whatever they take, their writers give back.
+void FuzzPictureReaders(std::string_view bytes) {
+  const formats::Read<formats::Graphic> art = formats::ReadArtPicture(bytes);
+  Check(art.image.has_value() != !art.problem.empty(),
+        "picture: both or neither of image and problem");
+  if (art.image) {
+    const formats::Graphic& graphic = *art.image;
+    Check(graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows),
+          "picture rows do not fill the graphic");
+    const formats::Read<formats::Graphic> again =
+        formats::ReadArtPicture(formats::WriteArtPicture(graphic, 1));
+    Check(again.image && SameGraphic(*again.image, graphic), "picture round trip differs");
+  }
+  const formats::Read<formats::Graphic> pbm = formats::ReadPbm(bytes);
+  Check(pbm.image.has_value() != !pbm.problem.empty(), "PBM: both or neither of image and problem");
+  if (pbm.image) {
+    const formats::Read<formats::Graphic> again =
+        formats::ReadPbm(formats::WritePbm(*pbm.image, 1));
+    Check(again.image && SameGraphic(*again.image, *pbm.image), "PBM round trip differs");
+  }
+  const formats::Read<formats::PngImage> png = formats::ReadPng(bytes);
+  Check(png.image.has_value() != !png.problem.empty(), "PNG: both or neither of image and problem");
+  if (png.image) {
+    const formats::GreyRaster& raster = png.image->raster;
+    Check(raster.luminance.size() ==
+              static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height),
+          "PNG raster size");
+    // The raster steps on pictures small enough to keep the run quick.
+    if (raster.luminance.size() <= 64 * 1024) {
+      const formats::Graphic dithered = formats::Dither(raster);
+      const formats::GreyRaster scaled = formats::ScaleToFit(raster, 88, 52);
+      Check(scaled.luminance.size() == 88 * 52, "scaled raster size");
+      const formats::Graphic cropped = formats::CropToFit(dithered, 88, 52);
+      Check(cropped.rows.size() == 11 * 52, "cropped graphic size");
+    }
+  }
 }
 
 // Choice 1 leaves birth's PrintMaster pair (here "fuzz") whole or not at all.
@@ -166,8 +296,8 @@ void CheckPrintMasterPair(const fs::path& directory, std::size_t graphics, std::
   Check(shp.size() == count * kStandardShapeRecord, "names and shapes disagree");
   Check(count <= data.size() / kPrintShopRecord, "more shapes than whole data records");
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view record = std::string_view(shp).substr(i * kStandardShapeRecord,
-                                                                 kStandardShapeRecord);
+    const std::string_view record =
+        std::string_view(shp).substr(i * kStandardShapeRecord, kStandardShapeRecord);
     Check(IsStandardHeader(record.substr(0, 4)), "shape written without the standard header");
     Check(record.substr(4, kPrintShopRecord) == data.substr(i * kPrintShopRecord, kPrintShopRecord),
           "shape bitmap is not the data record");
@@ -246,7 +376,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path& directory = ScratchDirectory();
   EmptyDirectory(directory);
   FuzzNameCleaning(names);
-  FuzzShapeReader(directory, library);
+  FuzzShapeWalk(library);
+  FuzzLibraryReaders(names, library);
+  FuzzPictureReaders(library);
+  FuzzPictureWriters(library);
 
   const bool print_shop_source = choice <= 2;
   const std::string source_names = print_shop_source ? "grfuzz.nam" : "grfuzz.sdr";

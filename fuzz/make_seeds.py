@@ -8,6 +8,7 @@ Libraries made by tools/make_sample_libraries are added when a directory of them
 import os
 import struct
 import sys
+import zlib
 
 STANDARD = bytes([11, 52, 88, 0])
 
@@ -27,6 +28,37 @@ def shape(header, seed, trailing=0):
 
 def seed(choice, names, data, answers=0):
     return bytes([(choice - 1) | (answers << 2)]) + struct.pack("<H", len(names)) + names + data
+
+
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data
+            + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def png(width, height, depth, colour_type, rows, extra=b""):
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def pictures():
+    """Single pictures, given to the picture readers as the bytes after an empty name file."""
+    art_lines = bytes([0x79, 0x0F, 0xFF, 0x0F])
+    title_chunk = chunk(b"tEXt", b"Title\0CAT")
+    palette = bytes([0, 0, 0, 128, 128, 128, 255, 255, 255])
+    return {
+        "art_standard": bytes([0, 0, 12, 0, 0, 0, 2, 0]) + art_lines,
+        "art_extra_line": bytes([0, 0, 12, 0, 0, 0, 2, 0]) + art_lines + bytes([0, 0]),
+        "art_high_resolution": bytes([0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 1, 0,
+                                      0x01, 0x79, 0x0F, 0xFF, 0x0F]),
+        "pbm_plain": b"P1\n# comment\n11 2\n10000000001\n01111111110\n",
+        "pbm_raw": b"P4\n11 2\n" + bytes([0x80, 0x20, 0x7F, 0xC0]),
+        "png_grey_1": png(11, 2, 1, 0, [bytes([0x7F, 0xDF]), bytes([0x80, 0x3F])], title_chunk),
+        "png_rgba_8": png(2, 2, 8, 6, [bytes([0, 0, 0, 255, 255, 255, 255, 0])] * 2),
+        "png_palette_4": png(3, 1, 4, 3, [bytes([0x01, 0x20])], chunk(b"PLTE", palette)),
+        "png_grey_16": png(2, 1, 16, 0, [bytes([0x80, 0x80, 0, 0])]),
+    }
 
 
 def hand_made():
@@ -73,6 +105,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     seeds = hand_made()
+    for file_name, picture in pictures().items():
+        seeds[f"{file_name}_choice2"] = seed(2, b"", picture)
     if len(sys.argv) == 3:
         seeds.update(from_samples(sys.argv[2]))
     for file_name, data in seeds.items():

@@ -49,13 +49,82 @@ void RemovePendingTargetsOnSignal() noexcept {
   }
 }
 
+namespace {
+
+HandBack g_hand_back = nullptr;
+
+sigset_t EndingAndCrashSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kEndingSignals) sigaddset(&signals, signal_number);
+  for (int signal_number : kCrashSignals) sigaddset(&signals, signal_number);
+  return signals;
+}
+
+void OnEndingSignal(int signal_number) {
+  // The targets first: unlink cannot block, while a terminal that is not read may take nothing.
+  RemovePendingTargetsOnSignal();
+  if (g_hand_back != nullptr) g_hand_back();
+  ::_exit(128 + signal_number);
+}
+
+void OnCrashSignal(int signal_number) {
+  RemovePendingTargetsOnSignal();
+  if (g_hand_back != nullptr) g_hand_back();
+  // SA_RESETHAND has put the default action back; the signal raised again is held until this
+  // handler returns and then takes that action.
+  ::raise(signal_number);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Every other ending signal waits while the first does its work.
+  action.sa_mask = SignalsHeldByHandlers();
+  action.sa_flags = flags;
+  ::sigaction(signal_number, &action, previous);
+}
+
+}  // namespace
+
 EndingSignalsHeld::EndingSignalsHeld() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&ending, signal_number);
-  pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  const sigset_t held = EndingAndCrashSignals();
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+sigset_t SignalsHeldByHandlers() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kEndingSignals) sigaddset(&signals, signal_number);
+  sigaddset(&signals, SIGTTOU);
+  return signals;
+}
+
+EndingSignalHandlers::EndingSignalHandlers(HandBack hand_back) {
+  g_hand_back = hand_back;
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    Install(kEndingSignals[i], OnEndingSignal, 0, &previous_ending_[i]);
+  }
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    Install(kCrashSignals[i], OnCrashSignal, static_cast<int>(SA_RESETHAND), &previous_crash_[i]);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &previous_file_size_);
+}
+
+EndingSignalHandlers::~EndingSignalHandlers() {
+  ::sigaction(SIGXFSZ, &previous_file_size_, nullptr);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    ::sigaction(kCrashSignals[i], &previous_crash_[i], nullptr);
+  }
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    ::sigaction(kEndingSignals[i], &previous_ending_[i], nullptr);
+  }
+  g_hand_back = nullptr;
+}
 
 }  // namespace meldix::base

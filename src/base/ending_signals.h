@@ -1,14 +1,24 @@
 #pragma once
-// What the terminal and the files share when a signal ends the program: a fixed-size registry
-// of the targets being written, which the signal handler removes before the program exits, and
-// a hold that keeps the ending signals back while a target is created and registered. Nothing
-// here allocates or locks, so the handler may walk the registry. Depends on nothing but POSIX.
+// What the terminal and the files share when a signal ends the program: which signals end it, a
+// fixed-size registry of the targets being written, which the handler removes first, a hold that
+// keeps those signals back while a target is created and registered, and the handlers
+// themselves, which then let the terminal be handed back. Nothing here allocates or locks, so a
+// handler may walk the registry. Depends on nothing but POSIX.
 
 #include <signal.h>
 
+#include <array>
 #include <string>
 
 namespace meldix::base {
+
+// Signals that end the program with 128 + the signal's number.
+inline constexpr std::array<int, 10> kEndingSignals = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+// Signals of a crash (or sent as if one happened): the handler does its work, then the signal
+// takes its default action (a core dump where the system makes one).
+inline constexpr std::array<int, 8> kCrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                                     SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
 
 // Adds the host path of a target that is not complete yet. Returns the slot to hand back to
 // UnregisterPendingTarget, or -1 when the registry is full or the path too long (such a target
@@ -18,12 +28,12 @@ int RegisterPendingTarget(const std::string& host_path);
 void UnregisterPendingTarget(int slot) noexcept;
 
 // Removes every target still registered. Async-signal-safe: the handler of a signal that ends
-// the program calls it before it exits.
+// the program calls it before anything else.
 void RemovePendingTargetsOnSignal() noexcept;
 
-// Holds back the signals that end the program (they stay pending, and come when it is
-// released) while a target is created and registered: one that came in between would find a
-// file on disk that the registry does not name yet, and leave it behind.
+// Holds back every signal of kEndingSignals and kCrashSignals (they stay pending, and come when
+// it is released) while a target is created and registered: one that came in between would
+// find a file on disk that the registry does not name yet, and leave it behind.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();
@@ -34,5 +44,32 @@ class EndingSignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// What a handler does once the targets are gone, to hand the terminal back. It must be
+// async-signal-safe and must never block (a terminal that is not read takes nothing).
+using HandBack = void (*)() noexcept;
+
+// While it lives, every signal of kEndingSignals and kCrashSignals removes the pending targets,
+// then calls `hand_back` (when not null), then ends the program as those lists say. SIGXFSZ is
+// ignored, so that a write past the file-size limit fails (EFBIG) and is reported as a full
+// disk. The dispositions found are put back by the destructor.
+// REQUIRES: at most one at a time.
+class EndingSignalHandlers {
+ public:
+  explicit EndingSignalHandlers(HandBack hand_back);
+  ~EndingSignalHandlers();
+  EndingSignalHandlers(const EndingSignalHandlers&) = delete;
+  EndingSignalHandlers& operator=(const EndingSignalHandlers&) = delete;
+
+ private:
+  std::array<struct sigaction, kEndingSignals.size()> previous_ending_{};
+  std::array<struct sigaction, kCrashSignals.size()> previous_crash_{};
+  struct sigaction previous_file_size_ {};
+};
+
+// The signals that a handler of the terminal's own (a stop, a window change) should hold while
+// it runs, so that an ending signal never cuts it short: kEndingSignals, and SIGTTOU, so that
+// restoring the terminal's modes from the background does not stop the program.
+sigset_t SignalsHeldByHandlers();
 
 }  // namespace meldix::base

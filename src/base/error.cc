@@ -1,5 +1,7 @@
 #include "base/error.h"
 
+#include <cerrno>
+
 namespace meldix::base {
 
 std::string_view ErrorMessage(ErrorNumber number) {
@@ -40,6 +42,17 @@ std::string_view ErrorMessage(ErrorNumber number) {
       return "Path not found";
   }
   return "Unprintable error";
+}
+
+ErrorNumber WritingError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorNumber::kDiskFull;
+    default:
+      return ErrorNumber::kDeviceIoError;
+  }
 }
 
 const char* Failure::what() const noexcept { return ErrorMessage(number_).data(); }

@@ -33,6 +33,11 @@ enum class ErrorNumber : int {
 // The report's text for an error number, e.g. "Disk full" for kDiskFull.
 std::string_view ErrorMessage(ErrorNumber number);
 
+// The error number of a write (or the close that completes it) that failed with the system's
+// `error`: a full disk (no space, quota, file-size limit) is "Disk full", anything else a device
+// error.
+ErrorNumber WritingError(int error);
+
 // A failure that ends the program through the fatal error report.
 class Failure : public std::exception {
  public:

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "base/error.h"
 #include "console/console.h"
+#include "base/error.h"
 #include "files/working_directory.h"
 #include "formats/graphic_names.h"
 
@@ -36,19 +36,6 @@ int GraphicCount(std::uint64_t length_bytes) {
   const std::uint64_t records = length_bytes / kNameBytes;
   if (records > kMostGraphics) throw base::Failure(base::ErrorNumber::kOverflow);
   return static_cast<int>(records);
-}
-
-void CleanPrintShopNameInPlace(std::span<char, kNameBytes> entry) {
-  formats::CleanPrintShopNameInPlace(entry);
-}
-std::string CleanPrintShopName(std::string_view record) {
-  return formats::CleanPrintShopName(record);
-}
-void CleanPrintMasterNameInPlace(std::span<char, kNameBytes> entry) {
-  formats::CleanPrintMasterNameInPlace(entry);
-}
-std::string CleanPrintMasterName(std::string_view record) {
-  return formats::CleanPrintMasterName(record);
 }
 
 int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
@@ -78,9 +65,9 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
     names.Adopt(std::move(records));
     for (int index = 1; index <= count; ++index) {
       if (kind == LibraryKind::kPrintShop) {
-        CleanPrintShopNameInPlace(names.MutableEntry(index));
+        formats::CleanPrintShopNameInPlace(names.MutableEntry(index));
       } else {
-        CleanPrintMasterNameInPlace(names.MutableEntry(index));
+        formats::CleanPrintMasterNameInPlace(names.MutableEntry(index));
       }
     }
   }

@@ -18,15 +18,7 @@ enum class LibraryKind { kPrintShop, kPrintMaster };
 // partial last record are ignored. More than 32,767 records: Failure(kOverflow).
 int GraphicCount(std::uint64_t length_bytes);
 
-// Print Shop: the bytes 48-90 in order, then copies of the record's 16th byte up to 16.
-std::string CleanPrintShopName(std::string_view record);
-void CleanPrintShopNameInPlace(std::span<char, 16> entry);
-// PrintMaster: the bytes 48-90 and 97-122 before the last zero byte (all 16 when there is
-// none), lower case made capitals, then zero bytes up to 16.
-std::string CleanPrintMasterName(std::string_view record);
-void CleanPrintMasterNameInPlace(std::span<char, 16> entry);
-
-// Loads, cleans and lists the names of `name_file_path` into session.name_table and sets the
+// Loads, cleans (formats/graphic_names.h, by the library's kind) and lists the names of `name_file_path` into session.name_table and sets the
 // viewport for the progress lines below the listing; returns GraphicCount. A name file of more
 // than 32,767 records is Failure(kOverflow) before anything is printed. With
 // `empty_row_after_reading` (choices 1 and 3) the empty row under the count line is printed

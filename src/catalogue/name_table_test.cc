@@ -48,54 +48,6 @@ TEST(GraphicCountTest, MoreThan32767RecordsOverflow) {
   EXPECT_THAT([] { GraphicCount(32768 * 16); }, FailsWith(ErrorNumber::kOverflow));
 }
 
-struct CleaningCase {
-  std::string record;
-  std::string cleaned;
-};
-
-TEST(CleanPrintShopNameTest, KeepsBytes48To90AndFillsWithThe16thByte) {
-  for (const CleaningCase& c : std::vector<CleaningCase>{
-           {PaddedName("CAT", ' '), PaddedName("CAT", ' ')},
-           {PaddedName("Cat", ' '), PaddedName("C", ' ')},
-           {PaddedName("BIRTHDAY CAKE", ' '), PaddedName("BIRTHDAYCAKE", ' ')},
-           {PaddedName("HAPPY B-DAY!", ' '), PaddedName("HAPPYBDAY", ' ')},
-           {PaddedName("TREE 2 (BIG)", ' '), PaddedName("TREE2BIG", ' ')},
-           {PaddedName("APPLE", '\0'), PaddedName("APPLE", '\0')},
-           {"ABCDEFGHIJKLMN.P", "ABCDEFGHIJKLMNPP"},
-           {"ROCKET\0xxxxxxxxx"s, "ROCKETxxxxxxxxxx"},
-       }) {
-    SCOPED_TRACE(c.record);
-    EXPECT_EQ(CleanPrintShopName(c.record), c.cleaned);
-  }
-}
-
-TEST(CleanPrintMasterNameTest, CutsAfterLastZeroByteAndMakesCapitals) {
-  for (const CleaningCase& c : std::vector<CleaningCase>{
-           {"CAT\0xxxxxxxxxxxx"s, PaddedName("CAT", '\0')},
-           {PaddedName("Cat", '\0'), PaddedName("CAT", '\0')},
-           {PaddedName("Birthday cake", '\0'), PaddedName("BIRTHDAYCAKE", '\0')},
-           {"tree 2\0JUNK JUNK"s, PaddedName("TREE2", '\0')},
-           {"SHIP\0ab\0cd\0\0\0\0\0\0"s, PaddedName("SHIPABCD", '\0')},
-           {PaddedName("x_y[z]", '\0'), PaddedName("XYZ", '\0')},
-           {"ABCDEFGHIJKLMNO\0"s, "ABCDEFGHIJKLMNO\0"s},
-           {"\0ABCDEFGHIJKLMNO"s, std::string(16, '\0')},
-       }) {
-    SCOPED_TRACE(c.record);
-    EXPECT_EQ(CleanPrintMasterName(c.record), c.cleaned);
-  }
-}
-
-TEST(CleanPrintMasterNameTest, RecordWithoutZeroByteKeepsAllSixteenBytes) {
-  for (const CleaningCase& c : std::vector<CleaningCase>{
-           {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-           {"HAPPY B-DAY!!!!!", PaddedName("HAPPYBDAY", '\0')},
-           {"birthday cake!!!", PaddedName("BIRTHDAYCAKE", '\0')},
-       }) {
-    SCOPED_TRACE(c.record);
-    EXPECT_EQ(CleanPrintMasterName(c.record), c.cleaned);
-  }
-}
-
 // A Print Shop name file of `count` names G1, G2, ...
 std::string NumberedNames(int count) {
   std::string bytes;

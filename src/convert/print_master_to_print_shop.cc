@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "catalogue/library_records.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
@@ -86,7 +87,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintItem(name);
-    const std::optional<formats::ShapeRecord> record = formats::ReadShapeRecord(shape_file);
+    const std::optional<formats::ShapeRecord> record = catalogue::ReadShapeRecord(shape_file);
     if (!record) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.

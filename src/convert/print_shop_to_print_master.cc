@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "catalogue/library_records.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
@@ -106,7 +107,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
     // Records past the length measured at the start count as missing even if the file has
     // grown since, so that the shapes written never outnumber the names.
     const std::optional<std::string> bitmap =
-        index <= names_written ? formats::ReadPrintShopRecord(data_file) : std::nullopt;
+        index <= names_written ? catalogue::ReadPrintShopRecord(data_file) : std::nullopt;
     if (!bitmap) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it
       // was read would leave more names than shapes: then both files go.

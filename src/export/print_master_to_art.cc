@@ -5,12 +5,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error.h"
+#include "catalogue/library_records.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
-#include "formats/library_format.h"
 #include "export/art_file.h"
-#include "base/error.h"
 #include "files/working_directory.h"
+#include "formats/library_format.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -34,12 +35,15 @@ catalogue::ConversionOutcome ConvertPrintMasterToArt(catalogue::Session& session
   files::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
   // The picture takes its size from the shape's header.
   return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/false,
-                        [&shape_file]() -> std::optional<SourcePicture> {
+                        [&shape_file]() -> std::optional<formats::Graphic> {
                           std::optional<formats::ShapeRecord> shape =
-                              formats::ReadShapeRecord(shape_file);
+                              catalogue::ReadShapeRecord(shape_file);
                           if (!shape) return std::nullopt;
-                          return SourcePicture{shape->header.WidthPixels, shape->header.WidthBytes,
-                                               shape->header.HeightRows, std::move(shape->bitmap)};
+                          return formats::Graphic{.name = {},
+                                                  .width_pixels = shape->header.WidthPixels,
+                                                  .height_rows = shape->header.HeightRows,
+                                                  .row_bytes = shape->header.WidthBytes,
+                                                  .rows = std::move(shape->bitmap)};
                         });
 }
 

@@ -6,18 +6,18 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error.h"
+#include "catalogue/library_records.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
-#include "formats/library_format.h"
 #include "export/art_file.h"
-#include "base/error.h"
 #include "files/working_directory.h"
+#include "formats/library_format.h"
 
 namespace meldix::picture_export {
 namespace {
 
 constexpr std::string_view kTitle = "Print Shop Library to PFS: First Publisher .ART files";
-constexpr std::uint16_t kPrintShopWidthPixels = 88;
 
 }  // namespace
 
@@ -33,14 +33,17 @@ catalogue::ConversionOutcome ConvertPrintShopToArt(catalogue::Session& session) 
   // The source is opened before any picture is created: a data file that vanished after the
   // selection fails before anything is written.
   files::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
-  return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
-                        [&data_file]() -> std::optional<SourcePicture> {
-                          std::optional<std::string> bitmap =
-                              formats::ReadPrintShopRecord(data_file);
-                          if (!bitmap) return std::nullopt;
-                          return SourcePicture{kPrintShopWidthPixels, formats::kPrintShopRowBytes,
-                                               formats::kPrintShopRows, std::move(*bitmap)};
-                        });
+  return ExportPictures(
+      session, graphic_count, /*blank_line_after_answer=*/true,
+      [&data_file]() -> std::optional<formats::Graphic> {
+        std::optional<std::string> bitmap = catalogue::ReadPrintShopRecord(data_file);
+        if (!bitmap) return std::nullopt;
+        return formats::Graphic{.name = {},
+                                .width_pixels = formats::kPrintShopWidthPixels,
+                                .height_rows = static_cast<int>(formats::kPrintShopRows),
+                                .row_bytes = formats::kPrintShopRowBytes,
+                                .rows = std::move(*bitmap)};
+      });
 }
 
 }  // namespace meldix::picture_export

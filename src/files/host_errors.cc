@@ -58,15 +58,4 @@ base::ErrorNumber CreatingError(int error, const std::string& host_path) {
   }
 }
 
-base::ErrorNumber WritingError(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return base::ErrorNumber::kDiskFull;
-    default:
-      return base::ErrorNumber::kDeviceIoError;
-  }
-}
-
 }  // namespace meldix::files

@@ -1,6 +1,6 @@
 #pragma once
 // The error numbers of the failure model for the errno values of host file calls: opening a
-// source, creating or putting in place a target, and writing one. Depends on base/ only.
+// source, and creating or putting in place a target. Depends on base/ only.
 
 #include <string>
 
@@ -14,7 +14,6 @@ base::ErrorNumber OpeningError(int error, const std::string& host_path);
 // As OpeningError, and: missing directory 76, read-only file system or a running program's
 // file 70, no space 61.
 base::ErrorNumber CreatingError(int error, const std::string& host_path);
-// No space or the file-size limit 61, any other failure 57.
-base::ErrorNumber WritingError(int error);
+// A failed write: base::WritingError.
 
 }  // namespace meldix::files

@@ -43,7 +43,7 @@ void OutputFile::CloseQuietly() noexcept {
 
 void OutputFile::FailWriting(int error) {
   Abandon();
-  throw base::Failure(WritingError(error));
+  throw base::Failure(base::WritingError(error));
 }
 
 void OutputFile::Abandon() noexcept {
@@ -80,7 +80,7 @@ void OutputFile::Close() {
   Flush();
   // Some file systems report a failed write only here.
   if (const int error = group_->Close(std::exchange(fd_, -1)); error != 0) {
-    throw base::Failure(WritingError(error));
+    throw base::Failure(base::WritingError(error));
   }
 }
 

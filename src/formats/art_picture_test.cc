@@ -181,6 +181,55 @@ TEST(ArtPicture, ReportsAHighResolutionPictureThatDoesNotDecode) {
   }
 }
 
+TEST(ArtHeader, StatesTheFullWidthAndTwiceTheRowsLittleEndian) {
+  struct Case {
+    int width_pixels;
+    int source_rows;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {88, 52, Bytes({0, 0, 88, 0, 0, 0, 104, 0})},
+      {48, 30, Bytes({0, 0, 48, 0, 0, 0, 60, 0})},
+      {48, 0, Bytes({0, 0, 48, 0, 0, 0, 0, 0})},
+      {16, 127, Bytes({0, 0, 16, 0, 0, 0, 254, 0})},
+      {16, 128, Bytes({0, 0, 16, 0, 0, 0, 0, 1})},
+      {16, 200, Bytes({0, 0, 16, 0, 0, 0, 144, 1})},
+      {300, 255, Bytes({0, 0, 44, 1, 0, 0, 254, 1})},
+      {65535, 1, Bytes({0, 0, 255, 255, 0, 0, 2, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width_pixels << " x " << c.source_rows);
+    EXPECT_EQ(ArtHeader(c.width_pixels, 2 * c.source_rows), c.expected);
+  }
+}
+
+// Each row is written twice, as the menu's pictures have it.
+TEST(ArtLine, InvertsTheRowAndPadsOddRowsToEvenLength) {
+  struct Case {
+    std::string row;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {Bytes({0}), Bytes({255, 255, 255, 255})},
+      {Bytes({0, 255, 229}), Bytes({255, 0, 26, 255, 255, 0, 26, 255})},
+      {Bytes({0x0F, 0xF0}), Bytes({0xF0, 0x0F, 0xF0, 0x0F})},
+      {Bytes({1, 2, 3, 4, 5, 6}),
+       Bytes({254, 253, 252, 251, 250, 249, 254, 253, 252, 251, 250, 249})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.row));
+    const std::string line = ArtLine(c.row, static_cast<int>(8 * c.row.size()));
+    EXPECT_EQ(line + line, c.expected);
+  }
+}
+
+TEST(ArtLine, GivesAPrintShopRowALineOfTwelveBytes) {
+  const std::string row = Bytes({0x80, 0, 0, 0, 0, 0x18, 0, 0, 0, 0, 0x01});
+  const std::string line = Bytes({0x7F, 255, 255, 255, 255, 0xE7, 255, 255, 255, 255, 0xFE, 255});
+  EXPECT_EQ(ArtLine(row, 88), line);
+}
+
 TEST(ArtPicture, GraphicsMagickReadsWhatIsWritten) {
   const Graphic graphic =
       Drawn({"#.#.#.#.#.#.#.#.#.#", "..##..##..##..##..#", "###################",

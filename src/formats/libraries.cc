@@ -13,7 +13,6 @@
 namespace meldix::formats {
 namespace {
 
-constexpr int kPrintShopWidthPixels = 88;
 constexpr std::size_t kMostShapeSide = 255;
 constexpr int kMostWidthPixels = 65535;
 

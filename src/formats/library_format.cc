@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "files/working_directory.h"
-
 namespace meldix::formats {
 
 ShapeHeader ShapeHeader::FromBytes(std::string_view four_bytes) {
@@ -48,29 +46,9 @@ std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes) {
   if (bytes.size() < kShapeHeaderBytes) return std::nullopt;
   ShapeRecordView record;
   record.header = ShapeHeader::FromBytes(bytes.substr(0, kShapeHeaderBytes));
-  const std::size_t bitmap_bytes = record.header.BitmapBytes();
-  record.size_bytes = kShapeHeaderBytes + bitmap_bytes + kShapeTrailingBytes;
+  record.size_bytes = record.header.RecordBytes();
   if (bytes.size() < record.size_bytes) return std::nullopt;
-  record.bitmap = bytes.substr(kShapeHeaderBytes, bitmap_bytes);
-  return record;
-}
-
-std::optional<std::string> ReadPrintShopRecord(files::InputFile& data_file) {
-  std::string record = data_file.Read(kPrintShopRecordBytes);
-  if (record.size() < kPrintShopRecordBytes) return std::nullopt;
-  return record;
-}
-
-std::optional<ShapeRecord> ReadShapeRecord(files::InputFile& shape_file) {
-  const std::string header_bytes = shape_file.Read(kShapeHeaderBytes);
-  if (header_bytes.size() < kShapeHeaderBytes) return std::nullopt;
-  ShapeRecord record;
-  record.header = ShapeHeader::FromBytes(header_bytes);
-  const std::size_t bitmap_bytes = record.header.BitmapBytes();
-  record.bitmap = shape_file.Read(bitmap_bytes);
-  if (record.bitmap.size() < bitmap_bytes) return std::nullopt;
-  // The trailing byte carries nothing, whatever its value, but a record without it is not whole.
-  if (shape_file.Read(kShapeTrailingBytes).size() < kShapeTrailingBytes) return std::nullopt;
+  record.bitmap = bytes.substr(kShapeHeaderBytes, record.header.BitmapBytes());
   return record;
 }
 

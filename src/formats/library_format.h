@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "files/working_directory.h"
 #include "formats/graphic.h"
 
 namespace meldix::formats {
 
+inline constexpr int kPrintShopWidthPixels = 88;
 inline constexpr std::size_t kPrintShopRowBytes = 11;
 inline constexpr std::size_t kPrintShopRows = 52;
 inline constexpr std::size_t kPrintShopRecordBytes = kPrintShopRowBytes * kPrintShopRows;  // 572
@@ -37,6 +37,10 @@ struct ShapeHeader {
   static ShapeHeader FromBytes(std::string_view four_bytes);
   std::string Bytes() const;
   std::size_t BitmapBytes() const { return std::size_t{WidthBytes} * HeightRows; }
+  // The whole record's length: header, bitmap and trailing byte.
+  std::size_t RecordBytes() const {
+    return kShapeHeaderBytes + BitmapBytes() + kShapeTrailingBytes;
+  }
   // Standard only when all four bytes equal StandardHeader (11, 52, 88, 0).
   bool IsStandard() const;
 };
@@ -58,12 +62,5 @@ struct ShapeRecordView {
   std::size_t size_bytes = 0;
 };
 std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes);
-
-// The next Print Shop data record, or nullopt when the file does not hold 572 more bytes.
-std::optional<std::string> ReadPrintShopRecord(files::InputFile& data_file);
-
-// The next whole shape record (header, bitmap, trailing byte), or nullopt when the file does
-// not hold all of it. At most one record (up to 65,025 bitmap bytes) is held in memory.
-std::optional<ShapeRecord> ReadShapeRecord(files::InputFile& shape_file);
 
 }  // namespace meldix::formats

@@ -4,10 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "files/working_directory.h"
 #include "support/library_bytes.h"
-#include "support/temp_directory.h"
 
 namespace meldix::formats {
 namespace {
@@ -46,33 +45,15 @@ TEST(StandardShapeRecordTest, IsHeaderBitmapAndZeroByte) {
   EXPECT_EQ(StandardShapeRecord(bitmap), Bytes({11, 52, 88, 0}) + bitmap + Bytes({0}));
 }
 
-class RecordReaderTest : public ::testing::Test {
- protected:
-  files::InputFile Open(const std::string& bytes) {
-    temp_.Write("LIBRARY.BIN", bytes);
-    return directory_.OpenForReading("library.bin");
-  }
-  meldix::testing::TempDirectory temp_;
-  files::WorkingDirectory directory_{temp_.str()};
-};
-
-TEST_F(RecordReaderTest, PrintShopRecordsUntilTheFileHoldsNoWholeOne) {
-  const std::string first = Pattern(572, 1);
-  const std::string second = Pattern(572, 2);
-  files::InputFile file = Open(first + second + Pattern(100, 3));
-  EXPECT_EQ(ReadPrintShopRecord(file), first);
-  EXPECT_EQ(ReadPrintShopRecord(file), second);
-  EXPECT_EQ(ReadPrintShopRecord(file), std::nullopt);
-}
-
-TEST_F(RecordReaderTest, WalksShapeRecordsOfEverySizeAndDropsTheTrailingByte) {
+// The record walk on bytes: every size of shape, the trailing byte dropped whatever it is.
+TEST(ShapeRecordAtTest, WalksShapeRecordsOfEverySizeAndDropsTheTrailingByte) {
   const std::string standard = Pattern(572, 1);
   const std::string wide = Pattern(4000, 2);
   const std::string largest = Pattern(65025, 3);
-  files::InputFile file =
-      Open(Bytes({11, 52, 88, 0}) + standard + Bytes({0}) + Bytes({40, 100, 64, 1}) + wide +
-           Bytes({0xAA}) + Bytes({0, 7, 0, 0, 0x55}) + Bytes({9, 0, 72, 0, 0xFF}) +
-           Bytes({255, 255, 248, 7}) + largest + Bytes({1}));
+  const std::string shapes = Bytes({11, 52, 88, 0}) + standard + Bytes({0}) +
+                             Bytes({40, 100, 64, 1}) + wide + Bytes({0xAA}) +
+                             Bytes({0, 7, 0, 0, 0x55}) + Bytes({9, 0, 72, 0, 0xFF}) +
+                             Bytes({255, 255, 248, 7}) + largest + Bytes({1});
   struct Expected {
     std::string header;
     std::string bitmap;
@@ -84,23 +65,27 @@ TEST_F(RecordReaderTest, WalksShapeRecordsOfEverySizeAndDropsTheTrailingByte) {
       {Bytes({9, 0, 72, 0}), ""},
       {Bytes({255, 255, 248, 7}), largest},
   };
+  std::string_view rest = shapes;
   for (const Expected& record : expected) {
     SCOPED_TRACE(::testing::PrintToString(record.header));
-    const std::optional<ShapeRecord> read = ReadShapeRecord(file);
+    const std::optional<ShapeRecordView> read = ShapeRecordAt(rest);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->header.Bytes(), record.header);
     EXPECT_EQ(read->bitmap, record.bitmap);
+    EXPECT_EQ(read->size_bytes, 4 + record.bitmap.size() + 1);
+    rest.remove_prefix(read->size_bytes);
   }
-  EXPECT_EQ(ReadShapeRecord(file), std::nullopt);
+  EXPECT_TRUE(rest.empty());
+  EXPECT_FALSE(ShapeRecordAt(rest));
 }
 
-TEST_F(RecordReaderTest, ShapeRecordCutAnywhereIsNotWhole) {
+TEST(ShapeRecordAtTest, ShapeRecordCutAnywhereIsNotWhole) {
   const std::string record = Bytes({2, 3, 16, 0}) + Bytes({1, 2, 3, 4, 5, 6}) + Bytes({0});
-  for (std::size_t length = 1; length < record.size(); ++length) {
+  for (std::size_t length = 0; length < record.size(); ++length) {
     SCOPED_TRACE(length);
-    files::InputFile file = Open(record.substr(0, length));
-    EXPECT_EQ(ReadShapeRecord(file), std::nullopt);
+    EXPECT_FALSE(ShapeRecordAt(std::string_view(record).substr(0, length)));
   }
+  EXPECT_TRUE(ShapeRecordAt(record));
 }
 
 }  // namespace

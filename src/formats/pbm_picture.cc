@@ -16,6 +16,7 @@ namespace {
 
 // Far beyond any clip-art, and small enough that a forged header cannot take the memory.
 constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;
+constexpr int kMostSide = 65535;
 
 bool IsSpace(char byte) { return std::isspace(static_cast<unsigned char>(byte)) != 0; }
 
@@ -83,10 +84,12 @@ Read<Graphic> ReadPbm(std::string_view bytes) {
         "something else at byte " +
         WithThousands(scanner.at()));
   }
-  if (std::uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) > kMostPixels) {
+  if (*width > kMostSide || *height > kMostSide ||
+      std::uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) > kMostPixels) {
     return Refused("the picture is too large: " + WithThousands(static_cast<unsigned>(*width)) +
-                   " x " + WithThousands(static_cast<unsigned>(*height)) + " pixels, more than " +
-                   WithThousands(kMostPixels));
+                   " x " + WithThousands(static_cast<unsigned>(*height)) +
+                   " pixels, more than 65,535 on a side or " + WithThousands(kMostPixels) +
+                   " in all");
   }
   Graphic graphic;
   graphic.width_pixels = *width;

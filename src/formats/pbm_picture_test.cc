@@ -66,7 +66,11 @@ TEST(Pbm, ReportsWhatIsNotAPbmOrIsCutShort) {
       {"P1\n2 2\n1 0 1", "pixel 4 is missing: the file ends at byte 12"},
       {"P1\n2 2\n1 0 2 1", "pixel 3 is not 0 or 1: at byte 11"},
       {"P4\n99999 99999\n",
-       "the picture is too large: 99,999 x 99,999 pixels, more than 16,777,216"},
+       "the picture is too large: 99,999 x 99,999 pixels, more than 65,535 on a side or "
+       "16,777,216 in all"},
+      {"P4\n70000 1\n",
+       "the picture is too large: 70,000 x 1 pixels, more than 65,535 on a side "
+       "or 16,777,216 in all"},
       {"P4\n9999999999 1\n",
        "the header's width and height are not both there: the file ends "
        "or holds something else at byte 3"},

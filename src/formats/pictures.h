@@ -57,8 +57,8 @@ std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view ti
 
 // PBM, plain (P1) and raw (P4), with comments; 1 = black. The graphic's name is empty; its
 // rows hold the bytes of the pixels (the bits beyond the width clear). Bytes after the raster
-// are ignored (a file may hold more pictures). Pictures of more than 16,777,216 pixels are
-// refused.
+// are ignored (a file may hold more pictures). Pictures of more than 16,777,216 pixels, or
+// more than 65,535 on a side, are refused.
 Read<Graphic> ReadPbm(std::string_view bytes);
 // P4 ("P4\n", width, a blank, height, "\n", the rows), the graphic's VisibleWidth wide, each
 // row `row_repeat` times, the bits beyond the width clear.

@@ -162,6 +162,8 @@ std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view ti
     }
   }
   std::string key(kTitleKeyword);
+  // A tEXt chunk's text ends at a zero byte.
+  title = title.substr(0, title.find('\0'));
   std::string text(title);
   png_text title_chunk;
   std::memset(&title_chunk, 0, sizeof title_chunk);

@@ -18,6 +18,9 @@ int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
   int status = 0;
   try {
     status = MainMenu(session);
+    // Inside: the last frame is written here, and a transcript that cannot take it is a
+    // failure like any other.
+    console.EndProgram();
   } catch (const base::Failure& failure) {
     console.FatalErrorReport(failure.number());
     return static_cast<int>(failure.number());
@@ -25,7 +28,6 @@ int RunProgram(console::Console& console, files::WorkingDirectory& directory) {
     console.BreakReport();
     return kBreakStatus;
   }
-  console.EndProgram();
   return status;
 }
 

@@ -1,6 +1,8 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "base/cp437.h"
@@ -416,6 +418,18 @@ std::optional<Key> KeyDecoder::TakeKey() {
   Key key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+std::optional<Key> KeyDecoder::PeekKey() const {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+bool KeyDecoder::DropKeysBeforeLast(Key key) {
+  const auto last = std::find(keys_.rbegin(), keys_.rend(), key);
+  if (last == keys_.rend()) return false;
+  keys_.erase(keys_.begin(), std::prev(last.base()));
+  return true;
 }
 
 void KeyDecoder::Clear() {

@@ -36,6 +36,11 @@ class KeyDecoder {
   bool HasKey() const { return !keys_.empty(); }
   // The oldest decoded key, removed; nullopt when none is queued.
   std::optional<Key> TakeKey();
+  // The oldest decoded key, left queued; nullopt when none is.
+  std::optional<Key> PeekKey() const;
+  // Drops the queued keys before the last `key` queued, which becomes the oldest. False, and
+  // nothing dropped, when `key` is not queued.
+  bool DropKeysBeforeLast(Key key);
   // Drops queued keys and any partial sequence.
   void Clear();
 

@@ -241,5 +241,32 @@ TEST(KeyDecoder, ClearDropsQueuedKeysAndPartialSequences) {
   EXPECT_EQ(DecodeAll(decoder), (std::vector<Key>{{'~', 0}}));
 }
 
+// Keys typed blind behind the too-small notice: a Ctrl-C among them comes in their place.
+TEST(KeyDecoder, DropsTheKeysBeforeTheLastCtrlC) {
+  struct BlindCase {
+    const char* typed;
+    bool found;
+    std::vector<Key> left;
+  };
+  const BlindCase cases[] = {
+      {"6", false, {{'6', 0}}},
+      {"ab\x03", true, {{3, 0}}},
+      {"a\x03"
+       "b\x03"
+       "c",
+       true,
+       {{3, 0}, {'c', 0}}},
+      {"\x03", true, {{3, 0}}},
+  };
+  for (const BlindCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    KeyDecoder decoder;
+    decoder.Feed(c.typed);
+    EXPECT_EQ(decoder.DropKeysBeforeLast(Key{3, 0}), c.found);
+    EXPECT_EQ(decoder.PeekKey(), c.left.front());
+    EXPECT_EQ(DecodeAll(decoder), c.left);
+  }
+}
+
 }  // namespace
 }  // namespace meldix::terminal

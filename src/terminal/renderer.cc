@@ -30,25 +30,44 @@ void Renderer::Resize(int rows, int columns) {
   columns_ = columns;
   too_small_ =
       rows > 0 && columns > 0 && (rows < TextScreen::kRows || columns < TextScreen::kColumns);
-  notice_shown_ = false;
+  notice_rows_ = 0;
   cleared_ = false;
   cursor_shown_.reset();
   cursor_shape_.reset();
 }
 
-std::string Renderer::TooSmallNotice(int rows, int columns) {
-  return "MELDIX needs a terminal of at least 80 x 25 (this one is " + std::to_string(columns) +
-         " x " + std::to_string(rows) + ")";
+std::vector<std::string> Renderer::TooSmallNotice(int rows, int columns) {
+  const std::string phrases[] = {
+      "MELDIX needs", "a terminal",   "of at least",
+      "80 x 25",      "(this one is", std::to_string(columns) + " x " + std::to_string(rows) + ")",
+  };
+  std::vector<std::string> lines;
+  for (const std::string& phrase : phrases) {
+    if (!lines.empty() &&
+        lines.back().size() + 1 + phrase.size() <= static_cast<std::size_t>(columns)) {
+      lines.back() += ' ';
+      lines.back() += phrase;
+    } else {
+      lines.push_back(phrase);
+    }
+  }
+  return lines;
 }
 
 std::string Renderer::Frame(const TextScreen& screen, std::span<const ScrollRecord> scrolls) {
   std::string out;
   screen_cursor_ = {screen.cursor_row, std::min(screen.cursor_column, TextScreen::kColumns)};
   if (too_small_) {
-    if (!notice_shown_) {
+    if (notice_rows_ == 0) {
       out += "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-      out += TooSmallNotice(rows_, columns_);
-      notice_shown_ = true;
+      const std::vector<std::string> lines = TooSmallNotice(rows_, columns_);
+      notice_rows_ = std::min(static_cast<int>(lines.size()), rows_);
+      for (int row = 1; row <= notice_rows_; ++row) {
+        out += kCsi;
+        AppendNumber(row, out);
+        out += ";1H";
+        out += lines[static_cast<std::size_t>(row - 1)];
+      }
       cursor_shown_ = false;
     }
     return out;
@@ -178,13 +197,37 @@ void Renderer::DrawCell(int row, int column, const Cell& cell, std::string& out)
   }
 }
 
+std::string Renderer::ResetSequence() const { return "\x18\x1b[r\x1b[0m\x1b[0 q"; }
+
 std::string Renderer::RestoreSequence() const {
-  std::string out = "\x18\x1b[r\x1b[0m\x1b[0 q";
+  std::string out = ResetSequence();
   out += kCsi;
   AppendNumber(screen_cursor_.row, out);
   out += ';';
   AppendNumber(screen_cursor_.column, out);
   out += "H\x1b[?25h";
+  return out;
+}
+
+int Renderer::LowestRowInUse() const {
+  if (too_small_) return std::max(notice_rows_, 1);
+  for (int row = TextScreen::kRows; row > screen_cursor_.row; --row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      const auto index = static_cast<std::size_t>(Index(row, column));
+      if (!known_[index]) continue;
+      const Cell& cell = shown_[index];
+      const bool blank = cell.character == ' ' || cell.character == 0 || cell.character == 255;
+      if (!blank || (cell.attribute & 0x70) != 0) return row;
+    }
+  }
+  return screen_cursor_.row;
+}
+
+std::string Renderer::RestoreBelowSequence() const {
+  std::string out = ResetSequence();
+  out += kCsi;
+  AppendNumber(LowestRowInUse(), out);
+  out += ";1H\r\n\x1b[?25h";
   return out;
 }
 

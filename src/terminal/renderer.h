@@ -2,14 +2,15 @@
 // Shows a TextScreen on an ANSI/ECMA-48 terminal: turns the screen into the bytes that bring
 // the terminal from what the last frame left there to the screen as it stands, sending only the
 // cells that changed and moving scrolled rows with the terminal's own scrolling region. A
-// terminal smaller than 80 x 25 gets a one-line notice instead. Pure: it returns bytes and
-// writes nothing. Depends on text_screen.h and base/cp437.h.
+// terminal smaller than 80 x 25 gets a notice instead, fitted to its width. Pure: it returns bytes
+// and writes nothing. Depends on text_screen.h and base/cp437.h.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "terminal/text_screen.h"
 
@@ -36,9 +37,15 @@ class Renderer {
   // reset, the cursor in its usual shape, shown, and standing where the screen's cursor was.
   // Begins with CAN, which ends an escape sequence that an interrupted frame left half sent.
   std::string RestoreSequence() const;
+  // As RestoreSequence(), but the cursor starts a line of its own below everything the terminal
+  // shows (scrolling the terminal when that is its last row), so that whatever a shell writes
+  // next stands apart: for a program that ends or stops where it does not choose to.
+  std::string RestoreBelowSequence() const;
 
-  // "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)".
-  static std::string TooSmallNotice(int rows, int columns);
+  // The notice for a terminal of `rows` x `columns`: "MELDIX needs a terminal of at least 80 x 25
+  // (this one is 70 x 20)", broken into lines between its phrases where it is wider than
+  // `columns` (every phrase fits 12 columns).
+  static std::vector<std::string> TooSmallNotice(int rows, int columns);
 
  private:
   struct Position {
@@ -51,13 +58,17 @@ class Renderer {
   void MoveTo(Position target, std::string& out);
   void SetAttribute(std::uint8_t attribute, std::string& out);
   void DrawCell(int row, int column, const Cell& cell, std::string& out);
+  // The last row that shows anything: a glyph, a colour or the cursor.
+  int LowestRowInUse() const;
+  std::string ResetSequence() const;
 
   static int Index(int row, int column) { return (row - 1) * TextScreen::kColumns + column - 1; }
 
   int rows_ = 0;
   int columns_ = 0;
   bool too_small_ = false;
-  bool notice_shown_ = false;
+  // Rows of the notice shown; 0 while none is.
+  int notice_rows_ = 0;
   // Nothing the terminal shows is known: the next frame clears it first.
   bool cleared_ = false;
   // What the terminal shows, cell by cell; known_ false where a cell must be sent in any case.

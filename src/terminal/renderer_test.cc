@@ -259,9 +259,44 @@ TEST(Renderer, RestoreSequenceHandsTheTerminalBack) {
             "               ║");
 }
 
+TEST(Renderer, TooSmallNoticeFitsTheWidthBetweenItsPhrases) {
+  struct Case {
+    int rows;
+    int columns;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {20, 70, {"MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)"}},
+      {24, 40, {"MELDIX needs a terminal of at least", "80 x 25 (this one is 40 x 24)"}},
+      {5, 20, {"MELDIX needs", "a terminal", "of at least 80 x 25", "(this one is 20 x 5)"}},
+      {3, 20, {"MELDIX needs", "a terminal", "of at least 80 x 25"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Renderer renderer;
+    renderer.Resize(c.rows, c.columns);
+    VtermScreen terminal(c.rows, c.columns);
+    TextScreen screen = FramedScreen();
+    terminal.Write(Frame(renderer, screen));
+    for (int row = 1; row <= c.rows; ++row) {
+      const std::size_t line = static_cast<std::size_t>(row - 1);
+      EXPECT_EQ(terminal.Row(row), line < c.lines.size() ? c.lines[line] : "") << row;
+    }
+  }
+  // Every width from 20 on: no line wider than the terminal, no phrase broken.
+  const std::string whole = "MELDIX needs a terminal of at least 80 x 25 (this one is ";
+  for (int columns = 20; columns < 80; ++columns) {
+    SCOPED_TRACE(columns);
+    std::string joined;
+    for (const std::string& line : Renderer::TooSmallNotice(25, columns)) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, whole + std::to_string(columns) + " x 25)");
+  }
+}
+
 TEST(Renderer, TooSmallTerminalGetsANoticeUntilItGrows) {
-  EXPECT_EQ(Renderer::TooSmallNotice(20, 70),
-            "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)");
   TextScreen screen = FramedScreen();
   Renderer renderer;
   renderer.Resize(20, 70);

@@ -1,8 +1,9 @@
 #pragma once
 // What the console needs of the host in place of the PC's keyboard and screen: a Keyboard that
 // delivers keystrokes in the PC's form and a Display that shows the text screen (or, when
-// standard output is not a terminal, writes a plain transcript). The real ones live in
-// posix_terminal.h; tests use scripted twins. Depends on text_screen.h and key_codes.h only.
+// standard output is not a terminal, writes a plain transcript). The real ones are HostKeyboard,
+// ScreenDisplay and TranscriptDisplay; tests use scripted twins. Depends on text_screen.h and
+// key_codes.h only.
 
 #include <cstdint>
 #include <optional>
@@ -44,9 +45,13 @@ class Display {
   // scroll records.
   virtual void Update(TextScreen& screen, bool now) = 0;
   // A row that the console has just left by ending a line or wrapping: its 80 character bytes.
-  // Only a transcript (standard output not a terminal) writes it.
+  // Only a transcript writes it. Update and RowEnded may throw base::Failure when the output
+  // cannot be written.
   virtual void RowEnded(std::string_view row_bytes) = 0;
   virtual void Beep() = 0;
+  // The program is ending: its report and last frame follow. Output that cannot be written from
+  // here on is given up without a failure, since nothing is left to report it to.
+  virtual void EndOfRun() {}
 };
 
 }  // namespace meldix::terminal

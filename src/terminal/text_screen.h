@@ -65,9 +65,7 @@ class TextScreen {
  private:
   using CellRow = std::array<Cell, kColumns>;
   CellRow& Row(int row) { return rows_[row_order_[static_cast<std::size_t>(row - 1)]]; }
-  const CellRow& Row(int row) const {
-    return rows_[row_order_[static_cast<std::size_t>(row - 1)]];
-  }
+  const CellRow& Row(int row) const { return rows_[row_order_[static_cast<std::size_t>(row - 1)]]; }
   std::array<CellRow, kRows> rows_{};
   // Screen row r (1-based) is rows_[row_order_[r - 1]].
   std::array<std::uint8_t, kRows> row_order_{};

@@ -71,6 +71,59 @@ TEST(PrintMasterToArt, GivesEveryShapeAPictureOfItsOwnSize) {
   EXPECT_EQ(even.substr(8, 12), first_line + first_line);
 }
 
+// A shape whose width in pixels disagrees with its width in bytes gets a picture as wide as
+// the smaller says, its lines just the bytes that width needs, so that readers take it.
+TEST(PrintMasterToArt, APictureIsAsWideAsTheSmallerOfTheShapesTwoWidths) {
+  struct Shape {
+    std::string name;
+    int width_bytes;
+    int height_rows;
+    int width_pixels;
+    int picture_width;
+    std::size_t line_bytes;
+    std::string header;
+  };
+  const Shape shapes[] = {
+      {"NARROW", 11, 2, 80, 80, 10, Bytes({0, 0, 80, 0, 0, 0, 4, 0})},
+      {"OVERWIDE", 2, 3, 65535, 16, 2, Bytes({0, 0, 16, 0, 0, 0, 6, 0})},
+      {"NINE", 1, 2, 9, 8, 2, Bytes({0, 0, 8, 0, 0, 0, 4, 0})},
+  };
+  ExportRun run;
+  std::vector<std::string> names;
+  std::vector<std::string> bitmaps;
+  std::string shape_file;
+  int seed = 0;
+  for (const Shape& shape : shapes) {
+    names.push_back(shape.name);
+    bitmaps.push_back(
+        Pattern(static_cast<std::size_t>(shape.width_bytes * shape.height_rows), ++seed));
+    shape_file +=
+        ShapeRecordBytes(shape.width_bytes, shape.height_rows, shape.width_pixels, bitmaps.back());
+  }
+  run.MakePrintMasterLibrary(names, shape_file);
+
+  ConvertPrintMasterToArt(run.session);
+
+  for (std::size_t i = 0; i < std::size(shapes); ++i) {
+    const Shape& shape = shapes[i];
+    SCOPED_TRACE(shape.name);
+    const std::string picture = run.temp.Read(shape.name + ".ART");
+    EXPECT_EQ(picture.size(),
+              8 + 2 * static_cast<std::size_t>(shape.height_rows) * shape.line_bytes);
+    EXPECT_EQ(picture.substr(0, 8), shape.header);
+    ExpectGraphicsMagickReads(
+        run.Path(shape.name + ".ART"),
+        {shape.picture_width, shape.width_bytes, shape.height_rows, bitmaps[i]});
+  }
+  // NARROW's first row is 102, 139, ... (11 bytes): its lines hold the first 10, inverted.
+  std::string line;
+  for (char byte : bitmaps[0].substr(0, 10)) line.push_back(static_cast<char>(~byte));
+  EXPECT_EQ(run.temp.Read("NARROW.ART").substr(8, 20), line + line);
+  // NINE's lines: its one byte inverted and a byte 255.
+  const std::string nine_line = {static_cast<char>(~bitmaps[2][0]), '\xFF'};
+  EXPECT_EQ(run.temp.Read("NINE.ART").substr(8, 4), nine_line + nine_line);
+}
+
 TEST(PrintMasterToArt, StandardShapesAroundAnotherSize) {
   ExportRun run;
   const std::string first = Pattern(572, 7);

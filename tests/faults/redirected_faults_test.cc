@@ -17,7 +17,7 @@
 #include "support/full_disk.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
-#include "support/staged_files.h"
+#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {

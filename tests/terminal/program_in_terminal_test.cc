@@ -90,21 +90,53 @@ TEST_F(ProgramInTerminal, KeySixEndsWithStatusZeroAndHandsTheTerminalBack) {
   ExpectTerminalHandedBack();
 }
 
-TEST_F(ProgramInTerminal, AnEndingSignalWhileTheMenuWaitsHandsTheTerminalBack) {
+// The row that shows `text`, 0 when none does.
+int RowShowing(const VtermScreen& screen, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (screen.Row(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+TEST_F(ProgramInTerminal, AnEndingSignalHandsTheTerminalBackWithThePromptOnALineOfItsOwn) {
   struct Case {
     int signal_number;
     int status;  // 128 + the signal's number
+    bool at_line_entry;
   };
-  const Case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+  const Case cases[] = {{SIGTERM, 143, false}, {SIGHUP, 129, false}, {SIGTERM, 143, true}};
+  directory_.Write("GRTEST.NAM", "HEART           ");
+  directory_.Write("GRTEST.DAT", std::string(572, '\0'));
   for (const Case& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal_number));
+    SCOPED_TRACE(strsignal(c.signal_number) +
+                 std::string(c.at_line_entry ? " at a line entry" : ""));
     Start();
     ASSERT_TRUE(WaitForTitle());
+    if (c.at_line_entry) {
+      session().Send("1");
+      ASSERT_TRUE(
+          session().WaitFor([](const VtermScreen& screen) { return screen.cursor_visible(); }));
+      session().Send("ab");
+      ASSERT_TRUE(session().WaitFor(
+          [](const VtermScreen& screen) { return RowShowing(screen, "? ab") != 0; }));
+    }
+    const int entry_row = RowShowing(session().screen(), "? ab");
     ASSERT_EQ(kill(session().pid(), c.signal_number), 0);
     EXPECT_EQ(session().WaitForExit(), c.status);
     ExpectTerminalHandedBack();
-    // The screen stays as it was.
-    EXPECT_EQ(session().screen().Row(1).find(kTitle), 24u * 3);
+    // The screen stays; the cursor starts a line of its own below it (the title screen fills
+    // the terminal, so it moves up a row), where the shell's prompt comes.
+    const VtermScreen& screen = session().screen();
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_EQ(screen.Row(screen.cursor_row()), "");
+    if (c.at_line_entry) {
+      EXPECT_EQ(screen.cursor_row(), entry_row + 1);
+      EXPECT_EQ(screen.Row(entry_row), "? ab");
+    } else {
+      EXPECT_EQ(screen.cursor_row(), 25);
+      EXPECT_EQ(screen.Row(11),
+                "║        1. Print Shop Library to PrintMaster/NewsMaster Library               ║");
+    }
   }
 }
 
@@ -171,7 +203,7 @@ TEST_F(ProgramInTerminal, CtrlCInALineEntryIsABreakNotASignal) {
   ExpectTerminalHandedBack();
 }
 
-TEST_F(ProgramInTerminal, TooSmallWindowShowsANoticeUntilItIsBigEnough) {
+TEST_F(ProgramInTerminal, TooSmallWindowShowsANoticeAndKeysWaitUntilItIsBigEnough) {
   Start();
   ASSERT_TRUE(WaitForTitle());
   session().Resize(20, 70);
@@ -179,28 +211,43 @@ TEST_F(ProgramInTerminal, TooSmallWindowShowsANoticeUntilItIsBigEnough) {
   ASSERT_TRUE(session().WaitForText(
       1, "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)"));
   EXPECT_EQ(session().screen().Row(2), "");
+  // A key typed behind the notice is not taken while the screen cannot be seen.
+  session().Send("6");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session().Quiet();
+  EXPECT_EQ(session().screen().Row(1),
+            "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)");
+  session().Resize(40, 40);
+  ASSERT_TRUE(session().WaitForText(2, "80 x 25 (this one is 40 x 40)"));
+  EXPECT_EQ(session().screen().Row(1), "MELDIX needs a terminal of at least");
+  // Big enough again: the screen comes back, and then the key is taken.
   session().Resize(25, 80);
-  ASSERT_TRUE(WaitForTitle());
-  EXPECT_EQ(session().screen().CodePoint(1, 1), U'╔');
-  EXPECT_EQ(session().screen().CodePoint(25, 80), U'╝');
+  EXPECT_EQ(session().WaitForExit(), 0);
+  EXPECT_EQ(session().screen().Row(22), "    THANK YOU!");
 }
 
-TEST_F(ProgramInTerminal, TheClosingNoticeStaysWhenTheWindowIsTooSmallAtTheEnd) {
+TEST_F(ProgramInTerminal, CtrlCBreaksBehindTheNoticeAndTheLastScreenIsWrittenOutAtTheEnd) {
+  directory_.Write("GRTEST.NAM", "HEART           ");
+  directory_.Write("GRTEST.DAT", std::string(572, '\0'));
   Start();
   ASSERT_TRUE(WaitForTitle());
+  session().Send("1");
+  ASSERT_TRUE(session().WaitFor([](const VtermScreen& screen) { return screen.cursor_visible(); }));
   session().Resize(20, 70);
-  kill(session().pid(), SIGWINCH);
   ASSERT_TRUE(session().WaitForText(1, "MELDIX needs a terminal of at least 80 x 25"));
-  session().Send("6");
-  EXPECT_EQ(session().WaitForExit(), 0);
+  // Typed blind, "ab" gives way to the break; the break's own key wait is behind the notice too,
+  // and Ctrl-C answers it.
+  session().Send("ab\x03");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  session().Send("\x03");
+  EXPECT_EQ(session().WaitForExit(), 130);
   session().Quiet();
-  // Written out plainly at the end: the notice's first line on top, its last further down.
-  EXPECT_EQ(session().screen().Row(1), "    MELDIX  Version 1.0");
-  bool thank_you_shown = false;
-  for (int row = 2; row <= 25; ++row) {
-    if (session().screen().Row(row) == "    THANK YOU!") thank_you_shown = true;
-  }
-  EXPECT_TRUE(thank_you_shown);
+  // The last screen, written out plainly: the selection's rows, the break, the key prompt.
+  const VtermScreen& screen = session().screen();
+  EXPECT_NE(RowShowing(screen, "Print Shop Libraries are on this directory"), 0) << screen.Row(1);
+  EXPECT_NE(RowShowing(screen, "? *Break*"), 0);
+  EXPECT_NE(RowShowing(screen, "Hit any key to return to system"), 0);
+  ExpectTerminalHandedBack();
 }
 
 TEST_F(ProgramInTerminal, StartedInATooSmallWindowWaitsForItToGrow) {

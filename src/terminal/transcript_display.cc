@@ -1,0 +1,68 @@
+#include "terminal/transcript_display.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/error.h"
+#include "base/cp437.h"
+
+namespace meldix::terminal {
+namespace {
+
+constexpr auto kFlushInterval = std::chrono::milliseconds(30);
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// A conversion ends thousands of rows a second: the clock is looked at every few rows only.
+constexpr unsigned kRowsBetweenClockChecks = 32;
+
+}  // namespace
+
+TranscriptDisplay::TranscriptDisplay(int output_fd) : output_fd_(output_fd) {}
+
+TranscriptDisplay::~TranscriptDisplay() {
+  run_ending_ = true;
+  Flush();
+}
+
+void TranscriptDisplay::Update(TextScreen& screen, bool now) {
+  screen.ForgetScrolls();
+  if (now) Flush();
+}
+
+void TranscriptDisplay::RowEnded(std::string_view row_bytes) {
+  if (failed_) return;
+  // Byte 0 shows as a blank, so it is trimmed with the blanks.
+  std::size_t length = row_bytes.size();
+  while (length > 0 && (row_bytes[length - 1] == ' ' || row_bytes[length - 1] == '\0')) --length;
+  base::AppendGlyphsUtf8(transcript_, row_bytes.substr(0, length));
+  transcript_ += '\n';
+  if (transcript_.size() >= kBlockBytes ||
+      (++rows_since_clock_check_ % kRowsBetweenClockChecks == 0 &&
+       std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval)) {
+    Flush();
+  }
+}
+
+void TranscriptDisplay::Flush() {
+  last_flush_ = std::chrono::steady_clock::now();
+  std::string_view bytes = transcript_;
+  while (!bytes.empty() && !failed_) {
+    const ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (errno == EAGAIN) {
+      pollfd writable{output_fd_, POLLOUT, 0};
+      ::poll(&writable, 1, 100);
+    } else if (errno != EINTR) {
+      failed_ = true;
+      transcript_.clear();
+      // Once only, and never while the program is already ending: the report of this failure
+      // goes to the same transcript, which takes nothing now.
+      if (!run_ending_) throw base::Failure(base::WritingError(errno));
+    }
+  }
+  transcript_.clear();
+}
+
+}  // namespace meldix::terminal

@@ -1,0 +1,159 @@
+// The built program at a terminal that stops taking output (a stalled link, a paused pane) when
+// an ending signal comes, and under a shell with job control, stopped and continued.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "support/library_bytes.h"
+#include "support/program_process.h"
+#include "support/temp_directory.h"
+#include "vterm_screen.h"
+
+namespace meldix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The names in `directory` other than `sources`.
+std::set<std::string> OtherFiles(const fs::path& directory, const std::set<std::string>& sources) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (!sources.contains(name)) names.insert(name);
+  }
+  return names;
+}
+
+std::uintmax_t TotalSize(const fs::path& directory, const std::set<std::string>& names) {
+  std::uintmax_t total = 0;
+  for (const std::string& name : names) {
+    std::error_code ignored;
+    const std::uintmax_t size = fs::file_size(directory / name, ignored);
+    if (!ignored) total += size;
+  }
+  return total;
+}
+
+// Fills the terminal that `pid` writes to until it takes no more, as a terminal that nobody
+// reads: the program's next write blocks.
+void FillTerminalOf(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/1";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(fd, 0) << path;
+  const std::string filler(4096, '.');
+  // The terminal passes on some of what it holds a moment later: filled until a round takes
+  // nothing at all.
+  for (bool took = true; took;) {
+    took = false;
+    while (::write(fd, filler.data(), filler.size()) > 0) took = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fd);
+}
+
+TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
+  constexpr int kGraphics = 20000;
+  const std::set<std::string> sources = {"grbig.nam", "grbig.dat"};
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(kGraphics));
+    temp.Write("grbig.dat", Bitmaps(kGraphics));
+    ProgramProcess program(MELDIX_BINARY, temp.str(), {.terminal = true});
+    ASSERT_TRUE(program.WaitForOutput("Version 1.0"));
+    program.Send("1grbig\r");
+    ASSERT_TRUE(program.WaitUntil([&] { return !OtherFiles(temp.path(), sources).empty(); }));
+    // Held still mid-conversion while its terminal fills up; from here on nothing reads it.
+    program.Signal(SIGSTOP);
+    ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
+              std::uintmax_t{kGraphics} * kStandardShapeBytes)
+        << "the conversion ended before it could be stopped";
+    FillTerminalOf(program.pid());
+    program.Signal(SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(program.Running()) << "the program did not wait for its terminal";
+    ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
+              std::uintmax_t{kGraphics} * kStandardShapeBytes)
+        << "the conversion did not wait for its terminal";
+
+    program.Signal(signal_number);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (program.Running() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(program.Running()) << "the signal did not end the program";
+    EXPECT_EQ(program.Wait(), 128 + signal_number);
+    EXPECT_EQ(OtherFiles(temp.path(), sources), std::set<std::string>{});
+  }
+}
+
+// The program's process: the shell's child.
+pid_t ChildOf(pid_t shell) {
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                         "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+// Under a shell with job control, stopped by its terminal's suspend key or by SIGTSTP: while it
+// is stopped the terminal has the modes it had before the program started; continued in the
+// foreground, raw mode is back and the whole screen is drawn again.
+TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
+  if (std::system("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGTSTP");
+    TempDirectory temp;
+    const std::string script = std::string("stty -g > before; set -m; ") + MELDIX_BINARY +
+                               "; stty -g > stopped; fg; echo $? > status";
+    ProgramProcess shell({"bash", "--norc", "--noprofile", "-c", script}, temp.str(),
+                         {.terminal = true});
+    ASSERT_TRUE(shell.WaitForOutput("Version 1.0")) << shell.output();
+    shell.ReadAvailable(std::chrono::milliseconds(200));
+    const std::size_t before_stop = shell.output().size();
+    if (by_key) {
+      shell.Send("\x1a");
+    } else {
+      const pid_t program = ChildOf(shell.pid());
+      ASSERT_GT(program, 0);
+      ASSERT_EQ(::kill(program, SIGTSTP), 0);
+    }
+    ASSERT_TRUE(shell.WaitUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(5)))
+        << "the program did not stop";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(temp.Read("stopped"), temp.Read("before"));
+
+    // Continued by fg: the screen is cleared and drawn whole, in raw mode.
+    ASSERT_TRUE(shell.WaitUntil(
+        [&] {
+          const std::size_t clear = shell.output().find("\x1b[2J", before_stop);
+          return clear != std::string::npos &&
+                 shell.output().find("Version 1.0", clear) != std::string::npos;
+        },
+        std::chrono::seconds(5)))
+        << "the screen was not drawn again";
+    shell.ReadAvailable(std::chrono::milliseconds(200));
+    EXPECT_EQ(shell.CurrentModes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+    VtermScreen screen;
+    screen.Write(shell.output());
+    EXPECT_NE(screen.Row(1).find("MELDIX     Version 1.0"), std::string::npos) << screen.Row(1);
+    EXPECT_NE(screen.Row(25).find("PFS: First Publisher"), std::string::npos) << screen.Row(25);
+
+    shell.Send("6");
+    EXPECT_EQ(shell.Wait(std::chrono::seconds(5)), 0);
+    EXPECT_EQ(temp.Read("status"), "0\n");
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing
