@@ -20,10 +20,9 @@ using terminal::TextScreen;
 
 constexpr int kLastColumn = TextScreen::kColumns;
 constexpr int kWrapPending = kLastColumn + 1;
-// The report names the module and a location; this program has one module and reports one
-// fixed location for every failing statement.
-constexpr std::string_view kModuleName = "TRESKOL ";
-constexpr std::string_view kFailureLocation = "0000:0000";
+// What follows the message on the fatal report's line: the module (this program is one, its
+// name padded to 8) and one fixed location that stands for every failing statement.
+constexpr std::string_view kReportLineEnd = " in module TRESKOL  at address 0000:0000";
 
 // The bytes that act (bell, tab, line ends, cursor moves, clear) instead of being shown.
 constexpr std::array<bool, 256> kActsInsteadOfShowing = [] {
@@ -410,13 +409,7 @@ void Console::FatalErrorReport(ErrorNumber number) {
   display_.EndOfRun();
   screen_.cursor_visible = false;
   if (cursor_column_ != 1) SystemEndLine();
-  std::string line(base::ErrorMessage(number));
-  line += " in ";
-  line += "module ";
-  line += kModuleName;
-  line += " at address ";
-  line += kFailureLocation;
-  SystemWrite(line);
+  SystemWrite(std::string(base::ErrorMessage(number)) + std::string(kReportLineEnd));
   SystemEndLine();
   AskForKeyBeforeExit();
   RestoreScreenState();

@@ -77,10 +77,10 @@ class Console {
   // The normal end, up to the process exit: blanks row 25, gives the cursor back its shape and
   // makes it visible, and sends the last frame. The caller then ends with status 0.
   void EndProgram();
-  // The fatal error report, up to the process exit: the report line (message, " in ",
-  // "module ", TRESKOL padded to 8, " at address ", a fixed location) through the system's
-  // whole-screen output, then unless redirected an empty row, "Hit any key to return to system",
-  // a short pause, type-ahead dropped, one key; then as EndProgram.
+  // The fatal error report, up to the process exit: the report line ("Disk full in module
+  // TRESKOL  at address 0000:0000"), written as the system's own console output writes, across
+  // the whole screen; then, unless redirected, an empty row, "Hit any key to return to system"
+  // and one key pressed after a short pause; then as EndProgram.
   void FatalErrorReport(base::ErrorNumber number);
   // What follows a break: "*Break*" has been written at the end of the entry; the rest is as
   // the fatal report after its report line.

@@ -1,7 +1,7 @@
 #pragma once
 // Boxes and texts written straight into screen cells (bypassing the console's cursor), and
-// in-place byte edits that keep a string's length.
-// Depends on the terminal layer's TextScreen only.
+// in-place byte edits that keep a string's length. Depends on the terminal layer's TextScreen
+// only.
 
 #include <cstdint>
 #include <span>

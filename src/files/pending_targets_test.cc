@@ -15,8 +15,10 @@
 #include "base/error.h"
 #include "files/staged_file.h"
 #include "files/working_directory.h"
+#include "support/directory_entries.h"
 #include "support/failure.h"
 #include "support/full_disk.h"
+#include "support/library_bytes.h"
 #include "support/temp_directory.h"
 
 namespace meldix::files {
@@ -24,23 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using meldix::testing::AperiodicBytes;
+using meldix::testing::EntryNames;
 using meldix::testing::FailureOf;
-
-// Bytes that differ from position to position, so that a slice taken from the wrong place shows.
-std::string Pattern(std::size_t count) {
-  std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
-  return bytes;
-}
-
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class PendingTargetsTest : public ::testing::Test {
  protected:
@@ -52,9 +40,9 @@ TEST_F(PendingTargetsTest, TargetsStayOnlyWhenKept) {
   {
     PendingTargets targets(directory_);
     targets.Create("ABANDON.NAM").Write("names");
-    targets.Create("ABANDON.DAT").Write(Pattern(100000));
+    targets.Create("ABANDON.DAT").Write(AperiodicBytes(100000));
   }
-  EXPECT_TRUE(Entries(temp_.path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.path()).empty());
   EXPECT_FALSE(directory_.NameTaken("abandon.nam"));
   {
     PendingTargets targets(directory_);
@@ -68,13 +56,13 @@ TEST_F(PendingTargetsTest, TargetsStayOnlyWhenKept) {
     EXPECT_TRUE(targets.Keep());
     EXPECT_FALSE(names.is_open());
   }
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"KEPT.DAT", "KEPT.NAM"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"KEPT.DAT", "KEPT.NAM"}));
   EXPECT_EQ(temp_.Read("KEPT.NAM"), "names");
   EXPECT_EQ(temp_.Read("KEPT.DAT"), "data");
 }
 
 TEST_F(PendingTargetsTest, WritesEveryByteInOrderWhateverTheSizeOfTheWrites) {
-  const std::string bytes = Pattern(300000);
+  const std::string bytes = AperiodicBytes(300000);
   {
     PendingTargets targets(directory_);
     OutputFile& file = targets.Create("OUT.SHP");
@@ -97,7 +85,7 @@ TEST_F(PendingTargetsTest, ASignalRemovesTheTargetsStillPending) {
   pending.Create("HALF.NAM").Write("names");
   pending.Create("HALF.DAT");
   base::RemovePendingTargetsOnSignal();
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"DONE.ART"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"DONE.ART"}));
 }
 
 // Whatever came into being under a target's name since the name was tested stays as it was,
@@ -121,12 +109,12 @@ TEST_F(PendingTargetsTest, ANameTakenMeanwhileIsNeverWrittenThrough) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const InputFile source = directory_.OpenForReading("source.dat");
-    const std::vector<std::string> before = Entries(temp_.path());
+    const std::vector<std::string> before = EntryNames(temp_.path());
     PendingTargets targets(directory_);
     targets.Create("grabc.nam").Write("names");
     targets.Create("grabc.dat").Write("data");
     c.take();
-    std::vector<std::string> taken = Entries(temp_.path());
+    std::vector<std::string> taken = EntryNames(temp_.path());
     std::erase_if(taken, [](const std::string& name) { return IsStagedName(name); });
     EXPECT_FALSE(targets.Keep());
     EXPECT_EQ(targets.taken_name(), c.taken);
@@ -140,14 +128,14 @@ TEST_F(PendingTargetsTest, ANameTakenMeanwhileIsNeverWrittenThrough) {
     EXPECT_EQ(temp_.Read("grnew.dat"), "data");
     fs::remove(temp_.path() / "grnew.nam");
     fs::remove(temp_.path() / "grnew.dat");
-    std::vector<std::string> after = Entries(temp_.path());
+    std::vector<std::string> after = EntryNames(temp_.path());
     EXPECT_EQ(after, taken);
     for (const std::string& name : after) {
       if (std::find(before.begin(), before.end(), name) == before.end())
         fs::remove_all(temp_.path() / name);
     }
   }
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"SOURCE.DAT", "outside"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"SOURCE.DAT", "outside"}));
 }
 
 TEST_F(PendingTargetsTest, FailuresCarryTheDosErrorNumbers) {
@@ -172,8 +160,8 @@ TEST_F(PendingTargetsTest, FailuresCarryTheDosErrorNumbers) {
     PendingTargets targets(directory_);
     EXPECT_EQ(FailureOf([&] { targets.Create(c.name); }), c.number);
   }
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"PLAIN.TXT", "SUB"}));
-  EXPECT_TRUE(Entries(temp_.path() / "SUB").empty());
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"PLAIN.TXT", "SUB"}));
+  EXPECT_TRUE(EntryNames(temp_.path() / "SUB").empty());
   EXPECT_EQ(temp_.Read("PLAIN.TXT"), "x");
 }
 
@@ -182,7 +170,7 @@ TEST_F(PendingTargetsTest, ATargetGoesIntoTheFolderItsNameGives) {
   PendingTargets targets(directory_);
   targets.Create("out\\grabc.dat").Write("data");
   EXPECT_TRUE(targets.Keep());
-  EXPECT_EQ(Entries(temp_.path() / "OUT"), (std::vector<std::string>{"grabc.dat"}));
+  EXPECT_EQ(EntryNames(temp_.path() / "OUT"), (std::vector<std::string>{"grabc.dat"}));
   EXPECT_EQ(temp_.Read("OUT/grabc.dat"), "data");
 }
 
@@ -218,7 +206,7 @@ using meldix::testing::SmallDiskTest;
 
 TEST_F(SmallDiskTest, AFullDiskIsReportedAndTheUnfinishedTargetRemoved) {
   WorkingDirectory directory(disk_.string());
-  const std::string chunk = Pattern(4096);
+  const std::string chunk = AperiodicBytes(4096);
   EXPECT_EQ(FailureOf([&] {
               PendingTargets targets(directory);
               OutputFile& file = targets.Create("FULL.SHP");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ending_signals.h"
+#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 
 namespace meldix::files {
@@ -22,14 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using meldix::testing::EntryNames;
 
 class StagedGroupTest : public ::testing::Test {
  protected:
@@ -70,7 +64,7 @@ TEST_F(StagedGroupTest, FilesAppearOnlyWhenTheWholeGroupIsPlaced) {
   StagedGroup group;
   AddWith(group, "BIRTH.SDR", "names");
   AddWith(group, "BIRTH.SHP", std::string(70000, 'x'));
-  const std::vector<std::string> staged = Entries(temp_.path());
+  const std::vector<std::string> staged = EntryNames(temp_.path());
   ASSERT_EQ(staged.size(), 2u);
   for (const std::string& name : staged) {
     SCOPED_TRACE(name);
@@ -81,7 +75,7 @@ TEST_F(StagedGroupTest, FilesAppearOnlyWhenTheWholeGroupIsPlaced) {
   }
   EXPECT_EQ(group.Place(Placement::kNew, nullptr), 0);
   ::umask(umask_before);
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"BIRTH.SDR", "BIRTH.SHP"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"BIRTH.SDR", "BIRTH.SHP"}));
   EXPECT_EQ(temp_.Read("BIRTH.SDR"), "names");
   EXPECT_EQ(temp_.Read("BIRTH.SHP"), std::string(70000, 'x'));
 }
@@ -108,11 +102,11 @@ TEST_F(StagedGroupTest, ANameTakenMeanwhileKeepsTheWholeGroupOut) {
     std::string failed;
     EXPECT_EQ(group.Place(Placement::kNew, &failed), EEXIST);
     EXPECT_EQ(failed, PathOf("BIRTH.SHP"));
-    EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"BIRTH.SHP", "outside"}));
+    EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"BIRTH.SHP", "outside"}));
     EXPECT_EQ(temp_.Read("outside/victim"), "keep me");
     fs::remove(temp_.path() / "BIRTH.SHP");
   }
-  EXPECT_EQ(Entries(temp_.path() / "outside"), (std::vector<std::string>{"victim"}));
+  EXPECT_EQ(EntryNames(temp_.path() / "outside"), (std::vector<std::string>{"victim"}));
 }
 
 TEST_F(StagedGroupTest, TheNameFileTakenMeanwhileTakesTheOtherBack) {
@@ -124,7 +118,7 @@ TEST_F(StagedGroupTest, TheNameFileTakenMeanwhileTakesTheOtherBack) {
   ASSERT_EQ(group.TryPlace(Placement::kNew, &failed), EEXIST);
   EXPECT_EQ(failed, PathOf("BIRTH.SDR"));
   // The shape file went in first and was taken back under its temporary name.
-  std::vector<std::string> left = Entries(temp_.path());
+  std::vector<std::string> left = EntryNames(temp_.path());
   ASSERT_EQ(left.size(), 3u);
   EXPECT_TRUE(IsStagedName(left[0]) && IsStagedName(left[1]));  // '.' sorts first
   EXPECT_EQ(left[2], "BIRTH.SDR");
@@ -134,7 +128,7 @@ TEST_F(StagedGroupTest, TheNameFileTakenMeanwhileTakesTheOtherBack) {
   group.SetFinalPath(0, PathOf("PARTY.SDR"));
   group.SetFinalPath(1, PathOf("PARTY.SHP"));
   EXPECT_EQ(group.TryPlace(Placement::kNew, &failed), 0);
-  EXPECT_EQ(Entries(temp_.path()),
+  EXPECT_EQ(EntryNames(temp_.path()),
             (std::vector<std::string>{"BIRTH.SDR", "PARTY.SDR", "PARTY.SHP"}));
   EXPECT_EQ(temp_.Read("PARTY.SDR"), "names");
   EXPECT_EQ(temp_.Read("PARTY.SHP"), "shapes");
@@ -145,7 +139,7 @@ TEST_F(StagedGroupTest, ReplacingPlacementReplacesWhatIsThere) {
   StagedGroup group;
   AddWith(group, "STAR.ART", "new picture");
   EXPECT_EQ(group.Place(Placement::kReplace, nullptr), 0);
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"STAR.ART"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"STAR.ART"}));
   EXPECT_EQ(temp_.Read("STAR.ART"), "new picture");
 }
 
@@ -154,13 +148,13 @@ TEST_F(StagedGroupTest, TemporariesGoWhenTheGroupIsNotPlaced) {
     StagedGroup group;
     AddWith(group, "HALF.NAM", "names");
   }
-  EXPECT_TRUE(Entries(temp_.path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.path()).empty());
   StagedGroup group;
   AddWith(group, "HALF.NAM", "names");
   group.Discard();
-  EXPECT_TRUE(Entries(temp_.path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.path()).empty());
   EXPECT_EQ(group.Place(Placement::kNew, nullptr), 0);  // an empty group places nothing
-  EXPECT_TRUE(Entries(temp_.path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.path()).empty());
 }
 
 TEST_F(StagedGroupTest, ASignalRemovesTheTemporariesOnly) {
@@ -171,7 +165,7 @@ TEST_F(StagedGroupTest, ASignalRemovesTheTemporariesOnly) {
   AddWith(pending, "HALF.NAM", "names");
   AddWith(pending, "HALF.DAT", "data");
   base::RemovePendingTargetsOnSignal();
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"DONE.ART"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"DONE.ART"}));
 }
 
 TEST_F(StagedGroupTest, AFolderThatIsNotThereIsReported) {
@@ -219,7 +213,7 @@ TEST_F(StagedGroupTest, AWriteBeyondTheFileSizeLimitFailsAndLeavesNothing) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(Entries(temp_.path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.path()).empty());
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "files/pending_targets.h"
+#include "support/directory_entries.h"
 #include "support/failure.h"
+#include "support/library_bytes.h"
 #include "support/temp_directory.h"
 
 namespace meldix::files {
@@ -20,23 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using meldix::testing::AperiodicBytes;
+using meldix::testing::EntryNames;
 using meldix::testing::FailureOf;
-
-// Bytes that differ from position to position, so that a slice taken from the wrong place shows.
-std::string Pattern(std::size_t count) {
-  std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
-  return bytes;
-}
-
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class WorkingDirectoryTest : public ::testing::Test {
  protected:
@@ -149,7 +137,7 @@ TEST_F(WorkingDirectoryTest, FailuresCarryTheDosErrorNumbers) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FailureOf(c.call), c.number);
   }
-  EXPECT_EQ(Entries(temp_.path()), (std::vector<std::string>{"PLAIN.TXT", "SUB"}));
+  EXPECT_EQ(EntryNames(temp_.path()), (std::vector<std::string>{"PLAIN.TXT", "SUB"}));
   EXPECT_EQ(temp_.Read("PLAIN.TXT"), "x");
 }
 
@@ -157,11 +145,11 @@ TEST_F(WorkingDirectoryTest, ReadingAMissingFileCreatesNothing) {
   EXPECT_EQ(FailureOf([&] { directory_.OpenForReading("grabc.dat"); }),
             base::ErrorNumber::kFileNotFound);
   EXPECT_FALSE(directory_.CanOpenForReading("grabc.dat"));
-  EXPECT_TRUE(Entries(temp_.path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.path()).empty());
 }
 
 TEST_F(WorkingDirectoryTest, ReadsAndSkipsAcrossTheBufferInSmallAndLargeSteps) {
-  const std::string bytes = Pattern(300000);
+  const std::string bytes = AperiodicBytes(300000);
   temp_.Write("BIG.SHP", bytes);
   InputFile file = directory_.OpenForReading("big.shp");
   EXPECT_EQ(file.Length(), 300000u);

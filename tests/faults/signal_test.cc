@@ -11,7 +11,7 @@
 #include "faults/pictures_written.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
-#include "support/staged_files.h"
+#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {

@@ -38,6 +38,14 @@ inline std::string Pattern(std::size_t count, int seed) {
   return bytes;
 }
 
+// `count` bytes without a short period (unlike Pattern's 256), so that a slice read or written
+// from the wrong place shows.
+inline std::string AperiodicBytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
 // A shape record: the 4-byte header (width in bytes, rows, width in pixels low and high byte),
 // the bitmap, the trailing byte.
 inline std::string ShapeRecordBytes(int width_bytes, int height_rows, int width_pixels,

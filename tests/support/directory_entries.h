@@ -1,13 +1,25 @@
 #pragma once
-// The temporary files that the program writes its targets into before it puts them in place
-// (".meldix-" and random characters, ".tmp"), for tests that watch a conversion under way.
+// What a test's directory holds: its names, and the temporary files that the program writes its
+// targets into before it puts them in place (".meldix-" and random characters, ".tmp"), for
+// tests that watch a conversion under way. Test code only.
 
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace meldix::testing {
+
+// The names in `directory`, sorted.
+inline std::vector<std::string> EntryNames(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline std::vector<std::filesystem::path> StagedFiles(const std::filesystem::path& directory) {
   std::vector<std::filesystem::path> staged;
