@@ -12,8 +12,16 @@ into a file), side by side in one run with the tools it is measured against:
     at most 2 per byte of the transcript of a redirected run with the same keys;
   * contact sheets of 2,000 graphics (`meldix sheet`, PNG and SVG) on one core: at most 3 s.
 
+The command line, as whole processes:
+
+  * (a) a 2,000-graphic Print Shop library to PNG: at most 1/3 of the time of GraphicsMagick
+    converting the same graphics from PBM to PNG, one file each, and under 80 ms;
+  * (b) 200 libraries of 100 graphics to PNG: the default -j at least 0.6 x the processors
+    (up to 8) faster than -j 1;
+  * (c) the 20,000-graphic library to PrintMaster: at most 1.5 x cp of its two files.
+
 Then runs the Google Benchmark of the inner routines unless --no-routines is given.
-Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines]
+Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines] [--command-line-only]
 Exit status 1 when a target is missed.
 """
 import argparse
@@ -181,11 +189,117 @@ def sheet_figures(report, runs, binary, library, work):
                       seconds / 3.0, 1.0)
 
 
+def median_seconds(runs, command, cwd, before=None):
+    """The median wall time of `command` in `cwd`, `before()` run ahead of each run."""
+    times = []
+    for _ in range(runs):
+        if before:
+            before()
+        times.append(timed(command, cwd))
+    return statistics.median(times)
+
+
+def command_line_figures(report, runs, binary, maker, library, work):
+    """The command line as a whole process: (a) a 2,000-graphic Print Shop library to PNG
+    against GraphicsMagick converting the same graphics from PBM to PNG, one file each (one
+    `gm mogrify` over the 2,000 files); (b) 200 libraries of 100 graphics to PNG, the default
+    -j against -j 1; (c) the 20,000-graphic library to PrintMaster against cp of its files."""
+    cli = os.path.join(work, "cli")
+    os.makedirs(cli)
+
+    # (a) Both write 2,000 PNG files into an empty folder.
+    two_thousand = os.path.join(cli, "two-thousand")
+    os.makedirs(two_thousand)
+    with open(os.path.join(library, "GRBIG.NAM"), "rb") as f:
+        names = f.read(2000 * 16)
+    with open(os.path.join(library, "GRBIG.DAT"), "rb") as f:
+        data = f.read(2000 * RECORD)
+    with open(os.path.join(two_thousand, "GR2000.NAM"), "wb") as f:
+        f.write(names)
+    with open(os.path.join(two_thousand, "GR2000.DAT"), "wb") as f:
+        f.write(data)
+    subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q"],
+                   cwd=two_thousand, check=True)
+    pbm_files = sorted(os.listdir(os.path.join(two_thousand, "pbm")))
+    out = os.path.join(two_thousand, "png")
+
+    def empty_out():
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+
+    program_times, peer_times = [], []
+    for _ in range(runs):
+        empty_out()
+        program_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q"],
+                                   two_thousand))
+        empty_out()
+        peer_times.append(timed(["gm", "mogrify", "-output-directory", "../png", "-format", "png"]
+                                + pbm_files, os.path.join(two_thousand, "pbm")))
+    program, peer = statistics.median(program_times), statistics.median(peer_times)
+    report.figure("(a) 2,000 graphics to PNG, against gm",
+                  "meldix %.3f s, gm %.3f s" % (program, peer), program / peer, 1 / 3.0)
+    report.figure("(a) 2,000 graphics to PNG, wall time",
+                  "meldix %.3f s, limit 0.080 s" % program, program / 0.080, 1.0)
+
+    # (b) A collection of 200 libraries of 100 graphics.
+    collection = os.path.join(cli, "collection")
+    os.makedirs(collection)
+    scratch = os.path.join(cli, "scratch")
+    for number in range(200):
+        shutil.rmtree(scratch, ignore_errors=True)
+        subprocess.run([maker, "--print-shop-count", "100", scratch], check=True,
+                       stdout=subprocess.DEVNULL)
+        for extension in ("NAM", "DAT"):
+            os.rename(os.path.join(scratch, "GRBIG." + extension),
+                      os.path.join(collection, "GR%03d.%s" % (number, extension)))
+    shutil.rmtree(scratch, ignore_errors=True)
+    collection_out = os.path.join(cli, "collection-png")
+
+    def empty_collection_out():
+        shutil.rmtree(collection_out, ignore_errors=True)
+
+    cores = min(os.cpu_count() or 1, 8)
+    default_times, one_times = [], []
+    for _ in range(runs):
+        empty_collection_out()
+        default_times.append(timed([binary, "convert", "collection", "--to", "png", "-o",
+                                    "collection-png", "-q"], cli))
+        empty_collection_out()
+        one_times.append(timed([binary, "convert", "collection", "--to", "png", "-o",
+                                "collection-png", "-q", "-j", "1"], cli))
+    default, one = statistics.median(default_times), statistics.median(one_times)
+    speed_up = one / default
+    report.figure("(b) 200 x 100 graphics to PNG, -j speed-up",
+                  "-j 1 %.3f s, default %.3f s: %.1f x" % (one, default, speed_up),
+                  (0.6 * cores) / speed_up, 1.0)
+
+    # (c) 20,000 graphics to PrintMaster against cp of the two files.
+    copies = os.path.join(cli, "copies")
+    os.makedirs(copies)
+    big_out = os.path.join(cli, "big")
+    os.makedirs(big_out)
+    program_times, cp_times = [], []
+    for _ in range(runs):
+        for name in os.listdir(big_out):
+            os.remove(os.path.join(big_out, name))
+        program_times.append(timed([binary, "convert", os.path.join(library, "GRBIG.NAM"),
+                                    "--to", "pm", "-o", "big/BIG", "-q"], cli))
+        for name in os.listdir(copies):
+            os.remove(os.path.join(copies, name))
+        cp_times.append(timed(["cp", os.path.join(library, "GRBIG.NAM"),
+                               os.path.join(library, "GRBIG.DAT"), "copies/"], cli))
+    program, cp = statistics.median(program_times), statistics.median(cp_times)
+    report.figure("(c) 20,000 graphics to PrintMaster (convert)",
+                  "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 1.5)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-routines", action="store_true")
+    parser.add_argument("--command-line-only", action="store_true",
+                        help="only the command line's figures (a), (b) and (c)")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
     binary, routines, maker = build(build_dir)
@@ -194,6 +308,15 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     report = Report()
+    if args.command_line_only:
+        try:
+            library = os.path.join(work, "library")
+            os.makedirs(library)
+            write_print_shop_library(maker, library, 20000)
+            command_line_figures(report, args.runs, binary, maker, library, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 1 if report.failed else 0
     try:
         # 20,000 graphics to PrintMaster against cp of the two files.
         library = os.path.join(work, "library")
@@ -254,6 +377,7 @@ def main():
                                                                  transcript_bytes),
                       terminal_bytes / transcript_bytes, 2.0)
         sheet_figures(report, args.runs, binary, library, work)
+        command_line_figures(report, args.runs, binary, maker, library, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -131,6 +132,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
 
 int RunCommandLineInProcess(int argc, char** argv) {
   InstallEndingSignals();
+  // A library is read, decoded and written as a few buffers of its whole size: kept in the heap
+  // (not mapped afresh and given back each time) the memory of one is reused for the next
+  // instead of being faulted in and cleared by the kernel again.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::ios::sync_with_stdio(false);
   Environment environment;
   environment.working_folder = CurrentDirectory();

@@ -166,7 +166,19 @@ struct PictureJob {
 
 struct LibraryJob {
   std::vector<Graphic> graphics;
-  std::vector<std::string> labels;
+  // Where each graphic came from, for messages: the file shown and the graphic's number in it
+  // (0 for a picture file).
+  struct Origin {
+    const std::string* shown_file;
+    int number;
+  };
+  std::vector<Origin> origins;
+  std::vector<std::string> shown_files;  // stable: reserved for every source
+  std::string Label(std::size_t i, std::string_view name) const {
+    const Origin& origin = origins[i];
+    return origin.number == 0 ? *origin.shown_file + ":"
+                              : GraphicLabel(*origin.shown_file, origin.number, name);
+  }
   bool same_kind = false;  // every graphic comes from a library of the target's kind
   std::string name_path, data_path, shown_name, shown_data;
 };
@@ -230,12 +242,12 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     std::string why;
     const Graphic* usable = Fitted(graphic, settings, &fitted, &why);
     if (usable == nullptr) {
-      result->log.Problem(job.labels[i] + " " + why);
+      result->log.Problem(job.Label(i, graphic.name) + " " + why);
       ++result->skipped;
       continue;
     }
     if (fitted) {
-      result->log.Warning(job.labels[i] + " is " +
+      result->log.Warning(job.Label(i, graphic.name) + " is " +
                           SizeText(graphic.VisibleWidth(), graphic.height_rows) +
                           (settings.fit == Fit::kScale ? ": scaled to " : ": cropped to ") +
                           SizeText(fitted->VisibleWidth(), fitted->height_rows));
@@ -514,9 +526,11 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
       if (loaded.graphics.empty()) continue;
       auto job = std::make_unique<LibraryJob>();
       job->same_kind = source.kind == settings_.to;
+      job->shown_files.reserve(1);
+      job->shown_files.push_back(shown_file);
+      job->origins.reserve(loaded.graphics.size());
       for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-        job->labels.push_back(
-            GraphicLabel(shown_file, static_cast<int>(g) + 1, loaded.graphics[g].name));
+        job->origins.push_back({&job->shown_files.front(), static_cast<int>(g) + 1});
       }
       job->graphics = std::move(loaded.graphics);
       place_library(i,
@@ -527,6 +541,7 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
     }
     if (!pictures_job) {
       pictures_job = std::make_unique<LibraryJob>();
+      pictures_job->shown_files.reserve(sources_.size());
       pictures_name =
           source.in_folder && !source.folder_name.empty() ? source.folder_name : source.base_name;
       pictures_subfolder = source.subfolder;
@@ -534,8 +549,9 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
     const std::string folder_key = source.in_folder ? source.folder_name : std::string();
     if (pictures_folder && *pictures_folder != folder_key) pictures_from_one_folder = false;
     pictures_folder = folder_key;
+    pictures_job->shown_files.push_back(shown_file);
     for (Graphic& graphic : loaded.graphics) {
-      pictures_job->labels.push_back(shown_file + ":");
+      pictures_job->origins.push_back({&pictures_job->shown_files.back(), 0});
       pictures_job->graphics.push_back(std::move(graphic));
     }
     loaded.graphics.clear();

@@ -4,13 +4,13 @@
 #include <set>
 #include <utility>
 
+#include "base/cp437.h"
 #include "cli/display.h"
 #include "cli/host_files.h"
 #include "files/dos_name.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
-#include "base/cp437.h"
 
 namespace meldix::cli {
 namespace {

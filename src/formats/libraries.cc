@@ -141,6 +141,12 @@ bool FitsPrintMaster(const Graphic& graphic) {
 LibraryFiles WritePrintMasterLibrary(const std::vector<Graphic>& graphics) {
   LibraryFiles files;
   files.name_file.reserve(graphics.size() * kNameRecordBytes);
+  // Reserved whole: a shape file of 20,000 graphics grown step by step is copied over and over.
+  std::size_t shape_bytes = 0;
+  for (const Graphic& graphic : graphics) {
+    shape_bytes += kShapeHeaderBytes + graphic.rows.size() + kShapeTrailingBytes;
+  }
+  files.data_file.reserve(shape_bytes);
   for (const Graphic& graphic : graphics) {
     files.name_file += graphic.name;
     ShapeHeader header;

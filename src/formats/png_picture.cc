@@ -81,6 +81,11 @@ bool WriteWithLibpng(png_structp png, png_infop info, png_uint_32 width, png_uin
   png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // A graphic is a few hundred bytes of bits: the quickest deflate level with the smallest
+  // state compresses it within a few per cent of the best one, at a third of the time (a
+  // library's 2,000 pictures are written in one run).
+  png_set_compression_level(png, 1);
+  png_set_compression_mem_level(png, 1);
   if (title != nullptr) png_set_text(png, info, title, 1);
   png_write_info(png, info);
   png_write_image(png, rows);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -245,8 +246,9 @@ TEST(LargeLibraryTest, TwentyThousandGraphicsThereAndBack) {
 
 // The signal comes the moment a target's file is being created, before a byte of it is
 // written: strace delivers it as the program draws the random part of the temporary name, and
-// the program holds it back until the new file is among those it removes. Or it comes as the first
-// file of a library is put in place, and is held back until the second is there too.
+// the program holds it back until the new file is among those it removes. Or it comes as the
+// first file of a library is put in place, and is held back until the second is there too. A
+// crash signal removes the same files before it takes its default action.
 TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed or may not trace here";
@@ -263,6 +265,14 @@ TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
       {"1grbig\n", "getrandom:signal=TERM:when=" + naming, "TERM", 143, {}},
       {"2grbig\n", "getrandom:signal=HUP:when=" + naming, "HUP", 129, {}},
       {"1grbig\n", "renameat2:signal=TERM:when=1", "TERM", 143, {"big.sdr", "big.shp"}},
+      // Every signal that ends the program is held, a reader that went away and a crash too.
+      {"1grbig\n", "getrandom:signal=PIPE:when=" + naming, "PIPE", 141, {}},
+      {"2grbig\n", "getrandom:signal=USR1:when=" + naming, "USR1", 138, {}},
+      {"1grbig\n", "getrandom:signal=SEGV:when=" + naming, "SEGV", KilledBy(SIGSEGV), {}},
+      {"2grbig\n", "getrandom:signal=ABRT:when=" + naming, "ABRT", KilledBy(SIGABRT), {}},
+      {"1grbig\n", "getrandom:signal=BUS:when=" + naming, "BUS", KilledBy(SIGBUS), {}},
+      {"2grbig\n", "getrandom:signal=ILL:when=" + naming, "ILL", KilledBy(SIGILL), {}},
+      {"1grbig\n", "getrandom:signal=FPE:when=" + naming, "FPE", KilledBy(SIGFPE), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys + c.call);
@@ -291,6 +301,71 @@ TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
     if (!c.targets_left.empty()) {
       EXPECT_EQ(fs::file_size(temp.path() / "big.shp"), 10 * kStandardShapeBytes);
     }
+  }
+}
+
+// Standard input, output or error closed when the program starts (`meldix <&- > log`): each is
+// taken as /dev/null, so a closed input is an input that ends, and nothing the program opens
+// later (a target among them) is taken for standard output.
+TEST(ClosedStandardStreams, ClosedInputEndsAtTheMenuAndNoFileTakesTheirPlace) {
+  struct Case {
+    const char* redirections;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"<&-", ""},
+      {"<&- >&- 2>&-", ""},
+      {">&- 2>&-", "1grtest\n6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirections);
+    TempDirectory temp;
+    temp.Write("grtest.nam", GraphicNames(3));
+    temp.Write("grtest.dat", Bitmaps(3));
+    ProgramProcess program({"sh", "-c", std::string("exec \"$0\" ") + c.redirections, kBinary},
+                           temp.str());
+    program.Send(c.keys);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0) << program.output();
+    if (std::string_view(c.redirections).starts_with("<&-")) {
+      EXPECT_EQ(program.output().ends_with("    THANK YOU!\n"),
+                std::string_view(c.redirections) == "<&-")
+          << program.output();
+    } else {
+      EXPECT_EQ(temp.Read("test.sdr"), temp.Read("grtest.nam"));
+      EXPECT_EQ(fs::file_size(temp.path() / "test.shp"), 3 * kStandardShapeBytes);
+    }
+  }
+}
+
+// A transcript that cannot be written is a failure of writing like any other: "Disk full" (61)
+// for a full device or a file past its size limit, the incomplete targets removed, and the
+// report itself, which cannot be written either, given up without a loop or a hang.
+TEST(LostTranscript, IsReportedAsAFailureOfWriting) {
+  struct Case {
+    const char* redirection;
+    rlim_t file_size_limit_bytes;
+    int graphics;
+  };
+  // Too small for the progress lines of 2,000 pictures, not for the title screen, the listing
+  // or a picture.
+  constexpr rlim_t kLimitBytes = 40 * 1024;
+  const Case cases[] = {
+      {"> /dev/full", RLIM_INFINITY, 3},
+      {"> transcript", kLimitBytes, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    TempDirectory temp;
+    temp.Write("grtest.nam", GraphicNames(c.graphics));
+    temp.Write("grtest.dat", Bitmaps(c.graphics));
+    ProgramProcess program({"sh", "-c", std::string("exec \"$0\" ") + c.redirection, kBinary},
+                           temp.str(), {.file_size_limit_bytes = c.file_size_limit_bytes});
+    program.Send("2grtest\n6");
+    EXPECT_EQ(program.Wait(std::chrono::seconds(20)), 61);
+    const Pictures pictures = CountPictures(temp.path());
+    EXPECT_LT(pictures.count, c.graphics);
+    EXPECT_EQ(pictures.cut_short, 0);
+    EXPECT_TRUE(StagedFiles(temp.path()).empty());
   }
 }
 

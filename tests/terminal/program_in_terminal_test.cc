@@ -271,5 +271,36 @@ TEST_F(ProgramInTerminal, AnUnchangedScreenSendsAlmostNothing) {
   EXPECT_LT(session().bytes_read() - after_first_frame, 40u);
 }
 
+// Bells that ring between two frames reach the terminal as one: names padded with bell bytes
+// (eleven a name), and a paste far longer than a line entry takes (a bell a refused byte).
+TEST_F(ProgramInTerminal, BellsBetweenTwoFramesAreSentAsOne) {
+  constexpr int kNames = 200;
+  std::string names;
+  for (int i = 0; i < kNames; ++i)
+    names += "BELL" + std::string(1, static_cast<char>('A' + i % 26)) + std::string(11, '\a');
+  directory_.Write("GRBELL.NAM", names);
+  directory_.Write("GRBELL.DAT", std::string(572 * kNames, '\0'));
+  Start();
+  ASSERT_TRUE(WaitForTitle());
+  session().Send("1grbell\r");
+  ASSERT_TRUE(session().WaitFor([](const VtermScreen& screen) {
+    return RowShowing(screen, "Press any key") != 0 ||
+           RowShowing(screen, "MELDIX     Version") != 0;
+  }));
+  EXPECT_GT(session().screen().bells(), 0);
+  EXPECT_LT(session().screen().bells(), 50) << "for " << kNames * 11 << " bell bytes";
+
+  const int bells_before_paste = session().screen().bells();
+  session().Send("x");  // back to the menu
+  ASSERT_TRUE(WaitForTitle());
+  session().Send("1");
+  ASSERT_TRUE(session().WaitFor([](const VtermScreen& screen) { return screen.cursor_visible(); }));
+  session().Send(std::string(1000, 'x'));
+  session().Quiet();
+  const int paste_bells = session().screen().bells() - bells_before_paste;
+  EXPECT_GT(paste_bells, 0);
+  EXPECT_LT(paste_bells, 20) << "for 745 refused bytes";
+}
+
 }  // namespace
 }  // namespace meldix::testing
