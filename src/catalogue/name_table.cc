@@ -8,8 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
 #include "base/error.h"
+#include "catalogue/session.h"
+#include "console/console.h"
 #include "files/working_directory.h"
 #include "formats/graphic_names.h"
 

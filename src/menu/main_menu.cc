@@ -1,6 +1,7 @@
 #include "menu/main_menu.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,7 @@ constexpr std::array kClosingNotice = {
 
 constexpr std::string_view kNewsroomNotice = "Newsroom Not Yet Available, See Docs";
 constexpr std::string_view kBackToTheMenu = "Press any key to return to the menu";
+constexpr std::size_t kScreenColumns = 80;
 
 template <std::size_t kCount>
 void WriteTexts(terminal::TextScreen& screen, const std::array<ScreenText, kCount>& texts) {
@@ -111,7 +113,9 @@ void HoldTheResult(console::Console& console, const catalogue::ConversionOutcome
   if (!console.interactive() || outcome.end == catalogue::ConversionOutcome::End::kCancelled) {
     return;
   }
-  console.PrintLine(SummaryLine(outcome));
+  for (const std::string& row : BrokenAtBlanks(SummaryLine(outcome), kScreenColumns)) {
+    console.PrintLine(row);
+  }
   console.PrintItem(kBackToTheMenu);
   console.HoldUntilKey();
 }

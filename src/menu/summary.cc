@@ -1,7 +1,9 @@
 #include "menu/summary.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meldix::menu {
 namespace {
@@ -35,6 +37,19 @@ std::string SummaryLine(const catalogue::ConversionOutcome& outcome) {
       break;
   }
   return "No library converted";
+}
+
+std::vector<std::string> BrokenAtBlanks(std::string_view line, std::size_t width) {
+  std::vector<std::string> rows;
+  while (line.size() > width) {
+    std::size_t blank = line.rfind(' ', width);
+    if (blank == std::string_view::npos || blank == 0) blank = line.find(' ');
+    if (blank == std::string_view::npos) break;
+    rows.emplace_back(line.substr(0, blank));
+    line.remove_prefix(blank + 1);
+  }
+  rows.emplace_back(line);
+  return rows;
 }
 
 }  // namespace meldix::menu

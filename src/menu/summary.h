@@ -3,7 +3,10 @@
 // waits for a key to come back (only where a person watches). Our own wording, made from the
 // conversion's outcome alone. Depends on the catalogue's outcome type only.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalogue/outcome.h"
 
@@ -13,5 +16,10 @@ namespace meldix::menu {
 // and grbirds.dat; 1 cannot be converted", "12 pictures written", "No library converted".
 // REQUIRES: outcome.end is not kCancelled (a cancel returns at once, with nothing to say).
 std::string SummaryLine(const catalogue::ConversionOutcome& outcome);
+
+// `line` as rows of at most `width` bytes, broken at blanks (the blank dropped), so that a long
+// summary (large counts, long names) never breaks a word. A word longer than `width` gets a row
+// of its own, which the console then wraps. "" gives one empty row.
+std::vector<std::string> BrokenAtBlanks(std::string_view line, std::size_t width);
 
 }  // namespace meldix::menu

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace meldix::menu {
 namespace {
@@ -36,6 +37,31 @@ TEST(SummaryLine, SaysWhatTheConversionWrote) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(SummaryLine(c.outcome), c.line);
   }
+}
+
+TEST(BrokenAtBlanks, BreaksALongLineBetweenWordsOnly) {
+  using Rows = std::vector<std::string>;
+  struct Case {
+    std::string line;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"", {""}},
+      {"aaaa bbbb", {"aaaa bbbb"}},  // exactly the width
+      {"aaaa bbbb cc", {"aaaa bbbb", "cc"}},
+      {"aaaaaaaaaaaa bb", {"aaaaaaaaaaaa", "bb"}},
+      {"aaaaaaaaaaaa", {"aaaaaaaaaaaa"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(BrokenAtBlanks(c.line, 9), c.rows);
+  }
+  // The longest summary of a library: every row fits the screen's 80 columns.
+  const Rows rows = BrokenAtBlanks(
+      SummaryLine({End::kLibrary, 32767, 12345, "grabcdef.nam", "grabcdef.dat"}), 80);
+  EXPECT_EQ(rows, (Rows{"12345 of 32767 graphics written to grabcdef.nam and grabcdef.dat; 20422 "
+                        "cannot",
+                        "be converted"}));
 }
 
 }  // namespace

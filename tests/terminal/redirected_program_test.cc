@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,18 +13,12 @@
 #include "support/program_process.h"
 #include "support/directory_entries.h"
 #include "support/temp_directory.h"
+#include "support/text_lines.h"
 
 namespace meldix::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(RedirectedProgram, WritesAPlainTranscriptWithoutEscapeSequences) {
   TempDirectory directory;

@@ -6,24 +6,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/temp_directory.h"
+#include "support/text_lines.h"
 
 namespace meldix::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // tmux, driven through its command line on a server of the test's own.
 class Tmux {
