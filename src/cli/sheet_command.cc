@@ -52,7 +52,7 @@ class SheetCommand : public Command {
         ->check(CLI::Range(1, 1000));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
-    app.add_flag("-f,--force", force_, "replace the sheet if it exists");
+    app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
     app.add_flag("-q,--quiet", quiet_, "report only problems");
     app.add_flag("-v,--verbose", verbose_, "also name the file written");
   }
@@ -99,7 +99,7 @@ int SheetCommand::Run(const Environment& environment) {
     error = group.Place(force_ ? files::Placement::kReplace : files::Placement::kNew, &failed_path);
   }
   if (error == EEXIST) {
-    reporter.Problem(ShownPath(target_) + ": exists already (--force replaces it)");
+    reporter.Problem(ShownPath(target_) + ": exists already; not replaced (--force replaces it)");
   } else if (error != 0) {
     reporter.Problem(ShownPath(target_) + ": cannot be written: " + ErrorText(error));
   } else {
