@@ -331,6 +331,9 @@ def main():
         report.figure("20,000 graphics, Print Shop to PrintMaster",
                       "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 2.0)
 
+        # Contact sheets of 2,000 of those graphics.
+        sheet_figures(report, args.runs, binary, library, work)
+
         # 2,000 pictures against split writing 2,000 files of 1,256 bytes.
         pictures = os.path.join(work, "pictures")
         pieces = os.path.join(work, "pieces")
@@ -376,7 +379,6 @@ def main():
                       "%d bytes against a %d-byte transcript" % (terminal_bytes,
                                                                  transcript_bytes),
                       terminal_bytes / transcript_bytes, 2.0)
-        sheet_figures(report, args.runs, binary, library, work)
         command_line_figures(report, args.runs, binary, maker, library, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

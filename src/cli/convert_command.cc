@@ -352,16 +352,16 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_flag("--aspect", aspect_, "pictures: write each row twice, as printed on paper");
   app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)")
       ->type_name("0-255")
-      ->check(CLI::Range(0, 255));
+      ->check(CLI::Range(0, 255).description(""));
   app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
   app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
       ->type_name("scale|crop")
-      ->check(CLI::IsMember({"scale", "crop"}));
+      ->check(CLI::IsMember({"scale", "crop"}).description(""));
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   app.add_option("-j,--jobs", jobs_, "convert on N threads (default: the processors)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber.description(""));
 }
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,

@@ -72,7 +72,7 @@ class ListCommand : public Command {
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
     app.add_option("-j,--jobs", jobs_, "read N files at once (default: the processors)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::PositiveNumber.description(""));
   }
   int Run(const Environment& environment) override;
 

@@ -68,16 +68,12 @@ class ShowCommand : public Command {
     app.add_option("-g,--graphic", graphics_,
                    "only the graphic of this number or name (repeatable)")
         ->type_name("N|NAME");
-    app.add_option("--mode", mode_,
-                   "braille, blocks, sixel or ascii (default: sixel if the terminal draws it, "
+    app.add_option("--mode", mode_text_,
+                   "braille, blocks, sixel or ascii (default: sixel when the terminal draws it, "
                    "else braille; ascii when not a terminal)")
         ->type_name("MODE")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, view::ShowMode>{{"braille", view::ShowMode::kBraille},
-                                                  {"blocks", view::ShowMode::kBlocks},
-                                                  {"sixel", view::ShowMode::kSixel},
-                                                  {"ascii", view::ShowMode::kAscii}},
-            CLI::ignore_case));
+        ->check(CLI::IsMember({"braille", "blocks", "sixel", "ascii"}, CLI::ignore_case)
+                    .description(""));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("--invert", invert_, "swap ink and paper");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
@@ -88,6 +84,7 @@ class ShowCommand : public Command {
  private:
   std::vector<std::string> arguments_;
   std::vector<std::string> graphics_;
+  std::string mode_text_;
   std::optional<view::ShowMode> mode_;
   bool aspect_ = false;
   bool invert_ = false;
@@ -96,6 +93,14 @@ class ShowCommand : public Command {
 };
 
 int ShowCommand::Run(const Environment& environment) {
+  if (!mode_text_.empty()) {
+    static const std::map<std::string, view::ShowMode> kModes = {
+        {"braille", view::ShowMode::kBraille},
+        {"blocks", view::ShowMode::kBlocks},
+        {"sixel", view::ShowMode::kSixel},
+        {"ascii", view::ShowMode::kAscii}};
+    mode_ = kModes.at(Folded(mode_text_));
+  }
   Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
   std::vector<view::SheetSection> sections =
       LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);

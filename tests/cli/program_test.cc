@@ -50,7 +50,10 @@ TEST_F(ProgramTest, EachOptionHasOneLineOfHelp) {
     for (std::string line; std::getline(lines, line);) {
       if (!line.starts_with("  -")) continue;
       ++options;
-      EXPECT_GT(line.find_first_not_of(' ', line.find("  ", 2)), 30u) << line;
+      // The option's names and value, then its description on the same line, in column 35.
+      EXPECT_GT(line.size(), 34u) << line;
+      EXPECT_EQ(line.substr(32, 2), "  ") << line;
+      EXPECT_NE(line[34], ' ') << line;
       EXPECT_LE(line.size(), 100u) << line;
     }
     EXPECT_GE(options, 3);
@@ -65,6 +68,23 @@ TEST_F(ProgramTest, ConvertsAndListsInAProcess) {
   run = RunBinary(temp.str(), {"list", "out"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("out/CAT.png"), std::string::npos) << run.out;
+}
+
+// --to art --aspect writes the pictures the menu program's choice 2 writes, byte for byte.
+TEST_F(ProgramTest, ArtWithAspectIsWhatTheMenuProgramWrites) {
+  WritePrintShop("GRPETS", {"CAT", "TOP HAT", "BIRTHDAYCAKE"});
+  ProgramProcess menu(MELDIX_BINARY, temp.str());
+  menu.Send("2grpets\n6");
+  ASSERT_EQ(menu.Wait(), 0);
+  const CliRun run =
+      RunBinary(temp.str(), {"convert", "grpets", "--to", "art", "--aspect", "-o", "cli"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> pictures = FilesIn("cli");
+  EXPECT_EQ(pictures, (std::vector<std::string>{"BIRTHDAY.ART", "CAT.ART", "TOPHAT.ART"}));
+  for (const std::string& name : pictures) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SameBytes(temp.Read("cli/" + name), temp.Read(name)));
+  }
 }
 
 TEST_F(ProgramTest, WithoutArgumentsItIsTheMenuProgram) {

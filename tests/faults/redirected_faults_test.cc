@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "faults/first_naming.h"
 #include "faults/pictures_written.h"
+#include "support/directory_entries.h"
 #include "support/full_disk.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
-#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -244,37 +245,37 @@ TEST(LargeLibraryTest, TwentyThousandGraphicsThereAndBack) {
 }
 
 // The signal comes the moment a target's file is being created, before a byte of it is
-// written: strace delivers it as the program draws the random part of the temporary name (its
-// second getrandom call; the first is the C library's at start), and the program holds it
-// back until the new file is among those it removes. Or it comes as the first file of a
-// library is put in place, and is held back until the second is there too. A crash signal
-// removes the same files before it takes its default action.
+// written: strace delivers it as the program draws the random part of the temporary name, and
+// the program holds it back until the new file is among those it removes. Or it comes as the
+// first file of a library is put in place, and is held back until the second is there too. A
+// crash signal removes the same files before it takes its default action.
 TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed or may not trace here";
   }
   struct Case {
     const char* keys;
-    const char* call;  // where the signal comes
+    std::string call;  // where the signal comes
     const char* signal_name;
     int status;
     std::vector<std::string> targets_left;
   };
+  const std::string naming = FirstNamingCall(kBinary);
   const Case cases[] = {
-      {"1grbig\n", "getrandom:signal=TERM:when=2", "TERM", 143, {}},
-      {"2grbig\n", "getrandom:signal=HUP:when=2", "HUP", 129, {}},
+      {"1grbig\n", "getrandom:signal=TERM:when=" + naming, "TERM", 143, {}},
+      {"2grbig\n", "getrandom:signal=HUP:when=" + naming, "HUP", 129, {}},
       {"1grbig\n", "renameat2:signal=TERM:when=1", "TERM", 143, {"big.sdr", "big.shp"}},
       // Every signal that ends the program is held, a reader that went away and a crash too.
-      {"1grbig\n", "getrandom:signal=PIPE:when=2", "PIPE", 141, {}},
-      {"2grbig\n", "getrandom:signal=USR1:when=2", "USR1", 138, {}},
-      {"1grbig\n", "getrandom:signal=SEGV:when=2", "SEGV", KilledBy(SIGSEGV), {}},
-      {"2grbig\n", "getrandom:signal=ABRT:when=2", "ABRT", KilledBy(SIGABRT), {}},
-      {"1grbig\n", "getrandom:signal=BUS:when=2", "BUS", KilledBy(SIGBUS), {}},
-      {"2grbig\n", "getrandom:signal=ILL:when=2", "ILL", KilledBy(SIGILL), {}},
-      {"1grbig\n", "getrandom:signal=FPE:when=2", "FPE", KilledBy(SIGFPE), {}},
+      {"1grbig\n", "getrandom:signal=PIPE:when=" + naming, "PIPE", 141, {}},
+      {"2grbig\n", "getrandom:signal=USR1:when=" + naming, "USR1", 138, {}},
+      {"1grbig\n", "getrandom:signal=SEGV:when=" + naming, "SEGV", KilledBy(SIGSEGV), {}},
+      {"2grbig\n", "getrandom:signal=ABRT:when=" + naming, "ABRT", KilledBy(SIGABRT), {}},
+      {"1grbig\n", "getrandom:signal=BUS:when=" + naming, "BUS", KilledBy(SIGBUS), {}},
+      {"2grbig\n", "getrandom:signal=ILL:when=" + naming, "ILL", KilledBy(SIGILL), {}},
+      {"1grbig\n", "getrandom:signal=FPE:when=" + naming, "FPE", KilledBy(SIGFPE), {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.keys) + c.call);
+    SCOPED_TRACE(c.keys + c.call);
     TempDirectory temp;
     temp.Write("grbig.nam", GraphicNames(10));
     temp.Write("grbig.dat", Bitmaps(10));
@@ -337,28 +338,26 @@ TEST(ClosedStandardStreams, ClosedInputEndsAtTheMenuAndNoFileTakesTheirPlace) {
 }
 
 // A transcript that cannot be written is a failure of writing like any other: "Disk full" (61)
-// for a full device or a file past its size limit, the incomplete targets removed, and the
-// report itself, which cannot be written either, given up without a loop or a hang.
+// for a full device or a file past the size limit (SIGXFSZ, which would kill the program with
+// its files half written, is ignored), the incomplete targets removed, and the report itself,
+// which cannot be written either, given up without a loop or a hang.
 TEST(LostTranscript, IsReportedAsAFailureOfWriting) {
   struct Case {
-    const char* redirection;
-    rlim_t file_size_limit_bytes;
+    const char* shell;  // runs the program as "$0"
     int graphics;
   };
-  // Too small for the progress lines of 2,000 pictures, not for the title screen, the listing
-  // or a picture.
-  constexpr rlim_t kLimitBytes = 40 * 1024;
   const Case cases[] = {
-      {"> /dev/full", RLIM_INFINITY, 3},
-      {"> transcript", kLimitBytes, 2000},
+      {"exec \"$0\" > /dev/full", 3},
+      // 40 or 80 KiB (the shell's blocks are 512 or 1024 bytes): too small for the progress
+      // lines of 2,000 pictures, not for the title screen, the listing or a picture.
+      {"ulimit -f 80; exec \"$0\" > transcript", 2000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.redirection);
+    SCOPED_TRACE(c.shell);
     TempDirectory temp;
     temp.Write("grtest.nam", GraphicNames(c.graphics));
     temp.Write("grtest.dat", Bitmaps(c.graphics));
-    ProgramProcess program({"sh", "-c", std::string("exec \"$0\" ") + c.redirection, kBinary},
-                           temp.str(), {.file_size_limit_bytes = c.file_size_limit_bytes});
+    ProgramProcess program({"sh", "-c", c.shell, kBinary}, temp.str());
     program.Send("2grtest\n6");
     EXPECT_EQ(program.Wait(std::chrono::seconds(20)), 61);
     const Pictures pictures = CountPictures(temp.path());

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "faults/pictures_written.h"
+#include "support/directory_entries.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
-#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "faults/first_naming.h"
+#include "support/directory_entries.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
-#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -40,6 +41,7 @@ TEST(TargetRaceTest, ALinkPlantedUnderATargetNameIsNeverWrittenThrough) {
       {"3pmbig\nother\n6", "grpmbig.nam", "Print Shop Library grpmbig.nam already exists.",
        "grother.dat", 3 * kDataRecordBytes},
   };
+  const std::string naming = FirstNamingCall(kBinary);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     TempDirectory temp;
@@ -50,11 +52,12 @@ TEST(TargetRaceTest, ALinkPlantedUnderATargetNameIsNeverWrittenThrough) {
     fs::create_directory(temp.path() / "outside");
     temp.Write("outside/victim", "keep me");
     const std::string log = (temp.path() / "strace.log").string();
-    // The second getrandom call names the first target's temporary file (the first is the C
-    // library's at start); the program waits there for a second.
-    ProgramProcess program({"strace", "-o", log, "-e", "trace=getrandom", "-e",
-                            "inject=getrandom:delay_exit=1000000:when=2", kBinary},
-                           temp.str());
+    // The program waits for a second as it names its first target's temporary file. (The leak
+    // checker of a sanitizer build cannot work under strace, and would fail the normal end.)
+    ProgramProcess program(
+        {"strace", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=getrandom", "-e",
+         "inject=getrandom:delay_exit=1000000:when=" + naming, kBinary},
+        temp.str());
     program.Send(c.keys);
     ASSERT_TRUE(program.WaitUntil(
         [&] { return temp.Read("strace.log").find("(DELAYED)") != std::string::npos; }));
