@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "base/ending_signals.h"
+
 namespace meldix::terminal {
 namespace {
 
@@ -47,7 +49,7 @@ std::optional<std::array<std::uint8_t, 3>> ParseRgb(std::string_view text) {
 // The modes to hand back when a signal ends the program while it waits.
 termios g_saved_modes{};
 volatile sig_atomic_t g_modes_fd = -1;
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr auto& kEndingSignals = base::kEndingSignals;
 struct sigaction g_previous[std::size(kEndingSignals)];
 
 void RestoreAndEnd(int signal_number) {

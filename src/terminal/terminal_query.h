@@ -3,7 +3,7 @@
 // images (its primary device attributes), its foreground colour, its size in cells and pixels.
 // The question is asked in raw mode with a short timeout, the terminal's modes are handed back
 // on every way out (Ctrl-C and the ending signals included) and no answer is left in the input.
-// Depends on POSIX and the standard library only.
+// Depends on base/ (the signals that end the program), POSIX and the standard library.
 
 #include <array>
 #include <cstdint>

@@ -338,28 +338,26 @@ TEST(ClosedStandardStreams, ClosedInputEndsAtTheMenuAndNoFileTakesTheirPlace) {
 }
 
 // A transcript that cannot be written is a failure of writing like any other: "Disk full" (61)
-// for a full device or a file past its size limit, the incomplete targets removed, and the
-// report itself, which cannot be written either, given up without a loop or a hang.
+// for a full device or a file past the size limit (SIGXFSZ, which would kill the program with
+// its files half written, is ignored), the incomplete targets removed, and the report itself,
+// which cannot be written either, given up without a loop or a hang.
 TEST(LostTranscript, IsReportedAsAFailureOfWriting) {
   struct Case {
-    const char* redirection;
-    rlim_t file_size_limit_bytes;
+    const char* shell;  // runs the program as "$0"
     int graphics;
   };
-  // Too small for the progress lines of 2,000 pictures, not for the title screen, the listing
-  // or a picture.
-  constexpr rlim_t kLimitBytes = 40 * 1024;
   const Case cases[] = {
-      {"> /dev/full", RLIM_INFINITY, 3},
-      {"> transcript", kLimitBytes, 2000},
+      {"exec \"$0\" > /dev/full", 3},
+      // 40 or 80 KiB (the shell's blocks are 512 or 1024 bytes): too small for the progress
+      // lines of 2,000 pictures, not for the title screen, the listing or a picture.
+      {"ulimit -f 80; exec \"$0\" > transcript", 2000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.redirection);
+    SCOPED_TRACE(c.shell);
     TempDirectory temp;
     temp.Write("grtest.nam", GraphicNames(c.graphics));
     temp.Write("grtest.dat", Bitmaps(c.graphics));
-    ProgramProcess program({"sh", "-c", std::string("exec \"$0\" ") + c.redirection, kBinary},
-                           temp.str(), {.file_size_limit_bytes = c.file_size_limit_bytes});
+    ProgramProcess program({"sh", "-c", c.shell, kBinary}, temp.str());
     program.Send("2grtest\n6");
     EXPECT_EQ(program.Wait(std::chrono::seconds(20)), 61);
     const Pictures pictures = CountPictures(temp.path());
