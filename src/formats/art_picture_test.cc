@@ -100,30 +100,22 @@ TEST(ArtPicture, RoundTripsEveryWidth) {
 }
 
 TEST(ArtPicture, RefusesAHeaderThatDoesNotMatchTheSize) {
-  struct Case {
-    std::string bytes;
-    std::string problem;
-  };
   const std::string print_shop = WriteArtPicture(Graphic{"", 88, 52, 11, Pattern(572, 1)}, 2);
-  const Case cases[] = {
-      {"", "the header is cut short: the file ends at byte 0"},
-      {Bytes({0, 0, 12, 0, 0}), "the header is cut short: the file ends at byte 5"},
-      {print_shop.substr(0, 1024),
-       "the header says 88 x 104 but the file holds 1,024 bytes, not 1,256"},
-      {print_shop + "\xFF", "the header says 88 x 104 but the file holds 1,257 bytes, not 1,256"},
-      {print_shop + std::string(24, '\xFF'),
-       "the header says 88 x 104 but the file holds 1,280 bytes, not 1,256"},
-      {Bytes({0, 0, 12, 0, 0, 0, 2, 1}) + kSmallLines,
-       "the header says 12 x 258 but the file holds 12 bytes, not 524"},
-      {Bytes({20, 0, 12, 0, 0, 0, 2, 0}) + kSmallLines,
-       "the header's edges make no picture: left 20, right 12, top 0, bottom 2"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.problem);
-    const Read<Graphic> read = ReadArtPicture(c.bytes);
-    EXPECT_FALSE(read.image);
-    EXPECT_EQ(read.problem, c.problem);
-  }
+  ExpectRefusals(ReadArtPicture,
+                 {
+                     {"", "the header is cut short: the file ends at byte 0"},
+                     {Bytes({0, 0, 12, 0, 0}), "the header is cut short: the file ends at byte 5"},
+                     {print_shop.substr(0, 1024),
+                      "the header says 88 x 104 but the file holds 1,024 bytes, not 1,256"},
+                     {print_shop + "\xFF",
+                      "the header says 88 x 104 but the file holds 1,257 bytes, not 1,256"},
+                     {print_shop + std::string(24, '\xFF'),
+                      "the header says 88 x 104 but the file holds 1,280 bytes, not 1,256"},
+                     {Bytes({0, 0, 12, 0, 0, 0, 2, 1}) + kSmallLines,
+                      "the header says 12 x 258 but the file holds 12 bytes, not 524"},
+                     {Bytes({20, 0, 12, 0, 0, 0, 2, 0}) + kSmallLines,
+                      "the header's edges make no picture: left 20, right 12, top 0, bottom 2"},
+                 });
 }
 
 const std::string kHighResolutionHeader = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 1, 0});
@@ -153,32 +145,23 @@ TEST(ArtPicture, ReadsTheHighResolutionLayout) {
 }
 
 TEST(ArtPicture, ReportsAHighResolutionPictureThatDoesNotDecode) {
-  struct Case {
-    std::string bytes;
-    std::string problem;
-  };
-  const Case cases[] = {
-      {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2}),
-       "the high-resolution header is cut short: the file ends at byte 9"},
-      {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 4, 0}),
-       "the high-resolution header says 4 bits a pixel; only 1 is known"},
-      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F}),
-       "line 2 does not decode: the file ends at byte 15"},
-      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x05, 0x00}),
-       "line 2 does not decode: the file ends at byte 17"},
-      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0xFD}),
-       "line 2 does not decode: the file ends at byte 16"},
-      {kHighResolutionHeader + Bytes({0x02, 0x79, 0x0F, 0x00, 0x01, 0x00, 0x00}),
-       "line 1 does not decode: its runs give 3 bytes where 2 are needed"},
-      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x01, 0x00, 0x0F, 0x00}),
-       "the file holds 1 byte after the last line, which ends at byte 18"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.problem);
-    const Read<Graphic> read = ReadArtPicture(c.bytes);
-    EXPECT_FALSE(read.image);
-    EXPECT_EQ(read.problem, c.problem);
-  }
+  ExpectRefusals(ReadArtPicture,
+                 {
+                     {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2}),
+                      "the high-resolution header is cut short: the file ends at byte 9"},
+                     {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 4, 0}),
+                      "the high-resolution header says 4 bits a pixel; only 1 is known"},
+                     {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F}),
+                      "line 2 does not decode: the file ends at byte 15"},
+                     {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x05, 0x00}),
+                      "line 2 does not decode: the file ends at byte 17"},
+                     {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0xFD}),
+                      "line 2 does not decode: the file ends at byte 16"},
+                     {kHighResolutionHeader + Bytes({0x02, 0x79, 0x0F, 0x00, 0x01, 0x00, 0x00}),
+                      "line 1 does not decode: its runs give 3 bytes where 2 are needed"},
+                     {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x01, 0x00, 0x0F, 0x00}),
+                      "the file holds 1 byte after the last line, which ends at byte 18"},
+                 });
 }
 
 TEST(ArtHeader, StatesTheFullWidthAndTwiceTheRowsLittleEndian) {

@@ -42,6 +42,22 @@ inline bool SamePixels(const Graphic& a, const Graphic& b) {
   return true;
 }
 
+// An input a reader refuses, and the problem it must give.
+struct Refusal {
+  std::string bytes;
+  std::string problem;
+};
+// Each of `refusals` read by `read` (a reader of pictures.h) gives no image and its problem.
+template <typename Reader>
+void ExpectRefusals(Reader read, std::initializer_list<Refusal> refusals) {
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(::testing::PrintToString(refusal.bytes.substr(0, 24)));
+    const auto result = read(refusal.bytes);
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(result.problem, refusal.problem);
+  }
+}
+
 // GraphicsMagick reads `bytes` as a picture of `format` ("ART", "PNG", "PBM") with the pixels
 // of `graphic`, each row `row_repeat` times.
 inline void ExpectGraphicsMagickReads(std::string_view bytes, std::string_view format,

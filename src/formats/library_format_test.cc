@@ -45,38 +45,30 @@ TEST(StandardShapeRecordTest, IsHeaderBitmapAndZeroByte) {
   EXPECT_EQ(StandardShapeRecord(bitmap), Bytes({11, 52, 88, 0}) + bitmap + Bytes({0}));
 }
 
-// The record walk on bytes: every size of shape, the trailing byte dropped whatever it is.
-TEST(ShapeRecordAtTest, WalksShapeRecordsOfEverySizeAndDropsTheTrailingByte) {
-  const std::string standard = Pattern(572, 1);
-  const std::string wide = Pattern(4000, 2);
-  const std::string largest = Pattern(65025, 3);
-  const std::string shapes = Bytes({11, 52, 88, 0}) + standard + Bytes({0}) +
-                             Bytes({40, 100, 64, 1}) + wide + Bytes({0xAA}) +
-                             Bytes({0, 7, 0, 0, 0x55}) + Bytes({9, 0, 72, 0, 0xFF}) +
-                             Bytes({255, 255, 248, 7}) + largest + Bytes({1});
-  struct Expected {
+// One record at the front of the bytes: its size from its header, whatever follows it.
+TEST(ShapeRecordAtTest, TakesOneWholeRecordOfAnySizeFromTheFront) {
+  struct Case {
     std::string header;
-    std::string bitmap;
+    std::size_t bitmap_bytes;
+    int trailing;
   };
-  const Expected expected[] = {
-      {Bytes({11, 52, 88, 0}), standard},
-      {Bytes({40, 100, 64, 1}), wide},
-      {Bytes({0, 7, 0, 0}), ""},
-      {Bytes({9, 0, 72, 0}), ""},
-      {Bytes({255, 255, 248, 7}), largest},
+  const Case cases[] = {
+      {Bytes({11, 52, 88, 0}), 572, 0},      {Bytes({40, 100, 64, 1}), 4000, 0xAA},
+      {Bytes({0, 7, 0, 0}), 0, 0x55},        {Bytes({9, 0, 72, 0}), 0, 0xFF},
+      {Bytes({255, 255, 248, 7}), 65025, 1},
   };
-  std::string_view rest = shapes;
-  for (const Expected& record : expected) {
-    SCOPED_TRACE(::testing::PrintToString(record.header));
-    const std::optional<ShapeRecordView> read = ShapeRecordAt(rest);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->header.Bytes(), record.header);
-    EXPECT_EQ(read->bitmap, record.bitmap);
-    EXPECT_EQ(read->size_bytes, 4 + record.bitmap.size() + 1);
-    rest.remove_prefix(read->size_bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.header));
+    const std::string bitmap = Pattern(c.bitmap_bytes, 7);
+    const std::string bytes = c.header + bitmap + Bytes({c.trailing}) + "the next record";
+    const std::optional<ShapeRecordView> record = ShapeRecordAt(bytes);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->header.Bytes(), c.header);
+    EXPECT_EQ(record->bitmap, bitmap);
+    EXPECT_EQ(record->bitmap.data(), bytes.data() + 4);  // a view, not a copy
+    EXPECT_EQ(record->size_bytes, 4 + c.bitmap_bytes + 1);
+    EXPECT_EQ(record->header.RecordBytes(), record->size_bytes);
   }
-  EXPECT_TRUE(rest.empty());
-  EXPECT_FALSE(ShapeRecordAt(rest));
 }
 
 TEST(ShapeRecordAtTest, ShapeRecordCutAnywhereIsNotWhole) {

@@ -47,40 +47,32 @@ TEST(Pbm, ReadsPlainAndRawWithComments) {
 }
 
 TEST(Pbm, ReportsWhatIsNotAPbmOrIsCutShort) {
-  struct Case {
-    std::string bytes;
-    std::string problem;
-  };
-  const Case cases[] = {
-      {"", "this is not a PBM file: it begins with neither P1 nor P4"},
-      {"P2\n1 1\n255\n0", "this is not a PBM file: it begins with neither P1 nor P4"},
-      {"P4\n11",
-       "the header's width and height are not both there: the file ends or holds "
-       "something else at byte 5"},
-      {"P1\n2 x",
-       "the header's width and height are not both there: the file ends or holds "
-       "something else at byte 5"},
-      {"P4\n11 3\n" + Bytes({0x80, 0x20, 0x40}),
-       "the raster is cut short: 6 bytes are needed but the file ends at byte 11"},
-      {"P4\n11 3", "the raster is cut short: 6 bytes are needed but the file ends at byte 7"},
-      {"P1\n2 2\n1 0 1", "pixel 4 is missing: the file ends at byte 12"},
-      {"P1\n2 2\n1 0 2 1", "pixel 3 is not 0 or 1: at byte 11"},
-      {"P4\n99999 99999\n",
-       "the picture is too large: 99,999 x 99,999 pixels, more than 65,535 on a side or "
-       "16,777,216 in all"},
-      {"P4\n70000 1\n",
-       "the picture is too large: 70,000 x 1 pixels, more than 65,535 on a side "
-       "or 16,777,216 in all"},
-      {"P4\n9999999999 1\n",
-       "the header's width and height are not both there: the file ends "
-       "or holds something else at byte 3"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    const Read<Graphic> read = ReadPbm(c.bytes);
-    EXPECT_FALSE(read.image);
-    EXPECT_EQ(read.problem, c.problem);
-  }
+  ExpectRefusals(
+      ReadPbm,
+      {
+          {"", "this is not a PBM file: it begins with neither P1 nor P4"},
+          {"P2\n1 1\n255\n0", "this is not a PBM file: it begins with neither P1 nor P4"},
+          {"P4\n11",
+           "the header's width and height are not both there: the file ends or holds "
+           "something else at byte 5"},
+          {"P1\n2 x",
+           "the header's width and height are not both there: the file ends or holds "
+           "something else at byte 5"},
+          {"P4\n11 3\n" + Bytes({0x80, 0x20, 0x40}),
+           "the raster is cut short: 6 bytes are needed but the file ends at byte 11"},
+          {"P4\n11 3", "the raster is cut short: 6 bytes are needed but the file ends at byte 7"},
+          {"P1\n2 2\n1 0 1", "pixel 4 is missing: the file ends at byte 12"},
+          {"P1\n2 2\n1 0 2 1", "pixel 3 is not 0 or 1: at byte 11"},
+          {"P4\n99999 99999\n",
+           "the picture is too large: 99,999 x 99,999 pixels, more than 65,535 on a side or "
+           "16,777,216 in all"},
+          {"P4\n70000 1\n",
+           "the picture is too large: 70,000 x 1 pixels, more than 65,535 on a side "
+           "or 16,777,216 in all"},
+          {"P4\n9999999999 1\n",
+           "the header's width and height are not both there: the file ends "
+           "or holds something else at byte 3"},
+      });
 }
 
 TEST(Pbm, GraphicsMagickReadsWhatIsWritten) {

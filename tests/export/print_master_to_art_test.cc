@@ -15,6 +15,26 @@ namespace {
 
 using picture_export::ConvertPrintMasterToArt;
 
+// A library of one shape for each of `shapes` (each with a name, width_bytes, height_rows and
+// width_pixels), each bitmap a different pattern; returns the bitmaps.
+template <typename Shape, std::size_t kCount>
+std::vector<std::string> MakeShapeLibrary(ExportRun& run, const Shape (&shapes)[kCount],
+                                          int trailing) {
+  std::vector<std::string> names;
+  std::vector<std::string> bitmaps;
+  std::string shape_file;
+  int seed = 0;
+  for (const Shape& shape : shapes) {
+    names.push_back(shape.name);
+    bitmaps.push_back(
+        Pattern(static_cast<std::size_t>(shape.width_bytes * shape.height_rows), ++seed));
+    shape_file += ShapeRecordBytes(shape.width_bytes, shape.height_rows, shape.width_pixels,
+                                   bitmaps.back(), trailing);
+  }
+  run.MakePrintMasterLibrary(names, shape_file);
+  return bitmaps;
+}
+
 TEST(PrintMasterToArt, GivesEveryShapeAPictureOfItsOwnSize) {
   // Lines are a row's bytes, padded to an even length; the header states the full width and
   // twice the rows, each in 16 bits.
@@ -36,19 +56,8 @@ TEST(PrintMasterToArt, GivesEveryShapeAPictureOfItsOwnSize) {
       {"ODD", 3, 5, 24, 8 + 10 * 4, Bytes({0, 0, 24, 0, 0, 0, 10, 0})},
   };
   ExportRun run;
-  std::vector<std::string> names;
-  std::vector<std::string> bitmaps;
-  std::string shape_file;
-  int seed = 0;
-  for (const Shape& shape : shapes) {
-    names.push_back(shape.name);
-    bitmaps.push_back(
-        Pattern(static_cast<std::size_t>(shape.width_bytes * shape.height_rows), ++seed));
-    // Trailing bytes of any value are dropped.
-    shape_file += ShapeRecordBytes(shape.width_bytes, shape.height_rows, shape.width_pixels,
-                                   bitmaps.back(), 0x5A);
-  }
-  run.MakePrintMasterLibrary(names, shape_file);
+  // Trailing bytes of any value are dropped.
+  const std::vector<std::string> bitmaps = MakeShapeLibrary(run, shapes, 0x5A);
 
   ConvertPrintMasterToArt(run.session);
 
@@ -89,18 +98,7 @@ TEST(PrintMasterToArt, APictureIsAsWideAsTheSmallerOfTheShapesTwoWidths) {
       {"NINE", 1, 2, 9, 8, 2, Bytes({0, 0, 8, 0, 0, 0, 4, 0})},
   };
   ExportRun run;
-  std::vector<std::string> names;
-  std::vector<std::string> bitmaps;
-  std::string shape_file;
-  int seed = 0;
-  for (const Shape& shape : shapes) {
-    names.push_back(shape.name);
-    bitmaps.push_back(
-        Pattern(static_cast<std::size_t>(shape.width_bytes * shape.height_rows), ++seed));
-    shape_file +=
-        ShapeRecordBytes(shape.width_bytes, shape.height_rows, shape.width_pixels, bitmaps.back());
-  }
-  run.MakePrintMasterLibrary(names, shape_file);
+  const std::vector<std::string> bitmaps = MakeShapeLibrary(run, shapes, 0);
 
   ConvertPrintMasterToArt(run.session);
 
