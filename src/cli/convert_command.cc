@@ -219,10 +219,10 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
       ++result->failed_files;
     } else {
       if (fitted) {
-        result->log.Warning(job.label + " is " +
-                            SizeText(job.graphic->VisibleWidth(), job.graphic->height_rows) +
-                            (settings.fit == Fit::kScale ? ": scaled to " : ": cropped to ") +
-                            SizeText(graphic->VisibleWidth(), graphic->height_rows));
+        result->log.Note(job.label + " is " +
+                         SizeText(job.graphic->VisibleWidth(), job.graphic->height_rows) +
+                         (settings.fit == Fit::kScale ? ": scaled to " : ": cropped to ") +
+                         SizeText(graphic->VisibleWidth(), graphic->height_rows));
       }
       result->log.Wrote("wrote " + job.shown);
       ++result->pictures;
@@ -247,10 +247,10 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
       continue;
     }
     if (fitted) {
-      result->log.Warning(job.Label(i, graphic.name) + " is " +
-                          SizeText(graphic.VisibleWidth(), graphic.height_rows) +
-                          (settings.fit == Fit::kScale ? ": scaled to " : ": cropped to ") +
-                          SizeText(fitted->VisibleWidth(), fitted->height_rows));
+      result->log.Note(job.Label(i, graphic.name) + " is " +
+                       SizeText(graphic.VisibleWidth(), graphic.height_rows) +
+                       (settings.fit == Fit::kScale ? ": scaled to " : ": cropped to ") +
+                       SizeText(fitted->VisibleWidth(), fitted->height_rows));
       kept.push_back(std::move(*fitted));
     } else {
       kept.push_back(std::move(graphic));

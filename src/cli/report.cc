@@ -13,6 +13,7 @@ void SourceLog::Problem(std::string line) {
 void SourceLog::Warning(std::string line) {
   lines_.push_back({Verbosity::kQuiet, std::move(line)});
 }
+void SourceLog::Note(std::string line) { lines_.push_back({Verbosity::kNormal, std::move(line)}); }
 void SourceLog::Wrote(std::string line) {
   lines_.push_back({Verbosity::kVerbose, std::move(line)});
 }

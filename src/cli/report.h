@@ -27,6 +27,8 @@ class SourceLog {
   void Problem(std::string line);
   // Worth knowing but nothing lost (a name DOS programs cannot open): always shown.
   void Warning(std::string line);
+  // Worth a line unless quiet (a graphic scaled to fit).
+  void Note(std::string line);
   // A file written: shown with -v only.
   void Wrote(std::string line);
   // The lines of `other` after these.

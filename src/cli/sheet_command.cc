@@ -3,6 +3,7 @@
 // put in place when complete, never over a file without --force).
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 
 namespace meldix::cli {
 namespace {
+
+// The largest PNG page drawn: 2^30 pixels, a bitmap of 128 MB (a library of 2,000 graphics of
+// 88 x 52 at scale 2 is about 55 million). PrintMaster graphics of 2,040 x 255 pixels at a large
+// scale would otherwise ask for gigabytes.
+constexpr std::int64_t kMostSheetPixels = std::int64_t{1} << 30;
 
 enum class SheetKind { kPng, kSvg, kOther };
 
@@ -86,6 +92,17 @@ int SheetCommand::Run(const Environment& environment) {
     return static_cast<int>(reporter.status());
   }
   options_.row_repeat = aspect_ ? 2 : 1;
+  if (kind == SheetKind::kPng) {
+    const view::SheetLayout layout = view::LayOutSheet(sections, options_);
+    if (static_cast<std::int64_t>(layout.width) * layout.height > kMostSheetPixels) {
+      reporter.Problem(ShownPath(target_) + ": not written: the sheet would be " +
+                       Grouped(static_cast<std::uint64_t>(layout.width)) + " x " +
+                       Grouped(static_cast<std::uint64_t>(layout.height)) +
+                       " pixels, more than a PNG sheet may be (a smaller --scale, fewer "
+                       "sources, or an SVG sheet)");
+      return static_cast<int>(reporter.status());
+    }
+  }
   const std::string bytes = kind == SheetKind::kPng ? view::WriteSheetPng(sections, options_)
                                                     : view::WriteSheetSvg(sections, options_);
 

@@ -1,12 +1,13 @@
 #pragma once
 // New files written under a temporary name in their own folder and put in place only when
-// complete, so that no kill, power loss or failure can leave a file that looks whole but is
-// not. A group (a library's name and data files) is put in place only once every file of it is
-// complete. The temporary names are hidden and recognisable (".meldix-" then random characters
-// then ".tmp"): no listing shows them. Works on host paths and POSIX calls; no exceptions: every
-// call reports the errno of its failure, so that the menu program can turn it into its error
-// numbers and the command line into a message. Depends on base/ (the ending-signal registry)
-// only.
+// complete, so that no kill or failure can leave a file that looks whole but is not. A group (a
+// library's name and data files) is put in place only once every file of it is complete, with
+// the ending signals held back, and the file added first goes in last: a kill that cannot be
+// held leaves at worst a data file without its name file, which no conversion takes for a
+// library. The temporary names are hidden and recognisable (".meldix-", random characters,
+// ".tmp"): no listing shows them. Works on host paths and POSIX calls; no exceptions: every call
+// reports the errno of its failure, so that the menu program can turn it into its error numbers
+// and the command line into a message. Depends on base/ (the ending-signal registry) only.
 //
 // Durability: files are not synced (no fsync) before they are renamed. A killed program never
 // leaves a file that looks whole, which is what the staging is for; after a power loss a file

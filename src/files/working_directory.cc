@@ -158,7 +158,7 @@ std::string WorkingDirectory::ResolveComponent(const std::string& directory,
   if (component == "." || component == "..") return component;
   // The name in UTF-8 as the program makes it; or, for a host name that is not UTF-8, its own
   // bytes as the listing showed them; or whatever matches without regard to case.
-  const std::string host = HostFileName(component);
+  std::string host = HostFileName(component);
   struct stat status {};
   if (::lstat(Join(directory, host).c_str(), &status) == 0) return host;
   if (host != component && ::lstat(Join(directory, component).c_str(), &status) == 0) {

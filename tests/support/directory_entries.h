@@ -3,8 +3,8 @@
 // targets into before it puts them in place (".meldix-" and random characters, ".tmp"), for
 // tests that watch a conversion under way. Test code only.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/directory_entries.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
-#include "support/directory_entries.h"
 #include "support/temp_directory.h"
 #include "support/text_lines.h"
 
@@ -56,32 +56,51 @@ TEST(RedirectedProgram, EndOfInputAtTheMenuEndsAsKeySix) {
 
 // The transcript goes to a pipe that nobody reads, so the program blocks in the middle of a
 // conversion, its target pair half written, when SIGTERM comes.
-TEST(RedirectedProgram, SigtermInTheMiddleOfAConversionRemovesTheTargets) {
-  TempDirectory directory;
-  // Enough progress lines to fill the pipe past the transcript block the program gathers.
-  constexpr int kGraphics = 20000;
-  directory.Write("GRMANY.NAM", GraphicNames(kGraphics));
-  directory.Write("GRMANY.DAT", Bitmaps(kGraphics));
-  // Room for the title screen and the listing (about 330 KB), not for the progress lines.
-  ProgramProcess program(MELDIX_BINARY, directory.str(), {.output_pipe_bytes = 512 * 1024});
-  program.Send("1grmany\n6");
-  program.CloseInput();
+// SIGTERM removes the pair being written. SIGKILL cannot be caught: it leaves the pair's hidden
+// temporaries, never a library that looks whole, and the next run lists no library of them and
+// leaves them alone.
+TEST(RedirectedProgram, SignalInTheMiddleOfAConversionLeavesNoHalfLibrary) {
+  struct Case {
+    int signal_number;
+    int status;
+    std::size_t temporaries_left;
+  };
+  for (const Case& c : {Case{SIGTERM, 143, 0}, Case{SIGKILL, KilledBy(SIGKILL), 2}}) {
+    SCOPED_TRACE(c.signal_number);
+    TempDirectory directory;
+    // Enough progress lines to fill the pipe past the transcript block the program gathers.
+    constexpr int kGraphics = 20000;
+    directory.Write("GRMANY.NAM", GraphicNames(kGraphics));
+    directory.Write("GRMANY.DAT", Bitmaps(kGraphics));
+    // Room for the title screen and the listing (about 330 KB), not for the progress lines.
+    ProgramProcess program(MELDIX_BINARY, directory.str(), {.output_pipe_bytes = 512 * 1024});
+    program.Send("1grmany\n6");
+    program.CloseInput();
 
-  // The pair is written under temporary names; the shape file's being there shows the blocked
-  // conversion under way.
-  auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (StagedFiles(directory.path()).size() < 2 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The pair is written under temporary names; the shape file's being there shows the
+    // blocked conversion under way.
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (StagedFiles(directory.path()).size() < 2 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(StagedFiles(directory.path()).size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(program.Running()) << "the conversion did not block";
+    program.Signal(c.signal_number);
+    EXPECT_EQ(program.Wait(), c.status);
+    EXPECT_FALSE(directory.Exists("many.sdr"));
+    EXPECT_FALSE(directory.Exists("many.shp"));
+    EXPECT_EQ(StagedFiles(directory.path()).size(), c.temporaries_left);
+    EXPECT_TRUE(directory.Exists("GRMANY.NAM"));
+
+    ProgramProcess next(MELDIX_BINARY, directory.str());
+    next.Send("4");
+    EXPECT_EQ(next.Wait(), 1);
+    EXPECT_NE(next.output().find("No PrintMaster/NewsMaster Libraries on this directory"),
+              std::string::npos)
+        << next.output();
+    EXPECT_EQ(StagedFiles(directory.path()).size(), c.temporaries_left);
   }
-  EXPECT_EQ(StagedFiles(directory.path()).size(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(program.Running()) << "the conversion did not block";
-  program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(), 143);
-  EXPECT_FALSE(directory.Exists("many.sdr"));
-  EXPECT_FALSE(directory.Exists("many.shp"));
-  EXPECT_TRUE(StagedFiles(directory.path()).empty());
-  EXPECT_TRUE(directory.Exists("GRMANY.NAM"));
 }
 
 }  // namespace

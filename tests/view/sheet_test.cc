@@ -172,6 +172,23 @@ TEST_F(Sheet, NeverOverwritesWithoutForceAndTellsUsageErrors) {
   EXPECT_TRUE(directory_.Exists("some.png"));
 }
 
+TEST_F(Sheet, APngPageTooLargeToDrawIsRefused) {
+  // Ten PrintMaster graphics of 255 bytes by 255 rows at scale 16: 32,640 pixels across each.
+  std::string names;
+  std::string shapes;
+  for (int i = 0; i < 10; ++i) {
+    names += ZeroFilledName("BIG");
+    shapes += ShapeRecordBytes(255, 255, 2040, Pattern(255 * 255, i));
+  }
+  directory_.Write("HUGE.SDR", names);
+  directory_.Write("HUGE.SHP", shapes);
+  const Outcome outcome = Meldix({"sheet", "huge", "-o", "huge.png", "--scale", "16"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.output.find("huge.png: not written: the sheet would be"), std::string::npos)
+      << outcome.output;
+  EXPECT_FALSE(directory_.Exists("huge.png"));
+}
+
 TEST(ShowRedirected, AsciiOutputIsThePixels) {
   TempDirectory directory;
   WritePatternLibrary(directory);
