@@ -4,6 +4,7 @@
 // says it draws sixel images, braille otherwise, and ASCII when the output is no terminal.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -37,6 +38,15 @@ void EndSixelAndExit(int signal_number) {
   [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kEnd, sizeof kEnd - 1);
   base::RemovePendingTargetsOnSignal();
   ::_exit(128 + signal_number);
+}
+
+// True when both descriptors are the one terminal: the answer to a question sent on one comes
+// back on the other.
+bool SameTerminal(int input_fd, int output_fd) {
+  struct stat input {};
+  struct stat output {};
+  return ::fstat(input_fd, &input) == 0 && ::fstat(output_fd, &output) == 0 &&
+         input.st_rdev == output.st_rdev;
 }
 
 std::string Folded(std::string_view text) {
@@ -140,7 +150,8 @@ int ShowCommand::Run(const Environment& environment) {
     options.cell_width_pixels = size.cell_width_pixels;
   }
   const bool may_ask = terminal_out && environment.input_is_terminal && environment.input_fd >= 0 &&
-                       environment.output_fd >= 0;
+                       environment.output_fd >= 0 &&
+                       SameTerminal(environment.input_fd, environment.output_fd);
   if (may_ask && (!mode_ || *mode_ == view::ShowMode::kSixel)) {
     const terminal::TerminalQuery query =
         terminal::QueryTerminal(environment.input_fd, environment.output_fd, kQueryTimeoutMs);

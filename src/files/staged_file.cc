@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -34,11 +35,12 @@ bool IsRandomCharacter(char byte) {
 std::string RandomPart() {
   std::uint8_t random[kRandomCharacters];
   if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    static std::uint64_t counter = 0;
+    static std::atomic<std::uint64_t> counter{0};
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                          (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E37);
+                          (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                          ((counter.fetch_add(1) + 1) * 0x9E37);
     for (std::uint8_t& byte : random) {
       mixed = mixed * 6364136223846793005u + 1442695040888963407u;
       byte = static_cast<std::uint8_t>(mixed >> 56);

@@ -33,7 +33,10 @@ bool IsStagedName(std::string_view name);
 
 // One group of staged files. Each Add creates a temporary file (O_CREAT | O_EXCL | O_NOFOLLOW)
 // beside its final path and registers it with the ending-signal registry, so that a signal
-// removes it. Destroying a group that was not put in place removes its temporaries.
+// removes it. Destroying a group that was not put in place removes its temporaries. Groups
+// may be used by several threads at once, each group by one. The ending signals are held only
+// in the thread that creates or places: a program with more threads must keep those signals
+// blocked in every thread but the creating ones for the hold to cover it.
 class StagedGroup {
  public:
   StagedGroup() = default;
