@@ -34,9 +34,10 @@ bool IsStagedName(std::string_view name);
 // One group of staged files. Each Add creates a temporary file (O_CREAT | O_EXCL | O_NOFOLLOW)
 // beside its final path and registers it with the ending-signal registry, so that a signal
 // removes it. Destroying a group that was not put in place removes its temporaries. Groups
-// may be used by several threads at once, each group by one. The ending signals are held only
-// in the thread that creates or places: a program with more threads must keep those signals
-// blocked in every thread but the creating ones for the hold to cover it.
+// may be used by several threads at once, each group by one. The ending signals are held in
+// the calling thread only: in a program of several threads, the others should keep them
+// blocked, and with several creating at once a signal taken by one may still find another
+// between its create and its registration, and miss that one temporary.
 class StagedGroup {
  public:
   StagedGroup() = default;

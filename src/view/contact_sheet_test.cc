@@ -69,6 +69,25 @@ TEST(LayOutSheetTest, PlacesTitleGraphicsAndLabelsOnTheGrid) {
   EXPECT_EQ(layout.height, 82 + 26 + 8);
 }
 
+TEST(LayOutSheetTest, LibrariesStackUnderTheirOwnTitles) {
+  SheetOptions options;
+  options.scale = 1;
+  options.columns = 2;
+  std::vector<SheetSection> sections = OneLibrary(3);
+  sections.push_back(OneLibrary(1)[0]);
+  sections[1].library_name = "SECOND";
+  const SheetLayout layout = LayOutSheet(sections, options);
+  ASSERT_EQ(layout.sections.size(), 2u);
+  // The first grid ends at 108; two gaps, then the second title and its grid.
+  EXPECT_EQ(layout.sections[1].title, "SECOND (1 graphic)");
+  EXPECT_EQ(layout.sections[1].title_y, 124);
+  ASSERT_EQ(layout.sections[1].places.size(), 1u);
+  EXPECT_EQ(layout.sections[1].places[0].x, 8);
+  EXPECT_EQ(layout.sections[1].places[0].y, 164);
+  EXPECT_EQ(layout.height, 164 + 26 + 8);
+  EXPECT_EQ(layout.width, 8 + 18 * 16 + 8);  // "SECOND (1 graphic)" is the widest
+}
+
 TEST(LayOutSheetTest, DefaultColumnsGiveTheShapeOfAPortraitPage) {
   SheetSection section;
   section.library_name = "GRBIG";
