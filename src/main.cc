@@ -45,10 +45,11 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace meldix;
-  OpenClosedStandardStreams();
-  if (argc > 1) return cli::RunCommandLineInProcess(argc, argv);
+namespace meldix {
+namespace {
+
+// The menu program on the process's standard streams and current directory.
+int RunMenuProgram() {
   const base::EndingSignalHandlers ending_signals(&terminal::HandBackOnSignal);
   // Destroyed in the reverse order: the display's last bytes, then the keyboard's modes.
   terminal::HostKeyboard keyboard(STDIN_FILENO);
@@ -63,4 +64,13 @@ int main(int argc, char** argv) {
   console::Console console(*display, keyboard,
                            {.interactive = keyboard.is_terminal() && output_is_terminal});
   return menu::RunProgram(console, directory);
+}
+
+}  // namespace
+}  // namespace meldix
+
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  if (argc > 1) return meldix::cli::RunCommandLineInProcess(argc, argv);
+  return meldix::RunMenuProgram();
 }

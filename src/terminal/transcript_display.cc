@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "base/error.h"
 #include "base/cp437.h"
+#include "base/error.h"
 
 namespace meldix::terminal {
 namespace {
@@ -20,14 +20,11 @@ constexpr unsigned kRowsBetweenClockChecks = 32;
 
 TranscriptDisplay::TranscriptDisplay(int output_fd) : output_fd_(output_fd) {}
 
-TranscriptDisplay::~TranscriptDisplay() {
-  run_ending_ = true;
-  Flush();
-}
+TranscriptDisplay::~TranscriptDisplay() { Flush(); }
 
 void TranscriptDisplay::Update(TextScreen& screen, bool now) {
   screen.ForgetScrolls();
-  if (now) Flush();
+  if (now) FlushOrReport();
 }
 
 void TranscriptDisplay::RowEnded(std::string_view row_bytes) {
@@ -40,13 +37,21 @@ void TranscriptDisplay::RowEnded(std::string_view row_bytes) {
   if (transcript_.size() >= kBlockBytes ||
       (++rows_since_clock_check_ % kRowsBetweenClockChecks == 0 &&
        std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval)) {
-    Flush();
+    FlushOrReport();
   }
 }
 
-void TranscriptDisplay::Flush() {
+void TranscriptDisplay::FlushOrReport() {
+  const int error = Flush();
+  // Never while the program is already ending: the report of this failure goes to the same
+  // transcript, which takes nothing now.
+  if (error != 0 && !run_ending_) throw base::Failure(base::WritingError(error));
+}
+
+int TranscriptDisplay::Flush() noexcept {
   last_flush_ = std::chrono::steady_clock::now();
   std::string_view bytes = transcript_;
+  int error = 0;
   while (!bytes.empty() && !failed_) {
     const ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
     if (written >= 0) {
@@ -56,13 +61,11 @@ void TranscriptDisplay::Flush() {
       ::poll(&writable, 1, 100);
     } else if (errno != EINTR) {
       failed_ = true;
-      transcript_.clear();
-      // Once only, and never while the program is already ending: the report of this failure
-      // goes to the same transcript, which takes nothing now.
-      if (!run_ending_) throw base::Failure(base::WritingError(errno));
+      error = errno;
     }
   }
   transcript_.clear();
+  return error;
 }
 
 }  // namespace meldix::terminal

@@ -33,7 +33,11 @@ class TranscriptDisplay : public Display {
   void EndOfRun() override { run_ending_ = true; }
 
  private:
-  void Flush();
+  // Writes out the rows gathered. Returns the errno of the first write that fails, 0 otherwise
+  // (from then on rows are dropped, and 0 returned).
+  int Flush() noexcept;
+  // Flush(), with a failure thrown unless the run is ending.
+  void FlushOrReport();
 
   int output_fd_;
   std::string transcript_;
