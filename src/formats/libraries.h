@@ -15,7 +15,16 @@ namespace meldix::formats {
 struct LibraryContents {
   // Every graphic that both files hold whole, in library order, named as stored (uncleaned).
   std::vector<Graphic> graphics;
-  // Empty when the pair is sound. A short or damaged file still gives its whole records.
+  // Empty when the pair is sound. A short or damaged file still gives its whole records. The
+  // problems, in this order:
+  //   name file: "record 13 is cut short: the file ends at byte 200" (a partial name record)
+  //   data or shape file: "record 13 is cut short: the file ends at byte 7,435" (the first
+  //     record the file does not hold whole, named or not; for a shape file the first whose
+  //     header asks for more than is left), or else "record 13 is missing: ..." / "records 13
+  //     to 14 are missing: the file ends at byte 6,864" (it ends at a record's end before the
+  //     names do)
+  //   name file: "it names 12 graphics but the data file holds 13" ("shape file" for
+  //     PrintMaster; whole records beyond the names)
   std::vector<Problem> problems;
 };
 

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -201,6 +202,27 @@ TEST(Png, RefusesAPictureTooLargeToHold) {
   const Read<PngImage> read = ReadPng(png);
   EXPECT_FALSE(read.image);
   EXPECT_EQ(read.problem, "the picture is too large: 5,000 x 5,000 pixels, more than 16,777,216");
+}
+
+// Pictures that another writer made of a PBM, in the colour types and layouts it picks.
+TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
+  if (!meldix::testing::GraphicsMagickInstalled()) {
+    GTEST_SKIP() << "GraphicsMagick (gm) is not installed";
+  }
+  meldix::testing::TempDirectory temp;
+  temp.Write("in.pbm", WritePbm(kPicture, 1));
+  const std::string kinds[] = {
+      "PNG:", "PNG8:", "PNG24:", "PNG32:", "-interlace Line PNG24:", "-type TrueColorMatte PNG:"};
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    const std::string out = kind.substr(0, kind.rfind(' ') + 1) + "'" +
+                            kind.substr(kind.rfind(' ') + 1) + temp.str() + "/out.png'";
+    const std::string command = "gm convert '" + temp.str() + "/in.pbm' " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Read<PngImage> read = ReadPng(temp.Read("out.png"));
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_TRUE(SamePixels(Threshold(read.image->raster, kDefaultThreshold), kPicture));
+  }
 }
 
 TEST(Png, GraphicsMagickReadsWhatIsWritten) {

@@ -101,7 +101,9 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv, const std::
     ::close(child_input);
     ::close(child_output);
   }
+  // Neither side blocks: a child that writes while the test writes keys is read meanwhile.
   ::fcntl(output_fd_, F_SETFL, ::fcntl(output_fd_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(input_fd_, F_SETFL, ::fcntl(input_fd_, F_GETFL) | O_NONBLOCK);
 }
 
 ProgramProcess::~ProgramProcess() {
@@ -115,15 +117,16 @@ ProgramProcess::~ProgramProcess() {
 }
 
 void ProgramProcess::Send(std::string_view keys) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!keys.empty() && input_fd_ >= 0) {
     ssize_t written = ::write(input_fd_, keys.data(), keys.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
+      if (errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
         ReadAvailable(std::chrono::milliseconds(10));
         continue;
       }
-      return;  // the program has gone; its exit status tells why
+      return;  // the program has gone, or stopped reading: its exit status tells why
     }
     keys.remove_prefix(static_cast<std::size_t>(written));
   }

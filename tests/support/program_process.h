@@ -54,7 +54,8 @@ class ProgramProcess {
   // Kills the child if it still runs.
   ~ProgramProcess();
 
-  // Writes keys (reading output meanwhile when the input is full); nothing once the child is gone.
+  // Writes keys, reading output meanwhile when the input is full; gives up when the child is
+  // gone or has not read for 20 seconds.
   void Send(std::string_view keys);
   // Pipes only: the end of the keys.
   void CloseInput();
