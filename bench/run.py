@@ -139,7 +139,9 @@ def run_in_terminal(binary, cwd, library):
         raise RuntimeError("the program at the terminal never fell quiet")
 
     read_until_quiet()
-    for keys in (b"1", library.encode() + b"\r", b"6"):
+    # The space answers "Press any key to return to the menu", which holds the result screen
+    # at a terminal.
+    for keys in (b"1", library.encode() + b"\r", b" ", b"6"):
         os.write(master, keys)
         if not read_until_quiet():
             break

@@ -112,20 +112,23 @@ int StagedGroup::Add(std::string_view final_path, int* fd) {
   *fd = -1;
   entries_.reserve(entries_.size() + 1);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    // Held from the naming to the registration: a signal in between would find a file that
-    // the registry does not name yet.
+    // Registered before it is created, so that a signal taken by any thread at any moment
+    // finds it named (removing a name not created yet does nothing). The hold also keeps this
+    // thread from taking one between the two steps.
     const base::EndingSignalsHeld held;
     std::string temporary_path = TemporaryPathBeside(final_path);
+    const int slot = base::RegisterPendingTarget(temporary_path);
     int created;
     do {
       created = ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0666);
     } while (created < 0 && errno == EINTR);
     if (created < 0) {
-      if (errno == EEXIST) continue;
-      return errno;
+      const int error = errno;
+      base::UnregisterPendingTarget(slot);
+      if (error == EEXIST) continue;
+      return error;
     }
-    const int slot = base::RegisterPendingTarget(temporary_path);
     entries_.push_back({std::string(final_path), std::move(temporary_path), created, slot});
     *fd = created;
     return 0;

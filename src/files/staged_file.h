@@ -34,10 +34,11 @@ bool IsStagedName(std::string_view name);
 // One group of staged files. Each Add creates a temporary file (O_CREAT | O_EXCL | O_NOFOLLOW)
 // beside its final path and registers it with the ending-signal registry, so that a signal
 // removes it. Destroying a group that was not put in place removes its temporaries. Groups
-// may be used by several threads at once, each group by one. The ending signals are held in
-// the calling thread only: in a program of several threads, the others should keep them
-// blocked, and with several creating at once a signal taken by one may still find another
-// between its create and its registration, and miss that one temporary.
+// may be used by several threads at once, each group by one: a temporary is registered before
+// it is created, so a signal taken by any thread finds every temporary that exists. Placing a
+// group holds the ending signals in the calling thread only; a signal that another thread takes
+// meanwhile may find part of the group in place (the file added first goes in last, so a
+// library's name file never stands without its data).
 class StagedGroup {
  public:
   StagedGroup() = default;
