@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,23 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads s
 
 RegistrySlot registry[kRegistrySlots];
 
+// The holds of every thread, and whether a handler is ending the program. A thread's own hold
+// keeps signals from that thread only; in a program of several threads the handler runs on
+// another one, so it waits here for every hold to end (a create and its registration take
+// microseconds), and a thread that starts a hold after that waits for the end of the program.
+std::atomic<int> g_holds{0};
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler reads the holds");
+// Bounded, should the hold belong to the thread the handler interrupts (a crash inside one).
+constexpr long kMostWaitForHoldsNanoseconds = 200'000'000;
+
+long NanosecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+}
+
 }  // namespace
 
 int RegisterPendingTarget(const std::string& host_path) {
@@ -43,7 +61,13 @@ void UnregisterPendingTarget(int slot) noexcept {
   if (slot >= 0) registry[slot].state.store(kFree, std::memory_order_release);
 }
 
+void MarkProgramEnding() noexcept { g_ending.store(true); }
+
 void RemovePendingTargetsOnSignal() noexcept {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (g_holds.load() > 0 && NanosecondsSince(start) < kMostWaitForHoldsNanoseconds) {
+  }
   for (RegistrySlot& slot : registry) {
     if (slot.state.load(std::memory_order_acquire) == kPending) ::unlink(slot.path);
   }
@@ -63,12 +87,14 @@ sigset_t EndingAndCrashSignals() {
 
 void OnEndingSignal(int signal_number) {
   // The targets first: unlink cannot block, while a terminal that is not read may take nothing.
+  MarkProgramEnding();
   RemovePendingTargetsOnSignal();
   if (g_hand_back != nullptr) g_hand_back();
   ::_exit(128 + signal_number);
 }
 
 void OnCrashSignal(int signal_number) {
+  MarkProgramEnding();
   RemovePendingTargetsOnSignal();
   if (g_hand_back != nullptr) g_hand_back();
   // SA_RESETHAND has put the default action back; the signal raised again is held until this
@@ -90,9 +116,16 @@ void Install(int signal_number, void (*handler)(int), int flags, struct sigactio
 EndingSignalsHeld::EndingSignalsHeld() {
   const sigset_t held = EndingAndCrashSignals();
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  g_holds.fetch_add(1);
+  // A handler on another thread is ending the program and may be past the registry already:
+  // nothing more is created; the end comes from that thread.
+  while (g_ending.load()) ::pause();
 }
 
-EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+EndingSignalsHeld::~EndingSignalsHeld() {
+  g_holds.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 sigset_t SignalsHeldByHandlers() {
   sigset_t signals;

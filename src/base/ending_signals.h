@@ -28,13 +28,19 @@ int RegisterPendingTarget(const std::string& host_path);
 // The target in `slot` is complete or removed. A slot of -1 does nothing.
 void UnregisterPendingTarget(int slot) noexcept;
 
-// Removes every target still registered. Async-signal-safe: the handler of a signal that ends
-// the program calls it before anything else.
+// Removes every target still registered, once the holds of other threads (below) have ended.
+// Async-signal-safe: the handler of a signal that ends the program calls it before anything
+// else, after MarkProgramEnding.
 void RemovePendingTargetsOnSignal() noexcept;
+// The program is ending in a handler: a hold begun from now on waits for the end instead of
+// creating a target the handler would not see. Async-signal-safe; there is no way back.
+void MarkProgramEnding() noexcept;
 
 // Holds back every signal of kEndingSignals and kCrashSignals (they stay pending, and come when
 // it is released) while a target is created and registered: one that came in between would
-// find a file on disk that the registry does not name yet, and leave it behind.
+// find a file on disk that the registry does not name yet, and leave it behind. With several
+// threads, a handler running on another thread waits until every hold has ended before it
+// removes the targets, and a hold begun after MarkProgramEnding waits for the end.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,24 +39,14 @@ std::string UsageLine(const CLI::App& app, const std::string& what) {
   return line + ": " + text + " (" + HelpHint(app) + ")";
 }
 
-void OnEndingSignal(int signal_number) {
-  base::RemovePendingTargetsOnSignal();
-  // A progress bar may be on the last line: the shell's prompt starts on a line of its own.
-  if (::isatty(STDERR_FILENO) == 1) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, "\r\033[K", 4);
-  }
-  ::_exit(128 + signal_number);
-}
+// Set once at the start: whether a progress bar may stand on standard error's last line.
+bool g_error_is_terminal = false;
 
-void InstallEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnEndingSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    sigaddset(&action.sa_mask, signal_number);
-  }
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    ::sigaction(signal_number, &action, nullptr);
+// After a signal has removed the files being written: the shell's prompt starts on a line of
+// its own, not after a progress bar.
+void ClearProgressLine() noexcept {
+  if (g_error_is_terminal) {
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, "\r\033[K", 4);
   }
 }
 
@@ -131,7 +120,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
 }
 
 int RunCommandLineInProcess(int argc, char** argv) {
-  InstallEndingSignals();
+  g_error_is_terminal = ::isatty(STDERR_FILENO) == 1;
+  // An ending signal removes the temporaries of the files being written, then ends the program
+  // with 128 + its number.
+  const base::EndingSignalHandlers handlers(&ClearProgressLine);
   // A library is read, decoded and written as a few buffers of its whole size: kept in the heap
   // (not mapped afresh and given back each time) the memory of one is reused for the next
   // instead of being faulted in and cleared by the kernel again.
