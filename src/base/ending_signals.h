@@ -12,9 +12,10 @@
 
 namespace meldix::base {
 
-// Signals that end the program with 128 + the signal's number.
-inline constexpr std::array<int, 10> kEndingSignals = {
-    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+// Signals that end the program with 128 + the signal's number. (The profiling timers' signals
+// are left to a profiler.)
+inline constexpr std::array<int, 8> kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                                      SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 // Signals of a crash (or sent as if one happened): the handler does its work, then the signal
 // takes its default action (a core dump where the system makes one).
 inline constexpr std::array<int, 8> kCrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,

@@ -18,6 +18,7 @@ namespace {
 using base::ErrorNumber;
 using base::Failure;
 using testing::PaddedName;
+using testing::RowText;
 using testing::ProgramFixture;
 using namespace std::string_literals;
 
@@ -92,8 +93,8 @@ TEST(LoadNameTableTest, ShowsTitleCountAndNamesFiveToARow) {
     EXPECT_EQ(rows[3], "");
     // Names are shown as all their 16 bytes, zero bytes included.
     const terminal::TextScreen& screen = test.console.screen();
-    EXPECT_EQ(screen.RowText(5), c.names[0] + c.names[1] + c.names[2] + c.names[3] + c.names[4]);
-    EXPECT_EQ(screen.RowText(6), c.names[5] + std::string(64, ' '));
+    EXPECT_EQ(RowText(screen, 5), c.names[0] + c.names[1] + c.names[2] + c.names[3] + c.names[4]);
+    EXPECT_EQ(RowText(screen, 6), c.names[5] + std::string(64, ' '));
     EXPECT_EQ(rows[6], "");
     EXPECT_EQ(test.console.CursorRow(), 8);
     ASSERT_EQ(test.session.name_table.size(), 6);
@@ -136,7 +137,7 @@ TEST(LoadNameTableTest, ReadsByte26AsANameByteAndIgnoresAPartialLastRecord) {
   EXPECT_EQ(test.Rows()[2], "There are 2 graphics in this Print Shop Library");
   EXPECT_EQ(test.session.name_table.Entry(1), PaddedName("CAT", ' '));
   EXPECT_EQ(test.session.name_table.Entry(2), PaddedName("DOG", '\x1a'));
-  EXPECT_EQ(test.console.screen().RowText(5),
+  EXPECT_EQ(RowText(test.console.screen(), 5),
             PaddedName("CAT", ' ') + PaddedName("DOG", '\x1a') + std::string(48, ' '));
 }
 

@@ -20,11 +20,6 @@ std::array<char, TextScreen::kColumns> TextScreen::RowCharacters(int row) const 
   return text;
 }
 
-std::string TextScreen::RowText(int row) const {
-  const std::array<char, kColumns> text = RowCharacters(row);
-  return std::string(text.begin(), text.end());
-}
-
 void TextScreen::ScrollUp(int top, int bottom, std::uint8_t fill_attribute) {
   auto first = row_order_.begin() + (top - 1);
   auto last = row_order_.begin() + bottom;

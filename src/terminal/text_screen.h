@@ -47,7 +47,6 @@ class TextScreen {
 
   // The 80 character bytes of a row, attributes apart.
   std::array<char, kColumns> RowCharacters(int row) const;
-  std::string RowText(int row) const;
 
   // Moves rows top+1..bottom up by one; the bottom row becomes blanks in fill_attribute. Rows
   // are held through an index, so a scroll moves no cells. Recorded in scrolls() until

@@ -19,6 +19,7 @@ namespace meldix::menu {
 namespace {
 
 using meldix::testing::ScriptedKeyboard;
+using meldix::testing::RowText;
 using terminal::TextScreen;
 
 // Keys of a later batch arrive only when the program waits and nothing is waiting.
@@ -45,7 +46,7 @@ class FailingKeyboard : public ScriptedKeyboard {
 
 std::vector<std::string> Rows(const TextScreen& screen) {
   std::vector<std::string> rows;
-  for (int row = 1; row <= TextScreen::kRows; ++row) rows.push_back(screen.RowText(row));
+  for (int row = 1; row <= TextScreen::kRows; ++row) rows.push_back(RowText(screen, row));
   return rows;
 }
 
@@ -407,7 +408,7 @@ TEST(RunProgram, AFailureEndsThroughTheFatalReportWithItsErrorNumber) {
   Program<FailingKeyboard> program;
   EXPECT_EQ(program.Run(), 57);
   const TextScreen& screen = program.console.screen();
-  EXPECT_EQ(screen.RowText(1).substr(0, 47), "Device I/O error in module TRESKOL  at address ");
+  EXPECT_EQ(RowText(screen, 1).substr(0, 47), "Device I/O error in module TRESKOL  at address ");
   EXPECT_TRUE(screen.cursor_visible);
 }
 

@@ -3,6 +3,7 @@
 // and then reports the end of input, and a display that records what the program sent (frames,
 // transcript rows, beeps) without a terminal. Depends on the terminal layer only.
 
+#include <array>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -85,9 +86,15 @@ class RecordingDisplay : public terminal::Display {
   int frames_now_ = 0;
 };
 
+// A screen row's 80 character bytes as a string, attributes apart.
+inline std::string RowText(const terminal::TextScreen& screen, int row) {
+  const std::array<char, terminal::TextScreen::kColumns> text = screen.RowCharacters(row);
+  return std::string(text.begin(), text.end());
+}
+
 // A screen row as plain text with trailing blanks removed.
 inline std::string TrimmedRow(const terminal::TextScreen& screen, int row) {
-  std::string text = screen.RowText(row);
+  std::string text = RowText(screen, row);
   std::size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
