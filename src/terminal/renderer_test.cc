@@ -259,6 +259,40 @@ TEST(Renderer, RestoreSequenceHandsTheTerminalBack) {
             "               ║");
 }
 
+// After a signal the shell's prompt goes on a line of its own below whatever the terminal
+// shows: the row after the lowest one in use (the screen's cursor row counts), scrolling the
+// terminal when that is its last row.
+TEST(Renderer, RestoreBelowSequenceStartsALineBelowTheScreen) {
+  struct Case {
+    const char* what;
+    int lowest_text_row;
+    int cursor_row;
+    int prompt_row;
+    int rows_scrolled;
+  };
+  const Case cases[] = {
+      {"text to row 8, cursor above", 8, 3, 9, 0},
+      {"cursor below the text", 8, 12, 13, 0},
+      {"the screen full", 25, 1, 25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextScreen screen;
+    for (int row = 1; row <= c.lowest_text_row; ++row) Put(screen, row, 1, "row", 7);
+    screen.cursor_row = c.cursor_row;
+    screen.cursor_column = 5;
+    Renderer renderer;
+    VtermScreen terminal;
+    terminal.Write(Frame(renderer, screen));
+    terminal.Write(renderer.RestoreBelowSequence());
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.cursor_row(), c.prompt_row);
+    EXPECT_EQ(terminal.cursor_column(), 1);
+    EXPECT_EQ(terminal.Row(c.prompt_row), "");
+    EXPECT_EQ(terminal.Row(c.lowest_text_row - c.rows_scrolled), "row");
+  }
+}
+
 TEST(Renderer, TooSmallNoticeFitsTheWidthBetweenItsPhrases) {
   struct Case {
     int rows;
