@@ -1,0 +1,75 @@
+#pragma once
+// The write step of `convert`: each graphic made to fit its target (or skipped, with the reason),
+// encoded, and written as a staged file that is put in place only when complete; a library's
+// two files together. What each step did is kept for the report. Depends on formats/,
+// files/staged_file.h and the command line's report and sources.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/report.h"
+#include "cli/sources.h"
+#include "files/staged_file.h"
+#include "formats/graphic.h"
+
+namespace meldix::cli {
+
+enum class Fit { kNone, kScale, kCrop };
+
+struct Settings {
+  SourceKind to = SourceKind::kPng;
+  Fit fit = Fit::kNone;
+  int threshold = 128;
+  int row_repeat = 1;
+  files::Placement placement = files::Placement::kNew;
+};
+
+// "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.
+std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name);
+
+// What one work item did, reported with its source.
+struct ItemResult {
+  SourceLog log;
+  std::uint64_t libraries = 0;
+  std::uint64_t library_graphics = 0;
+  std::uint64_t pictures = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t failed_files = 0;
+};
+
+struct PictureJob {
+  const formats::Graphic* graphic = nullptr;
+  std::string label;  // for messages: "GRSAMPLE.DAT: graphic 3 (CAT)"
+  std::string path;   // host path
+  std::string shown;  // as messages show it
+};
+
+struct LibraryJob {
+  std::vector<formats::Graphic> graphics;
+  // Where each graphic came from, for messages: the file shown and the graphic's number in it
+  // (0 for a picture file).
+  struct Origin {
+    const std::string* shown_file;
+    int number;
+  };
+  std::vector<Origin> origins;
+  std::vector<std::string> shown_files;  // stable: reserved for every source
+  bool same_kind = false;                // every graphic comes from a library of the target's kind
+  std::string name_path, data_path, shown_name, shown_data;
+
+  // "SAMPLE.SHP: graphic 7 (BANNER)", or "cat.png:" for a picture file.
+  std::string Label(std::size_t i, std::string_view name) const;
+};
+
+// Writes each picture of `jobs` in turn; lines and counts go to `*result`, and each picture
+// done (or skipped) advances the progress bar.
+void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
+                   Reporter& reporter, ItemResult* result);
+// Fits the graphics of `job` (moving them out of it), writes the library and reports.
+void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+                  ItemResult* result);
+
+}  // namespace meldix::cli
