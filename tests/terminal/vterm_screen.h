@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace meldix::testing {
 
 class VtermScreen {
@@ -72,23 +74,7 @@ class VtermScreen {
   std::size_t bytes_written() const { return bytes_written_; }
 
   static void AppendUtf8(char32_t code_point, std::string& out) {
-    auto put = [&](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
-    auto value = static_cast<std::uint32_t>(code_point);
-    if (value < 0x80) {
-      put(value);
-    } else if (value < 0x800) {
-      put(0xC0 | (value >> 6));
-      put(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-      put(0xE0 | (value >> 12));
-      put(0x80 | ((value >> 6) & 0x3F));
-      put(0x80 | (value & 0x3F));
-    } else {
-      put(0xF0 | (value >> 18));
-      put(0x80 | ((value >> 12) & 0x3F));
-      put(0x80 | ((value >> 6) & 0x3F));
-      put(0x80 | (value & 0x3F));
-    }
+    base::AppendUtf8(out, code_point);
   }
 
  private:
