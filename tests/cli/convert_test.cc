@@ -152,6 +152,25 @@ TEST_F(ConvertTest, SeveralLibrariesGetAFolderEachAndAFolderOfPicturesMakesOneLi
   EXPECT_EQ(run.err, "wrote GRC.NAM and GRC.DAT (1 graphic)\nWritten: 1 library (1 graphic).\n");
 }
 
+// A whole collection with -r: the subfolders kept under -o, for pictures and for libraries.
+TEST_F(ConvertTest, ACollectionKeepsItsSubfolders) {
+  MakeFolder("clips/birds/sea");
+  WritePrintShop("clips/GRTOP", {"A"});
+  WritePrintShop("clips/birds/sea/GRGULL", {"B", "C"});
+  CliRun run = Run({"convert", "clips", "-r", "--to", "png", "-o", "png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("png/GRTOP"), std::vector<std::string>{"A.png"});
+  EXPECT_EQ(FilesIn("png/birds/sea/GRGULL"), (std::vector<std::string>{"B.png", "C.png"}));
+  run = Run({"convert", "clips", "-r", "--to", "pm", "-o", "libraries/"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("libraries"), (std::vector<std::string>{"TOP.SDR", "TOP.SHP", "birds"}));
+  EXPECT_EQ(FilesIn("libraries/birds/sea"), (std::vector<std::string>{"GULL.SDR", "GULL.SHP"}));
+  // Without -r a folder's subfolders are left alone.
+  run = Run({"convert", "clips", "--to", "pbm", "-o", "flat"});
+  EXPECT_EQ(FilesIn("flat"), std::vector<std::string>{"A.pbm"})
+      << run.err;  // one library: no subfolder
+}
+
 TEST_F(ConvertTest, ALongBaseNameIsWrittenWithAWarning) {
   WritePrintShop("GRPETS", kNames);
   const CliRun run = Run({"convert", "GRPETS", "--to", "pm", "-o", "ANIMALS123"});
