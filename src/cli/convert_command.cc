@@ -391,7 +391,18 @@ int ConvertCommand::Run(const Environment& environment) {
     if (items_left[source] == 0) complete_source(source);
   }
   reporter.BeginProgress(total_graphics);
-  ForEachItem(items_.size(), jobs, [&](std::size_t i) {
+  // Taken in turn from each source's items: the kernel serialises creates and renames within a
+  // folder, so threads that work on the batches of one library after the other would queue
+  // there while other libraries' folders stand idle.
+  std::vector<std::size_t> order;
+  order.reserve(items_.size());
+  for (std::size_t round = 0; order.size() < items_.size(); ++round) {
+    for (const std::vector<std::size_t>& source_items : items_of) {
+      if (round < source_items.size()) order.push_back(source_items[round]);
+    }
+  }
+  ForEachItem(order.size(), jobs, [&](std::size_t next) {
+    const std::size_t i = order[next];
     Item& item = items_[i];
     if (item.library) {
       WriteLibrary(*item.library, settings_, reporter, &results[i]);
