@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -126,8 +127,7 @@ void Reporter::DrawBarLocked() {
   const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
   char figures[128];
   const std::uint64_t left_units = total_ > done_ ? total_ - done_ : 0;
-  const long left_seconds =
-      rate > 0 ? static_cast<long>(static_cast<double>(left_units) / rate + 0.5) : 0;
+  const long left_seconds = rate > 0 ? std::lround(static_cast<double>(left_units) / rate) : 0;
   std::snprintf(figures, sizeof figures, "  %llu of %llu graphics  %.0f/s  %ld:%02ld left",
                 static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_),
                 rate, left_seconds / 60, left_seconds % 60);

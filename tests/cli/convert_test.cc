@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "support/text_lines.h"
 
 namespace meldix::testing {
 namespace {
@@ -110,7 +111,9 @@ TEST_F(ConvertTest, ArtAspectDoublesRowsAsTheMenuProgramDoes) {
   std::string expected = Bytes({0, 0, 16, 0, 0, 0, 6, 0});
   for (int y = 0; y < 3; ++y) {
     std::string line;
-    for (int x = 0; x < 2; ++x) line += static_cast<char>(~bitmap.bits[y * 2 + x]);
+    for (std::size_t x = 0; x < 2; ++x) {
+      line += static_cast<char>(~bitmap.bits[static_cast<std::size_t>(y) * 2 + x]);
+    }
     expected += line + line;
   }
   EXPECT_EQ(temp.Read("T.ART"), expected);
@@ -171,9 +174,7 @@ TEST_F(ConvertTest, DamagedSourcesAreReportedAndTheRestConverts) {
   const CliRun run = Run(
       {"convert", "GRGOOD", "GRSHORT", "WALK", "bad.ART", "bad.png", "--to", "pbm", "-o", "out"});
   EXPECT_EQ(run.status, 1);
-  std::vector<std::string> lines;
-  std::istringstream err(run.err);
-  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 5u) << run.err;
   EXPECT_TRUE(lines[0].starts_with("GRSHORT.DAT: record 2 is cut short: the file ends at byte 672"))
       << lines[0];
