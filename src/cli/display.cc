@@ -3,42 +3,15 @@
 #include <cstdio>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 
 namespace meldix::cli {
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, char32_t* code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    *code_point = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *code_point = value;
-  return length;
-}
-
 std::string ShownPath(std::string_view path) {
   std::string shown;
   shown.reserve(path.size());
   for (std::size_t at = 0; at < path.size();) {
     char32_t code_point = 0;
-    const std::size_t length = Utf8SequenceLength(path, at, &code_point);
+    const std::size_t length = base::DecodeUtf8(path, at, &code_point);
     const auto byte = static_cast<std::uint8_t>(path[at]);
     if (length == 0) {
       shown += base::GlyphUtf8(byte);

@@ -1,18 +1,13 @@
 #pragma once
 // How the command line shows what comes from files: host paths and graphic names made safe for
 // a terminal (no control byte ever reaches it raw), numbers with thousands separators, and
-// strings quoted for JSON. Pure functions of bytes. Depends on base/cp437.h only.
+// strings quoted for JSON. Pure functions of bytes. Depends on base/ (code page 437, UTF-8) only.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace meldix::cli {
-
-// The length of the well-formed UTF-8 sequence that starts at `text[at]` (its code point in
-// `*code_point`), or 0 when none does (a stray byte, an overlong form, a surrogate).
-// REQUIRES: at < text.size().
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, char32_t* code_point);
 
 // A host path or file name as it is shown: well-formed UTF-8 stays as it is, except that every
 // control character (C0, DEL and C1) is shown as its code page 437 glyph or as U+FFFD; a byte

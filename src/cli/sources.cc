@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "cli/display.h"
 #include "cli/host_files.h"
 #include "files/dos_name.h"
@@ -394,7 +395,7 @@ std::string TitleToCp437(std::string_view title) {
   bool utf8 = true;
   for (std::size_t at = 0; at < title.size();) {
     char32_t code_point = 0;
-    const std::size_t length = Utf8SequenceLength(title, at, &code_point);
+    const std::size_t length = base::DecodeUtf8(title, at, &code_point);
     if (length == 0) {
       utf8 = false;
       break;
@@ -404,7 +405,7 @@ std::string TitleToCp437(std::string_view title) {
   for (std::size_t at = 0; at < title.size();) {
     char32_t code_point = static_cast<unsigned char>(title[at]);
     std::size_t length = 1;
-    if (utf8) length = Utf8SequenceLength(title, at, &code_point);
+    if (utf8) length = base::DecodeUtf8(title, at, &code_point);
     at += length;
     if (const std::optional<std::uint8_t> byte = base::ByteForCodePoint(code_point)) {
       bytes.push_back(static_cast<char>(*byte));
