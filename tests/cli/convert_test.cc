@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,33 @@ TEST_F(ConvertTest, ACollectionKeepsItsSubfolders) {
   run = Run({"convert", "clips", "--to", "pbm", "-o", "flat"});
   EXPECT_EQ(FilesIn("flat"), std::vector<std::string>{"A.pbm"})
       << run.err;  // one library: no subfolder
+}
+
+// A grey picture becomes ink below the threshold (half luminance unless --threshold), or is
+// dithered; GraphicsMagick makes the grey (luminance 100 of 255).
+TEST_F(ConvertTest, GreyPicturesBecomeInkByThresholdOrDither) {
+  ASSERT_TRUE(GraphicsMagickInstalled());
+  const std::string make = "gm convert -size 16x4 'xc:#646464' '" + Path("grey.png") + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  struct Case {
+    std::vector<std::string> options;
+    std::string name;
+  };
+  const Case cases[] = {{{}, "half"}, {{"--threshold", "90"}, "low"}, {{"--dither"}, "dither"}};
+  std::vector<int> inked;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"convert", "grey.png", "--to", "pbm", "-o", c.name};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Run(arguments).status, 0);
+    const Pbm pbm = ParsePbm(temp.Read(c.name + "/grey.pbm"));
+    ASSERT_EQ(pbm.width, 16);
+    inked.push_back(static_cast<int>(std::count(pbm.black.begin(), pbm.black.end(), true)));
+  }
+  EXPECT_EQ(inked[0], 64);  // 100 < 128: all ink
+  EXPECT_EQ(inked[1], 0);   // 100 >= 90: all paper
+  EXPECT_GT(inked[2], 30);  // about 61 % ink, spread
+  EXPECT_LT(inked[2], 50);
 }
 
 TEST_F(ConvertTest, ALongBaseNameIsWrittenWithAWarning) {
