@@ -107,7 +107,8 @@ void ConvertCommand::Define(CLI::App& app) {
       ->type_name("TARGET");
   app.add_flag("-r,--recursive", recursive_, "also convert what the subfolders of folders hold");
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
-  app.add_flag("--aspect", aspect_, "pictures: write each row twice, as printed on paper");
+  app.add_flag("--aspect", aspect_,
+               "each row twice in pictures out; once from pictures into a library");
   app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)")
       ->type_name("0-255")
       ->check(CLI::Range(0, 255).description(""));
@@ -340,7 +341,7 @@ int ConvertCommand::Run(const Environment& environment) {
                   : fit_text_ == "crop" ? Fit::kCrop
                                         : Fit::kNone;
   settings_.threshold = threshold_;
-  settings_.row_repeat = aspect_ ? 2 : 1;
+  settings_.row_repeat = aspect_ && !IsLibrary(settings_.to) ? 2 : 1;
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
   const unsigned jobs = jobs_ == 0 ? environment.processors : jobs_;
 
@@ -356,7 +357,8 @@ int ConvertCommand::Run(const Environment& environment) {
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
   sources_ = std::move(resolution.sources);
 
-  const InkOptions ink{threshold_, dither_};
+  // --aspect: pictures out get each row twice; pictures into a library lose the second of each.
+  const InkOptions ink{threshold_, dither_, aspect_ && IsLibrary(settings_.to)};
   loaded_.assign(sources_.size(), LoadedSource{});
   ForEachItem(sources_.size(), jobs,
               [&](std::size_t i) { loaded_[i] = LoadSource(sources_[i], ink); });

@@ -59,6 +59,10 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
 struct InkOptions {
   int threshold = 128;  // ink below this luminance
   bool dither = false;  // Floyd-Steinberg instead of the threshold
+  // Pictures whose every row is there twice (written with --aspect, or by the menu program's
+  // picture conversions): each pair taken once. A picture whose rows are not all pairs is
+  // kept as it is, with a problem that says so.
+  bool rows_doubled = false;
 };
 
 struct LoadedSource {
