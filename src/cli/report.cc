@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/display.h"
+
 namespace meldix::cli {
 
 void SourceLog::Problem(std::string line) {
@@ -125,13 +127,13 @@ void Reporter::DrawBarLocked() {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - progress_start_).count();
   const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
-  char figures[128];
   const std::uint64_t left_units = total_ > done_ ? total_ - done_ : 0;
   const long left_seconds = rate > 0 ? std::lround(static_cast<double>(left_units) / rate) : 0;
-  std::snprintf(figures, sizeof figures, "  %llu of %llu graphics  %.0f/s  %ld:%02ld left",
-                static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_),
-                rate, left_seconds / 60, left_seconds % 60);
-  std::string line = figures;
+  char time_left[32];
+  std::snprintf(time_left, sizeof time_left, "%ld:%02ld left", left_seconds / 60,
+                left_seconds % 60);
+  std::string line = "  " + Grouped(done_) + " of " + Grouped(total_) + " graphics  " +
+                     Grouped(static_cast<std::uint64_t>(std::lround(rate))) + "/s  " + time_left;
   const int room = progress_options_.columns - 1 - static_cast<int>(line.size()) - 2;
   if (room >= 10) {
     const int width = std::min(room, 40);

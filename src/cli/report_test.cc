@@ -55,7 +55,7 @@ TEST(Reporter, DrawsAProgressBarOnATerminalAndRemovesIt) {
     reporter.Note("Written: 1,000 pictures.");
   }
   const std::string text = error.str();
-  EXPECT_NE(text.find("1000 of 2000 graphics"), std::string::npos) << text;
+  EXPECT_NE(text.find("1,000 of 2,000 graphics"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\033[Ka problem\n"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("\r\033[KWritten: 1,000 pictures.\n")) << text;
   for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos; ++at) {
