@@ -193,18 +193,27 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
   files::StagedGroup group;
   int name_fd = -1;
   int data_fd = -1;
+  // The file a failure is reported for: the one being written, or the pair's taken names.
+  bool data_failed = false;
   int error = group.Add(job.name_path, &name_fd);
-  if (error == 0) error = group.Add(job.data_path, &data_fd);
   if (error == 0) error = files::StagedGroup::WriteAll(name_fd, files.name_file);
-  if (error == 0) error = files::StagedGroup::WriteAll(data_fd, files.data_file);
+  if (error == 0) {
+    data_failed = true;
+    error = group.Add(job.data_path, &data_fd);
+    if (error == 0) error = files::StagedGroup::WriteAll(data_fd, files.data_file);
+  }
   std::string failed_path;
-  if (error == 0) error = group.Place(settings.placement, &failed_path);
+  if (error == 0) {
+    error = group.Place(settings.placement, &failed_path);
+    data_failed = failed_path == job.data_path;
+  }
   if (error != 0) {
-    std::string shown = job.shown_name;
+    std::string shown = data_failed ? job.shown_data : job.shown_name;
     if (error == EEXIST) {
       // Name every file of the pair that is there.
       const bool name_taken = TypeOf(job.name_path) != PathType::kMissing;
       const bool data_taken = TypeOf(job.data_path) != PathType::kMissing;
+      if (name_taken && !data_taken) shown = job.shown_name;
       if (data_taken && !name_taken) shown = job.shown_data;
       if (data_taken && name_taken) shown = job.shown_name + " and " + job.shown_data;
     }

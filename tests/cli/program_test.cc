@@ -98,6 +98,28 @@ TEST_F(ProgramTest, ArtWithAspectIsWhatTheMenuProgramWrites) {
   EXPECT_TRUE(odd.out.starts_with("once/CAT.ART: its rows are not each there twice")) << odd.out;
 }
 
+// A write that fails (here past the file-size limit, as on a full disk) is reported for its
+// target; nothing of the pair is left, not even a temporary, and the pictures go on.
+TEST_F(ProgramTest, AFailedWriteLeavesNothingOfItsTarget) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back("P" + std::to_string(i));
+  WritePrintShop("GRPETS", names);
+  ProcessOptions options;
+  options.file_size_limit_bytes = 4096;
+  ProgramProcess library({MELDIX_BINARY, "convert", "grpets", "--to", "pm"}, temp.str(), options);
+  EXPECT_EQ(library.Wait(), 1);
+  EXPECT_TRUE(library.output().starts_with("PETS.SHP: cannot be written: File too large"))
+      << library.output();
+  ProgramProcess pictures({MELDIX_BINARY, "convert", "grpets", "--to", "png", "-o", "png"},
+                          temp.str(), options);
+  EXPECT_EQ(pictures.Wait(), 0) << pictures.output();  // every picture is far below the limit
+  for (const std::string& name : FilesIn()) {
+    EXPECT_FALSE(name.starts_with(".meldix-")) << name;
+    EXPECT_FALSE(name.starts_with("PETS.")) << name;
+  }
+  EXPECT_EQ(FilesIn("png").size(), 20u);
+}
+
 TEST_F(ProgramTest, WithoutArgumentsItIsTheMenuProgram) {
   ProgramProcess process(MELDIX_BINARY, temp.str());
   process.Send("6");
