@@ -126,15 +126,8 @@ struct CliTest : ::testing::Test {
   void ExpectPixels(const std::string& name, const Bitmap& bitmap, int row_repeat = 1) const {
     SCOPED_TRACE(name);
     ASSERT_TRUE(GraphicsMagickInstalled()) << "GraphicsMagick (gm) is needed";
-    const std::string from = Path(name);
-    const std::string pbm_path = from + ".check.pbm";
-    const std::string prefix = name.ends_with(".ART") || name.ends_with(".art") ? "ART:" : "";
-    const std::string command = "gm convert '" + prefix + from + "' 'PBM:" + pbm_path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(pbm_path, std::ios::binary);
-    const Pbm pbm =
-        ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    std::remove(pbm_path.c_str());
+    const bool art = name.ends_with(".ART") || name.ends_with(".art");
+    const Pbm pbm = ReadWithGraphicsMagick(Path(name), art ? "ART:" : "");
     ASSERT_EQ(pbm.width, bitmap.width_pixels);
     ASSERT_EQ(pbm.height, bitmap.rows * row_repeat);
     int wrong = 0;

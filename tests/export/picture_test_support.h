@@ -80,13 +80,7 @@ inline void ExpectGraphicsMagickReads(const std::string& art_path, const SourceB
     GTEST_SKIP() << "GraphicsMagick (gm) is not installed; the picture checks need it";
   }
   SCOPED_TRACE(art_path);
-  const std::string pbm_path = art_path + ".pbm";
-  const std::string command = "gm convert 'ART:" + art_path + "' 'PBM:" + pbm_path + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(pbm_path, std::ios::binary);
-  const Pbm pbm =
-      ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-  std::remove(pbm_path.c_str());
+  const Pbm pbm = ReadWithGraphicsMagick(art_path, "ART:");
   ASSERT_EQ(pbm.width, source.width_pixels);
   ASSERT_EQ(pbm.height, 2 * source.rows);
   ASSERT_EQ(pbm.black.size(), static_cast<std::size_t>(pbm.width * pbm.height));

@@ -4,7 +4,10 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,5 +71,18 @@ inline Pbm ParsePbm(const std::string& bytes) {
 }
 
 inline bool GraphicsMagickInstalled() { return std::system("command -v gm >/dev/null 2>&1") == 0; }
+
+// The picture at `path` as GraphicsMagick reads it (`coder` names its kind when the extension
+// does not, "ART:"), converted to PBM beside it and parsed; width 0 when gm fails.
+inline Pbm ReadWithGraphicsMagick(const std::string& path, const std::string& coder = "") {
+  const std::string pbm_path = path + ".check.pbm";
+  const std::string command = "gm convert '" + coder + path + "' 'PBM:" + pbm_path + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(pbm_path, std::ios::binary);
+  const Pbm pbm =
+      ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  std::remove(pbm_path.c_str());
+  return pbm;
+}
 
 }  // namespace meldix::testing
