@@ -3,7 +3,7 @@
 // folder that relative paths start from, the two output streams and what is known about them.
 // A command defines its options on its own CLI11 subcommand and runs once they are parsed.
 // Adding a command: a file that defines Make<Name>Command(), and one line in command_table.cc.
-// Depends on CLI11 and report.h.
+// Depends on CLI11 (declared only) and the standard library.
 
 #include <memory>
 #include <ostream>

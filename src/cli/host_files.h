@@ -1,7 +1,7 @@
 #pragma once
 // The few host file operations the command line needs besides writing (files/staged_file.h):
 // reading a file whole, listing a folder once, testing what a path is, making a folder. POSIX
-// calls with errno results, no exceptions. Depends on the standard library and POSIX only.
+// calls with errno results, no exceptions. Depends on POSIX and files/dos_name.h (case folding).
 
 #include <memory>
 #include <string>
