@@ -344,6 +344,7 @@ int ConvertCommand::Run(const Environment& environment) {
   settings_.row_repeat = aspect_ && !IsLibrary(settings_.to) ? 2 : 1;
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
   const unsigned jobs = jobs_ == 0 ? environment.processors : jobs_;
+  settings_.jobs = jobs;
 
   const Verbosity verbosity = quiet_     ? Verbosity::kQuiet
                               : verbose_ ? Verbosity::kVerbose

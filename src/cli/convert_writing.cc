@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <utility>
 
 #include "cli/display.h"
 #include "cli/host_files.h"
+#include "cli/parallel.h"
 #include "cli/target_names.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
@@ -16,6 +18,9 @@ namespace meldix::cli {
 namespace {
 
 using formats::Graphic;
+
+// A library is encoded in parts of at least this many graphics, one a thread.
+constexpr std::size_t kGraphicsPerPart = 2048;
 
 constexpr int kPrintShopWidth = 88;
 constexpr int kPrintShopHeight = 52;
@@ -188,19 +193,43 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     ++result->failed_files;
     return;
   }
-  const formats::LibraryFiles files =
-      to_print_shop ? formats::WritePrintShopLibrary(kept) : formats::WritePrintMasterLibrary(kept);
+  // A large library is encoded in parts on several threads: both files are plain sequences of
+  // records, so the parts one after the other are the bytes of the whole.
+  const std::size_t parts =
+      kept.size() >= kGraphicsPerPart * 2
+          ? std::min<std::size_t>(std::max(settings.jobs, 1u), kept.size() / kGraphicsPerPart)
+          : 1;
+  std::vector<std::vector<Graphic>> part_graphics(parts);
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t begin = kept.size() * part / parts;
+    const std::size_t end = kept.size() * (part + 1) / parts;
+    part_graphics[part].assign(
+        std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(begin)),
+        std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(end)));
+  }
+  const std::size_t graphics_written = kept.size();
+  kept.clear();
+  std::vector<formats::LibraryFiles> pieces(parts);
+  ForEachItem(parts, settings.jobs, [&](std::size_t part) {
+    pieces[part] = to_print_shop ? formats::WritePrintShopLibrary(part_graphics[part])
+                                 : formats::WritePrintMasterLibrary(part_graphics[part]);
+    part_graphics[part].clear();
+  });
   files::StagedGroup group;
   int name_fd = -1;
   int data_fd = -1;
   // The file a failure is reported for: the one being written, or the pair's taken names.
   bool data_failed = false;
   int error = group.Add(job.name_path, &name_fd);
-  if (error == 0) error = files::StagedGroup::WriteAll(name_fd, files.name_file);
+  for (std::size_t part = 0; error == 0 && part < parts; ++part) {
+    error = files::StagedGroup::WriteAll(name_fd, pieces[part].name_file);
+  }
   if (error == 0) {
     data_failed = true;
     error = group.Add(job.data_path, &data_fd);
-    if (error == 0) error = files::StagedGroup::WriteAll(data_fd, files.data_file);
+    for (std::size_t part = 0; error == 0 && part < parts; ++part) {
+      error = files::StagedGroup::WriteAll(data_fd, pieces[part].data_file);
+    }
   }
   std::string failed_path;
   if (error == 0) {
@@ -222,9 +251,10 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     return;
   }
   result->log.Wrote("wrote " + job.shown_name + " and " + job.shown_data + " (" +
-                    Grouped(kept.size()) + (kept.size() == 1 ? " graphic)" : " graphics)"));
+                    Grouped(graphics_written) +
+                    (graphics_written == 1 ? " graphic)" : " graphics)"));
   ++result->libraries;
-  result->library_graphics += kept.size();
+  result->library_graphics += graphics_written;
 }
 
 }  // namespace meldix::cli

@@ -25,6 +25,7 @@ struct Settings {
   int threshold = 128;
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
+  unsigned jobs = 1;  // threads for the parts of one large library
 };
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.

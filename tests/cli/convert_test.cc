@@ -328,6 +328,21 @@ TEST_F(ConvertTest, EveryNumberOfJobsWritesTheSameBytesAndReportsInSourceOrder) 
   }
 }
 
+// A large library is encoded in parts on several threads: the same bytes as on one.
+TEST_F(ConvertTest, ALargeLibraryIsTheSameOnOneThreadAndOnMany) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("G" + std::to_string(i));
+  WritePrintShop("GRLARGE", names);
+  ASSERT_EQ(Run({"convert", "GRLARGE", "--to", "pm", "-o", "ONE", "-j", "1"}).status, 0);
+  ASSERT_EQ(Run({"convert", "GRLARGE", "--to", "pm", "-o", "MANY", "-j", "8"}).status, 0);
+  EXPECT_TRUE(SameBytes(temp.Read("MANY.SDR"), temp.Read("ONE.SDR")));
+  EXPECT_TRUE(SameBytes(temp.Read("MANY.SHP"), temp.Read("ONE.SHP")));
+  EXPECT_EQ(temp.Read("ONE.SHP").size(), 5000u * 577);
+  ASSERT_EQ(Run({"convert", "MANY", "--to", "ps", "-o", "BACK", "-j", "8"}).status, 0);
+  EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRLARGE.DAT")));
+  EXPECT_TRUE(SameBytes(temp.Read("BACK.NAM"), temp.Read("GRLARGE.NAM")));
+}
+
 TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {
   WritePrintShop("GRPETS", kNames);
   const std::vector<std::vector<std::string>> cases = {
