@@ -18,8 +18,8 @@ namespace {
 using base::ErrorNumber;
 using base::Failure;
 using testing::PaddedName;
-using testing::RowText;
 using testing::ProgramFixture;
+using testing::RowText;
 using namespace std::string_literals;
 
 // Matches a call that fails with `number`.

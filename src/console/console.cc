@@ -27,7 +27,8 @@ constexpr std::string_view kReportLineEnd = " in module TRESKOL  at address 0000
 // The bytes that act (bell, tab, line ends, cursor moves, clear) instead of being shown.
 constexpr std::array<bool, 256> kActsInsteadOfShowing = [] {
   std::array<bool, 256> acts{};
-  for (int byte : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) acts[static_cast<std::size_t>(byte)] = true;
+  for (int byte : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31})
+    acts[static_cast<std::size_t>(byte)] = true;
   return acts;
 }();
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/utilities.h"
 #include "base/error.h"
+#include "console/utilities.h"
 #include "support/console_fixture.h"
 
 namespace meldix::console {
@@ -131,7 +131,8 @@ TEST_F(ConsoleTest, SetViewMovesTheCursorAndLeavesTheScreen) {
 }
 
 TEST_F(ConsoleTest, ViewportAndRowOutOfRangeAreIllegalFunctionCalls) {
-  const auto illegal = Throws<Failure>(Property(&Failure::number, ErrorNumber::kIllegalFunctionCall));
+  const auto illegal =
+      Throws<Failure>(Property(&Failure::number, ErrorNumber::kIllegalFunctionCall));
   EXPECT_THAT([&] { console.SetView(0, 25); }, illegal);
   EXPECT_THAT([&] { console.SetView(6, 5); }, illegal);
   EXPECT_THAT([&] { console.SetView(1, 26); }, illegal);
@@ -170,13 +171,20 @@ TEST_F(ConsoleTest, ByteActions) {
       {"carriage return", "a\rb", {"a", "b", ""}},
       {"11 goes to the top row", "first\r\x0bX", {"Xirst", "", ""}},
       {"12 clears the viewport", "first\rsecond\x0cX", {"X", "", ""}},
-      {"28 right", "a\x1c" "b", {"a b", "", ""}},
-      {"28 from column 80 to the next row", std::string(79, '.') + "\x1cX",
+      {"28 right",
+       "a\x1c"
+       "b",
+       {"a b", "", ""}},
+      {"28 from column 80 to the next row",
+       std::string(79, '.') + "\x1cX",
        {std::string(79, '.'), "X", ""}},
-      {"28 stays on the bottom row", "\x1f\x1f" + std::string(79, '.') + "\x1cX",
+      {"28 stays on the bottom row",
+       "\x1f\x1f" + std::string(79, '.') + "\x1cX",
        {"", "", std::string(79, '.') + "X"}},
       {"29 left", "ab\x1dX", {"aX", "", ""}},
-      {"29 from column 1 to column 80 above", "a\r\x1dX", {"a" + std::string(78, ' ') + "X", "", ""}},
+      {"29 from column 1 to column 80 above",
+       "a\r\x1dX",
+       {"a" + std::string(78, ' ') + "X", "", ""}},
       {"29 stays on the top row", "\x1dX", {"X", "", ""}},
       {"30 up", "top\r\x1eX", {"Xop", "", ""}},
       {"30 stays on the top row", "\x1eX", {"X", "", ""}},

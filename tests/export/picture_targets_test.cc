@@ -48,8 +48,7 @@ TEST(PictureTargets, ASourceGoneAfterTheSelectionFailsBeforeAnyPicture) {
     run.display.OnRowEnded("There are",
                            [&] { std::filesystem::remove(run.temp.path() / choice.source_file); });
 
-    EXPECT_EQ(FailureOf([&] { choice.convert(run.session); }),
-              base::ErrorNumber::kFileNotFound);
+    EXPECT_EQ(FailureOf([&] { choice.convert(run.session); }), base::ErrorNumber::kFileNotFound);
 
     EXPECT_TRUE(run.ProgressRows().empty());
     EXPECT_FALSE(run.temp.Exists("ONE.ART"));

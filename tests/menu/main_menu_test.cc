@@ -18,8 +18,8 @@
 namespace meldix::menu {
 namespace {
 
-using meldix::testing::ScriptedKeyboard;
 using meldix::testing::RowText;
+using meldix::testing::ScriptedKeyboard;
 using terminal::TextScreen;
 
 // Keys of a later batch arrive only when the program waits and nothing is waiting.

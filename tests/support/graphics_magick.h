@@ -79,7 +79,7 @@ inline Pbm ReadWithGraphicsMagick(const std::string& path, const std::string& co
   const std::string command = "gm convert '" + coder + path + "' 'PBM:" + pbm_path + "'";
   if (std::system(command.c_str()) != 0) return {};
   std::ifstream in(pbm_path, std::ios::binary);
-  const Pbm pbm =
+  Pbm pbm =
       ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   std::remove(pbm_path.c_str());
   return pbm;
