@@ -24,6 +24,7 @@
 #include "cli/target_names.h"
 #include "files/dos_name.h"
 #include "files/host_name.h"
+#include "formats/problem.h"
 
 namespace meldix::cli {
 namespace {
@@ -222,7 +223,7 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
   }
   targets += loose_pictures;
   if (!output_.empty() && !output_is_folder && targets > 1) {
-    reporter.Problem(Usage("-o names one library, but " + Grouped(targets) +
+    reporter.Problem(Usage("-o names one library, but " + formats::WithThousands(targets) +
                            " would be written; give a folder (ending in /) instead"));
     return false;
   }
@@ -431,7 +432,7 @@ int ConvertCommand::Run(const Environment& environment) {
     total.failed_files += result.failed_files;
   }
   auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
-    return Grouped(count) + " " + std::string(count == 1 ? one : many);
+    return formats::WithThousands(count) + " " + std::string(count == 1 ? one : many);
   };
   std::string summary = "Written: ";
   if (total.libraries == 0 && total.pictures == 0) {

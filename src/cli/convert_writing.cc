@@ -12,6 +12,7 @@
 #include "cli/target_names.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
+#include "formats/problem.h"
 #include "formats/raster.h"
 
 namespace meldix::cli {
@@ -107,7 +108,8 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
 
 // "SAMPLE.SHP: graphic 7 (BANNER)".
 std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name) {
-  std::string label = shown_file + ": graphic " + Grouped(static_cast<std::uint64_t>(number));
+  std::string label =
+      shown_file + ": graphic " + formats::WithThousands(static_cast<std::uint64_t>(number));
   const std::string shown_name = ShownName(name);
   if (!shown_name.empty()) label += " (" + shown_name + ")";
   return label;
@@ -251,7 +253,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     return;
   }
   result->log.Wrote("wrote " + job.shown_name + " and " + job.shown_data + " (" +
-                    Grouped(graphics_written) +
+                    formats::WithThousands(graphics_written) +
                     (graphics_written == 1 ? " graphic)" : " graphics)"));
   ++result->libraries;
   result->library_graphics += graphics_written;

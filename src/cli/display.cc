@@ -1,5 +1,6 @@
 #include "cli/display.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/cp437.h"
@@ -38,12 +39,6 @@ std::string_view NameText(std::string_view stored_name) {
 
 std::string ShownName(std::string_view stored_name) {
   return base::GlyphsUtf8(NameText(stored_name));
-}
-
-std::string Grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
 }
 
 std::string JsonString(std::string_view text) {

@@ -1,9 +1,9 @@
 #pragma once
 // How the command line shows what comes from files: host paths and graphic names made safe for
-// a terminal (no control byte ever reaches it raw), numbers with thousands separators, and
-// strings quoted for JSON. Pure functions of bytes. Depends on base/ (code page 437, UTF-8) only.
+// a terminal (no control byte ever reaches it raw), and strings quoted for JSON. (Numbers with
+// thousands separators are formats::WithThousands.) Pure functions of bytes. Depends on base/
+// (code page 437, UTF-8) only.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,9 +19,6 @@ std::string ShownPath(std::string_view path);
 std::string_view NameText(std::string_view stored_name);
 // The name text's bytes as their code page 437 glyphs, in UTF-8.
 std::string ShownName(std::string_view stored_name);
-
-// 7436 -> "7,436".
-std::string Grouped(std::uint64_t number);
 
 // `text` (UTF-8) as a JSON string, quotes included; control characters escaped.
 std::string JsonString(std::string_view text);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "formats/problem.h"
+
 namespace meldix::cli {
 namespace {
 
@@ -35,11 +37,12 @@ TEST(ShownName, DropsTrailingBlanksAndZerosAndShowsGlyphs) {
   EXPECT_EQ(ShownName(std::string("\x01\x82 X\0", 5)), "\xe2\x98\xba\xc3\xa9 X");
 }
 
-TEST(Grouped, PutsCommasBetweenThousands) {
-  EXPECT_EQ(Grouped(0), "0");
-  EXPECT_EQ(Grouped(999), "999");
-  EXPECT_EQ(Grouped(7436), "7,436");
-  EXPECT_EQ(Grouped(1234567), "1,234,567");
+// The command line's counts use the format readers' separators.
+TEST(WithThousands, PutsCommasBetweenThousands) {
+  EXPECT_EQ(formats::WithThousands(0), "0");
+  EXPECT_EQ(formats::WithThousands(999), "999");
+  EXPECT_EQ(formats::WithThousands(7436), "7,436");
+  EXPECT_EQ(formats::WithThousands(1234567), "1,234,567");
 }
 
 TEST(JsonString, EscapesQuotesBackslashesAndControls) {

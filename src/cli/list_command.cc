@@ -14,6 +14,7 @@
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
+#include "formats/problem.h"
 
 namespace meldix::cli {
 namespace {
@@ -44,10 +45,10 @@ std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
 // "12 x 88x52", or "13: 12 x 88x52, 1 x 160x40"; "none" for no graphic.
 std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics) {
   if (sizes.empty()) return "none";
-  std::string text = sizes.size() > 1 ? Grouped(graphics) + ": " : "";
+  std::string text = sizes.size() > 1 ? formats::WithThousands(graphics) + ": " : "";
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (i > 0) text += ", ";
-    text += Grouped(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
+    text += formats::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
             std::to_string(sizes[i].height);
   }
   return text;
@@ -132,7 +133,7 @@ int ListCommand::Run(const Environment& environment) {
         problems += (problems.empty() ? "" : "; ") + problem;
       }
       rows.push_back({sources[i].Shown(), std::string(KindTitle(contents.kind)),
-                      Grouped(contents.graphics.size()),
+                      formats::WithThousands(contents.graphics.size()),
                       SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
     }
     std::vector<std::size_t> widths(5, 0);

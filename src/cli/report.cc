@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "cli/display.h"
+#include "formats/problem.h"
 
 namespace meldix::cli {
 
@@ -132,8 +132,10 @@ void Reporter::DrawBarLocked() {
   char time_left[32];
   std::snprintf(time_left, sizeof time_left, "%ld:%02ld left", left_seconds / 60,
                 left_seconds % 60);
-  std::string line = "  " + Grouped(done_) + " of " + Grouped(total_) + " graphics  " +
-                     Grouped(static_cast<std::uint64_t>(std::lround(rate))) + "/s  " + time_left;
+  std::string line = "  " + formats::WithThousands(done_) + " of " +
+                     formats::WithThousands(total_) + " graphics  " +
+                     formats::WithThousands(static_cast<std::uint64_t>(std::lround(rate))) +
+                     "/s  " + time_left;
   const int room = progress_options_.columns - 1 - static_cast<int>(line.size()) - 2;
   if (room >= 10) {
     const int width = std::min(room, 40);

@@ -14,6 +14,7 @@
 #include "cli/report.h"
 #include "cli/view_sources.h"
 #include "files/staged_file.h"
+#include "formats/problem.h"
 #include "view/contact_sheet.h"
 
 namespace meldix::cli {
@@ -96,8 +97,8 @@ int SheetCommand::Run(const Environment& environment) {
     const view::SheetLayout layout = view::LayOutSheet(sections, options_);
     if (static_cast<std::int64_t>(layout.width) * layout.height > kMostSheetPixels) {
       reporter.Problem(ShownPath(target_) + ": not written: the sheet would be " +
-                       Grouped(static_cast<std::uint64_t>(layout.width)) + " x " +
-                       Grouped(static_cast<std::uint64_t>(layout.height)) +
+                       formats::WithThousands(static_cast<std::uint64_t>(layout.width)) + " x " +
+                       formats::WithThousands(static_cast<std::uint64_t>(layout.height)) +
                        " pixels, more than a PNG sheet may be (a smaller --scale, fewer "
                        "sources, or an SVG sheet)");
       return static_cast<int>(reporter.status());
@@ -123,8 +124,8 @@ int SheetCommand::Run(const Environment& environment) {
     std::size_t graphics = 0;
     for (const view::SheetSection& section : sections) graphics += section.items.size();
     if (verbose_) reporter.Note("wrote " + ShownPath(target_));
-    reporter.Note("sheet of " + Grouped(graphics) + (graphics == 1 ? " graphic" : " graphics") +
-                  " written to " + ShownPath(target_));
+    reporter.Note("sheet of " + formats::WithThousands(graphics) +
+                  (graphics == 1 ? " graphic" : " graphics") + " written to " + ShownPath(target_));
   }
   return static_cast<int>(reporter.status());
 }

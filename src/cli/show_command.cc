@@ -20,6 +20,7 @@
 #include "cli/display.h"
 #include "cli/report.h"
 #include "cli/view_sources.h"
+#include "formats/problem.h"
 #include "terminal/terminal_query.h"
 #include "view/gallery.h"
 #include "view/labels.h"
@@ -180,7 +181,7 @@ int ShowCommand::Run(const Environment& environment) {
     if (!first) out << '\n';
     first = false;
     if (sections.size() > 1 || section.items.empty()) {
-      out << section.library_name << " (" << Grouped(section.items.size())
+      out << section.library_name << " (" << formats::WithThousands(section.items.size())
           << (section.items.size() == 1 ? " graphic)\n" : " graphics)\n");
     }
     const view::Gallery gallery = view::DrawGallery(section.items, options);
