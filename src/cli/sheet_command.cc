@@ -13,6 +13,7 @@
 #include "cli/host_files.h"
 #include "cli/report.h"
 #include "cli/view_sources.h"
+#include "files/dos_name.h"
 #include "files/staged_file.h"
 #include "formats/problem.h"
 #include "view/contact_sheet.h"
@@ -28,15 +29,9 @@ constexpr std::int64_t kMostSheetPixels = std::int64_t{1} << 30;
 enum class SheetKind { kPng, kSvg, kOther };
 
 SheetKind KindOfTarget(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
-    return SheetKind::kOther;
-  }
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "png"   ? SheetKind::kPng
-         : extension == "svg" ? SheetKind::kSvg
-                              : SheetKind::kOther;
+  return files::EndsWithExtension(path, ".png")   ? SheetKind::kPng
+         : files::EndsWithExtension(path, ".svg") ? SheetKind::kSvg
+                                                  : SheetKind::kOther;
 }
 
 class SheetCommand : public Command {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/ending_signals.h"
 #include "cli/command.h"
 #include "cli/display.h"
@@ -52,7 +53,7 @@ bool SameTerminal(int input_fd, int output_fd) {
 
 std::string Folded(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : folded) c = base::AsciiLower(c);
   return folded;
 }
 
