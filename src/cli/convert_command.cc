@@ -347,9 +347,7 @@ int ConvertCommand::Run(const Environment& environment) {
   const unsigned jobs = jobs_ == 0 ? environment.processors : jobs_;
   settings_.jobs = jobs;
 
-  const Verbosity verbosity = quiet_     ? Verbosity::kQuiet
-                              : verbose_ ? Verbosity::kVerbose
-                                         : Verbosity::kNormal;
+  const Verbosity verbosity = VerbosityOf(quiet_, verbose_);
   ProgressOptions progress;
   progress.enabled = environment.error_is_terminal && !quiet_;
   progress.columns = environment.error_columns;

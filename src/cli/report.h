@@ -18,6 +18,11 @@ namespace meldix::cli {
 
 enum class Verbosity { kQuiet, kNormal, kVerbose };
 
+// The verbosity that -q and -v ask for; -q wins when both are given.
+constexpr Verbosity VerbosityOf(bool quiet, bool verbose) {
+  return quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal;
+}
+
 enum class ExitStatus : int { kDone = 0, kSomethingFailed = 1, kUsage = 2 };
 
 // The lines one source gives, kept until the sources before it are reported.

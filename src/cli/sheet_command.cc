@@ -78,9 +78,7 @@ int SheetCommand::Run(const Environment& environment) {
                        << ": the sheet is a .png or .svg file (see 'meldix sheet --help')\n";
     return static_cast<int>(ExitStatus::kUsage);
   }
-  Reporter reporter(*environment.error, quiet_     ? Verbosity::kQuiet
-                                        : verbose_ ? Verbosity::kVerbose
-                                                   : Verbosity::kNormal);
+  Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
   const std::vector<view::SheetSection> sections =
       LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
   if (sections.empty()) {
