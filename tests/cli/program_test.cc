@@ -10,6 +10,7 @@
 
 #include "cli_fixture.h"
 #include "support/program_process.h"
+#include "support/text_lines.h"
 
 namespace meldix::testing {
 namespace {
@@ -45,9 +46,8 @@ TEST_F(ProgramTest, EachOptionHasOneLineOfHelp) {
     SCOPED_TRACE(command);
     const CliRun run = RunBinary(temp.str(), {command, "--help"});
     EXPECT_EQ(run.status, 0);
-    std::istringstream lines(run.out);
     int options = 0;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : Lines(run.out)) {
       if (!line.starts_with("  -")) continue;
       ++options;
       // The option's names and value, then its description on the same line, in column 35.
