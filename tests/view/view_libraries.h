@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/library_bytes.h"
+#include "support/pixel_pattern.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -16,20 +17,9 @@ inline const std::vector<std::string> kCross = {
     "#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#", "######", "......",
 };
 
-// A row of '#' and '.' as its byte, the leftmost pixel the most significant bit.
-inline char PatternByte(const std::string& row) {
-  unsigned byte = 0;
-  for (std::size_t x = 0; x < row.size(); ++x) {
-    if (row[x] == '#') byte |= 0x80u >> x;
-  }
-  return static_cast<char>(byte);
-}
-
 // PATTERN.SDR + PATTERN.SHP: "Cross" and "x_y" (listed CROSS and XY), both the cross.
 inline void WritePatternLibrary(const TempDirectory& directory) {
-  std::string bitmap;
-  for (const std::string& row : kCross) bitmap.push_back(PatternByte(row));
-  const std::string shape = ShapeRecordBytes(1, 8, 6, bitmap);
+  const std::string shape = ShapeRecordBytes(1, 8, 6, PatternGraphic(kCross).rows);
   directory.Write("PATTERN.SDR", ZeroFilledName("Cross") + ZeroFilledName("x_y"));
   directory.Write("PATTERN.SHP", shape + shape);
 }
