@@ -359,9 +359,7 @@ int ConvertCommand::Run(const Environment& environment) {
 
   // --aspect: pictures out get each row twice; pictures into a library lose the second of each.
   const InkOptions ink{threshold_, dither_, aspect_ && IsLibrary(settings_.to)};
-  loaded_.assign(sources_.size(), LoadedSource{});
-  ForEachItem(sources_.size(), jobs,
-              [&](std::size_t i) { loaded_[i] = LoadSource(sources_[i], ink); });
+  loaded_ = LoadSources(sources_, ink, jobs);
   std::uint64_t total_graphics = 0;
   std::uint64_t failed_sources = 0;
   planning_logs_.assign(sources_.size(), SourceLog{});

@@ -11,7 +11,6 @@
 
 #include "cli/command.h"
 #include "cli/display.h"
-#include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
 #include "formats/problem.h"
@@ -91,9 +90,8 @@ int ListCommand::Run(const Environment& environment) {
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
 
   const std::vector<Source>& sources = resolution.sources;
-  std::vector<LoadedSource> loaded(sources.size());
-  ForEachItem(sources.size(), jobs_ == 0 ? environment.processors : jobs_,
-              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], InkOptions{}); });
+  const std::vector<LoadedSource> loaded =
+      LoadSources(sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
 
   std::ostream& out = *environment.out;
   if (json_) {

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "cli/display.h"
 #include "cli/host_files.h"
+#include "cli/parallel.h"
 #include "files/dos_name.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
@@ -401,6 +402,14 @@ LoadedSource LoadSource(const Source& source, const InkOptions& ink) {
   } else {
     LoadPicture(source, ink, &loaded);
   }
+  return loaded;
+}
+
+std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
+                                      unsigned jobs) {
+  std::vector<LoadedSource> loaded(sources.size());
+  ForEachItem(sources.size(), jobs,
+              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], ink); });
   return loaded;
 }
 

@@ -79,6 +79,9 @@ struct LoadedSource {
 // Reads and decodes `source` whole. A damaged library gives the graphics it holds whole and
 // says what is wrong; a picture that cannot be read gives no graphic and a problem.
 LoadedSource LoadSource(const Source& source, const InkOptions& ink);
+// LoadSource of each of `sources`, on up to `jobs` threads; in the order of `sources`.
+std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
+                                      unsigned jobs);
 
 // The graphic name a picture file gets when it has no Title: see LoadedSource.
 std::string NameFromFileName(std::string_view base_name);

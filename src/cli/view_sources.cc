@@ -1,7 +1,6 @@
 #include "cli/view_sources.h"
 
 #include "cli/display.h"
-#include "cli/parallel.h"
 #include "cli/sources.h"
 #include "formats/graphic_names.h"
 #include "view/labels.h"
@@ -24,9 +23,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       ResolveSources(options.arguments, environment.working_folder, options.recursive);
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
   const std::vector<Source>& sources = resolution.sources;
-  std::vector<LoadedSource> loaded(sources.size());
-  ForEachItem(sources.size(), options.jobs,
-              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], InkOptions{}); });
+  const std::vector<LoadedSource> loaded = LoadSources(sources, InkOptions{}, options.jobs);
 
   std::vector<view::SheetSection> sections;
   bool last_was_folder_picture = false;
