@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "support/directory_entries.h"
 #include "support/graphics_magick.h"
 #include "support/library_bytes.h"
 #include "support/temp_directory.h"
@@ -83,12 +84,7 @@ struct CliTest : ::testing::Test {
   }
   // The names of the files in `folder`, sorted.
   std::vector<std::string> FilesIn(const std::string& folder = ".") const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.path() / folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return EntryNames(temp.path() / folder);
   }
 
   // A Print Shop library `base`.NAM + .DAT of blank-filled names and pattern bitmaps.
