@@ -163,19 +163,22 @@ class Report:
         sys.stdout.flush()
 
 
+def write_first_graphics(library, directory, count):
+    """Writes the first `count` graphics of GRBIG in `library` as the Print Shop library
+    GR<count> in the new folder `directory`."""
+    os.makedirs(directory)
+    for extension, record_bytes in (("NAM", 16), ("DAT", RECORD)):
+        with open(os.path.join(library, "GRBIG." + extension), "rb") as f:
+            records = f.read(count * record_bytes)
+        with open(os.path.join(directory, "GR%d.%s" % (count, extension)), "wb") as f:
+            f.write(records)
+
+
 def sheet_figures(report, runs, binary, library, work):
     """Contact sheets of the first 2,000 graphics of the 20,000-graphic library, on one core
     (taskset), PNG and SVG: the median wall time against a limit of 3 seconds."""
     sheets = os.path.join(work, "sheets")
-    os.makedirs(sheets)
-    with open(os.path.join(library, "GRBIG.NAM"), "rb") as f:
-        names = f.read(2000 * 16)
-    with open(os.path.join(library, "GRBIG.DAT"), "rb") as f:
-        data = f.read(2000 * RECORD)
-    with open(os.path.join(sheets, "GR2000.NAM"), "wb") as f:
-        f.write(names)
-    with open(os.path.join(sheets, "GR2000.DAT"), "wb") as f:
-        f.write(data)
+    write_first_graphics(library, sheets, 2000)
     for extension in ("png", "svg"):
         times = []
         for _ in range(runs):
@@ -211,15 +214,7 @@ def command_line_figures(report, runs, binary, maker, library, work):
 
     # (a) Both write 2,000 PNG files into an empty folder.
     two_thousand = os.path.join(cli, "two-thousand")
-    os.makedirs(two_thousand)
-    with open(os.path.join(library, "GRBIG.NAM"), "rb") as f:
-        names = f.read(2000 * 16)
-    with open(os.path.join(library, "GRBIG.DAT"), "rb") as f:
-        data = f.read(2000 * RECORD)
-    with open(os.path.join(two_thousand, "GR2000.NAM"), "wb") as f:
-        f.write(names)
-    with open(os.path.join(two_thousand, "GR2000.DAT"), "wb") as f:
-        f.write(data)
+    write_first_graphics(library, two_thousand, 2000)
     subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q"],
                    cwd=two_thousand, check=True)
     pbm_files = sorted(os.listdir(os.path.join(two_thousand, "pbm")))

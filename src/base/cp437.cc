@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/utf8.h"
+
 namespace meldix::base {
 namespace {
 
@@ -42,20 +44,10 @@ constexpr std::array<char, 128> MakeAscii() {
 constexpr std::array<char, 128> kAscii = MakeAscii();
 
 // The code point of a glyph of the tables above (well-formed UTF-8 of one character).
-constexpr char32_t DecodeGlyph(std::string_view glyph) {
-  auto byte = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(glyph[i]));
-  };
-  switch (glyph.size()) {
-    case 1:
-      return byte(0);
-    case 2:
-      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default:
-      return 0;
-  }
+char32_t DecodeGlyph(std::string_view glyph) {
+  char32_t code_point = 0;
+  DecodeUtf8(glyph, 0, &code_point);
+  return code_point;
 }
 
 }  // namespace

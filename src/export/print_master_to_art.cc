@@ -39,11 +39,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToArt(catalogue::Session& session
                           std::optional<formats::ShapeRecord> shape =
                               catalogue::ReadShapeRecord(shape_file);
                           if (!shape) return std::nullopt;
-                          return formats::Graphic{.name = {},
-                                                  .width_pixels = shape->header.WidthPixels,
-                                                  .height_rows = shape->header.HeightRows,
-                                                  .row_bytes = shape->header.WidthBytes,
-                                                  .rows = std::move(shape->bitmap)};
+                          return formats::ShapeGraphic({}, shape->header, std::move(shape->bitmap));
                         });
 }
 

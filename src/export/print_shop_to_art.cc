@@ -33,17 +33,13 @@ catalogue::ConversionOutcome ConvertPrintShopToArt(catalogue::Session& session) 
   // The source is opened before any picture is created: a data file that vanished after the
   // selection fails before anything is written.
   files::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
-  return ExportPictures(
-      session, graphic_count, /*blank_line_after_answer=*/true,
-      [&data_file]() -> std::optional<formats::Graphic> {
-        std::optional<std::string> bitmap = catalogue::ReadPrintShopRecord(data_file);
-        if (!bitmap) return std::nullopt;
-        return formats::Graphic{.name = {},
-                                .width_pixels = formats::kPrintShopWidthPixels,
-                                .height_rows = static_cast<int>(formats::kPrintShopRows),
-                                .row_bytes = formats::kPrintShopRowBytes,
-                                .rows = std::move(*bitmap)};
-      });
+  return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
+                        [&data_file]() -> std::optional<formats::Graphic> {
+                          std::optional<std::string> bitmap =
+                              catalogue::ReadPrintShopRecord(data_file);
+                          if (!bitmap) return std::nullopt;
+                          return formats::PrintShopGraphic({}, std::move(*bitmap));
+                        });
 }
 
 }  // namespace meldix::picture_export

@@ -8,27 +8,21 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/graphic.h"
 #include "support/graphics_magick.h"
+#include "support/pixel_pattern.h"
 #include "support/temp_directory.h"
 
 namespace meldix::formats {
 
 // A graphic drawn as one string a row, '#' for ink and '.' for paper; rows of whole bytes,
-// the bits beyond the width clear.
+// the bits beyond the width clear; no name.
 inline Graphic Drawn(std::initializer_list<std::string_view> picture) {
-  Graphic graphic;
-  graphic.height_rows = static_cast<int>(picture.size());
-  graphic.width_pixels = picture.size() == 0 ? 0 : static_cast<int>(picture.begin()->size());
-  graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
-  for (std::string_view row : picture) {
-    std::string bytes(graphic.row_bytes, '\0');
-    for (std::size_t x = 0; x < row.size(); ++x) {
-      if (row[x] == '#') bytes[x / 8] = static_cast<char>(bytes[x / 8] | (0x80 >> (x % 8)));
-    }
-    graphic.rows += bytes;
-  }
+  Graphic graphic =
+      meldix::testing::PatternGraphic(std::vector<std::string>(picture.begin(), picture.end()));
+  graphic.name.clear();
   return graphic;
 }
 

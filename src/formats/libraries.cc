@@ -74,14 +74,9 @@ LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_vie
   const std::size_t count = walk.whole_records < names ? walk.whole_records : names;
   contents.graphics.reserve(count);
   for (std::size_t index = 0; index < count; ++index) {
-    Graphic graphic;
-    graphic.name = NameRecord(name_file, index);
-    graphic.width_pixels = kPrintShopWidthPixels;
-    graphic.height_rows = static_cast<int>(kPrintShopRows);
-    graphic.row_bytes = kPrintShopRowBytes;
-    graphic.rows =
-        std::string(data_file.substr(index * kPrintShopRecordBytes, kPrintShopRecordBytes));
-    contents.graphics.push_back(std::move(graphic));
+    contents.graphics.push_back(PrintShopGraphic(
+        NameRecord(name_file, index),
+        std::string(data_file.substr(index * kPrintShopRecordBytes, kPrintShopRecordBytes))));
   }
   contents.problems = PairProblems(name_file.size(), walk, "data");
   return contents;
@@ -116,13 +111,8 @@ LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_v
       break;
     }
     if (walk.whole_records < names) {
-      Graphic graphic;
-      graphic.name = NameRecord(name_file, walk.whole_records);
-      graphic.width_pixels = record->header.WidthPixels;
-      graphic.height_rows = record->header.HeightRows;
-      graphic.row_bytes = record->header.WidthBytes;
-      graphic.rows = std::string(record->bitmap);
-      contents.graphics.push_back(std::move(graphic));
+      contents.graphics.push_back(ShapeGraphic(NameRecord(name_file, walk.whole_records),
+                                               record->header, std::string(record->bitmap)));
     }
     ++walk.whole_records;
     offset += record->size_bytes;

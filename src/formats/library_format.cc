@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace meldix::formats {
 
@@ -50,6 +51,22 @@ std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes) {
   if (bytes.size() < record.size_bytes) return std::nullopt;
   record.bitmap = bytes.substr(kShapeHeaderBytes, record.header.BitmapBytes());
   return record;
+}
+
+Graphic PrintShopGraphic(std::string name, std::string bitmap) {
+  return Graphic{.name = std::move(name),
+                 .width_pixels = kPrintShopWidthPixels,
+                 .height_rows = static_cast<int>(kPrintShopRows),
+                 .row_bytes = kPrintShopRowBytes,
+                 .rows = std::move(bitmap)};
+}
+
+Graphic ShapeGraphic(std::string name, const ShapeHeader& header, std::string bitmap) {
+  return Graphic{.name = std::move(name),
+                 .width_pixels = header.WidthPixels,
+                 .height_rows = header.HeightRows,
+                 .row_bytes = header.WidthBytes,
+                 .rows = std::move(bitmap)};
 }
 
 }  // namespace meldix::formats

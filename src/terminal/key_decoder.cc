@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 
 namespace meldix::terminal {
 namespace {
@@ -224,8 +225,7 @@ void KeyDecoder::Ground(std::uint8_t byte) {
     Emit(Key{byte, 0});
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    utf8_remaining_ = utf8_length_ - 1;
-    code_point_ = byte & (utf8_length_ == 2 ? 0x1Fu : utf8_length_ == 3 ? 0x0Fu : 0x07u);
+    utf8_.assign(1, static_cast<char>(byte));
     state_ = State::kUtf8;
   }
   // Any other byte above 127 cannot start a UTF-8 character: dropped.
@@ -383,16 +383,14 @@ void KeyDecoder::Utf8Continuation(std::uint8_t byte) {
     Process(byte);
     return;
   }
-  code_point_ = (code_point_ << 6) | (byte & 0x3Fu);
-  if (--utf8_remaining_ > 0) return;
+  utf8_.push_back(static_cast<char>(byte));
+  if (utf8_.size() < utf8_length_) return;
   state_ = State::kGround;
-  static constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
-  bool well_formed = code_point_ >= kSmallest[static_cast<std::size_t>(utf8_length_)] &&
-                     code_point_ <= 0x10FFFF && (code_point_ < 0xD800 || code_point_ > 0xDFFF);
-  if (!well_formed) return;
+  char32_t code_point = 0;
+  if (base::DecodeUtf8(utf8_, 0, &code_point) != utf8_length_) return;  // not well formed
   // Only the bytes 128-255 are taken: the pictures of bytes 1-31 and 127 would otherwise act
   // as control keys (a typed heart would be Ctrl-C).
-  std::optional<std::uint8_t> byte_437 = base::ByteForCodePoint(code_point_);
+  std::optional<std::uint8_t> byte_437 = base::ByteForCodePoint(code_point);
   if (byte_437 && *byte_437 >= 128) Emit(Key{*byte_437, 0});
 }
 

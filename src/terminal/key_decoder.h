@@ -66,9 +66,9 @@ class KeyDecoder {
   bool sequence_overflowed_ = false;
   // A CR was the last byte: a LF right after it belongs to the same Enter.
   bool after_carriage_return_ = false;
-  char32_t code_point_ = 0;
-  int utf8_remaining_ = 0;
-  int utf8_length_ = 0;
+  // The bytes of the UTF-8 character being read, and how many it has in all.
+  std::string utf8_;
+  std::size_t utf8_length_ = 0;
   std::deque<Key> keys_;
 };
 

@@ -1,14 +1,13 @@
 #include "terminal/screen_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <string>
 
 #include "base/cp437.h"
+#include "terminal/stream_write.h"
 #include "terminal/terminal_signals.h"
 
 namespace meldix::terminal {
@@ -116,20 +115,8 @@ void ScreenDisplay::SendFrame() {
 }
 
 void ScreenDisplay::WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd writable{output_fd_, POLLOUT, 0};
-        ::poll(&writable, 1, 100);
-        continue;
-      }
-      // The terminal is gone (hung up or closed); what it would have shown has no reader.
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  // A failure is the terminal gone (hung up or closed); what it would have shown has no reader.
+  WriteAllWaiting(output_fd_, bytes);
 }
 
 }  // namespace meldix::terminal

@@ -1,8 +1,9 @@
 #pragma once
 // The PC's 25 x 80 text screen held in memory: a character byte (code page 437) and an
-// attribute byte per cell, and the hardware cursor. The console and the direct screen routines
-// write into it; a Display shows it. Scrolls are recorded so that a renderer can move rows with
-// the terminal's own scrolling instead of sending them again. Depends on nothing.
+// attribute byte per cell, and the hardware cursor. The console writes into it, and so do the
+// routines that put boxes and texts straight into cells; a Display shows it. Scrolls are recorded
+// so that a renderer can move rows with the terminal's own scrolling instead of sending them again.
+// Depends on nothing.
 
 #include <array>
 #include <cstddef>

@@ -1,12 +1,8 @@
 #include "terminal/transcript_display.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/cp437.h"
 #include "base/error.h"
+#include "terminal/stream_write.h"
 
 namespace meldix::terminal {
 namespace {
@@ -50,19 +46,10 @@ void TranscriptDisplay::FlushOrReport() {
 
 int TranscriptDisplay::Flush() noexcept {
   last_flush_ = std::chrono::steady_clock::now();
-  std::string_view bytes = transcript_;
   int error = 0;
-  while (!bytes.empty() && !failed_) {
-    const ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
-    if (written >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (errno == EAGAIN) {
-      pollfd writable{output_fd_, POLLOUT, 0};
-      ::poll(&writable, 1, 100);
-    } else if (errno != EINTR) {
-      failed_ = true;
-      error = errno;
-    }
+  if (!failed_) {
+    error = WriteAllWaiting(output_fd_, transcript_);
+    failed_ = error != 0;
   }
   transcript_.clear();
   return error;
