@@ -28,7 +28,7 @@ PathType TypeOf(const std::string& path);
 
 struct FolderEntry {
   std::string name;
-  std::string folded;  // ASCII letters in lower case
+  std::string folded;  // files::FoldCase of the name
   PathType type = PathType::kOther;
 };
 
