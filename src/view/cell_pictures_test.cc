@@ -10,21 +10,11 @@
 namespace meldix::view {
 namespace {
 
+using testing::kCross;
 using testing::PatternGraphic;
 using testing::PatternRows;
 
 // An X over a bar: every braille dot position and every quadrant is met at least once.
-const std::vector<std::string> kCross = {
-    "#....#",  //
-    ".#..#.",  //
-    "..##..",  //
-    "..##..",  //
-    ".#..#.",  //
-    "#....#",  //
-    "######",  //
-    "......",  //
-};
-
 TEST(DrawCellsTest, DrawsEachModeCellByCell) {
   struct Case {
     TextMode mode;

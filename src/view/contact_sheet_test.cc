@@ -11,11 +11,8 @@
 namespace meldix::view {
 namespace {
 
+using testing::kCross;
 using testing::PatternGraphic;
-
-const std::vector<std::string> kCross = {
-    "#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#", "######", "......",
-};
 
 std::vector<SheetSection> OneLibrary(int count) {
   SheetSection section;

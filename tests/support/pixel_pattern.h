@@ -12,6 +12,12 @@
 
 namespace meldix::testing {
 
+// A cross, 6 pixels of a byte by 8 rows, that meets every braille dot and every quadrant block:
+// the pattern the drawing and the show and sheet tests look at.
+inline const std::vector<std::string> kCross = {
+    "#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#", "######", "......",
+};
+
 // A graphic of the pattern's size, bytes a row as its width needs. REQUIRES: equal rows.
 inline formats::Graphic PatternGraphic(const std::vector<std::string>& rows,
                                        std::string_view name = "PATTERN") {

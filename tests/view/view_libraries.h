@@ -12,11 +12,6 @@
 
 namespace meldix::testing {
 
-// The cross, 6 pixels of a byte by 8 rows; the unit tests of the drawing use the same.
-inline const std::vector<std::string> kCross = {
-    "#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#", "######", "......",
-};
-
 // PATTERN.SDR + PATTERN.SHP: "Cross" and "x_y" (listed CROSS and XY), both the cross.
 inline void WritePatternLibrary(const TempDirectory& directory) {
   const std::string shape = ShapeRecordBytes(1, 8, 6, PatternGraphic(kCross).rows);
