@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/library_records.h"
+#include "catalogue/library_stream.h"
 #include "console/console.h"
 #include "files/working_directory.h"
 #include "formats/art_format.h"
 #include "formats/graphic_names.h"
 #include "formats/library_format.h"
+#include "formats/library_reader.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -64,8 +65,9 @@ void BM_ArtLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ArtLine)->Arg(11)->Arg(255);
 
-// Walking a shape file of standard records, one record per iteration.
-void BM_ReadShapeRecord(benchmark::State& state) {
+// Walking a shape file of standard records as the menu's conversions do, one record per
+// iteration.
+void BM_LibraryStreamShape(benchmark::State& state) {
   constexpr int kRecords = 2000;
   std::string pattern = (fs::temp_directory_path() / "meldix-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -79,23 +81,28 @@ void BM_ReadShapeRecord(benchmark::State& state) {
     for (int i = 0; i < kRecords; ++i) out << record;
   }
   meldix::files::WorkingDirectory working(directory.string());
+  const std::string names(std::size_t{kRecords} * 16, 'N');
   std::optional<meldix::files::InputFile> file;
+  std::optional<meldix::catalogue::LibraryStream> stream;
   int left = 0;
   for (auto _ : state) {
     if (left == 0) {
       state.PauseTiming();
+      stream.reset();
       file.reset();
       file.emplace(working.OpenForReading("walk.shp"));
+      stream.emplace(meldix::formats::LibraryLayout::kPrintMaster, names, *file);
       left = kRecords;
       state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(meldix::catalogue::ReadShapeRecord(*file));
+    benchmark::DoNotOptimize(stream->Next());
     --left;
   }
+  stream.reset();
   file.reset();
   fs::remove_all(directory);
 }
-BENCHMARK(BM_ReadShapeRecord);
+BENCHMARK(BM_LibraryStreamShape);
 
 class NullKeyboard : public meldix::terminal::Keyboard {
  public:

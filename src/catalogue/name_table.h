@@ -25,6 +25,8 @@ class NameTable {
   // contents are dropped.
   void Adopt(std::string records) { bytes_ = std::move(records); }
   int size() const { return static_cast<int>(bytes_.size() / kNameBytes); }
+  // All the names, one 16-byte record after the other.
+  std::string_view Records() const { return bytes_; }
   // REQUIRES: 1 <= index <= size().
   std::string_view Entry(int index) const {
     return std::string_view(bytes_).substr(Offset(index), kNameBytes);

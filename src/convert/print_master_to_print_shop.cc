@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "catalogue/library_records.h"
+#include "catalogue/library_stream.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
@@ -14,7 +14,9 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
-#include "formats/library_format.h"
+#include "formats/graphic.h"
+#include "formats/libraries.h"
+#include "formats/library_reader.h"
 
 namespace meldix::convert {
 namespace {
@@ -80,6 +82,8 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
   files::PendingTargets targets(directory);
   files::OutputFile& name_file = targets.Create(selection.NewNamPath);
   files::OutputFile& data_file = targets.Create(selection.NewDatPath);
+  catalogue::LibraryStream shapes(formats::LibraryLayout::kPrintMaster,
+                                  session.name_table.Records(), shape_file);
   int written = 0;
 
   for (int index = 1; index <= count; ++index) {
@@ -87,15 +91,16 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintItem(name);
-    const std::optional<formats::ShapeRecord> record = catalogue::ReadShapeRecord(shape_file);
-    if (!record) {
+    const std::optional<formats::Graphic> shape = shapes.Next();
+    if (!shape) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.
       PlacePair(session, targets);
       throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
-    if (record->header.IsStandard()) {
-      data_file.Write(record->bitmap);
+    // A standard shape is an 88 x 52 graphic of 11 bytes a row.
+    if (formats::FitsPrintShop(*shape)) {
+      data_file.Write(shape->rows);
       name_file.Write(name);
       ++written;
     } else {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "catalogue/library_records.h"
+#include "catalogue/library_stream.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
@@ -17,7 +17,9 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/graphic.h"
 #include "formats/library_format.h"
+#include "formats/library_reader.h"
 
 namespace meldix::convert {
 namespace {
@@ -100,21 +102,23 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
   name_file.Close();
 
   files::OutputFile& shape_file = targets.Create(shp_path);
+  catalogue::LibraryStream graphics(formats::LibraryLayout::kPrintShop,
+                                    session.name_table.Records(), data_file);
   for (int index = 1; index <= count; ++index) {
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintLine(session.name_table.Entry(index));
     // Records past the length measured at the start count as missing even if the file has
     // grown since, so that the shapes written never outnumber the names.
-    const std::optional<std::string> bitmap =
-        index <= names_written ? catalogue::ReadPrintShopRecord(data_file) : std::nullopt;
-    if (!bitmap) {
+    const std::optional<formats::Graphic> graphic =
+        index <= names_written ? graphics.Next() : std::nullopt;
+    if (!graphic) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it
       // was read would leave more names than shapes: then both files go.
       if (index == names_written + 1) PlacePair(session, targets, *sdr_path);
       throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     }
-    shape_file.Write(formats::StandardShapeRecord(*bitmap));
+    shape_file.Write(formats::StandardShapeRecord(graphic->rows));
   }
   const std::optional<std::string> placed_path = PlacePair(session, targets, *sdr_path);
   if (!placed_path) return {};

@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "base/error.h"
-#include "catalogue/library_records.h"
+#include "catalogue/library_stream.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "export/art_file.h"
 #include "files/working_directory.h"
-#include "formats/library_format.h"
+#include "formats/graphic.h"
+#include "formats/library_reader.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -34,13 +35,10 @@ catalogue::ConversionOutcome ConvertPrintMasterToArt(catalogue::Session& session
   // selection fails before anything is written.
   files::InputFile shape_file = session.directory.OpenForReading(session.selection.PmShpPath);
   // The picture takes its size from the shape's header.
+  catalogue::LibraryStream shapes(formats::LibraryLayout::kPrintMaster,
+                                  session.name_table.Records(), shape_file);
   return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/false,
-                        [&shape_file]() -> std::optional<formats::Graphic> {
-                          std::optional<formats::ShapeRecord> shape =
-                              catalogue::ReadShapeRecord(shape_file);
-                          if (!shape) return std::nullopt;
-                          return formats::ShapeGraphic({}, shape->header, std::move(shape->bitmap));
-                        });
+                        [&shapes] { return shapes.Next(); });
 }
 
 }  // namespace meldix::picture_export

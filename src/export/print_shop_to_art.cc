@@ -7,12 +7,13 @@
 #include <utility>
 
 #include "base/error.h"
-#include "catalogue/library_records.h"
+#include "catalogue/library_stream.h"
 #include "catalogue/name_table.h"
 #include "catalogue/selection.h"
 #include "export/art_file.h"
 #include "files/working_directory.h"
-#include "formats/library_format.h"
+#include "formats/graphic.h"
+#include "formats/library_reader.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -33,13 +34,10 @@ catalogue::ConversionOutcome ConvertPrintShopToArt(catalogue::Session& session) 
   // The source is opened before any picture is created: a data file that vanished after the
   // selection fails before anything is written.
   files::InputFile data_file = session.directory.OpenForReading(session.selection.PsDatPath);
+  catalogue::LibraryStream graphics(formats::LibraryLayout::kPrintShop,
+                                    session.name_table.Records(), data_file);
   return ExportPictures(session, graphic_count, /*blank_line_after_answer=*/true,
-                        [&data_file]() -> std::optional<formats::Graphic> {
-                          std::optional<std::string> bitmap =
-                              catalogue::ReadPrintShopRecord(data_file);
-                          if (!bitmap) return std::nullopt;
-                          return formats::PrintShopGraphic({}, std::move(*bitmap));
-                        });
+                        [&graphics] { return graphics.Next(); });
 }
 
 }  // namespace meldix::picture_export

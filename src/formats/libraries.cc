@@ -9,6 +9,7 @@
 
 #include "formats/graphic.h"
 #include "formats/library_format.h"
+#include "formats/library_reader.h"
 #include "formats/problem.h"
 
 namespace meldix::formats {
@@ -17,69 +18,25 @@ namespace {
 constexpr std::size_t kMostShapeSide = 255;
 constexpr int kMostWidthPixels = 65535;
 
-std::string RecordsText(std::size_t first, std::size_t last) {
-  if (first == last) return "record " + WithThousands(first) + " is";
-  return "records " + WithThousands(first) + " to " + WithThousands(last) + " are";
-}
-
-std::string GraphicsText(std::size_t count) {
-  return WithThousands(count) + (count == 1 ? " graphic" : " graphics");
-}
-
-// What the walk of a data or shape file found: its whole records, and whether bytes of a
-// further record follow them.
-struct Walk {
-  std::size_t whole_records = 0;
-  bool cut_short = false;
-  std::size_t length_bytes = 0;
-};
-
-// The problems of a pair whose name file holds `names` whole records (and `name_bytes` bytes)
-// and whose other file walked as `walk`. `data_word` names the other file ("data", "shape").
-std::vector<Problem> PairProblems(std::size_t name_bytes, const Walk& walk,
-                                  std::string_view data_word) {
-  std::vector<Problem> problems;
-  const std::size_t names = name_bytes / kNameRecordBytes;
-  if (name_bytes % kNameRecordBytes != 0) {
-    problems.push_back({true, RecordsText(names + 1, names + 1) +
-                                  " cut short: the file ends at byte " +
-                                  WithThousands(name_bytes)});
+// Every graphic and every problem of the pair, through the one reading loop.
+LibraryContents ReadLibrary(LibraryLayout layout, std::string_view name_file,
+                            std::string_view data_file) {
+  BytesSource names(name_file);
+  BytesSource data(data_file);
+  CollectProblems reporter;
+  LibraryReader reader(layout, names, data, reporter);
+  LibraryContents contents;
+  while (std::optional<Graphic> graphic = reader.Next()) {
+    contents.graphics.push_back(std::move(*graphic));
   }
-  const std::string end = "the file ends at byte " + WithThousands(walk.length_bytes);
-  if (walk.cut_short) {
-    problems.push_back({false, RecordsText(walk.whole_records + 1, walk.whole_records + 1) +
-                                   " cut short: " + end});
-  } else if (walk.whole_records < names) {
-    problems.push_back({false, RecordsText(walk.whole_records + 1, names) + " missing: " + end});
-  }
-  if (walk.whole_records > names) {
-    problems.push_back({true, "it names " + GraphicsText(names) + " but the " +
-                                  std::string(data_word) + " file holds " +
-                                  WithThousands(walk.whole_records)});
-  }
-  return problems;
-}
-
-std::string NameRecord(std::string_view name_file, std::size_t index) {
-  return std::string(name_file.substr(index * kNameRecordBytes, kNameRecordBytes));
+  contents.problems = std::move(reporter.problems);
+  return contents;
 }
 
 }  // namespace
 
 LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_view data_file) {
-  const std::size_t names = name_file.size() / kNameRecordBytes;
-  const Walk walk{data_file.size() / kPrintShopRecordBytes,
-                  data_file.size() % kPrintShopRecordBytes != 0, data_file.size()};
-  LibraryContents contents;
-  const std::size_t count = walk.whole_records < names ? walk.whole_records : names;
-  contents.graphics.reserve(count);
-  for (std::size_t index = 0; index < count; ++index) {
-    contents.graphics.push_back(PrintShopGraphic(
-        NameRecord(name_file, index),
-        std::string(data_file.substr(index * kPrintShopRecordBytes, kPrintShopRecordBytes))));
-  }
-  contents.problems = PairProblems(name_file.size(), walk, "data");
-  return contents;
+  return ReadLibrary(LibraryLayout::kPrintShop, name_file, data_file);
 }
 
 bool FitsPrintShop(const Graphic& graphic) {
@@ -100,25 +57,7 @@ LibraryFiles WritePrintShopLibrary(const std::vector<Graphic>& graphics) {
 }
 
 LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_view shape_file) {
-  const std::size_t names = name_file.size() / kNameRecordBytes;
-  LibraryContents contents;
-  Walk walk{0, false, shape_file.size()};
-  std::size_t offset = 0;
-  while (offset < shape_file.size()) {
-    const std::optional<ShapeRecordView> record = ShapeRecordAt(shape_file.substr(offset));
-    if (!record) {
-      walk.cut_short = true;
-      break;
-    }
-    if (walk.whole_records < names) {
-      contents.graphics.push_back(ShapeGraphic(NameRecord(name_file, walk.whole_records),
-                                               record->header, std::string(record->bitmap)));
-    }
-    ++walk.whole_records;
-    offset += record->size_bytes;
-  }
-  contents.problems = PairProblems(name_file.size(), walk, "shape");
-  return contents;
+  return ReadLibrary(LibraryLayout::kPrintMaster, name_file, shape_file);
 }
 
 bool FitsPrintMaster(const Graphic& graphic) {

@@ -1,7 +1,9 @@
 #pragma once
 // The two library formats on bytes in memory: reading a name file and its data or shape file
 // into graphics, with every problem found, and writing graphics back as the two files. The byte
-// layouts themselves are in library_format.h. Pure code: no I/O. Depends on graphic.h.
+// layouts themselves are in library_format.h; the readers here are the reading loop of
+// library_reader.h collecting every problem. Pure code: no I/O. Depends on graphic.h,
+// library_format.h, library_reader.h and problem.h.
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,11 @@
 #pragma once
-// The two clip-art library formats, as byte layouts and record readers shared by the library
-// conversions and the picture export. Print Shop: a name file of 16-byte records and a data file
-// of 572-byte bitmaps (52 rows of 11 bytes, 88 x 52 pixels). PrintMaster/NewsMaster: a name file
-// of 16-byte records and a shape file of self-sized records: a 4-byte header (width in bytes,
-// height in rows, width in pixels as 16-bit little-endian), the bitmap, one trailing byte.
-// No file header, separator or end marker in either. Depends on the files layer only (the record
-// readers take an open file).
+// The byte layouts of the two clip-art library formats, shared by their reading loop
+// (library_reader.h), their readers and writers (libraries.h) and the menu's conversions.
+// Print Shop: a name file of 16-byte records and a data file of 572-byte bitmaps (52 rows of
+// 11 bytes, 88 x 52 pixels). PrintMaster/NewsMaster: a name file of 16-byte records and a shape
+// file of self-sized records: a 4-byte header (width in bytes, height in rows, width in pixels
+// as 16-bit little-endian), the bitmap, one trailing byte. No file header, separator or end
+// marker in either. Pure code: no I/O. Depends on graphic.h.
 
 #include <array>
 #include <cstddef>
@@ -43,11 +43,6 @@ struct ShapeHeader {
   }
   // Standard only when all four bytes equal StandardHeader (11, 52, 88, 0).
   bool IsStandard() const;
-};
-
-struct ShapeRecord {
-  ShapeHeader header;
-  std::string bitmap;  // HeightRows rows of WidthBytes bytes; the trailing byte is dropped
 };
 
 // A standard shape record of 577 bytes: StandardHeader, the 572 bitmap bytes, a byte 0.
