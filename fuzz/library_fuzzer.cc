@@ -1,6 +1,7 @@
 // libFuzzer target over every reader of outside bytes: the two name cleanings, the shape record
 // walk, the readers of the formats layer (both libraries, First Publisher, PNG, PBM) with their
-// writers' round trips, and the four conversions run in-process on a library made of the
+// writers' round trips, the library reading loop stopping at the first problem against the one
+// collecting them all, and the four conversions run in-process on a library made of the
 // input. Besides the sanitizers it checks what a run may leave behind: only the expected target
 // names, library pairs whose two files agree record for record, and pictures whose size
 // matches their header.
@@ -31,6 +32,7 @@
 #include "formats/graphic_names.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
+#include "formats/library_reader.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
 #include "menu/program.h"
@@ -170,6 +172,35 @@ bool SamePixels(const formats::Graphic& a, const formats::Graphic& b) {
   return true;
 }
 
+// The reading loop stopping at the first problem, as the menu reads: the same graphics as the
+// reader that collects every problem (`all`), and that reader's first problem only.
+void FuzzStopAtFirst(formats::LibraryLayout layout, std::string_view names,
+                     std::string_view library, const formats::LibraryContents& all) {
+  formats::BytesSource name_source(names);
+  formats::BytesSource data_source(library);
+  struct CountingStop final : formats::LibraryReader::Reporter {
+    bool Report(const formats::Problem& problem) override {
+      ++reports;
+      first = problem.text;
+      return false;
+    }
+    int reports = 0;
+    std::string first;
+  } reporter;
+  formats::LibraryReader reader(layout, name_source, data_source, reporter);
+  std::size_t count = 0;
+  while (const std::optional<formats::Graphic> graphic = reader.Next()) {
+    Check(count < all.graphics.size() && SameGraphic(*graphic, all.graphics[count]),
+          "stopping at the first problem: a graphic differs");
+    ++count;
+  }
+  Check(count == all.graphics.size(), "stopping at the first problem: graphics left out");
+  Check(!reader.Next(), "stopping at the first problem: a graphic after the end");
+  Check(reporter.reports == (all.problems.empty() ? 0 : 1), "stopping: reported on after a stop");
+  Check(all.problems.empty() || reporter.first == all.problems.front().text,
+        "stopping at the first problem: not the first problem");
+}
+
 // Both library readers on the input, checked against the hand walk, and what they give written
 // back and read again: the same graphics, without a problem.
 void FuzzLibraryReaders(std::string_view names, std::string_view library) {
@@ -180,6 +211,7 @@ void FuzzLibraryReaders(std::string_view names, std::string_view library) {
   Check(print_shop.problems.empty() ==
             (names.size() % kNameBytes == 0 && library.size() == name_records * kPrintShopRecord),
         "Print Shop reader: a problem misjudged");
+  FuzzStopAtFirst(formats::LibraryLayout::kPrintShop, names, library, print_shop);
   const formats::LibraryFiles print_shop_files =
       formats::WritePrintShopLibrary(print_shop.graphics);
   const formats::LibraryContents print_shop_again =
@@ -195,6 +227,7 @@ void FuzzLibraryReaders(std::string_view names, std::string_view library) {
   for (std::size_t i = 0; i < print_master.graphics.size(); ++i) {
     Check(print_master.graphics[i].rows == walked[i].bitmap, "PrintMaster reader: bitmap differs");
   }
+  FuzzStopAtFirst(formats::LibraryLayout::kPrintMaster, names, library, print_master);
   const formats::LibraryFiles print_master_files =
       formats::WritePrintMasterLibrary(print_master.graphics);
   const formats::LibraryContents print_master_again =
