@@ -58,18 +58,7 @@ std::string Renderer::Frame(const TextScreen& screen, std::span<const ScrollReco
   std::string out;
   screen_cursor_ = {screen.cursor_row, std::min(screen.cursor_column, TextScreen::kColumns)};
   if (too_small_) {
-    if (notice_rows_ == 0) {
-      out += "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-      const std::vector<std::string> lines = TooSmallNotice(rows_, columns_);
-      notice_rows_ = std::min(static_cast<int>(lines.size()), rows_);
-      for (int row = 1; row <= notice_rows_; ++row) {
-        out += kCsi;
-        AppendNumber(row, out);
-        out += ";1H";
-        out += lines[static_cast<std::size_t>(row - 1)];
-      }
-      cursor_shown_ = false;
-    }
+    if (notice_rows_ == 0) DrawTooSmallNotice(out);
     return out;
   }
 
@@ -83,7 +72,25 @@ std::string Renderer::Frame(const TextScreen& screen, std::span<const ScrollReco
   } else {
     for (const ScrollRecord& scroll : scrolls) ApplyScroll(scroll, out);
   }
+  DrawChangedCells(screen, out);
+  ShowCursor(screen, out);
+  return out;
+}
 
+void Renderer::DrawTooSmallNotice(std::string& out) {
+  out += "\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  const std::vector<std::string> lines = TooSmallNotice(rows_, columns_);
+  notice_rows_ = std::min(static_cast<int>(lines.size()), rows_);
+  for (int row = 1; row <= notice_rows_; ++row) {
+    out += kCsi;
+    AppendNumber(row, out);
+    out += ";1H";
+    out += lines[static_cast<std::size_t>(row - 1)];
+  }
+  cursor_shown_ = false;
+}
+
+void Renderer::DrawChangedCells(const TextScreen& screen, std::string& out) {
   bool changes = false;
   for (int row = 1; row <= TextScreen::kRows && !changes; ++row) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
@@ -95,21 +102,22 @@ std::string Renderer::Frame(const TextScreen& screen, std::span<const ScrollReco
       }
     }
   }
-  if (changes && cursor_shown_ != false) {
+  if (!changes) return;
+  if (cursor_shown_ != false) {
     // Hidden while cells are drawn, so it does not flit across the screen.
     out += "\x1b[?25l";
     cursor_shown_ = false;
   }
-  if (changes) {
-    for (int row = 1; row <= TextScreen::kRows; ++row) {
-      for (int column = 1; column <= TextScreen::kColumns; ++column) {
-        auto index = static_cast<std::size_t>(Index(row, column));
-        const Cell& cell = screen.at(row, column);
-        if (!known_[index] || shown_[index] != cell) DrawCell(row, column, cell, out);
-      }
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      auto index = static_cast<std::size_t>(Index(row, column));
+      const Cell& cell = screen.at(row, column);
+      if (!known_[index] || shown_[index] != cell) DrawCell(row, column, cell, out);
     }
   }
+}
 
+void Renderer::ShowCursor(const TextScreen& screen, std::string& out) {
   if (screen.cursor_visible) {
     if (cursor_shape_ != screen.cursor_shape) {
       out += ShapeSequence(screen.cursor_shape);
@@ -124,7 +132,6 @@ std::string Renderer::Frame(const TextScreen& screen, std::span<const ScrollReco
     out += "\x1b[?25l";
     cursor_shown_ = false;
   }
-  return out;
 }
 
 void Renderer::ApplyScroll(const ScrollRecord& scroll, std::string& out) {

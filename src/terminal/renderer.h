@@ -54,6 +54,12 @@ class Renderer {
     bool operator==(const Position&) const = default;
   };
 
+  // The frame parts, in the order Frame sends them: the notice in place of the screen on a
+  // terminal too small (drawn once); the changed cells, the cursor hidden while they are drawn;
+  // the cursor's shape, place and visibility.
+  void DrawTooSmallNotice(std::string& out);
+  void DrawChangedCells(const TextScreen& screen, std::string& out);
+  void ShowCursor(const TextScreen& screen, std::string& out);
   void ApplyScroll(const ScrollRecord& scroll, std::string& out);
   void MoveTo(Position target, std::string& out);
   void SetAttribute(std::uint8_t attribute, std::string& out);
