@@ -24,10 +24,10 @@ class Recorder final : public LibraryReader::Reporter {
  public:
   explicit Recorder(bool read_on) : read_on_(read_on) {}
   bool Report(const Problem& problem) override {
-    problems.push_back((problem.in_name_file ? "names: " : "data: ") + problem.text);
+    problems += (problem.in_name_file ? "names: " : "data: ") + problem.text + "\n";
     return read_on_;
   }
-  std::vector<std::string> problems;
+  std::string problems;  // one a line
 
  private:
   bool read_on_;
@@ -35,11 +35,11 @@ class Recorder final : public LibraryReader::Reporter {
 
 struct Reading {
   std::vector<Graphic> graphics;
-  std::vector<std::string> problems;
+  std::string problems;
 };
 
 Reading ReadAll(LibraryLayout layout, const std::string& names, const std::string& data,
-            bool read_on) {
+                bool read_on) {
   BytesSource name_source(names);
   BytesSource data_source(data);
   Recorder recorder(read_on);
@@ -78,36 +78,36 @@ TEST(LibraryReader, StoppingAtTheFirstProblemGivesTheSameGraphics) {
     std::string names;
     std::string data;
     std::size_t graphics;
-    std::vector<std::string> problems;
+    std::string problems;  // one a line
   };
   const LibraryLayout ps = LibraryLayout::kPrintShop;
   const LibraryLayout pm = LibraryLayout::kPrintMaster;
   const Case cases[] = {
-      {"sound", ps, Names(2), PrintShopRecords(2), 2, {}},
+      {"sound", ps, Names(2), PrintShopRecords(2), 2, ""},
       {"cut name record", ps, Names(2) + "ABC", PrintShopRecords(3), 2,
-       {"names: record 3 is cut short: the file ends at byte 35",
-        "names: it names 2 graphics but the data file holds 3"}},
+       "names: record 3 is cut short: the file ends at byte 35\n"
+       "names: it names 2 graphics but the data file holds 3\n"},
       {"cut data record", ps, Names(3), PrintShopRecords(1) + Pattern(100, 9), 1,
-       {"data: record 2 is cut short: the file ends at byte 672"}},
+       "data: record 2 is cut short: the file ends at byte 672\n"},
       {"missing records", ps, Names(4) + "A", PrintShopRecords(2), 2,
-       {"names: record 5 is cut short: the file ends at byte 65",
-        "data: records 3 to 4 are missing: the file ends at byte 1,144"}},
+       "names: record 5 is cut short: the file ends at byte 65\n"
+       "data: records 3 to 4 are missing: the file ends at byte 1,144\n"},
       {"extra records, the last cut", ps, Names(1), PrintShopRecords(2) + "x", 1,
-       {"data: record 3 is cut short: the file ends at byte 1,145",
-        "names: it names 1 graphic but the data file holds 2"}},
+       "data: record 3 is cut short: the file ends at byte 1,145\n"
+       "names: it names 1 graphic but the data file holds 2\n"},
       {"no names", ps, "", PrintShopRecords(1), 0,
-       {"names: it names 0 graphics but the data file holds 1"}},
-      {"sound shapes", pm, Names(2), Shapes(2), 2, {}},
+       "names: it names 0 graphics but the data file holds 1\n"},
+      {"sound shapes", pm, Names(2), Shapes(2), 2, ""},
       {"cut shape header", pm, Names(3), Shapes(2) + Bytes({2, 3}), 2,
-       {"data: record 3 is cut short: the file ends at byte 24"}},
+       "data: record 3 is cut short: the file ends at byte 24\n"},
       {"header asks for more than is left", pm, Names(2),
        Shapes(1) + Bytes({255, 255, 0xF8, 7}) + Pattern(300, 1), 1,
-       {"data: record 2 is cut short: the file ends at byte 315"}},
+       "data: record 2 is cut short: the file ends at byte 315\n"},
       {"missing shape", pm, Names(2), Shapes(1), 1,
-       {"data: record 2 is missing: the file ends at byte 11"}},
+       "data: record 2 is missing: the file ends at byte 11\n"},
       {"extra shapes", pm, Names(1) + "AB", Shapes(3), 1,
-       {"names: record 2 is cut short: the file ends at byte 18",
-        "names: it names 1 graphic but the shape file holds 3"}},
+       "names: record 2 is cut short: the file ends at byte 18\n"
+       "names: it names 1 graphic but the shape file holds 3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,9 +122,7 @@ TEST(LibraryReader, StoppingAtTheFirstProblemGivesTheSameGraphics) {
       EXPECT_EQ(all.graphics[i].rows, first.graphics[i].rows);
       EXPECT_EQ(all.graphics[i].width_pixels, first.graphics[i].width_pixels);
     }
-    const std::vector<std::string> expected_first =
-        c.problems.empty() ? std::vector<std::string>{} : std::vector{c.problems.front()};
-    EXPECT_EQ(first.problems, expected_first);
+    EXPECT_EQ(first.problems, c.problems.substr(0, c.problems.find('\n') + 1));
   }
 }
 
