@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "formats/formats_test_support.h"
 #include "formats/graphic.h"
 #include "formats/pictures.h"
+#include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 
 namespace meldix::formats {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/formats_test_support.h"
 #include "formats/graphic.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
+#include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 
 namespace meldix::formats {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/formats_test_support.h"
 #include "formats/graphic.h"
+#include "support/formats_test_support.h"
 
 namespace meldix::formats {
 namespace {
