@@ -141,5 +141,17 @@ TEST(LibraryReader, ShapesOfEverySizeKeepTheirHeaderAndDropTheTrailingByte) {
   EXPECT_EQ(run.graphics[2].rows, Pattern(65025, 3));
 }
 
+TEST(LibraryReader, AShapeRecordCutAnywhereIsCutShort) {
+  const std::string record = ShapeRecordBytes(2, 3, 16, Pattern(6, 1));
+  for (std::size_t length = 1; length < record.size(); ++length) {
+    SCOPED_TRACE(length);
+    const Reading reading = ReadAll(LibraryLayout::kPrintMaster, Names(1), record.substr(0, length),
+                                    /*read_on=*/true);
+    EXPECT_TRUE(reading.graphics.empty());
+    EXPECT_EQ(reading.problems, "data: record 1 is cut short: the file ends at byte " +
+                                    std::to_string(length) + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace meldix::formats
