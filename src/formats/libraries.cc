@@ -67,9 +67,15 @@ std::string NameRecord(std::string_view name_file, std::size_t index) {
 }  // namespace
 
 LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_view data_file) {
+  return ReadPrintShopLibraryAt(name_file, data_file, 0);
+}
+
+LibraryContents ReadPrintShopLibraryAt(std::string_view name_file, std::string_view whole_file,
+                                       std::size_t first_record_offset) {
+  const std::string_view data_file = whole_file.substr(first_record_offset);
   const std::size_t names = name_file.size() / kNameRecordBytes;
   const Walk walk{data_file.size() / kPrintShopRecordBytes,
-                  data_file.size() % kPrintShopRecordBytes != 0, data_file.size()};
+                  data_file.size() % kPrintShopRecordBytes != 0, whole_file.size()};
   LibraryContents contents;
   const std::size_t count = walk.whole_records < names ? walk.whole_records : names;
   contents.graphics.reserve(count);
