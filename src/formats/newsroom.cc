@@ -184,9 +184,8 @@ Read<Graphic> ReadNewsroom(std::string_view bytes) {
 }
 
 NewsroomSize NewsroomMostSize(NewsroomPlatform platform, NewsroomKind kind) {
-  const bool apple = platform == NewsroomPlatform::kApple2;
-  if (kind == NewsroomKind::kBanner) return {apple ? 245 : 240, 80};
-  return {231, apple ? 168 : 148};
+  if (kind == NewsroomKind::kBanner) return {240, 80};
+  return {231, platform == NewsroomPlatform::kApple2 ? 168 : 148};
 }
 
 bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {

@@ -27,8 +27,9 @@
 //   ink             0 = black ink, 1 = white paper    the same
 //
 // Dots of a row's last byte past the frame's right edge are padding, written as paper.
-// Sizes met: Apple II banners 245 x 80 (frame x 7-246, y 43-122), Apple II photos up to
-// 231 x 168; C64 banners 240 x 80 (frame x 8-247), C64 photos of 231 x 148 (frame x 8-238).
+// Sizes met: every Apple II banner has the frame x 7-246, y 43-122, a picture of 240 x 80
+// stored in 35 bytes (245 dots) a row; Apple II photos up to 231 x 168; C64 banners of 240 x 80
+// (frame x 8-247, 30 bytes a row), C64 photos of 231 x 148 (frame x 8-238, 29 bytes a row).
 
 #include <cstddef>
 #include <optional>
@@ -82,7 +83,9 @@ int IdentifyNewsroom(std::string_view bytes, std::string_view file_name);
 //   "the byte before the bitmap (byte 2,005) is 0, not the 255 that ends the clip history"
 Read<Graphic> ReadNewsroom(std::string_view bytes);
 
-// The largest picture a kind holds on a platform; a banner is exactly that size.
+// The largest picture a kind holds on a platform; a banner is exactly that size: 240 x 80 on
+// both (the Apple II banner's "245 x 80" counts the dots its 35 bytes a row store, past the
+// frame); a photo 231 x 168 on the Apple II, 231 x 148 on the C64 (the largest known to load).
 struct NewsroomSize {
   int width = 0;
   int height = 0;
