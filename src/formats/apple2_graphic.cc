@@ -41,9 +41,8 @@ bool SizeRead(std::string_view bytes) {
 
 bool IsApple2GraphicType(ProdosType type) {
   if (type == kGsSingleColourType) return true;
-  return type.file_type == kProdosBinType &&
-         (type.aux_type == 0x4800 || type.aux_type == 0x5800 || type.aux_type == 0x6800 ||
-          type.aux_type == 0x7800);
+  return type.file_type == kProdosBinType && (type.aux_type == 0x4800 || type.aux_type == 0x5800 ||
+                                              type.aux_type == 0x6800 || type.aux_type == 0x7800);
 }
 
 int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name) {
@@ -65,8 +64,7 @@ Read<Graphic> ReadApple2Graphic(std::string_view bytes) {
                                 WithThousands(first) + " is " +
                                 std::to_string(static_cast<std::uint8_t>(bytes[first]))};
     }
-  } else if (bytes.size() != kApple2GraphicBytes &&
-             bytes.size() != kApple2PaddedGraphicBytes) {
+  } else if (bytes.size() != kApple2GraphicBytes && bytes.size() != kApple2PaddedGraphicBytes) {
     return {std::nullopt, "the file holds " + WithThousands(bytes.size()) +
                               " bytes; an Apple II Print Shop graphic holds 572 (or 576, or 640 "
                               "ending in zeros)"};

@@ -78,10 +78,18 @@ TEST(Apple2GraphicTest, TellsItBySizeAndTypeSuffix) {
     int confidence;
   };
   const Case cases[] = {
-      {572, "PS.MR.SUN#065800", 100}, {572, "MR.SUN#064800", 100}, {576, "MR.SUN#067800", 100},
-      {640, "BORIS#f8c313", 100},     {1716, "BORIS#f8c313", 50},  {572, "BORIS#f8c311", 0},
-      {572, "BORIS#064000", 0},       {572, "BORIS#f8c323", 0},    {640, "BORIS", 40},
-      {576, "BORIS", 30},             {572, "BORIS", 10},          {573, "BORIS", 0},
+      {572, "PS.MR.SUN#065800", 100},
+      {572, "MR.SUN#064800", 100},
+      {576, "MR.SUN#067800", 100},
+      {640, "BORIS#f8c313", 100},
+      {1716, "BORIS#f8c313", 50},
+      {572, "BORIS#f8c311", 0},
+      {572, "BORIS#064000", 0},
+      {572, "BORIS#f8c323", 0},
+      {640, "BORIS", 40},
+      {576, "BORIS", 30},
+      {572, "BORIS", 10},
+      {573, "BORIS", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.size));
@@ -100,9 +108,9 @@ TEST(Apple2GraphicTest, APrintShopRecordMakesTheSame572Bytes) {
   EXPECT_EQ(written, record);
   const Read<Graphic> read = ReadApple2Graphic(written);
   ASSERT_TRUE(read.image);
-  EXPECT_EQ(WritePrintShopLibrary({PrintShopGraphic(std::string(16, 'A'), read.image->rows)})
-                .data_file,
-            record);
+  EXPECT_EQ(
+      WritePrintShopLibrary({PrintShopGraphic(std::string(16, 'A'), read.image->rows)}).data_file,
+      record);
 }
 
 TEST(Apple2GraphicTest, NamesComeFromAndGoToTheFileName) {

@@ -96,7 +96,8 @@ Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palett
       const std::size_t pixel = static_cast<std::size_t>(y) * width + x;
       std::array<int, 3> value{};
       for (std::size_t c = 0; c < 3; ++c) {
-        value[c] = std::clamp(raster.rgb[3 * pixel + c] + (diffuse ? current[x + 1][c] : 0), 0, 255);
+        value[c] =
+            std::clamp(raster.rgb[3 * pixel + c] + (diffuse ? current[x + 1][c] : 0), 0, 255);
       }
       const std::uint8_t chosen = Nearest(palette, value[0], value[1], value[2]);
       graphic.colours[pixel] = chosen;

@@ -41,8 +41,8 @@ TEST(ColourTest, ThresholdMakesInkOfTheDarkColours) {
     std::string row;
   };
   const Case cases[] = {
-      {0, "........"},   {77, ".#.....#"},  {128, ".###...#"},
-      {152, ".###..##"}, {221, ".###.###"}, {248, ".#######"}, {256, "########"},
+      {0, "........"},   {77, ".#.....#"},  {128, ".###...#"}, {152, ".###..##"},
+      {221, ".###.###"}, {248, ".#######"}, {256, "########"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threshold);
@@ -65,7 +65,8 @@ RgbRaster Flat(int width, int height, std::uint8_t red, std::uint8_t green, std:
 }
 
 TEST(ColourTest, MapsEachPixelToTheNearestColour) {
-  const RgbRaster raster{5, 1, {250, 250, 10, 10, 10, 200, 200, 90, 20, 190, 10, 180, 250, 250, 250}};
+  const RgbRaster raster{
+      5, 1, {250, 250, 10, 10, 10, 200, 200, 90, 20, 190, 10, 180, 250, 250, 250}};
   const Graphic graphic = ToPalette(raster, kPrintShopGsPalette, false);
   EXPECT_EQ(graphic.colours, (std::vector<std::uint8_t>{4, 1, 6, 3, 0}));
   EXPECT_EQ(graphic.palette.data(), kPrintShopGsPalette.data());

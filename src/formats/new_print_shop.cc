@@ -23,8 +23,7 @@ std::size_t Count(std::string_view pog_bytes) {
 bool HasPogExtension(std::string_view file_name) {
   constexpr std::string_view kExtension = ".POG";
   return file_name.size() >= kExtension.size() &&
-         base::StartsWithNoCase(file_name.substr(file_name.size() - kExtension.size()),
-                                kExtension);
+         base::StartsWithNoCase(file_name.substr(file_name.size() - kExtension.size()), kExtension);
 }
 
 std::string GraphicsText(std::size_t count) {
@@ -35,10 +34,10 @@ std::string GraphicsText(std::size_t count) {
 
 int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name) {
   const bool extension = HasPogExtension(file_name);
-  const bool content = pog_bytes.size() >= kNewPrintShopHeaderBytes &&
-                       (pog_bytes.size() - kNewPrintShopHeaderBytes) % kPrintShopRecordBytes == 0 &&
-                       Count(pog_bytes) ==
-                           (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
+  const bool content =
+      pog_bytes.size() >= kNewPrintShopHeaderBytes &&
+      (pog_bytes.size() - kNewPrintShopHeaderBytes) % kPrintShopRecordBytes == 0 &&
+      Count(pog_bytes) == (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
   if (content) return extension ? 100 : 90;
   return extension ? 40 : 0;
 }
@@ -50,16 +49,14 @@ LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_
                                             " bytes, fewer than the 10 of its header"});
     return contents;
   }
-  LibraryContents contents =
-      ReadPrintShopLibraryAt(pnm_bytes, pog_bytes, kNewPrintShopHeaderBytes);
+  LibraryContents contents = ReadPrintShopLibraryAt(pnm_bytes, pog_bytes, kNewPrintShopHeaderBytes);
   const std::size_t count = Count(pog_bytes);
-  const std::size_t records =
-      (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
+  const std::size_t records = (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
   if (count != records) {
-    contents.problems.insert(contents.problems.begin(),
-                             {false, "the header says " + GraphicsText(count) +
-                                         " (bytes 8-9) but the file holds " +
-                                         WithThousands(records)});
+    contents.problems.insert(
+        contents.problems.begin(),
+        {false, "the header says " + GraphicsText(count) + " (bytes 8-9) but the file holds " +
+                    WithThousands(records)});
   }
   return contents;
 }

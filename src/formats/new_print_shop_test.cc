@@ -50,14 +50,22 @@ TEST(NewPrintShopTest, ReportsTheHeaderAndRecordsWithOffsetsOfTheWholeFile) {
   };
   const std::string two_names = Name("A") + Name("B");
   const Case cases[] = {
-      {"too short", "\x01\x02\x03\x04\x05\x06", 0,
+      {"too short",
+       "\x01\x02\x03\x04\x05\x06",
+       0,
        {"the file holds 6 bytes, fewer than the 10 of its header"}},
-      {"count too high", Pog(3, Record('\x11') + Record('\x22')), 2,
+      {"count too high",
+       Pog(3, Record('\x11') + Record('\x22')),
+       2,
        {"the header says 3 graphics (bytes 8-9) but the file holds 2"}},
-      {"cut short", Pog(2, Record('\x11') + Record('\x22').substr(0, 100)), 1,
+      {"cut short",
+       Pog(2, Record('\x11') + Record('\x22').substr(0, 100)),
+       1,
        {"the header says 2 graphics (bytes 8-9) but the file holds 1",
         "record 2 is cut short: the file ends at byte 682"}},
-      {"a record short of the names", Pog(1, Record('\x11')), 1,
+      {"a record short of the names",
+       Pog(1, Record('\x11')),
+       1,
        {"record 2 is missing: the file ends at byte 582"}},
   };
   for (const Case& c : cases) {
@@ -77,10 +85,14 @@ TEST(NewPrintShopTest, TellsItByLengthAndCountThenByName) {
     int confidence;
   };
   const Case cases[] = {
-      {Pog(1, Record('\0')), "ANIMALS.POG", 100}, {Pog(1, Record('\0')), "animals.pog", 100},
-      {Pog(1, Record('\0')), "ANIMALS", 90},      {Pog(0, ""), "EMPTY.POG", 100},
-      {Pog(2, Record('\0')), "ANIMALS.POG", 40},  {Pog(2, Record('\0')), "ANIMALS", 0},
-      {"\x01\x02", "ANIMALS.POG", 40},            {Record('\0'), "ANIMALS.DAT", 0},
+      {Pog(1, Record('\0')), "ANIMALS.POG", 100},
+      {Pog(1, Record('\0')), "animals.pog", 100},
+      {Pog(1, Record('\0')), "ANIMALS", 90},
+      {Pog(0, ""), "EMPTY.POG", 100},
+      {Pog(2, Record('\0')), "ANIMALS.POG", 40},
+      {Pog(2, Record('\0')), "ANIMALS", 0},
+      {"\x01\x02", "ANIMALS.POG", 40},
+      {Record('\0'), "ANIMALS.DAT", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.pog.size()));

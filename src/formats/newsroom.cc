@@ -29,9 +29,7 @@ constexpr std::size_t kMostAppleNameBytes = 30;
 constexpr std::size_t kMostC64NameBytes = 16;
 constexpr std::size_t kNamePrefixBytes = 3;  // "PH." or "BN."
 
-int DotsAByte(NewsroomPlatform platform) {
-  return platform == NewsroomPlatform::kApple2 ? 7 : 8;
-}
+int DotsAByte(NewsroomPlatform platform) { return platform == NewsroomPlatform::kApple2 ? 7 : 8; }
 
 std::string_view PlatformTitle(NewsroomPlatform platform) {
   return platform == NewsroomPlatform::kApple2 ? "the Apple II" : "the C64";
@@ -59,8 +57,7 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
   }
   const std::string_view body = bytes.substr(prefix_bytes);
   const std::size_t length = At(body, 0) | (std::size_t{At(body, 1)} << 8);
-  NewsroomLayout layout{platform, prefix_bytes, At(body, 2), At(body, 3), At(body, 4),
-                        At(body, 5)};
+  NewsroomLayout layout{platform, prefix_bytes, At(body, 2), At(body, 3), At(body, 4), At(body, 5)};
   if (layout.y1 > layout.y2) {
     return "the frame's rows run backwards: y1 (byte " + byte_text(2) + ") is " +
            std::to_string(layout.y1) + " and y2 (byte " + byte_text(3) + ") is " +
@@ -76,8 +73,8 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
   const std::string length_field = "the bitmap's length (bytes " + byte_text(0) + "-" +
                                    byte_text(1) + ") is " + WithThousands(length);
   if (length != needed) {
-    return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) +
-           " x " + std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
+    return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
+           std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
            std::string(PlatformTitle(platform)) + " holds " + WithThousands(needed) + " (" +
            std::to_string(row_bytes) + " bytes a row)";
   }

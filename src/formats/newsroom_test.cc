@@ -50,8 +50,11 @@ TEST(NewsroomTest, ReadsEachPlatformsLayout) {
        NewsroomPlatform::kApple2, 4, kApplePicture},
       {"C64", C64Photo(), NewsroomPlatform::kCommodore64, 2, kC64Picture},
       // 16 dots: 2 bytes a row on the C64, 3 on the Apple II.
-      {"C64 without its prefix", Bytes({2, 0, 0, 0, 8, 23, 0x00, 0xFF, 0x7F, 0xFE}),
-       NewsroomPlatform::kCommodore64, 0, {"#..............#"}},
+      {"C64 without its prefix",
+       Bytes({2, 0, 0, 0, 8, 23, 0x00, 0xFF, 0x7F, 0xFE}),
+       NewsroomPlatform::kCommodore64,
+       0,
+       {"#..............#"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,16 +87,19 @@ TEST(NewsroomTest, WritesTheSizesMet) {
     std::string header;  // after the prefix: L, y1, y2, x1, x2
   };
   const Case cases[] = {
-      {NewsroomPlatform::kApple2, NewsroomKind::kBanner, 240, 80, Bytes({0xF0, 0x0A, 43, 122, 7, 246})},
-      {NewsroomPlatform::kApple2, NewsroomKind::kPhoto, 231, 168, Bytes({0xA8, 0x15, 0, 167, 7, 237})},
-      {NewsroomPlatform::kCommodore64, NewsroomKind::kBanner, 240, 80, Bytes({0x60, 0x09, 0, 79, 8, 247})},
-      {NewsroomPlatform::kCommodore64, NewsroomKind::kPhoto, 231, 148, Bytes({0xC4, 0x10, 0, 147, 8, 238})},
+      {NewsroomPlatform::kApple2, NewsroomKind::kBanner, 240, 80,
+       Bytes({0xF0, 0x0A, 43, 122, 7, 246})},
+      {NewsroomPlatform::kApple2, NewsroomKind::kPhoto, 231, 168,
+       Bytes({0xA8, 0x15, 0, 167, 7, 237})},
+      {NewsroomPlatform::kCommodore64, NewsroomKind::kBanner, 240, 80,
+       Bytes({0x60, 0x09, 0, 79, 8, 247})},
+      {NewsroomPlatform::kCommodore64, NewsroomKind::kPhoto, 231, 148,
+       Bytes({0xC4, 0x10, 0, 147, 8, 238})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    Graphic graphic = meldix::testing::PatternGraphic(
-        std::vector<std::string>(static_cast<std::size_t>(c.height),
-                                 std::string(static_cast<std::size_t>(c.width), '.')));
+    Graphic graphic = meldix::testing::PatternGraphic(std::vector<std::string>(
+        static_cast<std::size_t>(c.height), std::string(static_cast<std::size_t>(c.width), '.')));
     for (int y = 0; y < c.height; ++y) {
       const auto x = static_cast<std::size_t>((y * 7) % c.width);
       graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes + x / 8] |=
@@ -131,8 +137,9 @@ TEST(NewsroomTest, RefusesWithWhatIsWrongAndWhere) {
   ExpectRefusals(
       ReadNewsroom,
       {
-          {Bytes({4, 0, 0, 1, 7}), "the file holds 5 bytes, too few for a Newsroom header of 6 "
-                                   "after a prefix of 0"},
+          {Bytes({4, 0, 0, 1, 7}),
+           "the file holds 5 bytes, too few for a Newsroom header of 6 "
+           "after a prefix of 0"},
           {Bytes({0x00, 0xA0, 4, 0, 1}),
            "the file holds 5 bytes, too few for a Newsroom header of 6 after a prefix of 2"},
           {Bytes({0xF0, 0x0A, 122, 43, 7, 246, 0x00, 0xFF}),
@@ -159,9 +166,9 @@ TEST(NewsroomTest, TellsItByContentThenByName) {
     int confidence;
   };
   const Case cases[] = {
-      {ApplePhoto(), "PH.EAGLE", 100},  {C64Photo(), "bn.news", 100},
-      {ApplePhoto(), "EAGLE", 80},      {Bytes({1, 2, 3}), "PH.EAGLE", 40},
-      {Bytes({1, 2, 3}), "EAGLE", 0},   {ApplePhoto(), "disk/BN.EAGLE", 100},
+      {ApplePhoto(), "PH.EAGLE", 100},   {C64Photo(), "bn.news", 100},
+      {ApplePhoto(), "EAGLE", 80},       {Bytes({1, 2, 3}), "PH.EAGLE", 40},
+      {Bytes({1, 2, 3}), "EAGLE", 0},    {ApplePhoto(), "disk/BN.EAGLE", 100},
       {Bytes({1, 2, 3}), "PN.STORY", 0},
   };
   for (const Case& c : cases) {

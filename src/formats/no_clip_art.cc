@@ -13,12 +13,9 @@
 #include "formats/prodos_type.h"
 
 namespace meldix::formats {
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-std::optional<std::string> DescribeNoClipArt(std::string_view bytes,
-                                             std::string_view file_name) {
+std::optional<std::string> DescribeNoClipArt(std::string_view bytes, std::string_view file_name) {
   const ProdosName split = SplitProdosName(file_name);
   if (base::StartsWithNoCase(split.name, "PN.")) return "a Newsroom text panel";
   if (base::StartsWithNoCase(split.name, "PG.")) return "a Newsroom page layout";

@@ -17,10 +17,10 @@ namespace {
 // all three (black), pixel 87 of row 51 yellow.
 std::string ThreePixels() {
   std::string bytes(1716, '\0');
-  bytes[0] = '\xA0';        // yellow: pixels 0 and 2
-  bytes[572] = '\xA0';      // magenta: pixels 0 and 2
-  bytes[1144] = '\x60';     // cyan: pixels 1 and 2
-  bytes[571] = '\x01';      // yellow: pixel 87 of row 51
+  bytes[0] = '\xA0';     // yellow: pixels 0 and 2
+  bytes[572] = '\xA0';   // magenta: pixels 0 and 2
+  bytes[1144] = '\x60';  // cyan: pixels 1 and 2
+  bytes[571] = '\x01';   // yellow: pixel 87 of row 51
   return bytes;
 }
 
@@ -32,10 +32,10 @@ TEST(PrintShopGsTest, ReadsThePlanesAsPaletteIndices) {
   EXPECT_EQ(graphic.height_rows, 52);
   ASSERT_TRUE(graphic.IsColour());
   EXPECT_EQ(graphic.palette.data(), kPrintShopGsPalette.data());
-  EXPECT_EQ(graphic.ColourIndex(0, 0), 6);  // orange
-  EXPECT_EQ(graphic.ColourIndex(1, 0), 1);  // blue
-  EXPECT_EQ(graphic.ColourIndex(2, 0), 7);  // black
-  EXPECT_EQ(graphic.ColourIndex(3, 0), 0);  // white
+  EXPECT_EQ(graphic.ColourIndex(0, 0), 6);    // orange
+  EXPECT_EQ(graphic.ColourIndex(1, 0), 1);    // blue
+  EXPECT_EQ(graphic.ColourIndex(2, 0), 7);    // black
+  EXPECT_EQ(graphic.ColourIndex(3, 0), 0);    // white
   EXPECT_EQ(graphic.ColourIndex(87, 51), 4);  // yellow
   // The ink monochrome readers see: blue and black fall below the threshold, orange and
   // yellow do not.
@@ -83,7 +83,7 @@ TEST(PrintShopGsTest, WritesAnotherPaletteByItsNearestColours) {
   graphic.colours[1] = 1;
   ASSERT_TRUE(FitsPrintShopGs(graphic));
   std::string expected(1716, '\0');
-  expected[0] = '\x40';    // orange: yellow and magenta
+  expected[0] = '\x40';  // orange: yellow and magenta
   expected[572] = '\x40';
   EXPECT_EQ(WritePrintShopGs(graphic), expected);
 }
