@@ -19,6 +19,10 @@
 namespace meldix::formats {
 
 inline constexpr std::size_t kNewPrintShopHeaderBytes = 10;
+// Why no New Print Shop library is written, for the usage error that asks for one.
+inline constexpr std::string_view kNewPrintShopNotWritten =
+    "New Print Shop libraries are read only: the first 8 bytes of a .POG file are not known, "
+    "so a file written could not be trusted to load";
 
 // How sure it is that `pog_bytes` called `file_name` are a `.POG` file, 0-100: 90 when the
 // length is 10 more than a multiple of 572 and the count agrees, 100 with the extension
