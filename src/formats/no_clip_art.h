@@ -13,6 +13,7 @@
 //   name beginning `PN.` (either case)             The Newsroom text panel
 //   name beginning `PG.` (either case)             The Newsroom page layout
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
