@@ -2,6 +2,7 @@
 // Byte-string rules shared by the files and formats layers: ASCII case and the drive prefix of a
 // DOS name. Pure code on bytes; depends on the standard library only.
 
+#include <cstddef>
 #include <string_view>
 
 namespace meldix::base {
@@ -12,6 +13,15 @@ constexpr char AsciiUpper(char byte) {
 }
 constexpr char AsciiLower(char byte) {
   return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// True when `text` begins with `prefix`, ASCII letters compared without case.
+constexpr bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
+  }
+  return true;
 }
 
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").

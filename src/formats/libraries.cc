@@ -1,6 +1,7 @@
 #include "formats/libraries.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +21,11 @@ constexpr int kMostWidthPixels = 65535;
 
 // Every graphic and every problem of the pair, through the one reading loop.
 LibraryContents ReadLibrary(LibraryLayout layout, std::string_view name_file,
-                            std::string_view data_file) {
+                            std::string_view data_file, std::uint64_t data_offset = 0) {
   BytesSource names(name_file);
   BytesSource data(data_file);
   CollectProblems reporter;
-  LibraryReader reader(layout, names, data, reporter);
+  LibraryReader reader(layout, names, data, reporter, data_offset);
   LibraryContents contents;
   while (std::optional<Graphic> graphic = reader.Next()) {
     contents.graphics.push_back(std::move(*graphic));
@@ -36,7 +37,13 @@ LibraryContents ReadLibrary(LibraryLayout layout, std::string_view name_file,
 }  // namespace
 
 LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_view data_file) {
-  return ReadLibrary(LibraryLayout::kPrintShop, name_file, data_file);
+  return ReadPrintShopLibraryAt(name_file, data_file, 0);
+}
+
+LibraryContents ReadPrintShopLibraryAt(std::string_view name_file, std::string_view data_file,
+                                       std::size_t first_record_offset) {
+  return ReadLibrary(LibraryLayout::kPrintShop, name_file, data_file.substr(first_record_offset),
+                     first_record_offset);
 }
 
 bool FitsPrintShop(const Graphic& graphic) {

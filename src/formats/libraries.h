@@ -5,6 +5,7 @@
 // library_reader.h collecting every problem. Pure code: no I/O. Depends on graphic.h,
 // library_format.h, library_reader.h and problem.h.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ struct LibraryFiles {
 
 // Print Shop: 16-byte names, 572-byte bitmaps of 88 x 52 pixels.
 LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_view data_file);
+// The same with the data file's records beginning `first_record_offset` bytes into it (the
+// bytes before are a header its caller reads); the problems count bytes of the whole file.
+// REQUIRES: first_record_offset <= data_file.size().
+LibraryContents ReadPrintShopLibraryAt(std::string_view name_file, std::string_view data_file,
+                                       std::size_t first_record_offset);
 // True when the graphic is 88 x 52 with 11 bytes a row.
 bool FitsPrintShop(const Graphic& graphic);
 // REQUIRES: FitsPrintShop for every graphic; each name 16 bytes.

@@ -41,8 +41,8 @@ std::uint64_t BytesSource::Skip(std::uint64_t count) {
 }
 
 LibraryReader::LibraryReader(LibraryLayout layout, RecordSource& names, RecordSource& data,
-                             Reporter& reporter)
-    : layout_(layout), names_(names), data_(data), reporter_(reporter) {}
+                             Reporter& reporter, std::uint64_t data_offset)
+    : layout_(layout), names_(names), data_(data), reporter_(reporter), data_bytes_(data_offset) {}
 
 std::optional<Graphic> LibraryReader::Next() {
   if (finished_) return std::nullopt;

@@ -57,7 +57,10 @@ class LibraryReader {
   };
 
   // Reads `names` and `data` from where they stand. All three must outlive the reader.
-  LibraryReader(LibraryLayout layout, RecordSource& names, RecordSource& data, Reporter& reporter);
+  // `data_offset` is where `data` begins in its file (the bytes before are a header its caller
+  // reads), so that the problems count bytes of the whole file.
+  LibraryReader(LibraryLayout layout, RecordSource& names, RecordSource& data, Reporter& reporter,
+                std::uint64_t data_offset = 0);
 
   // The next graphic that both files hold whole, in library order, named as stored (the
   // 16-byte record, uncleaned); a shape keeps the size its header gives, its trailing byte

@@ -1,0 +1,86 @@
+// The Apple II Print Shop graphic: reader, writer and names.
+
+#include "formats/apple2_graphic.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/graphic.h"
+#include "formats/library_format.h"
+#include "formats/pictures.h"
+#include "formats/problem.h"
+#include "formats/prodos_type.h"
+
+namespace meldix::formats {
+namespace {
+
+// The first byte after the bitmap of a 640-byte file that is not zero, or npos.
+std::size_t FirstNonZeroPadding(std::string_view bytes) {
+  for (std::size_t i = kApple2GraphicBytes; i < bytes.size(); ++i) {
+    if (bytes[i] != '\0') return i;
+  }
+  return std::string_view::npos;
+}
+
+bool HasDos33Prefix(std::string_view bytes) {
+  return bytes.size() == kDos33PrefixBytes + kApple2GraphicBytes &&
+         static_cast<std::uint8_t>(bytes[2]) == (kApple2GraphicBytes & 0xFF) &&
+         static_cast<std::uint8_t>(bytes[3]) == (kApple2GraphicBytes >> 8);
+}
+
+bool SizeRead(std::string_view bytes) {
+  return bytes.size() == kApple2GraphicBytes || bytes.size() == kApple2PaddedGraphicBytes ||
+         (bytes.size() == kGsSingleColourGraphicBytes &&
+          FirstNonZeroPadding(bytes) == std::string_view::npos);
+}
+
+}  // namespace
+
+bool IsApple2GraphicType(ProdosType type) {
+  if (type == kGsSingleColourType) return true;
+  return type.file_type == kProdosBinType && (type.aux_type == 0x4800 || type.aux_type == 0x5800 ||
+                                              type.aux_type == 0x6800 || type.aux_type == 0x7800);
+}
+
+int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name) {
+  const ProdosName split = SplitProdosName(file_name);
+  if (split.type) {
+    if (!IsApple2GraphicType(*split.type)) return 0;
+    return SizeRead(bytes) ? 100 : 50;
+  }
+  if (!SizeRead(bytes)) return 0;
+  if (bytes.size() == kGsSingleColourGraphicBytes) return 40;
+  return bytes.size() == kApple2PaddedGraphicBytes ? 30 : 10;
+}
+
+Read<Graphic> ReadApple2Graphic(std::string_view bytes) {
+  if (bytes.size() == kGsSingleColourGraphicBytes) {
+    const std::size_t first = FirstNonZeroPadding(bytes);
+    if (first != std::string_view::npos) {
+      return {std::nullopt, "the file holds 640 bytes but they do not end in 68 zero bytes: byte " +
+                                WithThousands(first) + " is " +
+                                std::to_string(static_cast<std::uint8_t>(bytes[first]))};
+    }
+  } else if (bytes.size() != kApple2GraphicBytes && bytes.size() != kApple2PaddedGraphicBytes) {
+    return {std::nullopt, "the file holds " + WithThousands(bytes.size()) +
+                              " bytes; an Apple II Print Shop graphic holds 572 (or 576, or 640 "
+                              "ending in zeros)"};
+  }
+  const std::size_t start = HasDos33Prefix(bytes) ? kDos33PrefixBytes : 0;
+  return {PrintShopGraphic("", std::string(bytes.substr(start, kApple2GraphicBytes))), {}};
+}
+
+std::string WriteApple2Graphic(const Graphic& graphic) { return graphic.rows; }
+
+std::string Apple2GraphicName(std::string_view file_name) {
+  return std::string(SplitProdosName(file_name).name);
+}
+
+std::string Apple2GraphicFileName(std::string_view name, int number) {
+  return ProdosFileStem(name, number) + ProdosSuffix(kApple2GraphicType);
+}
+
+}  // namespace meldix::formats

@@ -1,0 +1,125 @@
+// Colour graphics: luminance, threshold to ink, and mapping to a palette.
+
+#include "formats/colour.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "formats/graphic.h"
+#include "formats/raster.h"
+
+namespace meldix::formats {
+namespace {
+
+double Linear(std::uint8_t encoded) {
+  const double value = encoded / 255.0;
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double Encoded(double linear) {
+  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+std::uint8_t Nearest(std::span<const PaletteColour> palette, int red, int green, int blue) {
+  std::uint8_t best = 0;
+  int best_distance = std::numeric_limits<int>::max();
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const int dr = red - palette[i].red;
+    const int dg = green - palette[i].green;
+    const int db = blue - palette[i].blue;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = static_cast<std::uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::uint8_t NearestColour(std::span<const PaletteColour> palette, PaletteColour colour) {
+  return Nearest(palette, colour.red, colour.green, colour.blue);
+}
+
+int Luminance(PaletteColour colour) {
+  const double linear =
+      0.2126 * Linear(colour.red) + 0.7152 * Linear(colour.green) + 0.0722 * Linear(colour.blue);
+  return static_cast<int>(std::lround(255 * Encoded(linear)));
+}
+
+GreyRaster LuminanceRaster(const Graphic& graphic) {
+  if (!graphic.IsColour()) return ToGrey(graphic);
+  std::array<std::uint8_t, 256> luminance{};
+  for (std::size_t i = 0; i < graphic.palette.size() && i < luminance.size(); ++i) {
+    luminance[i] = static_cast<std::uint8_t>(Luminance(graphic.palette[i]));
+  }
+  GreyRaster raster;
+  raster.width = graphic.width_pixels;
+  raster.height = graphic.height_rows;
+  raster.luminance.reserve(graphic.colours.size());
+  for (const std::uint8_t index : graphic.colours) raster.luminance.push_back(luminance[index]);
+  return raster;
+}
+
+Graphic ThresholdColour(const Graphic& graphic, int threshold) {
+  if (!graphic.IsColour()) return graphic;
+  Graphic mono = Threshold(LuminanceRaster(graphic), threshold);
+  mono.name = graphic.name;
+  return mono;
+}
+
+void SetInkFromColours(Graphic& graphic) {
+  const Graphic mono = Threshold(LuminanceRaster(graphic), kDefaultThreshold);
+  graphic.row_bytes = mono.row_bytes;
+  graphic.rows = mono.rows;
+}
+
+Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palette, bool diffuse) {
+  Graphic graphic;
+  graphic.width_pixels = raster.width;
+  graphic.height_rows = raster.height;
+  graphic.palette = palette;
+  const auto width = static_cast<std::size_t>(raster.width);
+  graphic.colours.resize(width * static_cast<std::size_t>(raster.height));
+  // The error of each channel carried to this row and the next, one spare place at each end.
+  std::vector<std::array<int, 3>> current(width + 2, {0, 0, 0});
+  std::vector<std::array<int, 3>> next(width + 2, {0, 0, 0});
+  for (int y = 0; y < raster.height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t pixel = static_cast<std::size_t>(y) * width + x;
+      std::array<int, 3> value{};
+      for (std::size_t c = 0; c < 3; ++c) {
+        value[c] =
+            std::clamp(raster.rgb[3 * pixel + c] + (diffuse ? current[x + 1][c] : 0), 0, 255);
+      }
+      const std::uint8_t chosen = Nearest(palette, value[0], value[1], value[2]);
+      graphic.colours[pixel] = chosen;
+      if (!diffuse) continue;
+      const std::array<int, 3> made{palette[chosen].red, palette[chosen].green,
+                                    palette[chosen].blue};
+      for (std::size_t c = 0; c < 3; ++c) {
+        const int error = value[c] - made[c];
+        const int right = error * 7 / 16;
+        const int below_left = error * 3 / 16;
+        const int below = error * 5 / 16;
+        current[x + 2][c] += right;
+        next[x][c] += below_left;
+        next[x + 1][c] += below;
+        next[x + 2][c] += error - right - below_left - below;
+      }
+    }
+    current.swap(next);
+    std::fill(next.begin(), next.end(), std::array<int, 3>{0, 0, 0});
+  }
+  SetInkFromColours(graphic);
+  return graphic;
+}
+
+}  // namespace meldix::formats

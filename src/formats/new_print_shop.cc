@@ -1,0 +1,64 @@
+// The New Print Shop's libraries: identification and the reader.
+
+#include "formats/new_print_shop.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "formats/libraries.h"
+#include "formats/library_format.h"
+#include "formats/problem.h"
+
+namespace meldix::formats {
+namespace {
+
+std::size_t Count(std::string_view pog_bytes) {
+  return static_cast<std::uint8_t>(pog_bytes[8]) |
+         (std::size_t{static_cast<std::uint8_t>(pog_bytes[9])} << 8);
+}
+
+bool HasPogExtension(std::string_view file_name) {
+  constexpr std::string_view kExtension = ".POG";
+  return file_name.size() >= kExtension.size() &&
+         base::StartsWithNoCase(file_name.substr(file_name.size() - kExtension.size()), kExtension);
+}
+
+std::string GraphicsText(std::size_t count) {
+  return WithThousands(count) + (count == 1 ? " graphic" : " graphics");
+}
+
+}  // namespace
+
+int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name) {
+  const bool extension = HasPogExtension(file_name);
+  const bool content =
+      pog_bytes.size() >= kNewPrintShopHeaderBytes &&
+      (pog_bytes.size() - kNewPrintShopHeaderBytes) % kPrintShopRecordBytes == 0 &&
+      Count(pog_bytes) == (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
+  if (content) return extension ? 100 : 90;
+  return extension ? 40 : 0;
+}
+
+LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_view pnm_bytes) {
+  if (pog_bytes.size() < kNewPrintShopHeaderBytes) {
+    LibraryContents contents;
+    contents.problems.push_back({false, "the file holds " + WithThousands(pog_bytes.size()) +
+                                            " bytes, fewer than the 10 of its header"});
+    return contents;
+  }
+  LibraryContents contents = ReadPrintShopLibraryAt(pnm_bytes, pog_bytes, kNewPrintShopHeaderBytes);
+  const std::size_t count = Count(pog_bytes);
+  const std::size_t records = (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
+  if (count != records) {
+    contents.problems.insert(
+        contents.problems.begin(),
+        {false, "the header says " + GraphicsText(count) + " (bytes 8-9) but the file holds " +
+                    WithThousands(records)});
+  }
+  return contents;
+}
+
+}  // namespace meldix::formats

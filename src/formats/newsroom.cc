@@ -1,0 +1,258 @@
+// The Newsroom's photos and banners: layouts, reader, writer and names.
+
+#include "formats/newsroom.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "base/bytes.h"
+#include "formats/graphic.h"
+#include "formats/pictures.h"
+#include "formats/problem.h"
+#include "formats/prodos_type.h"
+
+namespace meldix::formats {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 6;
+constexpr std::uint8_t kHistoryEnd = 0xFF;
+constexpr std::string_view kC64Prefix{"\x00\xA0", 2};
+constexpr std::string_view kAppleLoadAddress{"\x00\x40", 2};
+constexpr std::size_t kAppleDosPrefixBytes = 4;
+constexpr std::size_t kMostAppleNameBytes = 30;
+constexpr std::size_t kMostC64NameBytes = 16;
+constexpr std::size_t kNamePrefixBytes = 3;  // "PH." or "BN."
+
+int DotsAByte(NewsroomPlatform platform) { return platform == NewsroomPlatform::kApple2 ? 7 : 8; }
+
+std::string_view PlatformTitle(NewsroomPlatform platform) {
+  return platform == NewsroomPlatform::kApple2 ? "the Apple II" : "the C64";
+}
+
+std::size_t RowBytes(const NewsroomLayout& layout) {
+  return static_cast<std::size_t>((layout.x2 - layout.x1) / DotsAByte(layout.platform) + 1);
+}
+
+std::uint8_t At(std::string_view bytes, std::size_t offset) {
+  return static_cast<std::uint8_t>(bytes[offset]);
+}
+
+// The layout of `bytes` read as `platform` after `prefix_bytes`, or what is wrong with it.
+std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
+                                                    NewsroomPlatform platform,
+                                                    std::size_t prefix_bytes) {
+  const auto byte_text = [prefix_bytes](std::size_t offset) {
+    return WithThousands(prefix_bytes + offset);
+  };
+  if (bytes.size() < prefix_bytes + kHeaderBytes) {
+    return "the file holds " + WithThousands(bytes.size()) +
+           " bytes, too few for a Newsroom header of 6 after a prefix of " +
+           std::to_string(prefix_bytes);
+  }
+  const std::string_view body = bytes.substr(prefix_bytes);
+  const std::size_t length = At(body, 0) | (std::size_t{At(body, 1)} << 8);
+  NewsroomLayout layout{platform, prefix_bytes, At(body, 2), At(body, 3), At(body, 4), At(body, 5)};
+  if (layout.y1 > layout.y2) {
+    return "the frame's rows run backwards: y1 (byte " + byte_text(2) + ") is " +
+           std::to_string(layout.y1) + " and y2 (byte " + byte_text(3) + ") is " +
+           std::to_string(layout.y2);
+  }
+  if (layout.x1 > layout.x2) {
+    return "the frame's dots run backwards: x1 (byte " + byte_text(4) + ") is " +
+           std::to_string(layout.x1) + " and x2 (byte " + byte_text(5) + ") is " +
+           std::to_string(layout.x2);
+  }
+  const std::size_t row_bytes = RowBytes(layout);
+  const std::size_t needed = row_bytes * static_cast<std::size_t>(layout.y2 - layout.y1 + 1);
+  const std::string length_field = "the bitmap's length (bytes " + byte_text(0) + "-" +
+                                   byte_text(1) + ") is " + WithThousands(length);
+  if (length != needed) {
+    return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
+           std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
+           std::string(PlatformTitle(platform)) + " holds " + WithThousands(needed) + " (" +
+           std::to_string(row_bytes) + " bytes a row)";
+  }
+  // The history ends with its $FF at the least.
+  if (body.size() < kHeaderBytes + 1 + length) {
+    return length_field + " but only " + WithThousands(body.size() - kHeaderBytes) +
+           " bytes follow the header";
+  }
+  const std::size_t history_end = body.size() - length - 1;
+  if (At(body, history_end) != kHistoryEnd) {
+    return "the byte before the bitmap (byte " + byte_text(history_end) + ") is " +
+           std::to_string(At(body, history_end)) + ", not the 255 that ends the clip history";
+  }
+  return layout;
+}
+
+bool HasPrefix(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
+}
+
+// The layouts tried in order: platform, prefix length, whether the prefix is there.
+struct Candidate {
+  NewsroomPlatform platform;
+  std::size_t prefix_bytes;
+  bool prefix_present;
+};
+std::array<Candidate, 4> Candidates(std::string_view bytes) {
+  return {{{NewsroomPlatform::kCommodore64, kC64Prefix.size(), HasPrefix(bytes, kC64Prefix)},
+           {NewsroomPlatform::kApple2, kAppleDosPrefixBytes, HasPrefix(bytes, kAppleLoadAddress)},
+           {NewsroomPlatform::kApple2, 0, true},
+           {NewsroomPlatform::kCommodore64, 0, true}}};
+}
+
+bool InkAt(std::string_view row, NewsroomPlatform platform, int dot) {
+  const int per_byte = DotsAByte(platform);
+  const std::uint8_t byte = At(row, static_cast<std::size_t>(dot / per_byte));
+  const int bit = platform == NewsroomPlatform::kApple2 ? dot % 7 : 7 - dot % 8;
+  return ((byte >> bit) & 1) == 0;
+}
+
+std::string_view WithoutDirectory(std::string_view file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  return slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<NewsroomLayout> FindNewsroomLayout(std::string_view bytes) {
+  for (const Candidate& candidate : Candidates(bytes)) {
+    if (!candidate.prefix_present) continue;
+    auto tried = TryLayout(bytes, candidate.platform, candidate.prefix_bytes);
+    if (auto* layout = std::get_if<NewsroomLayout>(&tried)) return *layout;
+  }
+  return std::nullopt;
+}
+
+std::optional<NewsroomKind> NewsroomKindOfName(std::string_view file_name) {
+  const std::string_view name = WithoutDirectory(file_name);
+  if (base::StartsWithNoCase(name, "PH.")) return NewsroomKind::kPhoto;
+  if (base::StartsWithNoCase(name, "BN.")) return NewsroomKind::kBanner;
+  return std::nullopt;
+}
+
+int IdentifyNewsroom(std::string_view bytes, std::string_view file_name) {
+  const bool named = NewsroomKindOfName(file_name).has_value();
+  if (FindNewsroomLayout(bytes)) return named ? 100 : 80;
+  return named ? 40 : 0;
+}
+
+Read<Graphic> ReadNewsroom(std::string_view bytes) {
+  std::optional<NewsroomLayout> found;
+  std::string problem;
+  for (const Candidate& candidate : Candidates(bytes)) {
+    if (!candidate.prefix_present) continue;
+    auto tried = TryLayout(bytes, candidate.platform, candidate.prefix_bytes);
+    if (auto* layout = std::get_if<NewsroomLayout>(&tried)) {
+      found = *layout;
+      break;
+    }
+    // The first layout whose prefix the file has says what is wrong.
+    if (problem.empty()) problem = std::move(std::get<std::string>(tried));
+  }
+  if (!found) return {std::nullopt, std::move(problem)};
+  const NewsroomLayout& layout = *found;
+  const std::size_t row_bytes = RowBytes(layout);
+  Graphic graphic;
+  graphic.width_pixels = layout.x2 - layout.x1 + 1;
+  graphic.height_rows = layout.y2 - layout.y1 + 1;
+  graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
+  graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows), '\0');
+  const std::size_t bitmap_start =
+      bytes.size() - row_bytes * static_cast<std::size_t>(graphic.height_rows);
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    const std::string_view row =
+        bytes.substr(bitmap_start + static_cast<std::size_t>(y) * row_bytes, row_bytes);
+    for (int x = 0; x < graphic.width_pixels; ++x) {
+      if (!InkAt(row, layout.platform, x)) continue;
+      char& byte = graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes +
+                                static_cast<std::size_t>(x) / 8];
+      byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
+    }
+  }
+  return {std::move(graphic), {}};
+}
+
+NewsroomSize NewsroomMostSize(NewsroomPlatform platform, NewsroomKind kind) {
+  if (kind == NewsroomKind::kBanner) return {240, 80};
+  return {231, platform == NewsroomPlatform::kApple2 ? 168 : 148};
+}
+
+bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
+  const NewsroomSize most = NewsroomMostSize(platform, kind);
+  const bool whole_rows =
+      graphic.row_bytes == (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8 &&
+      graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows);
+  if (!whole_rows) return false;
+  if (kind == NewsroomKind::kBanner) {
+    return graphic.width_pixels == most.width && graphic.height_rows == most.height;
+  }
+  return graphic.width_pixels >= 1 && graphic.width_pixels <= most.width &&
+         graphic.height_rows >= 1 && graphic.height_rows <= most.height;
+}
+
+std::string WriteNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
+  const bool apple = platform == NewsroomPlatform::kApple2;
+  NewsroomLayout layout;
+  layout.platform = platform;
+  layout.x1 = apple ? 7 : 8;
+  layout.x2 = layout.x1 + graphic.width_pixels - 1;
+  layout.y1 = apple && kind == NewsroomKind::kBanner ? 43 : 0;
+  layout.y2 = layout.y1 + graphic.height_rows - 1;
+  const std::size_t row_bytes = RowBytes(layout);
+  const std::size_t length = row_bytes * static_cast<std::size_t>(graphic.height_rows);
+  std::string bytes(apple ? std::string_view{} : kC64Prefix);
+  for (const std::size_t field : {length & 0xFF, length >> 8}) {
+    bytes.push_back(static_cast<char>(field));
+  }
+  for (const int field : {layout.y1, layout.y2, layout.x1, layout.x2}) {
+    bytes.push_back(static_cast<char>(field));
+  }
+  bytes.push_back('\0');
+  bytes.push_back(static_cast<char>(kHistoryEnd));
+  const int per_byte = DotsAByte(platform);
+  const auto all_paper = static_cast<std::uint8_t>(apple ? 0x7F : 0xFF);
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    std::string row(row_bytes, static_cast<char>(all_paper));
+    for (int x = 0; x < graphic.width_pixels; ++x) {
+      if (!graphic.Ink(x, y)) continue;
+      const int bit = apple ? x % 7 : 7 - x % 8;
+      char& byte = row[static_cast<std::size_t>(x / per_byte)];
+      byte = static_cast<char>(static_cast<std::uint8_t>(byte) & ~(1U << bit));
+    }
+    bytes += row;
+  }
+  return bytes;
+}
+
+std::string NewsroomGraphicName(std::string_view file_name) {
+  std::string_view name = SplitProdosName(file_name).name;
+  if (NewsroomKindOfName(name)) name.remove_prefix(kNamePrefixBytes);
+  return std::string(name);
+}
+
+std::string NewsroomFileName(std::string_view name, int number, NewsroomPlatform platform,
+                             NewsroomKind kind) {
+  std::string file_name = kind == NewsroomKind::kPhoto ? "PH." : "BN.";
+  const std::size_t most =
+      platform == NewsroomPlatform::kApple2 ? kMostAppleNameBytes : kMostC64NameBytes;
+  for (const char c : name) {
+    if (c == '\0' || file_name.size() == most) break;
+    const char upper = base::AsciiUpper(c);
+    if ((upper >= 'A' && upper <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') {
+      file_name.push_back(upper);
+    }
+  }
+  if (file_name.size() > kNamePrefixBytes) return file_name;
+  const std::string digits = std::to_string(number);
+  return file_name + "CLIP" + std::string(5 - digits.size(), '0') + digits;
+}
+
+}  // namespace meldix::formats

@@ -1,0 +1,40 @@
+// Files that hold no clip art, told by type suffix, size and name.
+
+#include "formats/no_clip_art.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "formats/apple2_graphic.h"
+#include "formats/printshop_gs.h"
+#include "formats/prodos_type.h"
+
+namespace meldix::formats {
+namespace {}  // namespace
+
+std::optional<std::string> DescribeNoClipArt(std::string_view bytes, std::string_view file_name) {
+  const ProdosName split = SplitProdosName(file_name);
+  if (base::StartsWithNoCase(split.name, "PN.")) return "a Newsroom text panel";
+  if (base::StartsWithNoCase(split.name, "PG.")) return "a Newsroom page layout";
+  if (!split.type) return std::nullopt;
+  const ProdosType type = *split.type;
+  if (type.file_type == kPrintShopGsType && type != kGsSingleColourType &&
+      type != kPrintShopGsColourType) {
+    std::string aux = ProdosSuffix(type).substr(3);
+    for (char& digit : aux) digit = base::AsciiUpper(digit);
+    return "a Print Shop GS border, pattern or font (type $F8/$" + aux + ")";
+  }
+  if (type.file_type == kProdosBinType && bytes.size() == kApple2SmallBinBytes) {
+    return "an Apple II Print Shop border or font (a BIN file of 148 bytes)";
+  }
+  return std::nullopt;
+}
+
+int IdentifyNoClipArt(std::string_view bytes, std::string_view file_name) {
+  return DescribeNoClipArt(bytes, file_name) ? 100 : 0;
+}
+
+}  // namespace meldix::formats
