@@ -9,11 +9,11 @@
 #include "cli/display.h"
 #include "cli/host_files.h"
 #include "cli/parallel.h"
-#include "cli/target_names.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
+#include "formats/target_naming.h"
 
 namespace meldix::cli {
 namespace {
@@ -22,12 +22,6 @@ using formats::Graphic;
 
 // A library is encoded in parts of at least this many graphics, one a thread.
 constexpr std::size_t kGraphicsPerPart = 2048;
-
-constexpr int kPrintShopWidth = 88;
-constexpr int kPrintShopHeight = 52;
-constexpr int kPrintMasterWidestPixels = 255 * 8;
-constexpr int kPrintMasterTallestRows = 255;
-constexpr int kLargestArtSide = 65535;
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -43,44 +37,19 @@ const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
     *why = "has no pixels: skipped";
     return nullptr;
   }
-  int box_width = 0;
-  int box_height = 0;
-  std::string target;
-  switch (settings.to) {
-    case SourceKind::kPrintShop:
-      if (formats::FitsPrintShop(graphic)) return &graphic;
-      box_width = kPrintShopWidth;
-      box_height = kPrintShopHeight;
-      target = "a Print Shop graphic (88 x 52)";
-      break;
-    case SourceKind::kPrintMaster:
-      if (formats::FitsPrintMaster(graphic)) return &graphic;
-      box_width = std::min(width, kPrintMasterWidestPixels);
-      box_height = std::min(height, kPrintMasterTallestRows);
-      target = "a PrintMaster graphic (at most 2,040 x 255)";
-      break;
-    case SourceKind::kArt:
-      if (width <= kLargestArtSide && height * settings.row_repeat <= kLargestArtSide) {
-        return &graphic;
-      }
-      box_width = std::min(width, kLargestArtSide);
-      box_height = std::min(height, kLargestArtSide / settings.row_repeat);
-      target = "a First Publisher picture";
-      break;
-    case SourceKind::kPng:
-    case SourceKind::kPbm:
-      return &graphic;
-  }
+  if (formats::FitsFormat(*settings.to, graphic, settings.row_repeat)) return &graphic;
+  const std::string_view target = settings.to->limits.stated;
   if (settings.fit == Fit::kNone) {
-    *why = "is " + SizeText(width, height) + ", which does not fit " + target +
+    *why = "is " + SizeText(width, height) + ", which does not fit " + std::string(target) +
            ": skipped (--fit scale or --fit crop converts it)";
     return nullptr;
   }
+  const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (settings.fit == Fit::kCrop) {
-    *fitted = formats::CropToFit(graphic, box_width, box_height);
+    *fitted = formats::CropToFit(graphic, box.width, box.height);
   } else {
     *fitted = formats::Threshold(
-        formats::ScaleToFit(formats::ToGrey(graphic), box_width, box_height), settings.threshold);
+        formats::ScaleToFit(formats::ToGrey(graphic), box.width, box.height), settings.threshold);
   }
   (*fitted)->name = graphic.name;
   return &**fitted;
@@ -105,6 +74,55 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
 }
 
 }  // namespace
+
+bool WillBeSkipped(const Graphic& graphic, const Settings& settings) {
+  if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
+  return settings.fit == Fit::kNone &&
+         !formats::FitsFormat(*settings.to, graphic, settings.row_repeat);
+}
+
+RunCounts SumResults(const std::vector<ItemResult>& results) {
+  RunCounts counts;
+  ItemResult& total = counts.total;
+  for (const ItemResult& result : results) {
+    total.libraries += result.libraries;
+    total.library_graphics += result.library_graphics;
+    total.pictures += result.pictures;
+    total.skipped += result.skipped;
+    total.failed_files += result.failed_files;
+  }
+  return counts;
+}
+
+std::string ConvertSummary(const RunCounts& counts, bool to_library) {
+  const ItemResult& total = counts.total;
+  auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
+    return formats::WithThousands(count) + " " + std::string(count == 1 ? one : many);
+  };
+  std::string summary = "Written: ";
+  if (total.libraries == 0 && total.pictures == 0) {
+    summary += "nothing";
+  } else if (to_library) {
+    summary += counted(total.libraries, "library", "libraries") + " (" +
+               counted(total.library_graphics, "graphic", "graphics") + ")";
+  } else {
+    summary += counted(total.pictures, "picture", "pictures");
+  }
+  summary += ".";
+  if (total.skipped > 0) {
+    summary += " Skipped: " + counted(total.skipped, "graphic", "graphics") + ".";
+  }
+  if (counts.failed_sources > 0 || total.failed_files > 0) {
+    std::string parts;
+    if (counts.failed_sources > 0)
+      parts += " " + counted(counts.failed_sources, "source", "sources");
+    if (total.failed_files > 0) {
+      parts += (parts.empty() ? " " : ", ") + counted(total.failed_files, "target", "targets");
+    }
+    summary += " Failed:" + parts + ".";
+  }
+  return summary;
+}
 
 // "SAMPLE.SHP: graphic 7 (BANNER)".
 std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name) {
@@ -133,18 +151,11 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
       reporter.Advance(1);
       continue;
     }
-    std::string bytes;
-    switch (settings.to) {
-      case SourceKind::kArt:
-        bytes = formats::WriteArtPicture(*graphic, settings.row_repeat);
-        break;
-      case SourceKind::kPng:
-        bytes = formats::WritePng(*graphic, settings.row_repeat, ShownName(graphic->name));
-        break;
-      default:
-        bytes = formats::WritePbm(*graphic, settings.row_repeat);
-        break;
-    }
+    formats::WriteOptions options;
+    options.row_repeat = settings.row_repeat;
+    const std::string title = ShownName(graphic->name);
+    options.title = title;
+    const std::string bytes = settings.to->write_picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       result->log.Problem(PlaceProblem(job.shown, error));
       ++result->failed_files;
@@ -164,7 +175,6 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
 
 void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
                   ItemResult* result) {
-  const bool to_print_shop = settings.to == SourceKind::kPrintShop;
   std::vector<Graphic> kept;
   kept.reserve(job.graphics.size());
   for (std::size_t i = 0; i < job.graphics.size(); ++i) {
@@ -186,7 +196,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     } else {
       kept.push_back(std::move(graphic));
     }
-    kept.back().name = StoredName(kept.back().name, job.same_kind, to_print_shop);
+    kept.back().name = formats::StoredName(kept.back().name, job.from, *settings.to);
   }
   reporter.Advance(job.graphics.size());
   job.graphics.clear();
@@ -211,10 +221,9 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
   }
   const std::size_t graphics_written = kept.size();
   kept.clear();
-  std::vector<formats::LibraryFiles> pieces(parts);
+  std::vector<formats::WrittenFiles> pieces(parts);
   ForEachItem(parts, settings.jobs, [&](std::size_t part) {
-    pieces[part] = to_print_shop ? formats::WritePrintShopLibrary(part_graphics[part])
-                                 : formats::WritePrintMasterLibrary(part_graphics[part]);
+    pieces[part] = settings.to->write_library(part_graphics[part], formats::WriteOptions{});
     part_graphics[part].clear();
   });
   files::StagedGroup group;
@@ -224,13 +233,13 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
   bool data_failed = false;
   int error = group.Add(job.name_path, &name_fd);
   for (std::size_t part = 0; error == 0 && part < parts; ++part) {
-    error = files::StagedGroup::WriteAll(name_fd, pieces[part].name_file);
+    error = files::StagedGroup::WriteAll(name_fd, pieces[part].first);
   }
   if (error == 0) {
     data_failed = true;
     error = group.Add(job.data_path, &data_fd);
     for (std::size_t part = 0; error == 0 && part < parts; ++part) {
-      error = files::StagedGroup::WriteAll(data_fd, pieces[part].data_file);
+      error = files::StagedGroup::WriteAll(data_fd, pieces[part].second);
     }
   }
   std::string failed_path;

@@ -102,8 +102,9 @@ int ListCommand::Run(const Environment& environment) {
       out << (i == 0 ? "\n  {" : ",\n  {")
           << "\"path\": " << JsonString(ShownPath(source.shown_path));
       out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
-      if (IsLibrary(source.kind)) out << ", " << JsonString(ShownPath(source.shown_data_path));
-      out << "], \"kind\": " << JsonString(KindKey(contents.kind))
+      if (source.format->files.IsPair())
+        out << ", " << JsonString(ShownPath(source.shown_data_path));
+      out << "], \"kind\": " << JsonString(contents.format->key)
           << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
       const std::vector<SizeCount> sizes = Sizes(contents.graphics);
       for (std::size_t s = 0; s < sizes.size(); ++s) {
@@ -130,7 +131,7 @@ int ListCommand::Run(const Environment& environment) {
       for (const std::string& problem : contents.problems) {
         problems += (problems.empty() ? "" : "; ") + problem;
       }
-      rows.push_back({sources[i].Shown(), std::string(KindTitle(contents.kind)),
+      rows.push_back({sources[i].Shown(), std::string(contents.format->title),
                       formats::WithThousands(contents.graphics.size()),
                       SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
     }
