@@ -83,6 +83,19 @@ std::string WritePbmFile(const Graphic& graphic, const WriteOptions& options) {
   return WritePbm(graphic, options.row_repeat);
 }
 
+void ReadXbmFile(const SourceBytes& source, ReadSink& sink) {
+  SendPicture(ReadXbm(source.first), sink);
+}
+
+std::string WriteXbmFile(const Graphic& graphic, const WriteOptions& options) {
+  return WriteXbm(graphic, options.row_repeat, options.title);
+}
+
+int IdentifyXbmFile(std::string_view bytes, std::string_view file_name) {
+  if (LooksLikeXbm(bytes)) return kBySignature - 20;
+  return FoldedExtension(file_name) == "xbm" ? kByExtension : 0;
+}
+
 // ---- Identification. ----
 
 bool HasExtension(std::string_view file_name, std::string_view extension) {
@@ -144,12 +157,13 @@ constexpr std::array<std::string_view, 1> kShp{"shp"};
 constexpr std::array<std::string_view, 1> kArtExtensions{"art"};
 constexpr std::array<std::string_view, 1> kPngExtensions{"png"};
 constexpr std::array<std::string_view, 1> kPbmExtensions{"pbm"};
+constexpr std::array<std::string_view, 1> kXbmExtensions{"xbm"};
 
 // Each row names only the fields it has; the others keep their defaults (no reader, no writer,
 // no limit), which GCC would otherwise warn of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-const std::array<Format, 5> kFormats{{
+const std::array<Format, 6> kFormats{{
     {.key = "printshop",
      .aliases = kPrintShopAliases,
      .title = "Print Shop",
@@ -199,6 +213,13 @@ const std::array<Format, 5> kFormats{{
      .identify = IdentifyPbmFile,
      .read = ReadPbmFile,
      .write_picture = WritePbmFile},
+    {.key = "xbm",
+     .title = "XBM",
+     .files = {kXbmExtensions, {}},
+     .naming = {false, ".xbm", "", '\0'},
+     .identify = IdentifyXbmFile,
+     .read = ReadXbmFile,
+     .write_picture = WriteXbmFile},
 }};
 #pragma GCC diagnostic pop
 

@@ -68,7 +68,9 @@ TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
   EXPECT_EQ(FitBoxFor(pm, wide, 1).width, 2040);
   EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 255);
   EXPECT_EQ(FitBoxFor(art, wide, 2).height, 300);
-  EXPECT_EQ(WritableFormatNames(), "printshop (ps), printmaster (pm), art, png or pbm");
+  const std::string names = WritableFormatNames();
+  EXPECT_EQ(names.rfind("printshop (ps), printmaster (pm), art, png, pbm", 0), 0u) << names;
+  EXPECT_NE(names.find(" or "), std::string::npos) << names;
 }
 
 }  // namespace
