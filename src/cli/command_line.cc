@@ -13,6 +13,7 @@
 #include "base/ending_signals.h"
 #include "cli/command_table.h"
 #include "cli/report.h"
+#include "files/host_files.h"
 
 namespace meldix::cli {
 namespace {
@@ -65,11 +66,6 @@ unsigned Processors() {
   }
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
-}
-
-std::string CurrentDirectory() {
-  std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
-  return path ? std::string(path.get()) : std::string(".");
 }
 
 }  // namespace
@@ -131,7 +127,7 @@ int RunCommandLineInProcess(int argc, char** argv) {
   ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::ios::sync_with_stdio(false);
   Environment environment;
-  environment.working_folder = CurrentDirectory();
+  environment.working_folder = files::CurrentDirectory();
   environment.out = &std::cout;
   environment.error = &std::cerr;
   environment.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;

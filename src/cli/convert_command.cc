@@ -17,7 +17,7 @@
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
-#include "cli/host_files.h"
+#include "files/host_files.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -149,10 +149,10 @@ bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& sh
                                   std::size_t source) {
   auto [found, inserted] = folders_made_.emplace(host, true);
   if (inserted) {
-    if (const int error = MakeFolders(host); error != 0) {
+    if (const int error = files::MakeFolders(host); error != 0) {
       found->second = false;
       planning_logs_[source].Problem(ShownPath(shown.empty() ? "." : shown) +
-                                     ": the folder cannot be made: " + ErrorText(error));
+                                     ": the folder cannot be made: " + files::ErrorText(error));
     }
   }
   return found->second;
@@ -187,8 +187,8 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
               ? formats::ClaimPictureName(names, *loaded.format, *settings_.to, graphic.name,
                                           number)
               : names.Claim(source.base_name, settings_.to->naming.written_extension, 0));
-      job.path = JoinPath(folder_host, file_name);
-      job.shown = ShownPath(JoinPath(folder_shown, file_name));
+      job.path = files::JoinPath(folder_host, file_name);
+      job.shown = ShownPath(files::JoinPath(folder_shown, file_name));
     }
     item.pictures.push_back(std::move(job));
     if (item.pictures.size() == kPicturesPerItem) {
@@ -202,7 +202,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
 
 void ConvertCommand::PlanPictureTargets(const Environment& environment) {
   const std::string out_host =
-      output_.empty() ? environment.working_folder : JoinPath(environment.working_folder, output_);
+      output_.empty() ? environment.working_folder : files::JoinPath(environment.working_folder, output_);
   std::size_t libraries = 0;
   for (const Source& source : sources_) libraries += source.format->IsLibrary();
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -210,13 +210,13 @@ void ConvertCommand::PlanPictureTargets(const Environment& environment) {
     std::string host = out_host;
     std::string shown = output_;
     if (!source.subfolder.empty()) {
-      host = JoinPath(host, source.subfolder);
-      shown = JoinPath(shown, source.subfolder);
+      host = files::JoinPath(host, source.subfolder);
+      shown = files::JoinPath(shown, source.subfolder);
     }
     // Several libraries: each one's pictures in a folder of its name.
     if (source.format->IsLibrary() && libraries > 1) {
-      host = JoinPath(host, source.base_name);
-      shown = JoinPath(shown, source.base_name);
+      host = files::JoinPath(host, source.base_name);
+      shown = files::JoinPath(shown, source.base_name);
     }
     PlanPictures(i, host, shown, 1);
   }
@@ -234,24 +234,24 @@ void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t so
     target_base = std::string(formats::TypedPairBase(
         slash == std::string::npos ? output_ : output_.substr(slash + 1), *settings_.to));
     shown_folder = slash == std::string::npos ? "" : output_.substr(0, slash + 1);
-    host_folder = JoinPath(environment.working_folder, shown_folder.empty() ? "." : shown_folder);
+    host_folder = files::JoinPath(environment.working_folder, shown_folder.empty() ? "." : shown_folder);
   } else {
     if (output_is_folder_) {
-      host_folder = JoinPath(environment.working_folder, output_);
+      host_folder = files::JoinPath(environment.working_folder, output_);
       shown_folder = output_;
     }
     if (!subfolder.empty()) {
-      host_folder = JoinPath(host_folder, subfolder);
-      shown_folder = JoinPath(shown_folder, subfolder);
+      host_folder = files::JoinPath(host_folder, subfolder);
+      shown_folder = files::JoinPath(shown_folder, subfolder);
     }
   }
   SourceLog& log = planning_logs_[source_index];
   const std::string name_file = formats::PairFileName(*settings_.to, target_base, true);
   const std::string data_file = formats::PairFileName(*settings_.to, target_base, false);
-  job->name_path = JoinPath(host_folder, files::HostFileName(name_file));
-  job->data_path = JoinPath(host_folder, files::HostFileName(data_file));
-  job->shown_name = ShownPath(JoinPath(shown_folder, files::HostFileName(name_file)));
-  job->shown_data = ShownPath(JoinPath(shown_folder, files::HostFileName(data_file)));
+  job->name_path = files::JoinPath(host_folder, files::HostFileName(name_file));
+  job->data_path = files::JoinPath(host_folder, files::HostFileName(data_file));
+  job->shown_name = ShownPath(files::JoinPath(shown_folder, files::HostFileName(name_file)));
+  job->shown_data = ShownPath(files::JoinPath(shown_folder, files::HostFileName(data_file)));
   if (!library_targets_.emplace(files::FoldCase(job->name_path), source_index).second) {
     log.Problem(job->shown_name + ": another source of this run makes a library of that name;" +
                 " not written");
@@ -308,7 +308,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
   // Each library converts to one of its own, the loose pictures make one.
   output_is_folder_ = !output_.empty() &&
                       (output_.back() == '/' ||
-                       TypeOf(JoinPath(environment.working_folder, output_)) == PathType::kFolder);
+                       files::TypeOf(files::JoinPath(environment.working_folder, output_)) == files::PathType::kFolder);
   std::size_t targets = 0;
   bool loose_pictures = false;
   for (const Source& source : sources_) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "cli/display.h"
-#include "cli/host_files.h"
+#include "files/host_files.h"
 #include "cli/parallel.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
@@ -60,7 +60,7 @@ std::string PlaceProblem(const std::string& shown, int error) {
     return shown + (shown.find(" and ") == std::string::npos ? ": exists" : ": exist") +
            " already; not replaced (--force replaces it)";
   }
-  return shown + ": cannot be written: " + ErrorText(error);
+  return shown + ": cannot be written: " + files::ErrorText(error);
 }
 
 // Writes `bytes` as the new file `path`, staged; 0 or the errno.
@@ -251,8 +251,8 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     std::string shown = data_failed ? job.shown_data : job.shown_name;
     if (error == EEXIST) {
       // Name every file of the pair that is there.
-      const bool name_taken = TypeOf(job.name_path) != PathType::kMissing;
-      const bool data_taken = TypeOf(job.data_path) != PathType::kMissing;
+      const bool name_taken = files::TypeOf(job.name_path) != files::PathType::kMissing;
+      const bool data_taken = files::TypeOf(job.data_path) != files::PathType::kMissing;
       if (name_taken && !data_taken) shown = job.shown_name;
       if (data_taken && !name_taken) shown = job.shown_data;
       if (data_taken && name_taken) shown = job.shown_name + " and " + job.shown_data;

@@ -7,7 +7,7 @@
 #include "base/cp437.h"
 #include "base/utf8.h"
 #include "cli/display.h"
-#include "cli/host_files.h"
+#include "files/host_files.h"
 #include "cli/parallel.h"
 #include "files/dos_name.h"
 #include "formats/libraries.h"
@@ -41,8 +41,8 @@ class Resolver {
   Resolution Take() { return std::move(result_); }
 
  private:
-  const std::vector<FolderEntry>* Listing(const std::string& host_folder);
-  const FolderEntry* FindFolded(const std::string& host_folder, std::string_view folded);
+  const std::vector<files::FolderEntry>* Listing(const std::string& host_folder);
+  const files::FolderEntry* FindFolded(const std::string& host_folder, std::string_view folded);
   // A file found under its real name `name` in `place`; `named` when the user named it.
   void File(const Place& place, const std::string& name, bool named, const Source& context);
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
@@ -51,24 +51,24 @@ class Resolver {
 
   std::string working_folder_;
   bool recursive_;
-  std::map<std::string, std::vector<FolderEntry>> listings_;
+  std::map<std::string, std::vector<files::FolderEntry>> listings_;
   std::set<std::string> seen_;
   Resolution result_;
 };
 
-const std::vector<FolderEntry>* Resolver::Listing(const std::string& host_folder) {
+const std::vector<files::FolderEntry>* Resolver::Listing(const std::string& host_folder) {
   auto found = listings_.find(host_folder);
   if (found == listings_.end()) {
-    std::vector<FolderEntry> entries;
-    ListFolder(host_folder, &entries);  // an unreadable folder lists nothing
+    std::vector<files::FolderEntry> entries;
+    files::ListFolder(host_folder, &entries);  // an unreadable folder lists nothing
     found = listings_.emplace(host_folder, std::move(entries)).first;
   }
   return &found->second;
 }
 
-const FolderEntry* Resolver::FindFolded(const std::string& host_folder, std::string_view folded) {
-  for (const FolderEntry& entry : *Listing(host_folder)) {
-    if (entry.folded == folded && entry.type == PathType::kFile) return &entry;
+const files::FolderEntry* Resolver::FindFolded(const std::string& host_folder, std::string_view folded) {
+  for (const files::FolderEntry& entry : *Listing(host_folder)) {
+    if (entry.folded == folded && entry.type == files::PathType::kFile) return &entry;
   }
   return nullptr;
 }
@@ -87,8 +87,8 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
   if (const Format* pair = formats::PairFormatOfExtension(extension, &is_name_file)) {
     const std::string partner_folded =
         files::FoldCase(source.base_name) + "." + std::string(FirstExtension(*pair, !is_name_file));
-    const FolderEntry* partner = FindFolded(place.host_folder, partner_folded);
-    const std::string shown = JoinPath(place.shown_folder, name);
+    const files::FolderEntry* partner = FindFolded(place.host_folder, partner_folded);
+    const std::string shown = files::JoinPath(place.shown_folder, name);
     if (partner == nullptr) {
       // In a folder, the data file of a pair is met beside its name file and then skipped.
       Problem(ShownPath(shown) + ": " + (is_name_file ? "its data file (." : "its name file (.") +
@@ -100,10 +100,10 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
     const std::string& name_file = is_name_file ? name : partner->name;
     const std::string& data_file = is_name_file ? partner->name : name;
     source.format = pair;
-    source.path = JoinPath(place.host_folder, name_file);
-    source.data_path = JoinPath(place.host_folder, data_file);
-    source.shown_path = JoinPath(place.shown_folder, name_file);
-    source.shown_data_path = JoinPath(place.shown_folder, data_file);
+    source.path = files::JoinPath(place.host_folder, name_file);
+    source.data_path = files::JoinPath(place.host_folder, data_file);
+    source.shown_path = files::JoinPath(place.shown_folder, name_file);
+    source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
     source.base_name = std::string(WithoutExtension(name_file));
     Add(std::move(source));
     return;
@@ -113,17 +113,17 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
   if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
   // Named pictures of any extension are told by content when loaded.
   source.format = picture;
-  source.path = JoinPath(place.host_folder, name);
-  source.shown_path = JoinPath(place.shown_folder, name);
+  source.path = files::JoinPath(place.host_folder, name);
+  source.shown_path = files::JoinPath(place.shown_folder, name);
   Add(std::move(source));
 }
 
 void Resolver::Folder(const Place& place, const std::string& folder_name,
                       const std::string& subfolder) {
-  std::vector<FolderEntry> entries;
-  if (const int error = ListFolder(place.host_folder, &entries); error != 0) {
+  std::vector<files::FolderEntry> entries;
+  if (const int error = files::ListFolder(place.host_folder, &entries); error != 0) {
     Problem(ShownPath(place.shown_folder.empty() ? "." : place.shown_folder) +
-            ": the folder cannot be read: " + ErrorText(error));
+            ": the folder cannot be read: " + files::ErrorText(error));
     return;
   }
   listings_[place.host_folder] = entries;
@@ -131,18 +131,18 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
   context.in_folder = true;
   context.folder_name = folder_name;
   context.subfolder = subfolder;
-  std::vector<const FolderEntry*> subfolders;
-  for (const FolderEntry& entry : entries) {
+  std::vector<const files::FolderEntry*> subfolders;
+  for (const files::FolderEntry& entry : entries) {
     if (entry.name.front() == '.') continue;  // hidden, as our own temporaries are
-    if (entry.type == PathType::kFolder) {
+    if (entry.type == files::PathType::kFolder) {
       subfolders.push_back(&entry);
-    } else if (entry.type == PathType::kFile) {
+    } else if (entry.type == files::PathType::kFile) {
       File(place, entry.name, /*named=*/false, context);
     }
   }
   if (!recursive_) return;
-  for (const FolderEntry* entry : subfolders) {
-    Folder({JoinPath(place.host_folder, entry->name), JoinPath(place.shown_folder, entry->name)},
+  for (const files::FolderEntry* entry : subfolders) {
+    Folder({files::JoinPath(place.host_folder, entry->name), files::JoinPath(place.shown_folder, entry->name)},
            folder_name, subfolder.empty() ? entry->name : subfolder + "/" + entry->name);
   }
 }
@@ -160,10 +160,10 @@ std::string FolderName(std::string_view host_path) {
 }
 
 void Resolver::Argument(const std::string& argument) {
-  const std::string host = JoinPath(working_folder_, argument);
-  const PathType type = TypeOf(host);
+  const std::string host = files::JoinPath(working_folder_, argument);
+  const files::PathType type = files::TypeOf(host);
   std::string shown_argument = argument;
-  if (type == PathType::kFolder) {
+  if (type == files::PathType::kFolder) {
     while (shown_argument.size() > 1 && shown_argument.back() == '/') shown_argument.pop_back();
     const std::string shown_folder = shown_argument == "." ? "" : shown_argument;
     Folder({host, shown_folder}, FolderName(host), "");
@@ -172,9 +172,9 @@ void Resolver::Argument(const std::string& argument) {
   const std::size_t slash = argument.rfind('/');
   const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
   const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
-  const Place place{JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
+  const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
                     shown_folder};
-  if (type == PathType::kFile) {
+  if (type == files::PathType::kFile) {
     File(place, file_part, /*named=*/true, Source{});
     return;
   }
@@ -183,16 +183,16 @@ void Resolver::Argument(const std::string& argument) {
     return;
   }
   const std::string folded = files::FoldCase(file_part);
-  if (const FolderEntry* entry = FindFolded(place.host_folder, folded)) {
+  if (const files::FolderEntry* entry = FindFolded(place.host_folder, folded)) {
     File(place, entry->name, /*named=*/true, Source{});
     return;
   }
   // A base name: the libraries whose name file or data file it names.
-  std::vector<std::pair<const Format*, const FolderEntry*>> found;
+  std::vector<std::pair<const Format*, const files::FolderEntry*>> found;
   for (const Format& format : formats::AllFormats()) {
     if (!format.files.IsPair() || !format.Readable()) continue;
     for (bool name_file : {true, false}) {
-      if (const FolderEntry* entry = FindFolded(
+      if (const files::FolderEntry* entry = FindFolded(
               place.host_folder, folded + "." + std::string(FirstExtension(format, name_file)))) {
         found.emplace_back(&format, entry);
         break;
@@ -201,9 +201,9 @@ void Resolver::Argument(const std::string& argument) {
   }
   if (found.empty()) {
     // Last, a folder whose name differs in case only.
-    for (const FolderEntry& entry : *Listing(place.host_folder)) {
-      if (entry.folded == folded && entry.type == PathType::kFolder) {
-        Folder({JoinPath(place.host_folder, entry.name), JoinPath(shown_folder, entry.name)},
+    for (const files::FolderEntry& entry : *Listing(place.host_folder)) {
+      if (entry.folded == folded && entry.type == files::PathType::kFolder) {
+        Folder({files::JoinPath(place.host_folder, entry.name), files::JoinPath(shown_folder, entry.name)},
                entry.name, "");
         return;
       }
@@ -211,9 +211,9 @@ void Resolver::Argument(const std::string& argument) {
     Problem(ShownPath(argument) + ": no such file, folder or library");
   } else if (found.size() > 1) {
     Problem(ShownPath(argument) + ": names both the " + std::string(found[0].first->FullTitle()) +
-            " library " + ShownPath(JoinPath(shown_folder, found[0].second->name)) + " and the " +
+            " library " + ShownPath(files::JoinPath(shown_folder, found[0].second->name)) + " and the " +
             std::string(found[1].first->FullTitle()) + " library " +
-            ShownPath(JoinPath(shown_folder, found[1].second->name)) + "; give the extension (." +
+            ShownPath(files::JoinPath(shown_folder, found[1].second->name)) + "; give the extension (." +
             std::string(FirstExtension(*found[0].first, true)) + " or ." +
             std::string(FirstExtension(*found[1].first, true)) + ")");
   } else {
@@ -222,7 +222,7 @@ void Resolver::Argument(const std::string& argument) {
 }
 
 std::string ReadProblem(const std::string& shown_path, int error) {
-  return ShownPath(shown_path) + ": cannot be read: " + ErrorText(error);
+  return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
 // Collects what a reader finds: every graphic and every problem (the command line reads on).
@@ -241,8 +241,8 @@ class Collector : public formats::ReadSink {
 };
 
 void LoadLibrary(const Source& source, LoadedSource* loaded) {
-  FileBytes name_file;
-  FileBytes data_file;
+  files::FileBytes name_file;
+  files::FileBytes data_file;
   if (const int error = name_file.Read(source.path); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
@@ -307,7 +307,7 @@ formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
 }
 
 void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
-  FileBytes file;
+  files::FileBytes file;
   if (const int error = file.Read(source.path); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
