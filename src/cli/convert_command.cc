@@ -17,11 +17,11 @@
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
-#include "files/host_files.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
 #include "files/dos_name.h"
+#include "files/host_files.h"
 #include "files/host_name.h"
 #include "formats/format_table.h"
 #include "formats/problem.h"
@@ -201,8 +201,9 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
 }
 
 void ConvertCommand::PlanPictureTargets(const Environment& environment) {
-  const std::string out_host =
-      output_.empty() ? environment.working_folder : files::JoinPath(environment.working_folder, output_);
+  const std::string out_host = output_.empty()
+                                   ? environment.working_folder
+                                   : files::JoinPath(environment.working_folder, output_);
   std::size_t libraries = 0;
   for (const Source& source : sources_) libraries += source.format->IsLibrary();
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -234,7 +235,8 @@ void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t so
     target_base = std::string(formats::TypedPairBase(
         slash == std::string::npos ? output_ : output_.substr(slash + 1), *settings_.to));
     shown_folder = slash == std::string::npos ? "" : output_.substr(0, slash + 1);
-    host_folder = files::JoinPath(environment.working_folder, shown_folder.empty() ? "." : shown_folder);
+    host_folder =
+        files::JoinPath(environment.working_folder, shown_folder.empty() ? "." : shown_folder);
   } else {
     if (output_is_folder_) {
       host_folder = files::JoinPath(environment.working_folder, output_);
@@ -306,9 +308,10 @@ void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
 
 bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter& reporter) {
   // Each library converts to one of its own, the loose pictures make one.
-  output_is_folder_ = !output_.empty() &&
-                      (output_.back() == '/' ||
-                       files::TypeOf(files::JoinPath(environment.working_folder, output_)) == files::PathType::kFolder);
+  output_is_folder_ =
+      !output_.empty() && (output_.back() == '/' ||
+                           files::TypeOf(files::JoinPath(environment.working_folder, output_)) ==
+                               files::PathType::kFolder);
   std::size_t targets = 0;
   bool loose_pictures = false;
   for (const Source& source : sources_) {

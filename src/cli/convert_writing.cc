@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "cli/display.h"
-#include "files/host_files.h"
 #include "cli/parallel.h"
+#include "files/host_files.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/problem.h"
@@ -173,8 +173,12 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
   }
 }
 
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
-                  ItemResult* result) {
+namespace {
+
+// The graphics of `job` as the target holds them, stored names made; each one left out
+// reported. Moves the graphics out of `job`.
+std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& settings,
+                                        ItemResult* result) {
   std::vector<Graphic> kept;
   kept.reserve(job.graphics.size());
   for (std::size_t i = 0; i < job.graphics.size(); ++i) {
@@ -198,15 +202,14 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     }
     kept.back().name = formats::StoredName(kept.back().name, job.from, *settings.to);
   }
-  reporter.Advance(job.graphics.size());
   job.graphics.clear();
-  if (kept.empty()) {
-    result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
-    ++result->failed_files;
-    return;
-  }
-  // A large library is encoded in parts on several threads: both files are plain sequences of
-  // records, so the parts one after the other are the bytes of the whole.
+  return kept;
+}
+
+// The library's files, encoded in parts on several threads when it is large: both files are
+// plain sequences of records, so the parts one after the other are the bytes of the whole.
+std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
+                                                 const Settings& settings) {
   const std::size_t parts =
       kept.size() >= kGraphicsPerPart * 2
           ? std::min<std::size_t>(std::max(settings.jobs, 1u), kept.size() / kGraphicsPerPart)
@@ -219,44 +222,68 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
         std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(begin)),
         std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(end)));
   }
-  const std::size_t graphics_written = kept.size();
   kept.clear();
   std::vector<formats::WrittenFiles> pieces(parts);
   ForEachItem(parts, settings.jobs, [&](std::size_t part) {
     pieces[part] = settings.to->write_library(part_graphics[part], formats::WriteOptions{});
     part_graphics[part].clear();
   });
+  return pieces;
+}
+
+// Writes the pieces as the pair of `job`, staged, and puts both in place; 0, or the errno with
+// `*shown` the file (or files) it is about.
+int PlaceLibraryFiles(const LibraryJob& job, const std::vector<formats::WrittenFiles>& pieces,
+                      files::Placement placement, std::string* shown) {
   files::StagedGroup group;
   int name_fd = -1;
   int data_fd = -1;
   // The file a failure is reported for: the one being written, or the pair's taken names.
   bool data_failed = false;
   int error = group.Add(job.name_path, &name_fd);
-  for (std::size_t part = 0; error == 0 && part < parts; ++part) {
+  for (std::size_t part = 0; error == 0 && part < pieces.size(); ++part) {
     error = files::StagedGroup::WriteAll(name_fd, pieces[part].first);
   }
   if (error == 0) {
     data_failed = true;
     error = group.Add(job.data_path, &data_fd);
-    for (std::size_t part = 0; error == 0 && part < parts; ++part) {
+    for (std::size_t part = 0; error == 0 && part < pieces.size(); ++part) {
       error = files::StagedGroup::WriteAll(data_fd, pieces[part].second);
     }
   }
   std::string failed_path;
   if (error == 0) {
-    error = group.Place(settings.placement, &failed_path);
+    error = group.Place(placement, &failed_path);
     data_failed = failed_path == job.data_path;
   }
-  if (error != 0) {
-    std::string shown = data_failed ? job.shown_data : job.shown_name;
-    if (error == EEXIST) {
-      // Name every file of the pair that is there.
-      const bool name_taken = files::TypeOf(job.name_path) != files::PathType::kMissing;
-      const bool data_taken = files::TypeOf(job.data_path) != files::PathType::kMissing;
-      if (name_taken && !data_taken) shown = job.shown_name;
-      if (data_taken && !name_taken) shown = job.shown_data;
-      if (data_taken && name_taken) shown = job.shown_name + " and " + job.shown_data;
-    }
+  *shown = data_failed ? job.shown_data : job.shown_name;
+  if (error == EEXIST) {
+    // Name every file of the pair that is there.
+    const bool name_taken = files::TypeOf(job.name_path) != files::PathType::kMissing;
+    const bool data_taken = files::TypeOf(job.data_path) != files::PathType::kMissing;
+    if (name_taken && !data_taken) *shown = job.shown_name;
+    if (data_taken && !name_taken) *shown = job.shown_data;
+    if (data_taken && name_taken) *shown = job.shown_name + " and " + job.shown_data;
+  }
+  return error;
+}
+
+}  // namespace
+
+void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+                  ItemResult* result) {
+  const std::size_t graphics_read = job.graphics.size();
+  std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
+  reporter.Advance(graphics_read);
+  if (kept.empty()) {
+    result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
+    ++result->failed_files;
+    return;
+  }
+  const std::size_t graphics_written = kept.size();
+  const std::vector<formats::WrittenFiles> pieces = EncodeLibrary(std::move(kept), settings);
+  std::string shown;
+  if (const int error = PlaceLibraryFiles(job, pieces, settings.placement, &shown); error != 0) {
     result->log.Problem(PlaceProblem(shown, error));
     ++result->failed_files;
     return;

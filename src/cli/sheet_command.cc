@@ -10,10 +10,10 @@
 
 #include "cli/command.h"
 #include "cli/display.h"
-#include "files/host_files.h"
 #include "cli/report.h"
 #include "cli/view_sources.h"
 #include "files/dos_name.h"
+#include "files/host_files.h"
 #include "files/staged_file.h"
 #include "formats/problem.h"
 #include "view/contact_sheet.h"

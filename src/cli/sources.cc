@@ -7,9 +7,9 @@
 #include "base/cp437.h"
 #include "base/utf8.h"
 #include "cli/display.h"
-#include "files/host_files.h"
 #include "cli/parallel.h"
 #include "files/dos_name.h"
+#include "files/host_files.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
@@ -66,7 +66,8 @@ const std::vector<files::FolderEntry>* Resolver::Listing(const std::string& host
   return &found->second;
 }
 
-const files::FolderEntry* Resolver::FindFolded(const std::string& host_folder, std::string_view folded) {
+const files::FolderEntry* Resolver::FindFolded(const std::string& host_folder,
+                                               std::string_view folded) {
   for (const files::FolderEntry& entry : *Listing(host_folder)) {
     if (entry.folded == folded && entry.type == files::PathType::kFile) return &entry;
   }
@@ -142,7 +143,8 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
   }
   if (!recursive_) return;
   for (const files::FolderEntry* entry : subfolders) {
-    Folder({files::JoinPath(place.host_folder, entry->name), files::JoinPath(place.shown_folder, entry->name)},
+    Folder({files::JoinPath(place.host_folder, entry->name),
+            files::JoinPath(place.shown_folder, entry->name)},
            folder_name, subfolder.empty() ? entry->name : subfolder + "/" + entry->name);
   }
 }
@@ -203,7 +205,8 @@ void Resolver::Argument(const std::string& argument) {
     // Last, a folder whose name differs in case only.
     for (const files::FolderEntry& entry : *Listing(place.host_folder)) {
       if (entry.folded == folded && entry.type == files::PathType::kFolder) {
-        Folder({files::JoinPath(place.host_folder, entry.name), files::JoinPath(shown_folder, entry.name)},
+        Folder({files::JoinPath(place.host_folder, entry.name),
+                files::JoinPath(shown_folder, entry.name)},
                entry.name, "");
         return;
       }
@@ -211,11 +214,11 @@ void Resolver::Argument(const std::string& argument) {
     Problem(ShownPath(argument) + ": no such file, folder or library");
   } else if (found.size() > 1) {
     Problem(ShownPath(argument) + ": names both the " + std::string(found[0].first->FullTitle()) +
-            " library " + ShownPath(files::JoinPath(shown_folder, found[0].second->name)) + " and the " +
-            std::string(found[1].first->FullTitle()) + " library " +
-            ShownPath(files::JoinPath(shown_folder, found[1].second->name)) + "; give the extension (." +
-            std::string(FirstExtension(*found[0].first, true)) + " or ." +
-            std::string(FirstExtension(*found[1].first, true)) + ")");
+            " library " + ShownPath(files::JoinPath(shown_folder, found[0].second->name)) +
+            " and the " + std::string(found[1].first->FullTitle()) + " library " +
+            ShownPath(files::JoinPath(shown_folder, found[1].second->name)) +
+            "; give the extension (." + std::string(FirstExtension(*found[0].first, true)) +
+            " or ." + std::string(FirstExtension(*found[1].first, true)) + ")");
   } else {
     File(place, found[0].second->name, /*named=*/true, Source{});
   }
