@@ -46,6 +46,8 @@ class Resolver {
   // A file found under its real name `name` in `place`; `named` when the user named it.
   void File(const Place& place, const std::string& name, bool named, const Source& context);
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
+  void BaseName(const Place& place, const std::string& argument, const std::string& folded,
+                const std::string& shown_folder);
   void Add(Source source);
   void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
 
@@ -161,34 +163,10 @@ std::string FolderName(std::string_view host_path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void Resolver::Argument(const std::string& argument) {
-  const std::string host = files::JoinPath(working_folder_, argument);
-  const files::PathType type = files::TypeOf(host);
-  std::string shown_argument = argument;
-  if (type == files::PathType::kFolder) {
-    while (shown_argument.size() > 1 && shown_argument.back() == '/') shown_argument.pop_back();
-    const std::string shown_folder = shown_argument == "." ? "" : shown_argument;
-    Folder({host, shown_folder}, FolderName(host), "");
-    return;
-  }
-  const std::size_t slash = argument.rfind('/');
-  const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-  const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
-  const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
-                    shown_folder};
-  if (type == files::PathType::kFile) {
-    File(place, file_part, /*named=*/true, Source{});
-    return;
-  }
-  if (file_part.empty()) {
-    Problem(ShownPath(argument) + ": no such folder");
-    return;
-  }
-  const std::string folded = files::FoldCase(file_part);
-  if (const files::FolderEntry* entry = FindFolded(place.host_folder, folded)) {
-    File(place, entry->name, /*named=*/true, Source{});
-    return;
-  }
+// `argument`, which names no file, as a base name: the libraries whose name file or data file
+// it names, else a folder whose name differs in case only.
+void Resolver::BaseName(const Place& place, const std::string& argument, const std::string& folded,
+                        const std::string& shown_folder) {
   // A base name: the libraries whose name file or data file it names.
   std::vector<std::pair<const Format*, const files::FolderEntry*>> found;
   for (const Format& format : formats::AllFormats()) {
@@ -222,6 +200,37 @@ void Resolver::Argument(const std::string& argument) {
   } else {
     File(place, found[0].second->name, /*named=*/true, Source{});
   }
+}
+
+void Resolver::Argument(const std::string& argument) {
+  const std::string host = files::JoinPath(working_folder_, argument);
+  const files::PathType type = files::TypeOf(host);
+  std::string shown_argument = argument;
+  if (type == files::PathType::kFolder) {
+    while (shown_argument.size() > 1 && shown_argument.back() == '/') shown_argument.pop_back();
+    const std::string shown_folder = shown_argument == "." ? "" : shown_argument;
+    Folder({host, shown_folder}, FolderName(host), "");
+    return;
+  }
+  const std::size_t slash = argument.rfind('/');
+  const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
+  const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
+  const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
+                    shown_folder};
+  if (type == files::PathType::kFile) {
+    File(place, file_part, /*named=*/true, Source{});
+    return;
+  }
+  if (file_part.empty()) {
+    Problem(ShownPath(argument) + ": no such folder");
+    return;
+  }
+  const std::string folded = files::FoldCase(file_part);
+  if (const files::FolderEntry* entry = FindFolded(place.host_folder, folded)) {
+    File(place, entry->name, /*named=*/true, Source{});
+    return;
+  }
+  BaseName(place, argument, folded, shown_folder);
 }
 
 std::string ReadProblem(const std::string& shown_path, int error) {
