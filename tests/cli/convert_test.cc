@@ -139,6 +139,15 @@ TEST_F(ConvertTest, PictureNamesAreMadeFromGraphicNamesAndKeptUnique) {
                                                       "ART00006.ART", "BIRTHDAY.ART", "CAT.ART"}));
 }
 
+// A graphic that is skipped takes no name: the one written after it is CAT, not CAT-2.
+TEST_F(ConvertTest, ASkippedGraphicReservesNoName) {
+  WritePrintMaster("SKIP", {"CAT", "CAT"},
+                   {Bitmap{0, 1, 1, std::string(1, '\0')}, PatternBitmap(16, 2, 3, 1)});
+  const CliRun run = Run({"convert", "SKIP", "--to", "png", "-o", "png"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"CAT.png"}));
+}
+
 TEST_F(ConvertTest, SeveralLibrariesGetAFolderEachAndAFolderOfPicturesMakesOneLibrary) {
   MakeFolder("clips");
   WritePrintShop("clips/GRONE", {"A", "B"});
