@@ -199,20 +199,7 @@ void FuzzLibraryReaders(std::string_view names, std::string_view library) {
   }
 }
 
-// What a format's reader gives, through the table: every graphic and problem.
-class Collected : public formats::ReadSink {
- public:
-  bool Take(formats::ReadGraphic graphic) override {
-    read.push_back(std::move(graphic));
-    return true;
-  }
-  bool Fault(formats::Problem problem) override {
-    problems.push_back(std::move(problem));
-    return true;
-  }
-  std::vector<formats::ReadGraphic> read;
-  std::vector<formats::Problem> problems;
-};
+using Collected = formats::CollectingSink;
 
 Collected ReadAs(const formats::Format& format, std::string_view bytes) {
   Collected collected;
@@ -248,8 +235,8 @@ void FuzzPictureWriters(std::string_view bytes) {
   ForEachPictureFormat([&](const formats::Format& format) {
     if (format.write_picture == nullptr) return;
     Collected back = ReadAs(format, format.write_picture(graphic, options));
-    Check(back.read.size() == 1 && back.problems.empty(), "picture written is not read back");
-    formats::ReadGraphic& read = back.read.front();
+    Check(back.graphics.size() == 1 && back.problems.empty(), "picture written is not read back");
+    formats::ReadGraphic& read = back.graphics.front();
     const formats::Graphic pixels =
         read.grey ? formats::Threshold(*read.grey, formats::kDefaultThreshold) : read.graphic;
     Check(pixels.height_rows == graphic.height_rows * options.row_repeat &&
@@ -271,9 +258,9 @@ void FuzzPictureWriters(std::string_view bytes) {
 void FuzzPictureReaders(std::string_view bytes) {
   ForEachPictureFormat([&](const formats::Format& format) {
     const Collected read = ReadAs(format, bytes);
-    Check(read.read.empty() != read.problems.empty(),
+    Check(read.graphics.empty() != read.problems.empty(),
           "reader: both or neither of graphic and problem");
-    for (const formats::ReadGraphic& picture : read.read) {
+    for (const formats::ReadGraphic& picture : read.graphics) {
       if (picture.grey) {
         const formats::GreyRaster& raster = *picture.grey;
         Check(raster.luminance.size() ==
@@ -295,7 +282,7 @@ void FuzzPictureReaders(std::string_view bytes) {
       if (format.write_picture == nullptr) continue;
       const Collected again =
           ReadAs(format, format.write_picture(graphic, formats::WriteOptions{}));
-      Check(again.read.size() == 1 && SameGraphic(again.read.front().graphic, graphic),
+      Check(again.graphics.size() == 1 && SameGraphic(again.graphics.front().graphic, graphic),
             "picture round trip differs");
     }
   });

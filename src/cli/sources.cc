@@ -237,21 +237,6 @@ std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
-// Collects what a reader finds: every graphic and every problem (the command line reads on).
-class Collector : public formats::ReadSink {
- public:
-  bool Take(formats::ReadGraphic graphic) override {
-    read.push_back(std::move(graphic));
-    return true;
-  }
-  bool Fault(formats::Problem problem) override {
-    problems.push_back(std::move(problem));
-    return true;
-  }
-  std::vector<formats::ReadGraphic> read;
-  std::vector<formats::Problem> problems;
-};
-
 void LoadLibrary(const Source& source, LoadedSource* loaded) {
   files::FileBytes name_file;
   files::FileBytes data_file;
@@ -263,10 +248,11 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
     loaded->problems.push_back(ReadProblem(source.shown_data_path, error));
     return;
   }
-  Collector found;
+  formats::CollectingSink found;
   source.format->read({name_file.view(), data_file.view(), source.shown_path}, found);
-  loaded->graphics.reserve(found.read.size());
-  for (formats::ReadGraphic& read : found.read) loaded->graphics.push_back(std::move(read.graphic));
+  loaded->graphics.reserve(found.graphics.size());
+  for (formats::ReadGraphic& read : found.graphics)
+    loaded->graphics.push_back(std::move(read.graphic));
   for (const formats::Problem& problem : found.problems) {
     loaded->problems.push_back(
         ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
@@ -325,12 +311,12 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     return;
   }
   const formats::Identified identified = formats::IdentifyPicture(file.view(), source.shown_path);
-  Collector found;
+  formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
     identified.format->read({file.view(), {}, source.shown_path}, found);
   }
-  if (found.read.empty()) {
+  if (found.graphics.empty()) {
     // A last guess that failed says what MELDIX reads rather than why that guess failed.
     const bool guessed = identified.confidence < formats::kByExtension;
     std::string problem =
@@ -338,7 +324,7 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
     return;
   }
-  for (formats::ReadGraphic& read : found.read) {
+  for (formats::ReadGraphic& read : found.graphics) {
     formats::Graphic graphic = PictureGraphic(std::move(read), source, ink);
     if (ink.rows_doubled && !TakeEachRowPairOnce(graphic)) {
       loaded->problems.push_back(ShownPath(source.shown_path) +

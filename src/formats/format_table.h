@@ -36,6 +36,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/graphic.h"
@@ -112,6 +113,21 @@ class ReadSink {
   virtual ~ReadSink() = default;
   virtual bool Take(ReadGraphic graphic) = 0;
   virtual bool Fault(Problem problem) = 0;
+};
+
+// A sink that keeps every graphic and every problem, in order: reading that collects them all.
+class CollectingSink : public ReadSink {
+ public:
+  bool Take(ReadGraphic graphic) override {
+    graphics.push_back(std::move(graphic));
+    return true;
+  }
+  bool Fault(Problem problem) override {
+    problems.push_back(std::move(problem));
+    return true;
+  }
+  std::vector<ReadGraphic> graphics;
+  std::vector<Problem> problems;
 };
 
 // Per-target options of a writer; a format ignores those it has no use for.

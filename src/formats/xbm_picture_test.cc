@@ -13,23 +13,18 @@ namespace {
 // XBM through the format table alone, as every caller meets it.
 const Format& Xbm() { return *FormatNamed("xbm"); }
 
-class Collected : public ReadSink {
- public:
-  bool Take(ReadGraphic graphic) override {
-    graphics.push_back(std::move(graphic.graphic));
-    return true;
-  }
-  bool Fault(Problem problem) override {
-    problems.push_back(problem.text);
-    return true;
-  }
+// What the reader gives: the graphics, and the problems' texts.
+struct Collected {
   std::vector<Graphic> graphics;
   std::vector<std::string> problems;
 };
 
 Collected ReadThroughTable(std::string_view bytes) {
+  CollectingSink sink;
+  Xbm().read({bytes, {}, "picture.xbm"}, sink);
   Collected collected;
-  Xbm().read({bytes, {}, "picture.xbm"}, collected);
+  for (ReadGraphic& read : sink.graphics) collected.graphics.push_back(std::move(read.graphic));
+  for (const Problem& problem : sink.problems) collected.problems.push_back(problem.text);
   return collected;
 }
 
