@@ -1,7 +1,8 @@
 #pragma once
 // The picture export's loops: settling a graphic's picture name with the user, and writing the
 // pictures of a library one graphic at a time. The picture itself (formats::WriteArtPicture,
-// every row twice) and its names (formats::DefaultArtName, formats::ArtNameFromAnswer) are the formats layer's.
+// every row twice) and its names (formats::DefaultArtName, formats::ArtNameFromAnswer, in
+// target_naming.h) are the formats layer's.
 // Depends on the catalogue session (console, working directory), the files and formats layers.
 
 #include <functional>
