@@ -14,6 +14,7 @@
 #include "cli/command_table.h"
 #include "cli/report.h"
 #include "files/host_files.h"
+#include "formats/format_table.h"
 
 namespace meldix::cli {
 namespace {
@@ -68,14 +69,32 @@ unsigned Processors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
+// "Print Shop and PrintMaster/NewsMaster libraries, First Publisher pictures, PNG, PBM and XBM":
+// the formats of the table, libraries first.
+std::string FormatTitles() {
+  std::vector<std::string> libraries;
+  std::vector<std::string> pictures;
+  for (const formats::Format& format : formats::AllFormats()) {
+    (format.IsLibrary() ? libraries : pictures).emplace_back(format.FullTitle());
+  }
+  auto joined = [](const std::vector<std::string>& titles) {
+    std::string text;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      if (i > 0) text += i + 1 == titles.size() ? " and " : ", ";
+      text += titles[i];
+    }
+    return text;
+  };
+  if (!pictures.empty()) pictures.front() += " pictures";
+  return joined(libraries) + " libraries, " + joined(pictures);
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
-  CLI::App app(
-      "Converts clip-art between Print Shop and PrintMaster/NewsMaster libraries, "
-      "First Publisher pictures, PNG and PBM.\n"
-      "Without arguments, MELDIX is the interactive menu program.",
-      "meldix");
+  CLI::App app("Converts clip-art between " + FormatTitles() +
+                   ".\nWithout arguments, MELDIX is the interactive menu program.",
+               "meldix");
   app.get_formatter()->column_width(34);
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", kVersion, "show the version and exit");

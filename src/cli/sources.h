@@ -1,11 +1,11 @@
 #pragma once
 // The SOURCE arguments of the commands: which libraries and pictures they name, and each one
-// loaded into graphics. A source is a Print Shop library (named by either file or by its base
-// name), a PrintMaster/NewsMaster library likewise, a picture file (First Publisher, PNG, PBM),
-// or a folder: every library and picture in it, in name order (with `recursive`, its subfolders'
-// too, after its own files). Names are matched without case. Formats are told by the format
-// table: by the pair of files and by content, not by the extension alone. Depends on formats/
-// and files/.
+// loaded into graphics. A source is a library of a pair format of the format table (Print Shop,
+// PrintMaster/NewsMaster: named by either file or by its base name), a picture file of any
+// readable picture format (First Publisher, PNG, PBM, XBM, ...), or a folder: every library and
+// picture in it, in name order (with `recursive`, its subfolders' too, after its own files). Names
+// are matched without case. Formats are told by the format table: by the pair of files and by
+// content, not by the extension alone. Depends on formats/ and files/.
 
 #include <string>
 #include <string_view>
