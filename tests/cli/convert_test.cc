@@ -139,6 +139,15 @@ TEST_F(ConvertTest, PictureNamesAreMadeFromGraphicNamesAndKeptUnique) {
                                                       "ART00006.ART", "BIRTHDAY.ART", "CAT.ART"}));
 }
 
+// -o naming the pair by either file, in any case, names that pair (as the menu takes an answer).
+TEST_F(ConvertTest, AnOutputNameEndingInAnExtensionOfThePairNamesThePair) {
+  WritePrintMaster("PETS", {"CAT"}, {PatternBitmap(88, 11, 52, 1)});
+  ASSERT_EQ(Run({"convert", "PETS", "--to", "ps", "-o", "GRNEW.NAM"}).status, 0);
+  ASSERT_EQ(Run({"convert", "PETS", "--to", "ps", "-o", "grold.Dat"}).status, 0);
+  EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRNEW.DAT", "GRNEW.NAM", "PETS.SDR", "PETS.SHP",
+                                                 "grold.dat", "grold.nam"}));
+}
+
 // A graphic that is skipped takes no name: the one written after it is CAT, not CAT-2.
 TEST_F(ConvertTest, ASkippedGraphicReservesNoName) {
   WritePrintMaster("SKIP", {"CAT", "CAT"},
