@@ -1,9 +1,9 @@
 // libFuzzer target over every reader of outside bytes: the two name cleanings, the shape record
-// walk, the readers of the formats layer (both libraries, First Publisher, PNG, PBM) with their
-// writers' round trips, the library reading loop stopping at the first problem against the one
-// collecting them all, and the four conversions run in-process on a library made of the
-// input. Besides the sanitizers it checks what a run may leave behind: only the expected target
-// names, library pairs whose two files agree record for record, and pictures whose size
+// walk, the readers of the formats layer (both libraries, and every picture format of the format
+// table) with their writers' round trips, the library reading loop stopping at the first problem
+// against the one collecting them all, and the four conversions run in-process on a library made
+// of the input. Besides the sanitizers it checks what a run may leave behind: only the expected
+// target names, library pairs whose two files agree record for record, and pictures whose size
 // matches their header.
 //
 // Input layout: byte 0 picks the conversion (bits 0-1: menu choice 1-4) and how many empty
@@ -28,6 +28,7 @@
 #include "base/error.h"
 #include "console/console.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
 #include "formats/graphic.h"
 #include "formats/graphic_names.h"
 #include "formats/libraries.h"
@@ -162,16 +163,6 @@ bool SameGraphic(const formats::Graphic& a, const formats::Graphic& b) {
          a.row_bytes == b.row_bytes && a.rows == b.rows;
 }
 
-bool SamePixels(const formats::Graphic& a, const formats::Graphic& b) {
-  if (a.VisibleWidth() != b.VisibleWidth() || a.height_rows != b.height_rows) return false;
-  for (int y = 0; y < a.height_rows; ++y) {
-    for (int x = 0; x < a.VisibleWidth(); ++x) {
-      if (a.Ink(x, y) != b.Ink(x, y)) return false;
-    }
-  }
-  return true;
-}
-
 // The reading loop stopping at the first problem, as the menu reads: the same graphics as the
 // reader that collects every problem (`all`), and that reader's first problem only.
 void FuzzStopAtFirst(formats::LibraryLayout layout, std::string_view names,
@@ -241,8 +232,25 @@ void FuzzLibraryReaders(std::string_view names, std::string_view library) {
   }
 }
 
-// A graphic of the input's bytes, its size from the first two: every writer, then its reader,
-// gives the same pixels back.
+using Collected = formats::CollectingSink;
+
+Collected ReadAs(const formats::Format& format, std::string_view bytes) {
+  Collected collected;
+  format.read({bytes, {}, "fuzz"}, collected);
+  return collected;
+}
+
+// The picture formats of the table that read and write single pictures.
+template <typename Visit>
+void ForEachPictureFormat(Visit visit) {
+  for (const formats::Format& format : formats::AllFormats()) {
+    if (!format.IsLibrary() && format.Readable()) visit(format);
+  }
+}
+
+// A graphic of the input's bytes, its size from the first two: every picture writer of the
+// table, then its reader, gives the same pixels back (grey readers after the threshold), each
+// row as often as written.
 void FuzzPictureWriters(std::string_view bytes) {
   if (bytes.size() < 3) return;
   formats::Graphic graphic;
@@ -253,66 +261,64 @@ void FuzzPictureWriters(std::string_view bytes) {
   for (std::size_t i = 0; i < graphic.rows.size(); ++i) {
     graphic.rows[i] = bytes[2 + i % (bytes.size() - 2)];
   }
-  const int repeat = 1 + static_cast<int>(bytes.size() % 2);
-
-  const formats::Read<formats::Graphic> art =
-      formats::ReadArtPicture(formats::WriteArtPicture(graphic, 1));
-  Check(art.image && SamePixels(*art.image, graphic), "picture written is not read back");
-  const formats::Read<formats::Graphic> pbm = formats::ReadPbm(formats::WritePbm(graphic, 1));
-  Check(pbm.image && SamePixels(*pbm.image, graphic), "PBM written is not read back");
+  formats::WriteOptions options;
+  options.row_repeat = 1 + static_cast<int>(bytes.size() % 2);
   const std::string title(bytes.substr(2, std::min<std::size_t>(16, bytes.size() - 2)));
-  const formats::Read<formats::PngImage> png =
-      formats::ReadPng(formats::WritePng(graphic, repeat, title));
-  Check(png.image.has_value(), "PNG written is not read back");
-  const formats::Graphic from_png =
-      formats::Threshold(png.image->raster, formats::kDefaultThreshold);
-  Check(from_png.height_rows == graphic.height_rows * repeat, "PNG height");
-  for (int y = 0; y < from_png.height_rows; ++y) {
-    for (int x = 0; x < graphic.VisibleWidth(); ++x) {
-      Check(from_png.Ink(x, y) == graphic.Ink(x, y / repeat), "PNG pixel differs");
+  options.title = title;
+  ForEachPictureFormat([&](const formats::Format& format) {
+    if (format.write_picture == nullptr) return;
+    Collected back = ReadAs(format, format.write_picture(graphic, options));
+    Check(back.graphics.size() == 1 && back.problems.empty(), "picture written is not read back");
+    formats::ReadGraphic& read = back.graphics.front();
+    const formats::Graphic pixels =
+        read.grey ? formats::Threshold(*read.grey, formats::kDefaultThreshold) : read.graphic;
+    Check(pixels.height_rows == graphic.height_rows * options.row_repeat &&
+              pixels.VisibleWidth() == graphic.VisibleWidth(),
+          "picture size changed on the way through its writer");
+    for (int y = 0; y < pixels.height_rows; ++y) {
+      for (int x = 0; x < graphic.VisibleWidth(); ++x) {
+        Check(pixels.Ink(x, y) == graphic.Ink(x, y / options.row_repeat), "pixel differs");
+      }
     }
-  }
-  const std::string title_kept = title.substr(0, title.find('\0'));
-  Check(title_kept.empty() ? !png.image->title : png.image->title == title_kept,
-        "PNG title not kept");
+    if (read.title) {
+      Check(*read.title == title.substr(0, title.find('\0')), "title not kept");
+    }
+  });
 }
 
-// The picture readers on the input: whatever they take, their writers give back.
+// Every picture reader of the table on the input: a graphic or a problem, never both; what a
+// monochrome reader takes its writer gives back; a grey raster goes through the raster steps.
 void FuzzPictureReaders(std::string_view bytes) {
-  const formats::Read<formats::Graphic> art = formats::ReadArtPicture(bytes);
-  Check(art.image.has_value() != !art.problem.empty(),
-        "picture: both or neither of image and problem");
-  if (art.image) {
-    const formats::Graphic& graphic = *art.image;
-    Check(graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows),
+  ForEachPictureFormat([&](const formats::Format& format) {
+    const Collected read = ReadAs(format, bytes);
+    Check(read.graphics.empty() != read.problems.empty(),
+          "reader: both or neither of graphic and problem");
+    for (const formats::ReadGraphic& picture : read.graphics) {
+      if (picture.grey) {
+        const formats::GreyRaster& raster = *picture.grey;
+        Check(raster.luminance.size() ==
+                  static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height),
+              "raster size");
+        // The raster steps on pictures small enough to keep the run quick.
+        if (raster.luminance.size() > 64 * 1024) continue;
+        const formats::Graphic dithered = formats::Dither(raster);
+        const formats::GreyRaster scaled = formats::ScaleToFit(raster, 88, 52);
+        Check(scaled.luminance.size() == 88 * 52, "scaled raster size");
+        const formats::Graphic cropped = formats::CropToFit(dithered, 88, 52);
+        Check(cropped.rows.size() == 11 * 52, "cropped graphic size");
+        continue;
+      }
+      const formats::Graphic& graphic = picture.graphic;
+      Check(
+          graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows),
           "picture rows do not fill the graphic");
-    const formats::Read<formats::Graphic> again =
-        formats::ReadArtPicture(formats::WriteArtPicture(graphic, 1));
-    Check(again.image && SameGraphic(*again.image, graphic), "picture round trip differs");
-  }
-  const formats::Read<formats::Graphic> pbm = formats::ReadPbm(bytes);
-  Check(pbm.image.has_value() != !pbm.problem.empty(), "PBM: both or neither of image and problem");
-  if (pbm.image) {
-    const formats::Read<formats::Graphic> again =
-        formats::ReadPbm(formats::WritePbm(*pbm.image, 1));
-    Check(again.image && SameGraphic(*again.image, *pbm.image), "PBM round trip differs");
-  }
-  const formats::Read<formats::PngImage> png = formats::ReadPng(bytes);
-  Check(png.image.has_value() != !png.problem.empty(), "PNG: both or neither of image and problem");
-  if (png.image) {
-    const formats::GreyRaster& raster = png.image->raster;
-    Check(raster.luminance.size() ==
-              static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height),
-          "PNG raster size");
-    // The raster steps on pictures small enough to keep the run quick.
-    if (raster.luminance.size() <= 64 * 1024) {
-      const formats::Graphic dithered = formats::Dither(raster);
-      const formats::GreyRaster scaled = formats::ScaleToFit(raster, 88, 52);
-      Check(scaled.luminance.size() == 88 * 52, "scaled raster size");
-      const formats::Graphic cropped = formats::CropToFit(dithered, 88, 52);
-      Check(cropped.rows.size() == 11 * 52, "cropped graphic size");
+      if (format.write_picture == nullptr) continue;
+      const Collected again =
+          ReadAs(format, format.write_picture(graphic, formats::WriteOptions{}));
+      Check(again.graphics.size() == 1 && SameGraphic(again.graphics.front().graphic, graphic),
+            "picture round trip differs");
     }
-  }
+  });
 }
 
 // Choice 1 leaves birth's PrintMaster pair (here "fuzz") whole or not at all.

@@ -12,6 +12,7 @@
 #include "base/ending_signals.h"
 #include "cli/command_line.h"
 #include "console/console.h"
+#include "files/host_files.h"
 #include "files/working_directory.h"
 #include "menu/program.h"
 #include "terminal/host_keyboard.h"
@@ -36,13 +37,6 @@ void OpenClosedStandardStreams() {
   }
 }
 
-// The process's current directory; "." when it cannot be named (removed while we run), so that
-// file operations report their own errors.
-std::string CurrentDirectory() {
-  std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
-  return path ? std::string(path.get()) : std::string(".");
-}
-
 }  // namespace
 
 namespace meldix {
@@ -60,7 +54,7 @@ int RunMenuProgram() {
   } else {
     display = std::make_unique<terminal::TranscriptDisplay>(STDOUT_FILENO);
   }
-  files::WorkingDirectory directory(CurrentDirectory());
+  files::WorkingDirectory directory(files::CurrentDirectory());
   console::Console console(*display, keyboard,
                            {.interactive = keyboard.is_terminal() && output_is_terminal});
   return menu::RunProgram(console, directory);

@@ -13,6 +13,8 @@
 #include "base/ending_signals.h"
 #include "cli/command_table.h"
 #include "cli/report.h"
+#include "files/host_files.h"
+#include "formats/format_table.h"
 
 namespace meldix::cli {
 namespace {
@@ -67,19 +69,32 @@ unsigned Processors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-std::string CurrentDirectory() {
-  std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
-  return path ? std::string(path.get()) : std::string(".");
+// "Print Shop and PrintMaster/NewsMaster libraries, First Publisher pictures, PNG, PBM and XBM":
+// the formats of the table, libraries first.
+std::string FormatTitles() {
+  std::vector<std::string> libraries;
+  std::vector<std::string> pictures;
+  for (const formats::Format& format : formats::AllFormats()) {
+    (format.IsLibrary() ? libraries : pictures).emplace_back(format.FullTitle());
+  }
+  auto joined = [](const std::vector<std::string>& titles) {
+    std::string text;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      if (i > 0) text += i + 1 == titles.size() ? " and " : ", ";
+      text += titles[i];
+    }
+    return text;
+  };
+  if (!pictures.empty()) pictures.front() += " pictures";
+  return joined(libraries) + " libraries, " + joined(pictures);
 }
 
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
-  CLI::App app(
-      "Converts clip-art between Print Shop and PrintMaster/NewsMaster libraries, "
-      "First Publisher pictures, PNG and PBM.\n"
-      "Without arguments, MELDIX is the interactive menu program.",
-      "meldix");
+  CLI::App app("Converts clip-art between " + FormatTitles() +
+                   ".\nWithout arguments, MELDIX is the interactive menu program.",
+               "meldix");
   app.get_formatter()->column_width(34);
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", kVersion, "show the version and exit");
@@ -131,7 +146,7 @@ int RunCommandLineInProcess(int argc, char** argv) {
   ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::ios::sync_with_stdio(false);
   Environment environment;
-  environment.working_folder = CurrentDirectory();
+  environment.working_folder = files::CurrentDirectory();
   environment.out = &std::cout;
   environment.error = &std::cerr;
   environment.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;

@@ -17,14 +17,15 @@
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
-#include "cli/host_files.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
-#include "cli/target_names.h"
 #include "files/dos_name.h"
+#include "files/host_files.h"
 #include "files/host_name.h"
+#include "formats/format_table.h"
 #include "formats/problem.h"
+#include "formats/target_naming.h"
 
 namespace meldix::cli {
 namespace {
@@ -35,23 +36,27 @@ using formats::Graphic;
 // that a library of a few hundred graphics still spreads over every core.
 constexpr std::size_t kPicturesPerItem = 16;
 
-std::optional<SourceKind> KindFromText(std::string text) {
-  text = files::FoldCase(text);
-  if (text == "printshop" || text == "ps") return SourceKind::kPrintShop;
-  if (text == "printmaster" || text == "pm" || text == "newsmaster")
-    return SourceKind::kPrintMaster;
-  if (text == "art" || text == "firstpublisher") return SourceKind::kArt;
-  if (text == "png") return SourceKind::kPng;
-  if (text == "pbm") return SourceKind::kPbm;
-  return std::nullopt;
-}
-
 // A unit of the write step: a batch of pictures, or one library.
 struct Item {
   std::size_t source = 0;  // reported with this source
   std::vector<PictureJob> pictures;
   std::unique_ptr<LibraryJob> library;
 };
+
+// The items taken in turn from each source's: the kernel serialises creates and renames within
+// a folder, so threads that work on the batches of one library after the other would queue
+// there while other libraries' folders stand idle.
+std::vector<std::size_t> RoundRobin(const std::vector<std::vector<std::size_t>>& items_of,
+                                    std::size_t items) {
+  std::vector<std::size_t> order;
+  order.reserve(items);
+  for (std::size_t round = 0; order.size() < items; ++round) {
+    for (const std::vector<std::size_t>& source_items : items_of) {
+      if (round < source_items.size()) order.push_back(source_items[round]);
+    }
+  }
+  return order;
+}
 
 class ConvertCommand : public Command {
  public:
@@ -64,9 +69,20 @@ class ConvertCommand : public Command {
 
  private:
   // The steps of a run; see the top of the file.
+  bool Configure(const Environment& environment);
+  void Load(const Environment& environment, Reporter& reporter);
   bool Plan(const Environment& environment, Reporter& reporter);
+  void Write(Reporter& reporter);
+  // Planning: pictures out (the folder each source's pictures go to), and libraries out.
+  void PlanPictureTargets(const Environment& environment);
   void PlanPictures(std::size_t source_index, const std::string& folder_host,
                     const std::string& folder_shown, int first_number);
+  bool PlanLibraryTargets(const Environment& environment, Reporter& reporter);
+  // Where the library target made from `base` goes (with -o NAME, NAME), once per name.
+  void PlaceLibrary(const Environment& environment, std::size_t source_index,
+                    const std::string& base, const std::string& subfolder,
+                    std::unique_ptr<LibraryJob> job);
+  void PlanLooseLibrary(const Environment& environment);
   std::string Usage(const std::string& what) const {
     return "meldix convert: " + what + " (see 'meldix convert --help')";
   }
@@ -87,20 +103,25 @@ class ConvertCommand : public Command {
   unsigned jobs_ = 0;
 
   Settings settings_;
+  bool output_is_folder_ = false;
+  std::uint64_t total_graphics_ = 0;
+  std::uint64_t failed_sources_ = 0;
+  std::uint64_t unresolved_ = 0;
+  std::vector<ItemResult> results_;
   std::vector<Source> sources_;
   std::vector<LoadedSource> loaded_;
   std::vector<SourceLog> planning_logs_;
   std::vector<Item> items_;
-  std::map<std::string, FolderNames> folder_names_;     // by host folder
-  std::map<std::string, bool> folders_made_;            // by host folder
-  std::map<std::string, std::size_t> library_targets_;  // folded host path -> source
+  std::map<std::string, formats::FolderNames> folder_names_;  // by host folder
+  std::map<std::string, bool> folders_made_;                  // by host folder
+  std::map<std::string, std::size_t> library_targets_;        // folded host path -> source
 };
 
 void ConvertCommand::Define(CLI::App& app) {
   app.add_option("SOURCE", source_arguments_,
                  "libraries (either file, or the base name), pictures or folders")
       ->required();
-  app.add_option("-t,--to", to_text_, "printshop (ps), printmaster (pm), art, png or pbm")
+  app.add_option("-t,--to", to_text_, formats::WritableFormatNames())
       ->type_name("KIND")
       ->required();
   app.add_option("-o,--output", output_,
@@ -128,10 +149,10 @@ bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& sh
                                   std::size_t source) {
   auto [found, inserted] = folders_made_.emplace(host, true);
   if (inserted) {
-    if (const int error = MakeFolders(host); error != 0) {
+    if (const int error = files::MakeFolders(host); error != 0) {
       found->second = false;
       planning_logs_[source].Problem(ShownPath(shown.empty() ? "." : shown) +
-                                     ": the folder cannot be made: " + ErrorText(error));
+                                     ": the folder cannot be made: " + files::ErrorText(error));
     }
   }
   return found->second;
@@ -146,30 +167,29 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     planning_logs_[source_index].Problem(source.Shown() + ": not converted");
     return;
   }
-  FolderNames& names = folder_names_[folder_host];
-  const std::string shown_file =
-      ShownPath(IsLibrary(source.kind) ? source.shown_data_path : source.shown_path);
+  formats::FolderNames& names =
+      folder_names_.try_emplace(folder_host, &files::FoldCase).first->second;
+  const bool library = loaded.format->IsLibrary();
+  const std::string shown_file = ShownPath(library ? source.shown_data_path : source.shown_path);
   Item item;
   item.source = source_index;
   for (std::size_t i = 0; i < loaded.graphics.size(); ++i) {
     const Graphic& graphic = loaded.graphics[i];
     const int number = first_number + static_cast<int>(i);
-    std::string file_name;
-    if (settings_.to == SourceKind::kArt) {
-      // As the menu program names files on the host: bytes 128-255 as their glyphs.
-      file_name = files::HostFileName(names.Claim(ArtStem(graphic.name, number), ".ART", 8));
-    } else {
-      const std::string extension = settings_.to == SourceKind::kPng ? ".png" : ".pbm";
-      const std::string stem =
-          IsLibrary(source.kind) ? PictureStem(graphic.name, number) : source.base_name;
-      file_name = names.Claim(stem, extension, 0);
-    }
     PictureJob job;
     job.graphic = &graphic;
-    job.label =
-        IsLibrary(source.kind) ? GraphicLabel(shown_file, number, graphic.name) : shown_file + ":";
-    job.path = JoinPath(folder_host, file_name);
-    job.shown = ShownPath(JoinPath(folder_shown, file_name));
+    job.label = library ? GraphicLabel(shown_file, number, graphic.name) : shown_file + ":";
+    // A graphic that will be skipped takes no name.
+    if (!WillBeSkipped(graphic, settings_)) {
+      // As the menu program names files on the host: bytes 128-255 as their glyphs.
+      const std::string file_name = files::HostFileName(
+          library || settings_.to->naming.dos_picture_names
+              ? formats::ClaimPictureName(names, *loaded.format, *settings_.to, graphic.name,
+                                          number)
+              : names.Claim(source.base_name, settings_.to->naming.written_extension, 0));
+      job.path = files::JoinPath(folder_host, file_name);
+      job.shown = ShownPath(files::JoinPath(folder_shown, file_name));
+    }
     item.pictures.push_back(std::move(job));
     if (item.pictures.size() == kPicturesPerItem) {
       items_.push_back(std::move(item));
@@ -180,235 +200,226 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   if (!item.pictures.empty()) items_.push_back(std::move(item));
 }
 
-bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
-  const bool to_library = IsLibrary(settings_.to);
-  const std::string out_shown = output_;
-  const std::string out_host =
-      output_.empty() ? environment.working_folder : JoinPath(environment.working_folder, output_);
-
-  if (!to_library) {
-    std::size_t libraries = 0;
-    for (const Source& source : sources_) libraries += IsLibrary(source.kind);
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-      const Source& source = sources_[i];
-      std::string host = out_host;
-      std::string shown = out_shown;
-      if (!source.subfolder.empty()) {
-        host = JoinPath(host, source.subfolder);
-        shown = JoinPath(shown, source.subfolder);
-      }
-      if (IsLibrary(source.kind) && libraries > 1) {
-        host = JoinPath(host, source.base_name);
-        shown = JoinPath(shown, source.base_name);
-      }
-      PlanPictures(i, host, shown, 1);
+void ConvertCommand::PlanPictureTargets(const Environment& environment) {
+  const std::string out_host = output_.empty()
+                                   ? environment.working_folder
+                                   : files::JoinPath(environment.working_folder, output_);
+  std::size_t libraries = 0;
+  for (const Source& source : sources_) libraries += source.format->IsLibrary();
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    const Source& source = sources_[i];
+    std::string host = out_host;
+    std::string shown = output_;
+    if (!source.subfolder.empty()) {
+      host = files::JoinPath(host, source.subfolder);
+      shown = files::JoinPath(shown, source.subfolder);
     }
-    return true;
+    // Several libraries: each one's pictures in a folder of its name.
+    if (source.format->IsLibrary() && libraries > 1) {
+      host = files::JoinPath(host, source.base_name);
+      shown = files::JoinPath(shown, source.base_name);
+    }
+    PlanPictures(i, host, shown, 1);
   }
+}
 
-  // Library targets: each library converts to one of its own, the loose pictures make one.
-  const bool to_print_shop = settings_.to == SourceKind::kPrintShop;
-  const std::string name_extension = to_print_shop ? ".nam" : ".sdr";
-  const std::string data_extension = to_print_shop ? ".dat" : ".shp";
-  const bool output_is_folder =
-      !output_.empty() && (output_.back() == '/' || TypeOf(out_host) == PathType::kFolder);
+void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t source_index,
+                                  const std::string& base, const std::string& subfolder,
+                                  std::unique_ptr<LibraryJob> job) {
+  std::string host_folder = environment.working_folder;
+  std::string shown_folder;
+  std::string target_base = base;
+  if (!output_.empty() && !output_is_folder_) {
+    // -o NAME: NAME's folder and base name, an extension of the pair naming that pair.
+    const std::size_t slash = output_.rfind('/');
+    target_base = std::string(formats::TypedPairBase(
+        slash == std::string::npos ? output_ : output_.substr(slash + 1), *settings_.to));
+    shown_folder = slash == std::string::npos ? "" : output_.substr(0, slash + 1);
+    host_folder =
+        files::JoinPath(environment.working_folder, shown_folder.empty() ? "." : shown_folder);
+  } else {
+    if (output_is_folder_) {
+      host_folder = files::JoinPath(environment.working_folder, output_);
+      shown_folder = output_;
+    }
+    if (!subfolder.empty()) {
+      host_folder = files::JoinPath(host_folder, subfolder);
+      shown_folder = files::JoinPath(shown_folder, subfolder);
+    }
+  }
+  SourceLog& log = planning_logs_[source_index];
+  const std::string name_file = formats::PairFileName(*settings_.to, target_base, true);
+  const std::string data_file = formats::PairFileName(*settings_.to, target_base, false);
+  job->name_path = files::JoinPath(host_folder, files::HostFileName(name_file));
+  job->data_path = files::JoinPath(host_folder, files::HostFileName(data_file));
+  job->shown_name = ShownPath(files::JoinPath(shown_folder, files::HostFileName(name_file)));
+  job->shown_data = ShownPath(files::JoinPath(shown_folder, files::HostFileName(data_file)));
+  if (!library_targets_.emplace(files::FoldCase(job->name_path), source_index).second) {
+    log.Problem(job->shown_name + ": another source of this run makes a library of that name;" +
+                " not written");
+    return;
+  }
+  if (!EnsureFolder(host_folder, shown_folder, source_index)) return;
+  if (target_base.size() > formats::kDosStemBytes) {
+    log.Warning(job->shown_name + ": the base name is longer than 8 characters, so DOS " +
+                "programs cannot open the library");
+  }
+  Item item;
+  item.source = source_index;
+  item.library = std::move(job);
+  items_.push_back(std::move(item));
+}
+
+// The loose pictures of the run, into one library named after their folder or the first.
+void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
+  std::unique_ptr<LibraryJob> job;
+  std::size_t last_picture = 0;
+  std::string name;
+  std::string subfolder;
+  bool from_one_folder = true;
+  std::optional<std::string> folder;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    const Source& source = sources_[i];
+    LoadedSource& loaded = loaded_[i];
+    if (source.format->IsLibrary()) continue;
+    if (!job) {
+      job = std::make_unique<LibraryJob>();
+      job->shown_files.reserve(sources_.size());
+      name =
+          source.in_folder && !source.folder_name.empty() ? source.folder_name : source.base_name;
+      subfolder = source.subfolder;
+    }
+    const std::string folder_key = source.in_folder ? source.folder_name : std::string();
+    if (folder && *folder != folder_key) from_one_folder = false;
+    folder = folder_key;
+    job->shown_files.push_back(ShownPath(source.shown_path));
+    for (Graphic& graphic : loaded.graphics) {
+      job->origins.push_back({&job->shown_files.back(), 0});
+      job->graphics.push_back(std::move(graphic));
+    }
+    loaded.graphics.clear();
+    last_picture = i;
+  }
+  if (!job || job->graphics.empty()) return;
+  if (!from_one_folder) subfolder.clear();
+  PlaceLibrary(environment, last_picture, formats::LibraryTargetBase(nullptr, *settings_.to, name),
+               subfolder, std::move(job));
+}
+
+bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter& reporter) {
+  // Each library converts to one of its own, the loose pictures make one.
+  output_is_folder_ =
+      !output_.empty() && (output_.back() == '/' ||
+                           files::TypeOf(files::JoinPath(environment.working_folder, output_)) ==
+                               files::PathType::kFolder);
   std::size_t targets = 0;
   bool loose_pictures = false;
   for (const Source& source : sources_) {
-    if (IsLibrary(source.kind)) {
+    if (source.format->IsLibrary()) {
       ++targets;
     } else {
       loose_pictures = true;
     }
   }
   targets += loose_pictures;
-  if (!output_.empty() && !output_is_folder && targets > 1) {
+  if (!output_.empty() && !output_is_folder_ && targets > 1) {
     reporter.Problem(Usage("-o names one library, but " + formats::WithThousands(targets) +
                            " would be written; give a folder (ending in /) instead"));
     return false;
   }
-
-  // The folder and base name of a library target; with -o NAME, those of NAME.
-  auto place_library = [&](std::size_t source_index, std::string base, const std::string& subfolder,
-                           std::unique_ptr<LibraryJob> job) {
-    std::string host_folder = environment.working_folder;
-    std::string shown_folder;
-    if (!output_.empty() && !output_is_folder) {
-      const std::size_t slash = output_.rfind('/');
-      base = slash == std::string::npos ? output_ : output_.substr(slash + 1);
-      shown_folder = slash == std::string::npos ? "" : output_.substr(0, slash + 1);
-      host_folder = JoinPath(environment.working_folder, shown_folder.empty() ? "." : shown_folder);
-    } else {
-      if (output_is_folder) {
-        host_folder = out_host;
-        shown_folder = output_;
-      }
-      if (!subfolder.empty()) {
-        host_folder = JoinPath(host_folder, subfolder);
-        shown_folder = JoinPath(shown_folder, subfolder);
-      }
-    }
-    SourceLog& log = planning_logs_[source_index];
-    const std::string name_file = base + ExtensionFor(base, name_extension);
-    const std::string data_file = base + ExtensionFor(base, data_extension);
-    job->name_path = JoinPath(host_folder, name_file);
-    job->data_path = JoinPath(host_folder, data_file);
-    job->shown_name = ShownPath(JoinPath(shown_folder, name_file));
-    job->shown_data = ShownPath(JoinPath(shown_folder, data_file));
-    if (!library_targets_.emplace(files::FoldCase(job->name_path), source_index).second) {
-      log.Problem(job->shown_name + ": another source of this run makes a library of that name;" +
-                  " not written");
-      return;
-    }
-    if (!EnsureFolder(host_folder, shown_folder, source_index)) return;
-    if (base.size() > 8) {
-      log.Warning(job->shown_name + ": the base name is longer than 8 characters, so DOS " +
-                  "programs cannot open the library");
-    }
-    Item item;
-    item.source = source_index;
-    item.library = std::move(job);
-    items_.push_back(std::move(item));
-  };
-
-  std::unique_ptr<LibraryJob> pictures_job;
-  std::size_t last_picture = 0;
-  std::string pictures_name;
-  std::string pictures_subfolder;
-  bool pictures_from_one_folder = true;
-  std::optional<std::string> pictures_folder;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     LoadedSource& loaded = loaded_[i];
-    const std::string shown_file =
-        ShownPath(IsLibrary(source.kind) ? source.shown_data_path : source.shown_path);
-    if (IsLibrary(source.kind)) {
-      if (loaded.graphics.empty()) continue;
-      auto job = std::make_unique<LibraryJob>();
-      job->same_kind = source.kind == settings_.to;
-      job->shown_files.reserve(1);
-      job->shown_files.push_back(shown_file);
-      job->origins.reserve(loaded.graphics.size());
-      for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-        job->origins.push_back({&job->shown_files.front(), static_cast<int>(g) + 1});
-      }
-      job->graphics = std::move(loaded.graphics);
-      place_library(i,
-                    LibraryBaseFromLibrary(source.base_name, source.kind == SourceKind::kPrintShop,
-                                           to_print_shop),
-                    source.subfolder, std::move(job));
-      continue;
+    if (!source.format->IsLibrary() || loaded.graphics.empty()) continue;
+    auto job = std::make_unique<LibraryJob>();
+    job->from = source.format;
+    job->shown_files.push_back(ShownPath(source.shown_data_path));
+    job->origins.reserve(loaded.graphics.size());
+    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      job->origins.push_back({&job->shown_files.front(), static_cast<int>(g) + 1});
     }
-    if (!pictures_job) {
-      pictures_job = std::make_unique<LibraryJob>();
-      pictures_job->shown_files.reserve(sources_.size());
-      pictures_name =
-          source.in_folder && !source.folder_name.empty() ? source.folder_name : source.base_name;
-      pictures_subfolder = source.subfolder;
-    }
-    const std::string folder_key = source.in_folder ? source.folder_name : std::string();
-    if (pictures_folder && *pictures_folder != folder_key) pictures_from_one_folder = false;
-    pictures_folder = folder_key;
-    pictures_job->shown_files.push_back(shown_file);
-    for (Graphic& graphic : loaded.graphics) {
-      pictures_job->origins.push_back({&pictures_job->shown_files.back(), 0});
-      pictures_job->graphics.push_back(std::move(graphic));
-    }
-    loaded.graphics.clear();
-    last_picture = i;
+    job->graphics = std::move(loaded.graphics);
+    PlaceLibrary(environment, i,
+                 formats::LibraryTargetBase(source.format, *settings_.to, source.base_name),
+                 source.subfolder, std::move(job));
   }
-  if (pictures_job && !pictures_job->graphics.empty()) {
-    if (!pictures_from_one_folder) pictures_subfolder.clear();
-    place_library(last_picture, LibraryBaseFromPictures(pictures_name, to_print_shop),
-                  pictures_subfolder, std::move(pictures_job));
-  }
+  PlanLooseLibrary(environment);
   return true;
 }
 
-int ConvertCommand::Run(const Environment& environment) {
-  const std::optional<SourceKind> to = KindFromText(to_text_);
-  if (!to) {
-    *environment.error << Usage("--to " + ShownPath(to_text_) +
-                                " is no kind; give printshop, printmaster, art, png or pbm")
+bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
+  if (settings_.to->IsLibrary()) return PlanLibraryTargets(environment, reporter);
+  PlanPictureTargets(environment);
+  return true;
+}
+
+// Checks the options and fills settings_; false (reported) when they make no run.
+bool ConvertCommand::Configure(const Environment& environment) {
+  const formats::Format* to = formats::FormatNamed(to_text_);
+  if (to == nullptr || !to->Writable()) {
+    *environment.error << Usage("--to " + ShownPath(to_text_) + " is no kind; give " +
+                                formats::WritableFormatNames())
                        << '\n';
-    return static_cast<int>(ExitStatus::kUsage);
+    return false;
   }
   if (quiet_ && verbose_) {
     *environment.error << Usage("-q and -v exclude each other") << '\n';
-    return static_cast<int>(ExitStatus::kUsage);
+    return false;
   }
-  settings_.to = *to;
+  settings_.to = to;
   settings_.fit = fit_text_ == "scale"  ? Fit::kScale
                   : fit_text_ == "crop" ? Fit::kCrop
                                         : Fit::kNone;
   settings_.threshold = threshold_;
-  settings_.row_repeat = aspect_ && !IsLibrary(settings_.to) ? 2 : 1;
+  settings_.row_repeat = aspect_ && !to->IsLibrary() ? 2 : 1;
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
-  const unsigned jobs = jobs_ == 0 ? environment.processors : jobs_;
-  settings_.jobs = jobs;
+  settings_.jobs = jobs_ == 0 ? environment.processors : jobs_;
+  return true;
+}
 
-  const Verbosity verbosity = VerbosityOf(quiet_, verbose_);
-  ProgressOptions progress;
-  progress.enabled = environment.error_is_terminal && !quiet_;
-  progress.columns = environment.error_columns;
-  Reporter reporter(*environment.error, verbosity, progress);
-
+void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
   Resolution resolution = ResolveSources(source_arguments_, environment.working_folder, recursive_);
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  unresolved_ = resolution.problems.size();
   sources_ = std::move(resolution.sources);
-
   // --aspect: pictures out get each row twice; pictures into a library lose the second of each.
-  const InkOptions ink{threshold_, dither_, aspect_ && IsLibrary(settings_.to)};
-  loaded_ = LoadSources(sources_, ink, jobs);
-  std::uint64_t total_graphics = 0;
-  std::uint64_t failed_sources = 0;
+  const InkOptions ink{threshold_, dither_, aspect_ && settings_.to->IsLibrary()};
+  loaded_ = LoadSources(sources_, ink, settings_.jobs);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
-    total_graphics += loaded_[i].graphics.size();
-    failed_sources += !loaded_[i].problems.empty();
+    total_graphics_ += loaded_[i].graphics.size();
+    failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));
   }
+}
 
-  if (!Plan(environment, reporter)) return static_cast<int>(ExitStatus::kUsage);
-
+void ConvertCommand::Write(Reporter& reporter) {
   // Each source's lines: its planning lines, then its items' lines in item order.
   std::vector<std::size_t> items_left(sources_.size(), 0);
   for (const Item& item : items_) ++items_left[item.source];
-  std::vector<ItemResult> results(items_.size());
+  results_.assign(items_.size(), ItemResult{});
   std::vector<std::vector<std::size_t>> items_of(sources_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) items_of[items_[i].source].push_back(i);
   std::mutex completion;
   auto complete_source = [&](std::size_t source) {
     SourceLog log = std::move(planning_logs_[source]);
-    for (std::size_t item : items_of[source]) {
-      log.Append(std::move(results[item].log));
-    }
+    for (std::size_t item : items_of[source]) log.Append(std::move(results_[item].log));
     reporter.Complete(source, std::move(log));
   };
-
   reporter.BeginSources(sources_.size());
   for (std::size_t source = 0; source < sources_.size(); ++source) {
     if (items_left[source] == 0) complete_source(source);
   }
-  reporter.BeginProgress(total_graphics);
-  // Taken in turn from each source's items: the kernel serialises creates and renames within a
-  // folder, so threads that work on the batches of one library after the other would queue
-  // there while other libraries' folders stand idle.
-  std::vector<std::size_t> order;
-  order.reserve(items_.size());
-  for (std::size_t round = 0; order.size() < items_.size(); ++round) {
-    for (const std::vector<std::size_t>& source_items : items_of) {
-      if (round < source_items.size()) order.push_back(source_items[round]);
-    }
-  }
-  ForEachItem(order.size(), jobs, [&](std::size_t next) {
+  reporter.BeginProgress(total_graphics_);
+  const std::vector<std::size_t> order = RoundRobin(items_of, items_.size());
+  ForEachItem(order.size(), settings_.jobs, [&](std::size_t next) {
     const std::size_t i = order[next];
     Item& item = items_[i];
     if (item.library) {
-      WriteLibrary(*item.library, settings_, reporter, &results[i]);
+      WriteLibrary(*item.library, settings_, reporter, &results_[i]);
       item.library.reset();
     } else {
-      WritePictures(item.pictures, settings_, reporter, &results[i]);
+      WritePictures(item.pictures, settings_, reporter, &results_[i]);
     }
     bool last;
     {
@@ -418,43 +429,20 @@ int ConvertCommand::Run(const Environment& environment) {
     if (last) complete_source(item.source);
   });
   reporter.EndProgress();
+}
 
-  ItemResult total;
-  for (const ItemResult& result : results) {
-    total.libraries += result.libraries;
-    total.library_graphics += result.library_graphics;
-    total.pictures += result.pictures;
-    total.skipped += result.skipped;
-    total.failed_files += result.failed_files;
-  }
-  auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
-    return formats::WithThousands(count) + " " + std::string(count == 1 ? one : many);
-  };
-  std::string summary = "Written: ";
-  if (total.libraries == 0 && total.pictures == 0) {
-    summary += "nothing";
-  } else if (IsLibrary(settings_.to)) {
-    summary += counted(total.libraries, "library", "libraries") + " (" +
-               counted(total.library_graphics, "graphic", "graphics") + ")";
-  } else {
-    summary += counted(total.pictures, "picture", "pictures");
-  }
-  summary += ".";
-  if (total.skipped > 0)
-    summary += " Skipped: " + counted(total.skipped, "graphic", "graphics") + ".";
-  if (failed_sources > 0 || total.failed_files > 0 || !resolution.problems.empty()) {
-    summary += " Failed:";
-    std::string parts;
-    const std::uint64_t unresolved = resolution.problems.size();
-    if (failed_sources + unresolved > 0) {
-      parts += " " + counted(failed_sources + unresolved, "source", "sources");
-    }
-    if (total.failed_files > 0) {
-      parts += (parts.empty() ? " " : ", ") + counted(total.failed_files, "target", "targets");
-    }
-    summary += parts + ".";
-  }
-  reporter.Note(summary);
+int ConvertCommand::Run(const Environment& environment) {
+  if (!Configure(environment)) return static_cast<int>(ExitStatus::kUsage);
+  ProgressOptions progress;
+  progress.enabled = environment.error_is_terminal && !quiet_;
+  progress.columns = environment.error_columns;
+  Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_), progress);
+  Load(environment, reporter);
+  if (!Plan(environment, reporter)) return static_cast<int>(ExitStatus::kUsage);
+  Write(reporter);
+  RunCounts counts = SumResults(results_);
+  counts.failed_sources = failed_sources_ + unresolved_;
+  reporter.Note(ConvertSummary(counts, settings_.to->IsLibrary()));
   return static_cast<int>(reporter.status());
 }
 

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "cli/display.h"
-#include "cli/host_files.h"
 #include "cli/parallel.h"
-#include "cli/target_names.h"
+#include "files/host_files.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
+#include "formats/target_naming.h"
 
 namespace meldix::cli {
 namespace {
@@ -22,12 +22,6 @@ using formats::Graphic;
 
 // A library is encoded in parts of at least this many graphics, one a thread.
 constexpr std::size_t kGraphicsPerPart = 2048;
-
-constexpr int kPrintShopWidth = 88;
-constexpr int kPrintShopHeight = 52;
-constexpr int kPrintMasterWidestPixels = 255 * 8;
-constexpr int kPrintMasterTallestRows = 255;
-constexpr int kLargestArtSide = 65535;
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -43,44 +37,19 @@ const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
     *why = "has no pixels: skipped";
     return nullptr;
   }
-  int box_width = 0;
-  int box_height = 0;
-  std::string target;
-  switch (settings.to) {
-    case SourceKind::kPrintShop:
-      if (formats::FitsPrintShop(graphic)) return &graphic;
-      box_width = kPrintShopWidth;
-      box_height = kPrintShopHeight;
-      target = "a Print Shop graphic (88 x 52)";
-      break;
-    case SourceKind::kPrintMaster:
-      if (formats::FitsPrintMaster(graphic)) return &graphic;
-      box_width = std::min(width, kPrintMasterWidestPixels);
-      box_height = std::min(height, kPrintMasterTallestRows);
-      target = "a PrintMaster graphic (at most 2,040 x 255)";
-      break;
-    case SourceKind::kArt:
-      if (width <= kLargestArtSide && height * settings.row_repeat <= kLargestArtSide) {
-        return &graphic;
-      }
-      box_width = std::min(width, kLargestArtSide);
-      box_height = std::min(height, kLargestArtSide / settings.row_repeat);
-      target = "a First Publisher picture";
-      break;
-    case SourceKind::kPng:
-    case SourceKind::kPbm:
-      return &graphic;
-  }
+  if (formats::FitsFormat(*settings.to, graphic, settings.row_repeat)) return &graphic;
+  const std::string_view target = settings.to->limits.stated;
   if (settings.fit == Fit::kNone) {
-    *why = "is " + SizeText(width, height) + ", which does not fit " + target +
+    *why = "is " + SizeText(width, height) + ", which does not fit " + std::string(target) +
            ": skipped (--fit scale or --fit crop converts it)";
     return nullptr;
   }
+  const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (settings.fit == Fit::kCrop) {
-    *fitted = formats::CropToFit(graphic, box_width, box_height);
+    *fitted = formats::CropToFit(graphic, box.width, box.height);
   } else {
     *fitted = formats::Threshold(
-        formats::ScaleToFit(formats::ToGrey(graphic), box_width, box_height), settings.threshold);
+        formats::ScaleToFit(formats::ToGrey(graphic), box.width, box.height), settings.threshold);
   }
   (*fitted)->name = graphic.name;
   return &**fitted;
@@ -91,7 +60,7 @@ std::string PlaceProblem(const std::string& shown, int error) {
     return shown + (shown.find(" and ") == std::string::npos ? ": exists" : ": exist") +
            " already; not replaced (--force replaces it)";
   }
-  return shown + ": cannot be written: " + ErrorText(error);
+  return shown + ": cannot be written: " + files::ErrorText(error);
 }
 
 // Writes `bytes` as the new file `path`, staged; 0 or the errno.
@@ -105,6 +74,55 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
 }
 
 }  // namespace
+
+bool WillBeSkipped(const Graphic& graphic, const Settings& settings) {
+  if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
+  return settings.fit == Fit::kNone &&
+         !formats::FitsFormat(*settings.to, graphic, settings.row_repeat);
+}
+
+RunCounts SumResults(const std::vector<ItemResult>& results) {
+  RunCounts counts;
+  ItemResult& total = counts.total;
+  for (const ItemResult& result : results) {
+    total.libraries += result.libraries;
+    total.library_graphics += result.library_graphics;
+    total.pictures += result.pictures;
+    total.skipped += result.skipped;
+    total.failed_files += result.failed_files;
+  }
+  return counts;
+}
+
+std::string ConvertSummary(const RunCounts& counts, bool to_library) {
+  const ItemResult& total = counts.total;
+  auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
+    return formats::WithThousands(count) + " " + std::string(count == 1 ? one : many);
+  };
+  std::string summary = "Written: ";
+  if (total.libraries == 0 && total.pictures == 0) {
+    summary += "nothing";
+  } else if (to_library) {
+    summary += counted(total.libraries, "library", "libraries") + " (" +
+               counted(total.library_graphics, "graphic", "graphics") + ")";
+  } else {
+    summary += counted(total.pictures, "picture", "pictures");
+  }
+  summary += ".";
+  if (total.skipped > 0) {
+    summary += " Skipped: " + counted(total.skipped, "graphic", "graphics") + ".";
+  }
+  if (counts.failed_sources > 0 || total.failed_files > 0) {
+    std::string parts;
+    if (counts.failed_sources > 0)
+      parts += " " + counted(counts.failed_sources, "source", "sources");
+    if (total.failed_files > 0) {
+      parts += (parts.empty() ? " " : ", ") + counted(total.failed_files, "target", "targets");
+    }
+    summary += " Failed:" + parts + ".";
+  }
+  return summary;
+}
 
 // "SAMPLE.SHP: graphic 7 (BANNER)".
 std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name) {
@@ -133,18 +151,11 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
       reporter.Advance(1);
       continue;
     }
-    std::string bytes;
-    switch (settings.to) {
-      case SourceKind::kArt:
-        bytes = formats::WriteArtPicture(*graphic, settings.row_repeat);
-        break;
-      case SourceKind::kPng:
-        bytes = formats::WritePng(*graphic, settings.row_repeat, ShownName(graphic->name));
-        break;
-      default:
-        bytes = formats::WritePbm(*graphic, settings.row_repeat);
-        break;
-    }
+    formats::WriteOptions options;
+    options.row_repeat = settings.row_repeat;
+    const std::string title = ShownName(graphic->name);
+    options.title = title;
+    const std::string bytes = settings.to->write_picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       result->log.Problem(PlaceProblem(job.shown, error));
       ++result->failed_files;
@@ -162,9 +173,12 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
   }
 }
 
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
-                  ItemResult* result) {
-  const bool to_print_shop = settings.to == SourceKind::kPrintShop;
+namespace {
+
+// The graphics of `job` as the target holds them, stored names made; each one left out
+// reported. Moves the graphics out of `job`.
+std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& settings,
+                                        ItemResult* result) {
   std::vector<Graphic> kept;
   kept.reserve(job.graphics.size());
   for (std::size_t i = 0; i < job.graphics.size(); ++i) {
@@ -186,17 +200,16 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     } else {
       kept.push_back(std::move(graphic));
     }
-    kept.back().name = StoredName(kept.back().name, job.same_kind, to_print_shop);
+    kept.back().name = formats::StoredName(kept.back().name, job.from, *settings.to);
   }
-  reporter.Advance(job.graphics.size());
   job.graphics.clear();
-  if (kept.empty()) {
-    result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
-    ++result->failed_files;
-    return;
-  }
-  // A large library is encoded in parts on several threads: both files are plain sequences of
-  // records, so the parts one after the other are the bytes of the whole.
+  return kept;
+}
+
+// The library's files, encoded in parts on several threads when it is large: both files are
+// plain sequences of records, so the parts one after the other are the bytes of the whole.
+std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
+                                                 const Settings& settings) {
   const std::size_t parts =
       kept.size() >= kGraphicsPerPart * 2
           ? std::min<std::size_t>(std::max(settings.jobs, 1u), kept.size() / kGraphicsPerPart)
@@ -209,45 +222,68 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
         std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(begin)),
         std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(end)));
   }
-  const std::size_t graphics_written = kept.size();
   kept.clear();
-  std::vector<formats::LibraryFiles> pieces(parts);
+  std::vector<formats::WrittenFiles> pieces(parts);
   ForEachItem(parts, settings.jobs, [&](std::size_t part) {
-    pieces[part] = to_print_shop ? formats::WritePrintShopLibrary(part_graphics[part])
-                                 : formats::WritePrintMasterLibrary(part_graphics[part]);
+    pieces[part] = settings.to->write_library(part_graphics[part], formats::WriteOptions{});
     part_graphics[part].clear();
   });
+  return pieces;
+}
+
+// Writes the pieces as the pair of `job`, staged, and puts both in place; 0, or the errno with
+// `*shown` the file (or files) it is about.
+int PlaceLibraryFiles(const LibraryJob& job, const std::vector<formats::WrittenFiles>& pieces,
+                      files::Placement placement, std::string* shown) {
   files::StagedGroup group;
   int name_fd = -1;
   int data_fd = -1;
   // The file a failure is reported for: the one being written, or the pair's taken names.
   bool data_failed = false;
   int error = group.Add(job.name_path, &name_fd);
-  for (std::size_t part = 0; error == 0 && part < parts; ++part) {
-    error = files::StagedGroup::WriteAll(name_fd, pieces[part].name_file);
+  for (std::size_t part = 0; error == 0 && part < pieces.size(); ++part) {
+    error = files::StagedGroup::WriteAll(name_fd, pieces[part].first);
   }
   if (error == 0) {
     data_failed = true;
     error = group.Add(job.data_path, &data_fd);
-    for (std::size_t part = 0; error == 0 && part < parts; ++part) {
-      error = files::StagedGroup::WriteAll(data_fd, pieces[part].data_file);
+    for (std::size_t part = 0; error == 0 && part < pieces.size(); ++part) {
+      error = files::StagedGroup::WriteAll(data_fd, pieces[part].second);
     }
   }
   std::string failed_path;
   if (error == 0) {
-    error = group.Place(settings.placement, &failed_path);
+    error = group.Place(placement, &failed_path);
     data_failed = failed_path == job.data_path;
   }
-  if (error != 0) {
-    std::string shown = data_failed ? job.shown_data : job.shown_name;
-    if (error == EEXIST) {
-      // Name every file of the pair that is there.
-      const bool name_taken = TypeOf(job.name_path) != PathType::kMissing;
-      const bool data_taken = TypeOf(job.data_path) != PathType::kMissing;
-      if (name_taken && !data_taken) shown = job.shown_name;
-      if (data_taken && !name_taken) shown = job.shown_data;
-      if (data_taken && name_taken) shown = job.shown_name + " and " + job.shown_data;
-    }
+  *shown = data_failed ? job.shown_data : job.shown_name;
+  if (error == EEXIST) {
+    // Name every file of the pair that is there.
+    const bool name_taken = files::TypeOf(job.name_path) != files::PathType::kMissing;
+    const bool data_taken = files::TypeOf(job.data_path) != files::PathType::kMissing;
+    if (name_taken && !data_taken) *shown = job.shown_name;
+    if (data_taken && !name_taken) *shown = job.shown_data;
+    if (data_taken && name_taken) *shown = job.shown_name + " and " + job.shown_data;
+  }
+  return error;
+}
+
+}  // namespace
+
+void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+                  ItemResult* result) {
+  const std::size_t graphics_read = job.graphics.size();
+  std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
+  reporter.Advance(graphics_read);
+  if (kept.empty()) {
+    result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
+    ++result->failed_files;
+    return;
+  }
+  const std::size_t graphics_written = kept.size();
+  const std::vector<formats::WrittenFiles> pieces = EncodeLibrary(std::move(kept), settings);
+  std::string shown;
+  if (const int error = PlaceLibraryFiles(job, pieces, settings.placement, &shown); error != 0) {
     result->log.Problem(PlaceProblem(shown, error));
     ++result->failed_files;
     return;

@@ -13,6 +13,7 @@
 #include "cli/report.h"
 #include "cli/sources.h"
 #include "files/staged_file.h"
+#include "formats/format_table.h"
 #include "formats/graphic.h"
 
 namespace meldix::cli {
@@ -20,7 +21,7 @@ namespace meldix::cli {
 enum class Fit { kNone, kScale, kCrop };
 
 struct Settings {
-  SourceKind to = SourceKind::kPng;
+  const formats::Format* to = nullptr;
   Fit fit = Fit::kNone;
   int threshold = 128;
   int row_repeat = 1;
@@ -41,6 +42,10 @@ struct ItemResult {
   std::uint64_t failed_files = 0;
 };
 
+// True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does
+// not fit the target and no --fit is given.
+bool WillBeSkipped(const formats::Graphic& graphic, const Settings& settings);
+
 struct PictureJob {
   const formats::Graphic* graphic = nullptr;
   std::string label;  // for messages: "GRSAMPLE.DAT: graphic 3 (CAT)"
@@ -57,13 +62,22 @@ struct LibraryJob {
     int number;
   };
   std::vector<Origin> origins;
-  std::vector<std::string> shown_files;  // stable: reserved for every source
-  bool same_kind = false;                // every graphic comes from a library of the target's kind
+  std::vector<std::string> shown_files;   // stable: reserved for every source
+  const formats::Format* from = nullptr;  // the library the graphics come from; null: pictures
   std::string name_path, data_path, shown_name, shown_data;
 
   // "SAMPLE.SHP: graphic 7 (BANNER)", or "cat.png:" for a picture file.
   std::string Label(std::size_t i, std::string_view name) const;
 };
+
+// The totals of a run's results, and the line that sums them up ("Written: 3 pictures.
+// Skipped: 1 graphic.").
+struct RunCounts {
+  ItemResult total;
+  std::uint64_t failed_sources = 0;  // unreadable or unresolved
+};
+RunCounts SumResults(const std::vector<ItemResult>& results);
+std::string ConvertSummary(const RunCounts& counts, bool to_library);
 
 // Writes each picture of `jobs` in turn; lines and counts go to `*result`, and each picture
 // done (or skipped) advances the progress bar.

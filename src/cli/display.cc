@@ -31,12 +31,6 @@ std::string ShownPath(std::string_view path) {
   return shown;
 }
 
-std::string_view NameText(std::string_view stored_name) {
-  std::size_t end = stored_name.size();
-  while (end > 0 && (stored_name[end - 1] == ' ' || stored_name[end - 1] == '\0')) --end;
-  return stored_name.substr(0, end);
-}
-
 std::string ShownName(std::string_view stored_name) {
   return base::GlyphsUtf8(NameText(stored_name));
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/target_naming.h"
+
 namespace meldix::cli {
 
 // A host path or file name as it is shown: well-formed UTF-8 stays as it is, except that every
@@ -15,8 +17,8 @@ namespace meldix::cli {
 std::string ShownPath(std::string_view path);
 
 // A 16-byte graphic name without its trailing blanks and zero bytes: the text a PNG's Title
-// holds and the name people see.
-std::string_view NameText(std::string_view stored_name);
+// holds and the name people see (the naming rules' own).
+using formats::NameText;
 // The name text's bytes as their code page 437 glyphs, in UTF-8.
 std::string ShownName(std::string_view stored_name);
 

@@ -83,76 +83,92 @@ class ListCommand : public Command {
   unsigned jobs_ = 0;
 };
 
+// The listing as one JSON document: an array of objects, one a file or pair.
+void WriteJson(std::ostream& out, const std::vector<Source>& sources,
+               const std::vector<LoadedSource>& loaded) {
+  out << "[";
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
+    const LoadedSource& contents = loaded[i];
+    out << (i == 0 ? "\n  {" : ",\n  {")
+        << "\"path\": " << JsonString(ShownPath(source.shown_path));
+    out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
+    if (source.format->files.IsPair()) out << ", " << JsonString(ShownPath(source.shown_data_path));
+    out << "], \"kind\": " << JsonString(contents.format->key)
+        << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
+    const std::vector<SizeCount> sizes = Sizes(contents.graphics);
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+      out << (s == 0 ? "" : ", ") << "{\"width\": " << sizes[s].width
+          << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count << "}";
+    }
+    out << "], \"names\": [";
+    for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
+      out << (g == 0 ? "" : ", ") << JsonString(ShownName(contents.graphics[g].name));
+    }
+    out << "], \"problems\": [";
+    for (std::size_t p = 0; p < contents.problems.size(); ++p) {
+      out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
+    }
+    out << "]}";
+  }
+  out << (sources.empty() ? "]\n" : "\n]\n");
+}
+
+// `rows` in columns two blanks apart, the third (numbers) to the right.
+void WriteColumns(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> widths(5, 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      widths[c] = std::max(widths[c], ShownWidth(row[c]));
+    }
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::size_t pad = widths[c] - ShownWidth(row[c]);
+      if (c == 2) line += std::string(pad, ' ');  // numbers to the right
+      line += row[c];
+      if (c + 1 < row.size()) {
+        if (c != 2) line += std::string(pad, ' ');
+        line += "  ";
+      }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << '\n';
+  }
+}
+
+// The listing as a table: a file or pair a row.
+void WriteTable(std::ostream& out, const std::vector<Source>& sources,
+                const std::vector<LoadedSource>& loaded) {
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const LoadedSource& contents = loaded[i];
+    std::string problems;
+    for (const std::string& problem : contents.problems) {
+      problems += (problems.empty() ? "" : "; ") + problem;
+    }
+    rows.push_back({sources[i].Shown(), std::string(contents.format->title),
+                    formats::WithThousands(contents.graphics.size()),
+                    SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
+  }
+  WriteColumns(out, rows);
+}
+
 int ListCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, Verbosity::kNormal);
   if (paths_.empty()) paths_.push_back(".");
   Resolution resolution = ResolveSources(paths_, environment.working_folder, recursive_);
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
-
   const std::vector<Source>& sources = resolution.sources;
   const std::vector<LoadedSource> loaded =
       LoadSources(sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
-
   std::ostream& out = *environment.out;
   if (json_) {
-    out << "[";
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      const Source& source = sources[i];
-      const LoadedSource& contents = loaded[i];
-      out << (i == 0 ? "\n  {" : ",\n  {")
-          << "\"path\": " << JsonString(ShownPath(source.shown_path));
-      out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
-      if (IsLibrary(source.kind)) out << ", " << JsonString(ShownPath(source.shown_data_path));
-      out << "], \"kind\": " << JsonString(KindKey(contents.kind))
-          << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
-      const std::vector<SizeCount> sizes = Sizes(contents.graphics);
-      for (std::size_t s = 0; s < sizes.size(); ++s) {
-        out << (s == 0 ? "" : ", ") << "{\"width\": " << sizes[s].width
-            << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count << "}";
-      }
-      out << "], \"names\": [";
-      for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
-        out << (g == 0 ? "" : ", ") << JsonString(ShownName(contents.graphics[g].name));
-      }
-      out << "], \"problems\": [";
-      for (std::size_t p = 0; p < contents.problems.size(); ++p) {
-        out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
-      }
-      out << "]}";
-    }
-    out << (sources.empty() ? "]\n" : "\n]\n");
+    WriteJson(out, sources, loaded);
   } else {
-    std::vector<std::vector<std::string>> rows;
-    rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      const LoadedSource& contents = loaded[i];
-      std::string problems;
-      for (const std::string& problem : contents.problems) {
-        problems += (problems.empty() ? "" : "; ") + problem;
-      }
-      rows.push_back({sources[i].Shown(), std::string(KindTitle(contents.kind)),
-                      formats::WithThousands(contents.graphics.size()),
-                      SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
-    }
-    std::vector<std::size_t> widths(5, 0);
-    for (const auto& row : rows) {
-      for (std::size_t c = 0; c < row.size(); ++c)
-        widths[c] = std::max(widths[c], ShownWidth(row[c]));
-    }
-    for (const auto& row : rows) {
-      std::string line;
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const std::size_t pad = widths[c] - ShownWidth(row[c]);
-        if (c == 2) line += std::string(pad, ' ');  // numbers to the right
-        line += row[c];
-        if (c + 1 < row.size()) {
-          if (c != 2) line += std::string(pad, ' ');
-          line += "  ";
-        }
-      }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out << line << '\n';
-    }
+    WriteTable(out, sources, loaded);
   }
   out.flush();
   return static_cast<int>(reporter.status());

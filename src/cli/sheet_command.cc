@@ -10,10 +10,10 @@
 
 #include "cli/command.h"
 #include "cli/display.h"
-#include "cli/host_files.h"
 #include "cli/report.h"
 #include "cli/view_sources.h"
 #include "files/dos_name.h"
+#include "files/host_files.h"
 #include "files/staged_file.h"
 #include "formats/problem.h"
 #include "view/contact_sheet.h"
@@ -100,7 +100,7 @@ int SheetCommand::Run(const Environment& environment) {
   const std::string bytes = kind == SheetKind::kPng ? view::WriteSheetPng(sections, options_)
                                                     : view::WriteSheetSvg(sections, options_);
 
-  const std::string path = JoinPath(environment.working_folder, target_);
+  const std::string path = files::JoinPath(environment.working_folder, target_);
   files::StagedGroup group;
   int fd = -1;
   int error = group.Add(path, &fd);
@@ -112,7 +112,7 @@ int SheetCommand::Run(const Environment& environment) {
   if (error == EEXIST) {
     reporter.Problem(ShownPath(target_) + ": exists already; not replaced (--force replaces it)");
   } else if (error != 0) {
-    reporter.Problem(ShownPath(target_) + ": cannot be written: " + ErrorText(error));
+    reporter.Problem(ShownPath(target_) + ": cannot be written: " + files::ErrorText(error));
   } else {
     std::size_t graphics = 0;
     for (const view::SheetSection& section : sections) graphics += section.items.size();

@@ -94,6 +94,13 @@ class ShowCommand : public Command {
   int Run(const Environment& environment) override;
 
  private:
+  // The steps of Run: keep the graphics -g picks; settle how to draw (asking the terminal);
+  // draw each section. Options() gives nullopt when a signal interrupted the question.
+  void Pick(std::vector<view::SheetSection>& sections, Reporter& reporter) const;
+  std::optional<view::ShowOptions> Options(const Environment& environment) const;
+  void Draw(const std::vector<view::SheetSection>& sections, const view::ShowOptions& options,
+            std::ostream& out, Reporter& reporter) const;
+
   std::vector<std::string> arguments_;
   std::vector<std::string> graphics_;
   std::string mode_text_;
@@ -104,42 +111,31 @@ class ShowCommand : public Command {
   bool quiet_ = false;
 };
 
-int ShowCommand::Run(const Environment& environment) {
-  if (!mode_text_.empty()) {
-    static const std::map<std::string, view::ShowMode> kModes = {
-        {"braille", view::ShowMode::kBraille},
-        {"blocks", view::ShowMode::kBlocks},
-        {"sixel", view::ShowMode::kSixel},
-        {"ascii", view::ShowMode::kAscii}};
-    mode_ = kModes.at(Folded(mode_text_));
-  }
-  Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
-  std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
-
+void ShowCommand::Pick(std::vector<view::SheetSection>& sections, Reporter& reporter) const {
+  if (graphics_.empty()) return;
   std::vector<bool> picked(graphics_.size(), false);
-  if (!graphics_.empty()) {
-    for (view::SheetSection& section : sections) {
-      std::vector<view::ShowItem> kept;
-      for (std::size_t i = 0; i < section.items.size(); ++i) {
-        bool keep = false;
-        for (std::size_t w = 0; w < graphics_.size(); ++w) {
-          if (Picks(graphics_[w], static_cast<int>(i) + 1, section.items[i].label)) {
-            keep = true;
-            picked[w] = true;
-          }
+  for (view::SheetSection& section : sections) {
+    std::vector<view::ShowItem> kept;
+    for (std::size_t i = 0; i < section.items.size(); ++i) {
+      bool keep = false;
+      for (std::size_t w = 0; w < graphics_.size(); ++w) {
+        if (Picks(graphics_[w], static_cast<int>(i) + 1, section.items[i].label)) {
+          keep = true;
+          picked[w] = true;
         }
-        if (keep) kept.push_back(std::move(section.items[i]));
       }
-      section.items = std::move(kept);
+      if (keep) kept.push_back(std::move(section.items[i]));
     }
-    for (std::size_t w = 0; w < graphics_.size(); ++w) {
-      if (!picked[w]) {
-        reporter.Problem("no graphic " + view::Printable(graphics_[w]) + " in the sources given");
-      }
+    section.items = std::move(kept);
+  }
+  for (std::size_t w = 0; w < graphics_.size(); ++w) {
+    if (!picked[w]) {
+      reporter.Problem("no graphic " + view::Printable(graphics_[w]) + " in the sources given");
     }
   }
+}
 
+std::optional<view::ShowOptions> ShowCommand::Options(const Environment& environment) const {
   view::ShowOptions options;
   options.row_repeat = aspect_ ? 2 : 1;
   options.invert = invert_;
@@ -157,25 +153,19 @@ int ShowCommand::Run(const Environment& environment) {
   if (may_ask && (!mode_ || *mode_ == view::ShowMode::kSixel)) {
     const terminal::TerminalQuery query =
         terminal::QueryTerminal(environment.input_fd, environment.output_fd, kQueryTimeoutMs);
-    if (query.interrupted) return 128 + SIGINT;
+    if (query.interrupted) return std::nullopt;
     if (!mode_ && query.answers.sixel) options.mode = view::ShowMode::kSixel;
     if (query.answers.foreground) {
       const auto& rgb = *query.answers.foreground;
       options.ink = view::Rgb{rgb[0], rgb[1], rgb[2]};
     }
   }
+  return options;
+}
 
-  const bool sixel_to_terminal = options.mode == view::ShowMode::kSixel && terminal_out &&
-                                 environment.output_fd == STDOUT_FILENO;
-  if (sixel_to_terminal) {
-    struct sigaction action {};
-    action.sa_handler = &EndSixelAndExit;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      ::sigaction(signal_number, &action, nullptr);
-    }
-  }
-  std::ostream& out = *environment.out;
+void ShowCommand::Draw(const std::vector<view::SheetSection>& sections,
+                       const view::ShowOptions& options, std::ostream& out,
+                       Reporter& reporter) const {
   bool first = true;
   for (const view::SheetSection& section : sections) {
     if (section.items.empty() && !graphics_.empty()) continue;
@@ -196,6 +186,35 @@ int ShowCommand::Run(const Environment& environment) {
     out << gallery.text;
     out.flush();
   }
+}
+
+int ShowCommand::Run(const Environment& environment) {
+  if (!mode_text_.empty()) {
+    static const std::map<std::string, view::ShowMode> kModes = {
+        {"braille", view::ShowMode::kBraille},
+        {"blocks", view::ShowMode::kBlocks},
+        {"sixel", view::ShowMode::kSixel},
+        {"ascii", view::ShowMode::kAscii}};
+    mode_ = kModes.at(Folded(mode_text_));
+  }
+  Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
+  std::vector<view::SheetSection> sections =
+      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
+  Pick(sections, reporter);
+  const std::optional<view::ShowOptions> options = Options(environment);
+  if (!options) return 128 + SIGINT;
+  const bool sixel_to_terminal = options->mode == view::ShowMode::kSixel &&
+                                 environment.output_is_terminal &&
+                                 environment.output_fd == STDOUT_FILENO;
+  if (sixel_to_terminal) {
+    struct sigaction action {};
+    action.sa_handler = &EndSixelAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      ::sigaction(signal_number, &action, nullptr);
+    }
+  }
+  Draw(sections, *options, *environment.out, reporter);
   return static_cast<int>(reporter.status());
 }
 

@@ -7,9 +7,9 @@
 #include "base/cp437.h"
 #include "base/utf8.h"
 #include "cli/display.h"
-#include "cli/host_files.h"
 #include "cli/parallel.h"
 #include "files/dos_name.h"
+#include "files/host_files.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
@@ -17,36 +17,13 @@
 namespace meldix::cli {
 namespace {
 
-// The extension after the last dot, folded; "" when there is none.
-std::string FoldedExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return files::FoldCase(name.substr(dot + 1));
-}
+using formats::FoldedExtension;
+using formats::Format;
+using formats::WithoutExtension;
 
-std::string_view WithoutExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-struct PairKinds {
-  std::string_view name_extension;
-  std::string_view data_extension;
-  SourceKind kind;
-};
-constexpr PairKinds kPairs[] = {
-    {"nam", "dat", SourceKind::kPrintShop},
-    {"sdr", "shp", SourceKind::kPrintMaster},
-};
-
-bool IsPictureExtension(std::string_view folded_extension) {
-  return folded_extension == "art" || folded_extension == "png" || folded_extension == "pbm";
-}
-
-SourceKind PictureKind(std::string_view folded_extension) {
-  if (folded_extension == "png") return SourceKind::kPng;
-  if (folded_extension == "pbm") return SourceKind::kPbm;
-  return SourceKind::kArt;
+// The first (written) extension of a file of `format`: the name file's or the data file's.
+std::string_view FirstExtension(const Format& format, bool name_file) {
+  return name_file ? format.files.extensions.front() : format.files.pair_extensions.front();
 }
 
 // Where a name was looked for: the host folder and the folder as the argument shows it.
@@ -64,34 +41,37 @@ class Resolver {
   Resolution Take() { return std::move(result_); }
 
  private:
-  const std::vector<FolderEntry>* Listing(const std::string& host_folder);
-  const FolderEntry* FindFolded(const std::string& host_folder, std::string_view folded);
+  const std::vector<files::FolderEntry>* Listing(const std::string& host_folder);
+  const files::FolderEntry* FindFolded(const std::string& host_folder, std::string_view folded);
   // A file found under its real name `name` in `place`; `named` when the user named it.
   void File(const Place& place, const std::string& name, bool named, const Source& context);
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
+  void BaseName(const Place& place, const std::string& argument, const std::string& folded,
+                const std::string& shown_folder);
   void Add(Source source);
   void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
 
   std::string working_folder_;
   bool recursive_;
-  std::map<std::string, std::vector<FolderEntry>> listings_;
+  std::map<std::string, std::vector<files::FolderEntry>> listings_;
   std::set<std::string> seen_;
   Resolution result_;
 };
 
-const std::vector<FolderEntry>* Resolver::Listing(const std::string& host_folder) {
+const std::vector<files::FolderEntry>* Resolver::Listing(const std::string& host_folder) {
   auto found = listings_.find(host_folder);
   if (found == listings_.end()) {
-    std::vector<FolderEntry> entries;
-    ListFolder(host_folder, &entries);  // an unreadable folder lists nothing
+    std::vector<files::FolderEntry> entries;
+    files::ListFolder(host_folder, &entries);  // an unreadable folder lists nothing
     found = listings_.emplace(host_folder, std::move(entries)).first;
   }
   return &found->second;
 }
 
-const FolderEntry* Resolver::FindFolded(const std::string& host_folder, std::string_view folded) {
-  for (const FolderEntry& entry : *Listing(host_folder)) {
-    if (entry.folded == folded && entry.type == PathType::kFile) return &entry;
+const files::FolderEntry* Resolver::FindFolded(const std::string& host_folder,
+                                               std::string_view folded) {
+  for (const files::FolderEntry& entry : *Listing(host_folder)) {
+    if (entry.folded == folded && entry.type == files::PathType::kFile) return &entry;
   }
   return nullptr;
 }
@@ -106,47 +86,47 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
   const std::string extension = FoldedExtension(name);
   Source source = context;
   source.base_name = std::string(WithoutExtension(name));
-  for (const PairKinds& pair : kPairs) {
-    const bool is_name_file = extension == pair.name_extension;
-    if (!is_name_file && extension != pair.data_extension) continue;
+  bool is_name_file = false;
+  if (const Format* pair = formats::PairFormatOfExtension(extension, &is_name_file)) {
     const std::string partner_folded =
-        files::FoldCase(source.base_name) + "." +
-        std::string(is_name_file ? pair.data_extension : pair.name_extension);
-    const FolderEntry* partner = FindFolded(place.host_folder, partner_folded);
-    const std::string shown = JoinPath(place.shown_folder, name);
+        files::FoldCase(source.base_name) + "." + std::string(FirstExtension(*pair, !is_name_file));
+    const files::FolderEntry* partner = FindFolded(place.host_folder, partner_folded);
+    const std::string shown = files::JoinPath(place.shown_folder, name);
     if (partner == nullptr) {
       // In a folder, the data file of a pair is met beside its name file and then skipped.
       Problem(ShownPath(shown) + ": " + (is_name_file ? "its data file (." : "its name file (.") +
-              files::UpperCase(is_name_file ? pair.data_extension : pair.name_extension) +
+              files::UpperCase(FirstExtension(*pair, !is_name_file)) +
               ") is missing, so it is no library");
       return;
     }
     if (!named && !is_name_file) return;
     const std::string& name_file = is_name_file ? name : partner->name;
     const std::string& data_file = is_name_file ? partner->name : name;
-    source.kind = pair.kind;
-    source.path = JoinPath(place.host_folder, name_file);
-    source.data_path = JoinPath(place.host_folder, data_file);
-    source.shown_path = JoinPath(place.shown_folder, name_file);
-    source.shown_data_path = JoinPath(place.shown_folder, data_file);
+    source.format = pair;
+    source.path = files::JoinPath(place.host_folder, name_file);
+    source.data_path = files::JoinPath(place.host_folder, data_file);
+    source.shown_path = files::JoinPath(place.shown_folder, name_file);
+    source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
     source.base_name = std::string(WithoutExtension(name_file));
     Add(std::move(source));
     return;
   }
-  if (!named && !IsPictureExtension(extension)) return;
+  const Format* picture = formats::PictureFormatOfExtension(extension);
+  if (!named && picture == nullptr) return;
+  if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
   // Named pictures of any extension are told by content when loaded.
-  source.kind = PictureKind(extension);
-  source.path = JoinPath(place.host_folder, name);
-  source.shown_path = JoinPath(place.shown_folder, name);
+  source.format = picture;
+  source.path = files::JoinPath(place.host_folder, name);
+  source.shown_path = files::JoinPath(place.shown_folder, name);
   Add(std::move(source));
 }
 
 void Resolver::Folder(const Place& place, const std::string& folder_name,
                       const std::string& subfolder) {
-  std::vector<FolderEntry> entries;
-  if (const int error = ListFolder(place.host_folder, &entries); error != 0) {
+  std::vector<files::FolderEntry> entries;
+  if (const int error = files::ListFolder(place.host_folder, &entries); error != 0) {
     Problem(ShownPath(place.shown_folder.empty() ? "." : place.shown_folder) +
-            ": the folder cannot be read: " + ErrorText(error));
+            ": the folder cannot be read: " + files::ErrorText(error));
     return;
   }
   listings_[place.host_folder] = entries;
@@ -154,18 +134,19 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
   context.in_folder = true;
   context.folder_name = folder_name;
   context.subfolder = subfolder;
-  std::vector<const FolderEntry*> subfolders;
-  for (const FolderEntry& entry : entries) {
+  std::vector<const files::FolderEntry*> subfolders;
+  for (const files::FolderEntry& entry : entries) {
     if (entry.name.front() == '.') continue;  // hidden, as our own temporaries are
-    if (entry.type == PathType::kFolder) {
+    if (entry.type == files::PathType::kFolder) {
       subfolders.push_back(&entry);
-    } else if (entry.type == PathType::kFile) {
+    } else if (entry.type == files::PathType::kFile) {
       File(place, entry.name, /*named=*/false, context);
     }
   }
   if (!recursive_) return;
-  for (const FolderEntry* entry : subfolders) {
-    Folder({JoinPath(place.host_folder, entry->name), JoinPath(place.shown_folder, entry->name)},
+  for (const files::FolderEntry* entry : subfolders) {
+    Folder({files::JoinPath(place.host_folder, entry->name),
+            files::JoinPath(place.shown_folder, entry->name)},
            folder_name, subfolder.empty() ? entry->name : subfolder + "/" + entry->name);
   }
 }
@@ -182,11 +163,50 @@ std::string FolderName(std::string_view host_path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// `argument`, which names no file, as a base name: the libraries whose name file or data file
+// it names, else a folder whose name differs in case only.
+void Resolver::BaseName(const Place& place, const std::string& argument, const std::string& folded,
+                        const std::string& shown_folder) {
+  // A base name: the libraries whose name file or data file it names.
+  std::vector<std::pair<const Format*, const files::FolderEntry*>> found;
+  for (const Format& format : formats::AllFormats()) {
+    if (!format.files.IsPair() || !format.Readable()) continue;
+    for (bool name_file : {true, false}) {
+      if (const files::FolderEntry* entry = FindFolded(
+              place.host_folder, folded + "." + std::string(FirstExtension(format, name_file)))) {
+        found.emplace_back(&format, entry);
+        break;
+      }
+    }
+  }
+  if (found.empty()) {
+    // Last, a folder whose name differs in case only.
+    for (const files::FolderEntry& entry : *Listing(place.host_folder)) {
+      if (entry.folded == folded && entry.type == files::PathType::kFolder) {
+        Folder({files::JoinPath(place.host_folder, entry.name),
+                files::JoinPath(shown_folder, entry.name)},
+               entry.name, "");
+        return;
+      }
+    }
+    Problem(ShownPath(argument) + ": no such file, folder or library");
+  } else if (found.size() > 1) {
+    Problem(ShownPath(argument) + ": names both the " + std::string(found[0].first->FullTitle()) +
+            " library " + ShownPath(files::JoinPath(shown_folder, found[0].second->name)) +
+            " and the " + std::string(found[1].first->FullTitle()) + " library " +
+            ShownPath(files::JoinPath(shown_folder, found[1].second->name)) +
+            "; give the extension (." + std::string(FirstExtension(*found[0].first, true)) +
+            " or ." + std::string(FirstExtension(*found[1].first, true)) + ")");
+  } else {
+    File(place, found[0].second->name, /*named=*/true, Source{});
+  }
+}
+
 void Resolver::Argument(const std::string& argument) {
-  const std::string host = JoinPath(working_folder_, argument);
-  const PathType type = TypeOf(host);
+  const std::string host = files::JoinPath(working_folder_, argument);
+  const files::PathType type = files::TypeOf(host);
   std::string shown_argument = argument;
-  if (type == PathType::kFolder) {
+  if (type == files::PathType::kFolder) {
     while (shown_argument.size() > 1 && shown_argument.back() == '/') shown_argument.pop_back();
     const std::string shown_folder = shown_argument == "." ? "" : shown_argument;
     Folder({host, shown_folder}, FolderName(host), "");
@@ -195,9 +215,9 @@ void Resolver::Argument(const std::string& argument) {
   const std::size_t slash = argument.rfind('/');
   const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
   const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
-  const Place place{JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
+  const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
                     shown_folder};
-  if (type == PathType::kFile) {
+  if (type == files::PathType::kFile) {
     File(place, file_part, /*named=*/true, Source{});
     return;
   }
@@ -206,55 +226,20 @@ void Resolver::Argument(const std::string& argument) {
     return;
   }
   const std::string folded = files::FoldCase(file_part);
-  if (const FolderEntry* entry = FindFolded(place.host_folder, folded)) {
+  if (const files::FolderEntry* entry = FindFolded(place.host_folder, folded)) {
     File(place, entry->name, /*named=*/true, Source{});
     return;
   }
-  // A base name: the libraries whose name file or data file it names.
-  std::vector<std::pair<const PairKinds*, const FolderEntry*>> found;
-  for (const PairKinds& pair : kPairs) {
-    for (std::string_view extension : {pair.name_extension, pair.data_extension}) {
-      if (const FolderEntry* entry =
-              FindFolded(place.host_folder, folded + "." + std::string(extension))) {
-        found.emplace_back(&pair, entry);
-        break;
-      }
-    }
-  }
-  if (found.empty()) {
-    // Last, a folder whose name differs in case only.
-    for (const FolderEntry& entry : *Listing(place.host_folder)) {
-      if (entry.folded == folded && entry.type == PathType::kFolder) {
-        Folder({JoinPath(place.host_folder, entry.name), JoinPath(shown_folder, entry.name)},
-               entry.name, "");
-        return;
-      }
-    }
-    Problem(ShownPath(argument) + ": no such file, folder or library");
-  } else if (found.size() > 1) {
-    Problem(ShownPath(argument) + ": names both the Print Shop library " +
-            ShownPath(JoinPath(shown_folder, found[0].second->name)) +
-            " and the PrintMaster/NewsMaster library " +
-            ShownPath(JoinPath(shown_folder, found[1].second->name)) +
-            "; give the extension (.nam or .sdr)");
-  } else {
-    File(place, found[0].second->name, /*named=*/true, Source{});
-  }
-}
-
-constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-
-bool IsPbm(std::string_view bytes) {
-  return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '1' || bytes[1] == '4');
+  BaseName(place, argument, folded, shown_folder);
 }
 
 std::string ReadProblem(const std::string& shown_path, int error) {
-  return ShownPath(shown_path) + ": cannot be read: " + ErrorText(error);
+  return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
 void LoadLibrary(const Source& source, LoadedSource* loaded) {
-  FileBytes name_file;
-  FileBytes data_file;
+  files::FileBytes name_file;
+  files::FileBytes data_file;
   if (const int error = name_file.Read(source.path); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
@@ -263,12 +248,12 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
     loaded->problems.push_back(ReadProblem(source.shown_data_path, error));
     return;
   }
-  formats::LibraryContents contents =
-      source.kind == SourceKind::kPrintShop
-          ? formats::ReadPrintShopLibrary(name_file.view(), data_file.view())
-          : formats::ReadPrintMasterLibrary(name_file.view(), data_file.view());
-  loaded->graphics = std::move(contents.graphics);
-  for (const formats::Problem& problem : contents.problems) {
+  formats::CollectingSink found;
+  source.format->read({name_file.view(), data_file.view(), source.shown_path}, found);
+  loaded->graphics.reserve(found.graphics.size());
+  for (formats::ReadGraphic& read : found.graphics)
+    loaded->graphics.push_back(std::move(read.graphic));
+  for (const formats::Problem& problem : found.problems) {
     loaded->problems.push_back(
         ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
         problem.text);
@@ -294,94 +279,65 @@ bool TakeEachRowPairOnce(formats::Graphic& graphic) {
   return true;
 }
 
+// "is no library or picture that MELDIX reads (First Publisher, PNG, PBM)".
+std::string NotReadable() {
+  std::string titles;
+  for (const Format& format : formats::AllFormats()) {
+    if (format.files.IsPair() || !format.Readable()) continue;
+    titles += (titles.empty() ? "" : ", ") + std::string(format.title);
+  }
+  return "is no library or picture that MELDIX reads (" + titles + ")";
+}
+
+// The graphic a picture reader gave: grey sources made ink as `ink` says, named by the
+// picture's title or else its file name.
+formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
+                                const InkOptions& ink) {
+  formats::Graphic graphic = std::move(read.graphic);
+  if (read.grey) {
+    graphic =
+        ink.dither ? formats::Dither(*read.grey) : formats::Threshold(*read.grey, ink.threshold);
+  }
+  std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
+  if (NameText(name).empty()) name = NameFromFileName(source.base_name);
+  graphic.name = std::move(name);
+  return graphic;
+}
+
 void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
-  FileBytes file;
+  files::FileBytes file;
   if (const int error = file.Read(source.path); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
   }
-  const std::string_view bytes = file.view();
-  const std::string extension = FoldedExtension(source.shown_path);
-  std::optional<formats::Graphic> graphic;
-  std::string problem;
-  std::optional<std::string> title;
-  if (bytes.substr(0, kPngSignature.size()) == kPngSignature || extension == "png") {
-    loaded->kind = SourceKind::kPng;
-    formats::Read<formats::PngImage> png = formats::ReadPng(bytes);
-    if (png.image) {
-      graphic = ink.dither ? formats::Dither(png.image->raster)
-                           : formats::Threshold(png.image->raster, ink.threshold);
-      title = std::move(png.image->title);
-    }
-    problem = std::move(png.problem);
-  } else if (IsPbm(bytes) || extension == "pbm") {
-    loaded->kind = SourceKind::kPbm;
-    formats::Read<formats::Graphic> pbm = formats::ReadPbm(bytes);
-    graphic = std::move(pbm.image);
-    problem = std::move(pbm.problem);
-  } else {
-    loaded->kind = SourceKind::kArt;
-    formats::Read<formats::Graphic> art = formats::ReadArtPicture(bytes);
-    graphic = std::move(art.image);
-    problem = std::move(art.problem);
-    if (!graphic && !IsPictureExtension(extension)) {
-      problem = "is no library or picture that MELDIX reads (PNG, PBM, First Publisher)";
-    }
+  const formats::Identified identified = formats::IdentifyPicture(file.view(), source.shown_path);
+  formats::CollectingSink found;
+  if (identified.format != nullptr) {
+    loaded->format = identified.format;
+    identified.format->read({file.view(), {}, source.shown_path}, found);
   }
-  if (!graphic) {
+  if (found.graphics.empty()) {
+    // A last guess that failed says what MELDIX reads rather than why that guess failed.
+    const bool guessed = identified.confidence < formats::kByExtension;
+    std::string problem =
+        found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
     loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
     return;
   }
-  std::string name = title ? TitleToCp437(*title) : std::string();
-  if (NameText(name).empty()) name = NameFromFileName(source.base_name);
-  graphic->name = std::move(name);
-  if (ink.rows_doubled && !TakeEachRowPairOnce(*graphic)) {
-    loaded->problems.push_back(ShownPath(source.shown_path) +
-                               ": its rows are not each there twice; converted as they are");
+  for (formats::ReadGraphic& read : found.graphics) {
+    formats::Graphic graphic = PictureGraphic(std::move(read), source, ink);
+    if (ink.rows_doubled && !TakeEachRowPairOnce(graphic)) {
+      loaded->problems.push_back(ShownPath(source.shown_path) +
+                                 ": its rows are not each there twice; converted as they are");
+    }
+    loaded->graphics.push_back(std::move(graphic));
   }
-  loaded->graphics.push_back(std::move(*graphic));
 }
 
 }  // namespace
 
-std::string_view KindTitle(SourceKind kind) {
-  switch (kind) {
-    case SourceKind::kPrintShop:
-      return "Print Shop";
-    case SourceKind::kPrintMaster:
-      return "PrintMaster";
-    case SourceKind::kArt:
-      return "First Publisher";
-    case SourceKind::kPng:
-      return "PNG";
-    case SourceKind::kPbm:
-      return "PBM";
-  }
-  return "";
-}
-
-std::string_view KindKey(SourceKind kind) {
-  switch (kind) {
-    case SourceKind::kPrintShop:
-      return "printshop";
-    case SourceKind::kPrintMaster:
-      return "printmaster";
-    case SourceKind::kArt:
-      return "art";
-    case SourceKind::kPng:
-      return "png";
-    case SourceKind::kPbm:
-      return "pbm";
-  }
-  return "";
-}
-
-bool IsLibrary(SourceKind kind) {
-  return kind == SourceKind::kPrintShop || kind == SourceKind::kPrintMaster;
-}
-
 std::string Source::Shown() const {
-  if (!IsLibrary(kind)) return ShownPath(shown_path);
+  if (!format->files.IsPair()) return ShownPath(shown_path);
   const std::size_t dot = shown_data_path.rfind('.');
   return ShownPath(shown_path) + " + " +
          ShownPath(dot == std::string::npos ? shown_data_path : shown_data_path.substr(dot));
@@ -396,8 +352,8 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
 
 LoadedSource LoadSource(const Source& source, const InkOptions& ink) {
   LoadedSource loaded;
-  loaded.kind = source.kind;
-  if (IsLibrary(source.kind)) {
+  loaded.format = source.format;
+  if (source.format != nullptr && source.format->files.IsPair()) {
     LoadLibrary(source, &loaded);
   } else {
     LoadPicture(source, ink, &loaded);

@@ -1,29 +1,25 @@
 #pragma once
 // The SOURCE arguments of the commands: which libraries and pictures they name, and each one
-// loaded into graphics. A source is a Print Shop library (named by either file or by its base
-// name), a PrintMaster/NewsMaster library likewise, a picture file (First Publisher, PNG, PBM),
-// or a folder: every library and picture in it, in name order (with `recursive`, its subfolders'
-// too, after its own files). Names are matched without case. Kinds are told by the pair of
-// files and by content, not by the extension alone. Depends on formats/ and files/ (case folding).
+// loaded into graphics. A source is a library of a pair format of the format table (Print Shop,
+// PrintMaster/NewsMaster: named by either file or by its base name), a picture file of any
+// readable picture format (First Publisher, PNG, PBM, XBM, ...), or a folder: every library and
+// picture in it, in name order (with `recursive`, its subfolders' too, after its own files). Names
+// are matched without case. Formats are told by the format table: by the pair of files and by
+// content, not by the extension alone. Depends on formats/ and files/.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "formats/graphic.h"
 
 namespace meldix::cli {
 
-enum class SourceKind { kPrintShop, kPrintMaster, kArt, kPng, kPbm };
-
-// "Print Shop", "PrintMaster", "First Publisher", "PNG", "PBM".
-std::string_view KindTitle(SourceKind kind);
-// "printshop", "printmaster", "art", "png", "pbm": the names --to takes and list --json gives.
-std::string_view KindKey(SourceKind kind);
-bool IsLibrary(SourceKind kind);
-
 struct Source {
-  SourceKind kind = SourceKind::kPng;
+  // Its row in the format table: for a picture the one its extension suggests until the
+  // content is read (LoadedSource has the one the content showed).
+  const formats::Format* format = nullptr;
   // Host paths (relative ones start from the working folder): the picture, or the library's
   // name file and its data or shape file.
   std::string path;
@@ -66,8 +62,8 @@ struct InkOptions {
 };
 
 struct LoadedSource {
-  // The kind the content showed (a .ART file that holds a PNG is a PNG).
-  SourceKind kind = SourceKind::kPng;
+  // The format the content showed (a .ART file that holds a PNG is a PNG).
+  const formats::Format* format = nullptr;
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
   // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,
   // only the characters 0-9, A-Z and :;<=>?@ kept); a picture's name is not padded.

@@ -2,20 +2,10 @@
 
 #include "cli/display.h"
 #include "cli/sources.h"
-#include "formats/graphic_names.h"
+#include "formats/format_table.h"
 #include "view/labels.h"
 
 namespace meldix::cli {
-namespace {
-
-// The name as the menu program lists it.
-std::string ListedName(SourceKind kind, const std::string& stored) {
-  if (kind == SourceKind::kPrintShop) return formats::CleanPrintShopName(stored);
-  if (kind == SourceKind::kPrintMaster) return formats::CleanPrintMasterName(stored);
-  return stored;
-}
-
-}  // namespace
 
 std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
                                              const Environment& environment, Reporter& reporter) {
@@ -31,7 +21,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
   for (std::size_t i = 0; i < sources.size(); ++i) {
     for (const std::string& problem : loaded[i].problems) reporter.Problem(problem);
     const Source& source = sources[i];
-    const bool library = IsLibrary(loaded[i].kind);
+    const bool library = loaded[i].format->IsLibrary();
     // A picture that cannot be read has been reported; a library of no graphic keeps its title.
     if (!library && loaded[i].graphics.empty()) continue;
     const bool folder_picture = !library && source.in_folder;
@@ -52,7 +42,8 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
     for (const formats::Graphic& graphic : loaded[i].graphics) {
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
-          {graphic, view::GraphicLabel(number, ListedName(loaded[i].kind, graphic.name))});
+          {graphic,
+           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name))});
     }
   }
   return sections;

@@ -10,13 +10,14 @@
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "convert/target_names.h"
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
 #include "formats/graphic.h"
 #include "formats/libraries.h"
+#include "formats/library_format.h"
 #include "formats/library_reader.h"
+#include "formats/target_naming.h"
 
 namespace meldix::convert {
 namespace {
@@ -32,13 +33,14 @@ constexpr std::string_view kPrintShopPrefix = "gr";
 std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (catalogue::PairTaken(directory, nam_path, CompanionPath(nam_path, kDataExtension))) {
+  while (
+      catalogue::PairTaken(directory, nam_path, formats::CompanionPath(nam_path, kDataExtension))) {
     console.PrintItem("Print Shop Library ");
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
     console.PrintLine("Enter new filename");
-    nam_path =
-        TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension, kPrintShopPrefix);
+    nam_path = formats::TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension,
+                                        kPrintShopPrefix);
   }
   return nam_path;
 }
@@ -49,7 +51,7 @@ void PlacePair(catalogue::Session& session, files::PendingTargets& targets) {
   catalogue::Selection& selection = session.selection;
   while (!targets.Keep()) {
     selection.NewNamPath = FreeTargetPath(session, selection.NewNamPath);
-    selection.NewDatPath = CompanionPath(selection.NewNamPath, kDataExtension);
+    selection.NewDatPath = formats::CompanionPath(selection.NewNamPath, kDataExtension);
     targets.Rename(0, selection.NewNamPath);
     targets.Rename(1, selection.NewDatPath);
   }
@@ -74,7 +76,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
   selection.NewNamPath =
       FreeTargetPath(session, catalogue::PrintShopTargetBase(selection.PrintMasterBase) +
                                   std::string(kNameExtension));
-  selection.NewDatPath = CompanionPath(selection.NewNamPath, kDataExtension);
+  selection.NewDatPath = formats::CompanionPath(selection.NewNamPath, kDataExtension);
 
   // The source is opened before any target exists: a shape file that vanished since the
   // selection fails with nothing written.

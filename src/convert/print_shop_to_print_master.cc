@@ -13,13 +13,13 @@
 #include "catalogue/selection.h"
 #include "catalogue/session.h"
 #include "console/console.h"
-#include "convert/target_names.h"
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
 #include "formats/graphic.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
+#include "formats/target_naming.h"
 
 namespace meldix::convert {
 namespace {
@@ -36,7 +36,8 @@ constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (catalogue::PairTaken(directory, sdr_path, CompanionPath(sdr_path, kShapeExtension))) {
+  while (catalogue::PairTaken(directory, sdr_path,
+                              formats::CompanionPath(sdr_path, kShapeExtension))) {
     console.PrintItem("\a");
     console.PrintItem("PrintMaster/NewsMaster filename ");
     console.PrintItem(std::string_view(sdr_path).substr(0, sdr_path.size() - kExtensionBytes));
@@ -45,7 +46,7 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
+    sdr_path = formats::TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
   }
   return sdr_path;
 }
@@ -60,7 +61,7 @@ std::optional<std::string> PlacePair(catalogue::Session& session, files::Pending
     if (!free_path) return std::nullopt;
     sdr_path = *free_path;
     targets.Rename(0, sdr_path);
-    targets.Rename(1, CompanionPath(sdr_path, kShapeExtension));
+    targets.Rename(1, formats::CompanionPath(sdr_path, kShapeExtension));
   }
   return sdr_path;
 }
@@ -80,10 +81,11 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
                                              selection.PsNamPath,
                                              /*empty_row_after_reading=*/true);
 
-  const std::optional<std::string> sdr_path = FreeTargetPath(
-      session, PrintMasterTargetBase(selection.PrintShopBase) + std::string(kNameExtension));
+  const std::optional<std::string> sdr_path =
+      FreeTargetPath(session, formats::PrintMasterTargetBase(selection.PrintShopBase) +
+                                  std::string(kNameExtension));
   if (!sdr_path) return {};
-  const std::string shp_path = CompanionPath(*sdr_path, kShapeExtension);
+  const std::string shp_path = formats::CompanionPath(*sdr_path, kShapeExtension);
 
   // The source is opened before any target exists: a data file that vanished since the
   // selection fails with nothing written.
@@ -126,7 +128,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
           .graphic_count = count,
           .graphics_written = count,
           .name_path = *placed_path,
-          .data_path = CompanionPath(*placed_path, kShapeExtension)};
+          .data_path = formats::CompanionPath(*placed_path, kShapeExtension)};
 }
 
 }  // namespace meldix::convert

@@ -16,14 +16,12 @@
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
 #include "formats/graphic.h"
-#include "formats/graphic_names.h"
+#include "formats/target_naming.h"
 #include "formats/pictures.h"
 
 namespace meldix::picture_export {
 namespace {
 
-constexpr std::size_t kNameBytesUsed = 8;
-constexpr std::string_view kExtension = ".ART";
 // Every row twice: the pictures look on paper as the graphics did.
 constexpr int kLinesPerRow = 2;
 
@@ -39,20 +37,10 @@ std::optional<std::string> AskForAnotherArtName(console::Console& console,
   const std::string answer = console.InputLine();
   if (answer.empty()) return std::nullopt;
   if (blank_line_after_answer) console.PrintLine("");
-  return ArtNameFromAnswer(answer);
+  return formats::ArtNameFromAnswer(answer);
 }
 
 }  // namespace
-
-std::string ArtNameFromAnswer(std::string_view answer) {
-  // An answer that ends in the extension, in any case, gets no second one, and the cut to 8
-  // applies to the name before it.
-  if (files::EndsWithExtension(answer, kExtension)) answer.remove_suffix(kExtension.size());
-  std::string name(answer.substr(0, kNameBytesUsed));
-  name += kExtension;
-  std::transform(name.begin(), name.end(), name.begin(), base::AsciiUpper);
-  return name;
-}
 
 std::optional<std::string> ChooseArtName(catalogue::Session& session, int number,
                                          std::string_view entry, std::string candidate,

@@ -1,7 +1,8 @@
 #pragma once
 // The picture export's loops: settling a graphic's picture name with the user, and writing the
 // pictures of a library one graphic at a time. The picture itself (formats::WriteArtPicture,
-// every row twice) and its default name (formats::DefaultArtName) are the formats layer's.
+// every row twice) and its names (formats::DefaultArtName, formats::ArtNameFromAnswer, in
+// target_naming.h) are the formats layer's.
 // Depends on the catalogue session (console, working directory), the files and formats layers.
 
 #include <functional>
@@ -15,13 +16,6 @@
 #include "formats/graphic.h"
 
 namespace meldix::picture_export {
-
-// The picture name made from an answer typed at "Enter new filename": the answer without its
-// ".ART" when it ends in one (in any case, as DOS names have none), cut to its first 8 bytes,
-// then ".ART", then the letters a-z made capitals; no other byte is changed. "dog" -> "DOG.ART",
-// "DOG.ART" -> "DOG.ART", "star.art" -> "STAR.ART", "BIRTHDAYS.art" -> "BIRTHDAY.ART",
-// "CAT.PIC" -> "CAT.PIC.ART".
-std::string ArtNameFromAnswer(std::string_view answer);
 
 // Settles the picture name of graphic `number`: prints the progress line ("Converting Graphic # ",
 // the number, the 16-byte entry, " to ", the candidate) and returns the candidate when nothing of

@@ -12,16 +12,6 @@
 namespace meldix::formats {
 namespace {
 
-constexpr std::size_t kArtNameBytesUsed = 8;
-constexpr std::string_view kArtExtension = ".ART";
-constexpr std::size_t kArtNumberDigits = 5;
-
-std::string NumberedArtName(int number) {
-  const std::string digits = std::to_string(number);
-  const std::size_t zeros = kArtNumberDigits - std::min(kArtNumberDigits, digits.size());
-  return "ART" + std::string(zeros, '0') + digits + std::string(kArtExtension);
-}
-
 bool ListedPrintShopByte(std::uint8_t byte) { return byte >= 48 && byte <= 90; }
 bool ListedPrintMasterByte(std::uint8_t byte) {
   return (byte >= 48 && byte <= 90) || (byte >= 97 && byte <= 122);
@@ -65,21 +55,6 @@ std::string CleanPrintShopName(std::string_view record) {
 }
 std::string CleanPrintMasterName(std::string_view record) {
   return Cleaned(record, &CleanPrintMasterNameInPlace);
-}
-
-std::string DefaultArtName(std::string_view entry, int number) {
-  std::string name(entry.substr(0, kArtNameBytesUsed));
-  // Control bytes, blanks and the separators go.
-  std::erase_if(name, [](char byte) {
-    return static_cast<unsigned char>(byte) <= ' ' || byte == '/' || byte == '\\';
-  });
-  // A derived name stays a visible file of the working directory: nothing left, a leading
-  // period (a hidden file) or a drive prefix ("A:CAT", since the cleaning keeps colons) gets
-  // the numbered name instead.
-  if (name.empty() || name.front() == '.' || base::HasDrivePrefix(name)) {
-    return NumberedArtName(number);
-  }
-  return name + std::string(kArtExtension);
 }
 
 }  // namespace meldix::formats

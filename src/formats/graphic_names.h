@@ -1,7 +1,7 @@
 #pragma once
 // The cleaning of graphic names: what a library's 16-byte name record becomes when it is listed,
-// and so the name that the converted libraries and the pictures carry; and the First Publisher
-// picture name made from a cleaned name. Pure code on bytes. Depends on the base layer's byte
+// and so the name that the converted libraries and the pictures carry (the names made from it
+// are in target_naming.h). Pure code on bytes. Depends on the base layer's byte
 // rules only.
 
 #include <span>
@@ -22,15 +22,5 @@ void CleanPrintMasterNameInPlace(std::span<char, kNameRecordBytes> entry);
 // The same on a copy of `record`'s first 16 bytes (zero bytes where it is shorter).
 std::string CleanPrintShopName(std::string_view record);
 std::string CleanPrintMasterName(std::string_view record);
-
-// The picture name a graphic gets unless the user types another: the bytes among the first 8 of
-// its 16-byte name `entry` whose code is above 32, except `/` and `\`, in order and case
-// unchanged, then ".ART" ("CAT" and 13 zero bytes -> "CAT.ART", "TOP HAT" -> "TOPHAT.ART",
-// "BIRTHDAYCAKE" -> "BIRTHDAY.ART"). Removing the separators keeps every derived name in the
-// working directory. When nothing is left, or what is left begins with '.' (a hidden file on
-// Linux, or "...") or with a drive prefix, the name is numbered instead: "ART", graphic
-// `number` in five digits, ".ART" (graphic 7 -> "ART00007.ART").
-// REQUIRES: 1 <= number <= 99999.
-std::string DefaultArtName(std::string_view entry, int number);
 
 }  // namespace meldix::formats

@@ -61,57 +61,5 @@ TEST(CleanPrintMasterNameTest, RecordWithoutZeroByteKeepsAllSixteenBytes) {
   }
 }
 
-// A 16-byte name-table entry: `visible` followed by `filler` up to 16 bytes.
-std::string Entry(const std::string& visible, char filler) {
-  return visible + std::string(16 - visible.size(), filler);
-}
-
-TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
-  struct Case {
-    std::string entry;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {Entry("CAT", '\0'), "CAT.ART"},
-      {Entry("CAT", ' '), "CAT.ART"},
-      {"SAILBOATXYZ12345", "SAILBOAT.ART"},
-      {Entry("PARROT", '\0'), "PARROT.ART"},
-      {Entry("BIRTHDAYCAKE", '\0'), "BIRTHDAY.ART"},
-      {Entry("TOP HAT", '\0'), "TOPHAT.ART"},
-      {Entry("ab\x01\x1F"
-             "c",
-             '\0'),
-       "abc.ART"},
-      {Entry("\xE9t\xE9", '\0'), "\xE9t\xE9.ART"},
-      // Copies of a Print Shop name's 16th byte: separators go, a period in the middle stays.
-      {Entry("CAT", '/'), "CAT.ART"},
-      {Entry("A\\B", '\\'), "AB.ART"},
-      {Entry("CAT", '.'), "CAT......ART"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
-    EXPECT_EQ(DefaultArtName(c.entry, 3), c.expected);
-  }
-}
-
-TEST(DefaultArtName, NumbersANameThatWouldBeEmptyHiddenOrOnAnotherDrive) {
-  struct Case {
-    std::string entry;
-    int number;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {std::string(16, '\0'), 7, "ART00007.ART"},  {std::string(16, ' '), 12345, "ART12345.ART"},
-      {std::string(16, '/'), 1, "ART00001.ART"},   {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
-      {Entry(".HIDDEN", '\0'), 2, "ART00002.ART"}, {Entry("/..", '/'), 150, "ART00150.ART"},
-      {Entry(" .X", '\0'), 9, "ART00009.ART"},     {Entry("A:CAT", ' '), 3, "ART00003.ART"},
-      {Entry("CAT:A", ' '), 4, "CAT:A.ART"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
-    EXPECT_EQ(DefaultArtName(c.entry, c.number), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace meldix::formats

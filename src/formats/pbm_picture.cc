@@ -68,6 +68,55 @@ class Scanner {
 
 Read<Graphic> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
+// The raw raster after the header (`scanner` at its last byte) into `graphic`, sized already.
+Read<Graphic> RawRaster(std::string_view bytes, const Scanner& scanner, Graphic graphic) {
+  const std::size_t raster_bytes =
+      graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows);
+  // One white-space byte ends the header; the raster follows at once.
+  const std::size_t start = scanner.at() + 1;
+  if (scanner.at() >= bytes.size() || !IsSpace(bytes[scanner.at()]) ||
+      bytes.size() - start < raster_bytes) {
+    return Refused("the raster is cut short: " + WithThousands(raster_bytes) +
+                   " bytes are needed but the file ends at byte " + WithThousands(bytes.size()));
+  }
+  graphic.rows.assign(bytes.substr(start, raster_bytes));
+  const std::size_t spare_bits =
+      8 * graphic.row_bytes - static_cast<std::size_t>(graphic.width_pixels);
+  const auto kept = static_cast<std::uint8_t>(0xFF << spare_bits);
+  if (spare_bits != 0) {
+    for (std::size_t i = graphic.row_bytes - 1; i < graphic.rows.size(); i += graphic.row_bytes) {
+      graphic.rows[i] = static_cast<char>(static_cast<std::uint8_t>(graphic.rows[i]) & kept);
+    }
+  }
+  return {std::move(graphic), {}};
+}
+
+// The plain raster's digits from `scanner` on into `graphic`, sized already.
+Read<Graphic> PlainRaster(std::string_view bytes, Scanner& scanner, Graphic graphic) {
+  const int width = graphic.width_pixels;
+  graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows), '\0');
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::optional<char> digit = scanner.NextNonSpace();
+      if (!digit || (*digit != '0' && *digit != '1')) {
+        const std::string pixel =
+            "pixel " + WithThousands(static_cast<std::uint64_t>(y) * static_cast<unsigned>(width) +
+                                     static_cast<unsigned>(x) + 1);
+        if (!digit)
+          return Refused(pixel + " is missing: the file ends at byte " +
+                         WithThousands(bytes.size()));
+        return Refused(pixel + " is not 0 or 1: at byte " + WithThousands(scanner.at() - 1));
+      }
+      if (*digit == '1') {
+        char& byte = graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes +
+                                  static_cast<std::size_t>(x) / 8];
+        byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
+      }
+    }
+  }
+  return {std::move(graphic), {}};
+}
+
 }  // namespace
 
 Read<Graphic> ReadPbm(std::string_view bytes) {
@@ -96,46 +145,8 @@ Read<Graphic> ReadPbm(std::string_view bytes) {
   graphic.width_pixels = *width;
   graphic.height_rows = *height;
   graphic.row_bytes = (static_cast<std::size_t>(*width) + 7) / 8;
-  const std::size_t raster_bytes = graphic.row_bytes * static_cast<std::size_t>(*height);
-  if (raw) {
-    // One white-space byte ends the header; the raster follows at once.
-    const std::size_t start = scanner.at() + 1;
-    if (scanner.at() >= bytes.size() || !IsSpace(bytes[scanner.at()]) ||
-        bytes.size() - start < raster_bytes) {
-      return Refused("the raster is cut short: " + WithThousands(raster_bytes) +
-                     " bytes are needed but the file ends at byte " + WithThousands(bytes.size()));
-    }
-    graphic.rows.assign(bytes.substr(start, raster_bytes));
-    const std::size_t spare_bits = 8 * graphic.row_bytes - static_cast<std::size_t>(*width);
-    const auto kept = static_cast<std::uint8_t>(0xFF << spare_bits);
-    if (spare_bits != 0) {
-      for (std::size_t i = graphic.row_bytes - 1; i < graphic.rows.size(); i += graphic.row_bytes) {
-        graphic.rows[i] = static_cast<char>(static_cast<std::uint8_t>(graphic.rows[i]) & kept);
-      }
-    }
-    return {std::move(graphic), {}};
-  }
-  graphic.rows.assign(raster_bytes, '\0');
-  for (int y = 0; y < *height; ++y) {
-    for (int x = 0; x < *width; ++x) {
-      const std::optional<char> digit = scanner.NextNonSpace();
-      if (!digit || (*digit != '0' && *digit != '1')) {
-        const std::string pixel =
-            "pixel " + WithThousands(static_cast<std::uint64_t>(y) * static_cast<unsigned>(*width) +
-                                     static_cast<unsigned>(x) + 1);
-        if (!digit)
-          return Refused(pixel + " is missing: the file ends at byte " +
-                         WithThousands(bytes.size()));
-        return Refused(pixel + " is not 0 or 1: at byte " + WithThousands(scanner.at() - 1));
-      }
-      if (*digit == '1') {
-        char& byte = graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes +
-                                  static_cast<std::size_t>(x) / 8];
-        byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
-      }
-    }
-  }
-  return {std::move(graphic), {}};
+  if (raw) return RawRaster(bytes, scanner, std::move(graphic));
+  return PlainRaster(bytes, scanner, std::move(graphic));
 }
 
 std::string WritePbm(const Graphic& graphic, int row_repeat) {

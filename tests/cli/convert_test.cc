@@ -89,12 +89,15 @@ TEST_F(ConvertTest, PrintShopToPrintMasterAndBackGivesTheSameLibrary) {
   EXPECT_EQ(run.err,
             "wrote PETS.SDR and PETS.SHP (3 graphics)\n"
             "Written: 1 library (3 graphics).\n");
+  // The names as the menu program's choice 1 writes them: cleaned, blank-filled.
   EXPECT_EQ(temp.Read("PETS.SDR"),
-            ZeroFilledName("CAT") + ZeroFilledName("DOG") + ZeroFilledName("TOP HAT"));
+            PaddedName("CAT", ' ') + PaddedName("DOG", ' ') + PaddedName("TOPHAT", ' '));
   EXPECT_EQ(temp.Read("PETS.SHP").size(), 3u * 577);
   run = Run({"convert", "PETS", "--to", "printshop", "-o", "again"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(SameBytes(temp.Read("again.nam"), temp.Read("GRPETS.NAM")));
+  // And back as choice 3 writes them: cleaned as PrintMaster names are, zero-filled.
+  EXPECT_EQ(temp.Read("again.nam"),
+            ZeroFilledName("CAT") + ZeroFilledName("DOG") + ZeroFilledName("TOPHAT"));
   EXPECT_TRUE(SameBytes(temp.Read("again.dat"), temp.Read("GRPETS.DAT")));
   // Without -o the menu program's rule names it: "GR" in front.
   run = Run({"convert", "PETS.SHP", "--to", "ps"});
@@ -130,8 +133,28 @@ TEST_F(ConvertTest, PictureNamesAreMadeFromGraphicNamesAndKeptUnique) {
   EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"3.png", "A_B_C.png", "BIRTHDAYCAKE.png",
                                                       "BIRTHDAYCARD.png", "CAT-2.png", "CAT.png"}));
   ASSERT_EQ(Run({"convert", "GRMANY", "--to", "art", "-o", "art"}).status, 0);
-  EXPECT_EQ(FilesIn("art"), (std::vector<std::string>{"AB.C.ART", "ART00003.ART", "BIRTHD-2.ART",
-                                                      "BIRTHDAY.ART", "CAT-2.ART", "CAT.ART"}));
+  // First Publisher names as the menu program makes them, from the names as it lists them; a
+  // name met again gets the numbered name.
+  EXPECT_EQ(FilesIn("art"), (std::vector<std::string>{"ABC.ART", "ART00002.ART", "ART00003.ART",
+                                                      "ART00006.ART", "BIRTHDAY.ART", "CAT.ART"}));
+}
+
+// -o naming the pair by either file, in any case, names that pair (as the menu takes an answer).
+TEST_F(ConvertTest, AnOutputNameEndingInAnExtensionOfThePairNamesThePair) {
+  WritePrintMaster("PETS", {"CAT"}, {PatternBitmap(88, 11, 52, 1)});
+  ASSERT_EQ(Run({"convert", "PETS", "--to", "ps", "-o", "GRNEW.NAM"}).status, 0);
+  ASSERT_EQ(Run({"convert", "PETS", "--to", "ps", "-o", "grold.Dat"}).status, 0);
+  EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRNEW.DAT", "GRNEW.NAM", "PETS.SDR", "PETS.SHP",
+                                                 "grold.dat", "grold.nam"}));
+}
+
+// A graphic that is skipped takes no name: the one written after it is CAT, not CAT-2.
+TEST_F(ConvertTest, ASkippedGraphicReservesNoName) {
+  WritePrintMaster("SKIP", {"CAT", "CAT"},
+                   {Bitmap{0, 1, 1, std::string(1, '\0')}, PatternBitmap(16, 2, 3, 1)});
+  const CliRun run = Run({"convert", "SKIP", "--to", "png", "-o", "png"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"CAT.png"}));
 }
 
 TEST_F(ConvertTest, SeveralLibrariesGetAFolderEachAndAFolderOfPicturesMakesOneLibrary) {
@@ -340,7 +363,11 @@ TEST_F(ConvertTest, ALargeLibraryIsTheSameOnOneThreadAndOnMany) {
   EXPECT_EQ(temp.Read("ONE.SHP").size(), 5000u * 577);
   ASSERT_EQ(Run({"convert", "MANY", "--to", "ps", "-o", "BACK", "-j", "8"}).status, 0);
   EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRLARGE.DAT")));
-  EXPECT_TRUE(SameBytes(temp.Read("BACK.NAM"), temp.Read("GRLARGE.NAM")));
+  // The names as the menu program's conversions write them: cleaned, then zero-filled as the
+  // PrintMaster cleaning leaves them.
+  std::string cleaned;
+  for (const std::string& name : names) cleaned += ZeroFilledName(name);
+  EXPECT_TRUE(SameBytes(temp.Read("BACK.NAM"), cleaned));
 }
 
 TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {

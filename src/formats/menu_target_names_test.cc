@@ -1,10 +1,10 @@
-#include "convert/target_names.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace meldix::convert {
+#include "formats/target_naming.h"
+
+namespace meldix::formats {
 namespace {
 
 struct Case {
@@ -79,5 +79,33 @@ TEST(CompanionPathTest, ReplacesTheThreeLetterExtension) {
   EXPECT_EQ(CompanionPath("../lib/grparty.nam", "dat"), "../lib/grparty.dat");
 }
 
+TEST(ArtNameFromAnswer, CutsToEightKeepsOneExtensionAndMakesCapitals) {
+  struct AnswerCase {
+    std::string answer;
+    std::string expected;
+  };
+  const AnswerCase cases[] = {
+      {"dog", "DOG.ART"},
+      {"DOG.ART", "DOG.ART"},
+      // The extension typed in any case: no second one, and the cut to 8 before it.
+      {"dog.art", "DOG.ART"},
+      {"star.art", "STAR.ART"},
+      {"Star.Art", "STAR.ART"},
+      {"BIRTHDAYS", "BIRTHDAY.ART"},
+      {"BIRTHDAYS.art", "BIRTHDAY.ART"},
+      {"ABCDE.ART", "ABCDE.ART"},
+      {"ABCDEFGH.ART", "ABCDEFGH.ART"},
+      {"CAT.PIC", "CAT.PIC.ART"},
+      {"cat3", "CAT3.ART"},
+      {"a", "A.ART"},
+      {"ART", "ART.ART"},
+      {"top hat\xE9", "TOP HAT\xE9.ART"},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(ArtNameFromAnswer(c.answer), c.expected);
+  }
+}
+
 }  // namespace
-}  // namespace meldix::convert
+}  // namespace meldix::formats

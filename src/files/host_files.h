@@ -1,21 +1,26 @@
 #pragma once
-// The few host file operations the command line needs besides writing (files/staged_file.h):
-// reading a file whole, listing a folder once, testing what a path is, making a folder. POSIX
-// calls with errno results, no exceptions. Depends on POSIX and files/dos_name.h (case folding).
+// The host file operations of the command line besides writing (staged_file.h): reading a file
+// whole, listing a folder once, testing what a path is, making a folder, the process's current
+// directory. The command line's convention, as staged_file.h's: POSIX calls with errno
+// results (0 for success), no exceptions; a message names the file and ErrorText(errno), the
+// host's reason. (The menu program's side, working_directory.h, throws Failures with DOS error
+// numbers instead.) Depends on POSIX and dos_name.h (case folding).
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace meldix::cli {
+namespace meldix::files {
 
 // A file's bytes, read whole into memory that is not cleared first.
 class FileBytes {
  public:
   std::string_view view() const { return {data_.get(), size_}; }
 
-  // Reads the file at `path`; 0 or the errno.
+  // Reads the file at `path`; 0 or the errno. Only a regular file is read: the file is opened
+  // without blocking and tested on its descriptor, so a FIFO or device put in a source's place
+  // after it was listed gives an error (EISDIR for a folder, EINVAL otherwise), never a wait.
   int Read(const std::string& path);
 
  private:
@@ -44,4 +49,8 @@ int MakeFolders(const std::string& path);
 // "No such file or directory" for ENOENT.
 std::string ErrorText(int error_number);
 
-}  // namespace meldix::cli
+// The process's current directory; "." when it cannot be named (removed while we run), so that
+// file operations report their own errors.
+std::string CurrentDirectory();
+
+}  // namespace meldix::files

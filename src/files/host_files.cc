@@ -1,4 +1,4 @@
-#include "cli/host_files.h"
+#include "files/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/dos_name.h"
 
-namespace meldix::cli {
+namespace meldix::files {
 namespace {
 
 // A buffer of many megabytes is faulted in 2 MiB at a time instead of 4 KiB where the system
@@ -31,17 +32,24 @@ void AskForHugePages(char* start, std::size_t bytes) {
 }  // namespace
 
 int FileBytes::Read(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO swapped in since the listing cannot hold the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat status {};
+  int refused = 0;
   if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error;
+    refused = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    refused = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    refused = EINVAL;
+  } else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    refused = errno;
   }
-  if (S_ISDIR(status.st_mode)) {
+  if (refused != 0) {
     ::close(fd);
-    return EISDIR;
+    return refused;
   }
   // The size may change while we read: read until the end, growing the buffer as needed.
   std::size_t capacity = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1;
@@ -130,4 +138,9 @@ int MakeFolders(const std::string& path) {
 
 std::string ErrorText(int error_number) { return std::strerror(error_number); }
 
-}  // namespace meldix::cli
+std::string CurrentDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? std::string(path.get()) : std::string(".");
+}
+
+}  // namespace meldix::files

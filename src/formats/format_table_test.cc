@@ -1,0 +1,77 @@
+#include "formats/format_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace meldix::formats {
+namespace {
+
+TEST(FormatTable, EveryRowIsWholeAndEveryNameNamesOneFormat) {
+  std::set<std::string> names;
+  for (const Format& format : AllFormats()) {
+    SCOPED_TRACE(format.key);
+    EXPECT_FALSE(format.title.empty());
+    EXPECT_FALSE(format.files.extensions.empty());
+    EXPECT_TRUE(format.Readable() || format.Writable());
+    EXPECT_EQ(format.Readable(), format.identify != nullptr);
+    // A format writes what it holds: a picture a file, or a library.
+    EXPECT_TRUE(format.write_picture == nullptr || !format.IsLibrary());
+    EXPECT_TRUE(format.write_library == nullptr || format.IsLibrary());
+    EXPECT_EQ(format.files.IsPair() ? format.IsLibrary() : true, true);
+    EXPECT_TRUE(names.insert(std::string(format.key)).second);
+    for (std::string_view alias : format.aliases) {
+      EXPECT_TRUE(names.insert(std::string(alias)).second) << alias;
+    }
+    EXPECT_EQ(FormatNamed(format.key), &format);
+  }
+  EXPECT_EQ(FormatNamed("PS"), FormatNamed("printshop"));
+  EXPECT_EQ(FormatNamed("NewsMaster"), FormatNamed("pm"));
+  EXPECT_EQ(FormatNamed("FirstPublisher"), FormatNamed("art"));
+  EXPECT_EQ(FormatNamed("gif"), nullptr);
+}
+
+TEST(FormatTable, TellsFilesByExtensionAndByContent) {
+  bool is_name_file = false;
+  EXPECT_EQ(PairFormatOfExtension("dat", &is_name_file), FormatNamed("ps"));
+  EXPECT_FALSE(is_name_file);
+  EXPECT_EQ(PairFormatOfExtension("sdr", &is_name_file), FormatNamed("pm"));
+  EXPECT_TRUE(is_name_file);
+  EXPECT_EQ(PairFormatOfExtension("png", &is_name_file), nullptr);
+  EXPECT_EQ(PictureFormatOfExtension("pbm"), FormatNamed("pbm"));
+  EXPECT_EQ(PictureFormatOfExtension("nam"), nullptr);
+  // Content before the extension; a First Publisher picture, which has no signature, last.
+  EXPECT_EQ(IdentifyPicture("\x89PNG\r\n\x1a\n", "cat.art").format, FormatNamed("png"));
+  EXPECT_EQ(IdentifyPicture("P4\n1 1\n\x80", "cat.png").format, FormatNamed("pbm"));
+  EXPECT_EQ(IdentifyPicture("", "cat.png").format, FormatNamed("png"));
+  const Identified guess = IdentifyPicture("anything", "notes.txt");
+  EXPECT_EQ(guess.format, FormatNamed("art"));
+  EXPECT_LT(guess.confidence, kByExtension);
+}
+
+TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
+  Graphic wide;
+  wide.width_pixels = 3000;
+  wide.height_rows = 300;
+  wide.row_bytes = 375;
+  wide.rows.assign(wide.row_bytes * 300, '\0');
+  const Format& ps = *FormatNamed("ps");
+  const Format& pm = *FormatNamed("pm");
+  const Format& art = *FormatNamed("art");
+  EXPECT_FALSE(FitsFormat(ps, wide, 1));
+  EXPECT_FALSE(FitsFormat(pm, wide, 1));
+  EXPECT_TRUE(FitsFormat(art, wide, 2));
+  EXPECT_TRUE(FitsFormat(*FormatNamed("png"), wide, 1));
+  EXPECT_EQ(FitBoxFor(ps, wide, 1).width, 88);
+  EXPECT_EQ(FitBoxFor(ps, wide, 1).height, 52);
+  EXPECT_EQ(FitBoxFor(pm, wide, 1).width, 2040);
+  EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 255);
+  EXPECT_EQ(FitBoxFor(art, wide, 2).height, 300);
+  const std::string names = WritableFormatNames();
+  EXPECT_EQ(names.rfind("printshop (ps), printmaster (pm), art, png, pbm", 0), 0u) << names;
+  EXPECT_NE(names.find(" or "), std::string::npos) << names;
+}
+
+}  // namespace
+}  // namespace meldix::formats

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/format_table.h"
+#include "formats/graphic.h"
+#include "formats/pictures.h"
+#include "support/formats_test_support.h"
+
+namespace meldix::formats {
+namespace {
+
+// XBM through the format table alone, as every caller meets it.
+const Format& Xbm() { return *FormatNamed("xbm"); }
+
+// What the reader gives: the graphics, and the problems' texts.
+struct Collected {
+  std::vector<Graphic> graphics;
+  std::vector<std::string> problems;
+};
+
+Collected ReadThroughTable(std::string_view bytes) {
+  CollectingSink sink;
+  Xbm().read({bytes, {}, "picture.xbm"}, sink);
+  Collected collected;
+  for (ReadGraphic& read : sink.graphics) collected.graphics.push_back(std::move(read.graphic));
+  for (const Problem& problem : sink.problems) collected.problems.push_back(problem.text);
+  return collected;
+}
+
+const Graphic kPicture = Drawn({"#.........#", ".#.......#.", "###########"});
+
+TEST(Xbm, WritesX11TextWithTheLowBitLeftmost) {
+  WriteOptions options;
+  options.title = "TOP HAT";
+  EXPECT_EQ(Xbm().write_picture(kPicture, options),
+            "#define TOP_HAT_width 11\n#define TOP_HAT_height 3\n"
+            "static unsigned char TOP_HAT_bits[] = {\n  0x01, 0x04, 0x02, 0x02, 0xff, 0x07};\n");
+  options.row_repeat = 2;
+  options.title = "";
+  const std::string twice = Xbm().write_picture(Drawn({"#."}), options);
+  EXPECT_EQ(twice,
+            "#define meldix_width 2\n#define meldix_height 2\n"
+            "static unsigned char meldix_bits[] = {\n  0x01, 0x01};\n");
+}
+
+TEST(Xbm, ReadsWhatItWritesAndWhatOthersWrite) {
+  const std::string written = Xbm().write_picture(kPicture, WriteOptions{});
+  EXPECT_EQ(IdentifyPicture(written, "any.name").format, &Xbm());
+  Collected read = ReadThroughTable(written);
+  ASSERT_EQ(read.graphics.size(), 1u);
+  EXPECT_EQ(read.graphics[0].rows, kPicture.rows);
+  EXPECT_EQ(read.graphics[0].width_pixels, 11);
+  // As X's own tools write it: hot spot, capitals in the hex, bits beyond the width set.
+  read = ReadThroughTable(
+      "#define b_width 3\n#define b_height 2\n#define b_x_hot 1\n#define b_y_hot 1\n"
+      "static char b_bits[] = {\n   0xFD, 0x02 };\n");
+  ASSERT_EQ(read.graphics.size(), 1u) << read.problems.front();
+  EXPECT_EQ(read.graphics[0].rows, std::string("\xA0\x40", 2));
+}
+
+TEST(Xbm, RefusesWhatItCannotHold) {
+  const char* const refused[] = {
+      "#define a_width 8\n",
+      "#define a_width 8\n#define a_height 2\nstatic unsigned char a_bits[] = { 0x01 };\n",
+      "#define a_width 0\n#define a_height 2\nstatic unsigned char a_bits[] = { };\n",
+      "#define a_width 70000\n#define a_height 1\nstatic unsigned char a_bits[] = { };\n",
+      "#define a_width 16\n#define a_height 1\nstatic unsigned short a_bits[] = { 0x0001 };\n",
+      "#define a_width 8\n#define a_height 1\nstatic unsigned char a_bits[] = { zz };\n",
+  };
+  for (const char* bytes : refused) {
+    SCOPED_TRACE(bytes);
+    const Collected read = ReadThroughTable(bytes);
+    EXPECT_TRUE(read.graphics.empty());
+    EXPECT_EQ(read.problems.size(), 1u);
+  }
+}
+
+TEST(Xbm, GraphicsMagickReadsWhatIsWritten) {
+  WriteOptions options;
+  options.row_repeat = 2;
+  ExpectGraphicsMagickReads(Xbm().write_picture(kPicture, options), "XBM", kPicture, 2);
+}
+
+}  // namespace
+}  // namespace meldix::formats

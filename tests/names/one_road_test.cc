@@ -1,0 +1,117 @@
+// The menu program and the command line travel one road: each of the menu's four conversions,
+// driven by typed keys, and `meldix convert` to the same kind, over libraries whose graphic
+// names are hostile, write the same file names with the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "menu/program.h"
+#include "support/directory_entries.h"
+#include "support/library_bytes.h"
+#include "support/program_fixture.h"
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+// Names no DOS program would take, a tab, code page 437 bytes, names that clean to nothing, a
+// name met twice (graphics 11 and 12).
+const std::vector<std::string> kHostileNames = {
+    "A:CLIP",
+    "Dog 2",
+    "Q?W*E",
+    "x.y",
+    "a/b\\c",
+    "  LEAD",
+    "TA\tB",
+    "SIXTEENCHARSXXXX",
+    "caf\x82\x7F",
+    "....",
+    "CAT",
+    "CAT",
+    // A Print Shop name keeps copies of its 16th byte: here DEL, which no picture name takes.
+    "DELETE\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F\x7F",
+};
+
+// The graphic met again: the menu asks for another name, and the user types the numbered name
+// that the command line gives it.
+constexpr std::string_view kAnswerForTheSecondCat = "ART00012\r";
+
+void WriteLibraries(const TempDirectory& folder) {
+  std::string print_shop_names;
+  std::string print_shop_data;
+  std::string print_master_names;
+  std::string print_master_shapes;
+  for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
+    print_shop_names += PaddedName(kHostileNames[i], ' ');
+    print_master_names += ZeroFilledName(kHostileNames[i]);
+    const std::string bitmap = Pattern(572, static_cast<int>(i) + 1);
+    print_shop_data += bitmap;
+    print_master_shapes += ShapeRecordBytes(11, 52, 88, bitmap);
+  }
+  folder.Write("grhost.nam", print_shop_names);
+  folder.Write("grhost.dat", print_shop_data);
+  folder.Write("clipart.sdr", print_master_names);
+  folder.Write("clipart.shp", print_master_shapes);
+}
+
+// The files of `folder` and their bytes, the sources left out.
+std::vector<std::pair<std::string, std::string>> Written(const TempDirectory& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : EntryNames(folder.path())) {
+    if (name.starts_with("grhost.") || name.starts_with("clipart.")) continue;
+    files.emplace_back(name, folder.Read(name));
+  }
+  return files;
+}
+
+struct Road {
+  std::string keys;                    // the menu's choice and its answers
+  std::vector<std::string> arguments;  // the same conversion on the command line
+};
+
+TEST(OneRoad, TheMenusFourConversionsAndConvertWriteTheSameFiles) {
+  const std::string second_cat(kAnswerForTheSecondCat);
+  const Road roads[] = {
+      {"1grhost\r", {"convert", "grhost", "--to", "pm"}},
+      {"2grhost\r" + second_cat, {"convert", "grhost.nam", "--to", "art", "--aspect"}},
+      {"3clipart\r", {"convert", "clipart", "--to", "ps"}},
+      {"4clipart\r" + second_cat, {"convert", "clipart.sdr", "--to", "art", "--aspect"}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.keys);
+    TempDirectory menu_folder;
+    TempDirectory cli_folder;
+    WriteLibraries(menu_folder);
+    WriteLibraries(cli_folder);
+
+    ProgramFixture menu(road.keys, menu_folder.str());
+    menu::RunProgram(menu.console, menu.directory);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Environment environment;
+    environment.working_folder = cli_folder.str();
+    environment.out = &out;
+    environment.error = &err;
+    environment.processors = 2;
+    EXPECT_EQ(cli::RunCommandLine(road.arguments, environment), 0) << err.str();
+
+    const auto from_menu = Written(menu_folder);
+    const auto from_cli = Written(cli_folder);
+    ASSERT_GE(from_menu.size(), 2u);
+    ASSERT_EQ(from_menu.size(), from_cli.size());
+    for (std::size_t i = 0; i < from_menu.size(); ++i) {
+      EXPECT_EQ(from_cli[i].first, from_menu[i].first);
+      EXPECT_TRUE(from_cli[i].second == from_menu[i].second) << from_menu[i].first;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing
