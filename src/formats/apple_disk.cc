@@ -39,7 +39,7 @@ Fetched AppleDisk::Sector(int track, int sector) const {
 }
 
 Fetched AppleDisk::Block(std::size_t block) const {
-  const std::string where = "block " + std::to_string(block);
+  const std::string where = "block " + WithThousands(block);
   if (block >= Blocks()) {
     return {"", where + ", outside the image (" + WithThousands(Blocks()) + " blocks)"};
   }

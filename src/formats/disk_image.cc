@@ -103,19 +103,14 @@ DiskImage NotRead(std::string kind, std::string container, std::string why) {
   return image;
 }
 
-int Score(const DiskReading& reading) {
-  return 2 * SoundEntries(reading.image) - 3 * static_cast<int>(reading.image.problems.size()) -
-         reading.doubts;
-}
-
 // The soundest reading of an Apple II image as DOS 3.3 (5.25" only) and as ProDOS, in each of
-// `orders` (the first wins a tie).
+// `orders`: the one with the most well-formed entries (the first wins a tie).
 DiskImage ReadAppleImage(std::string_view data, std::size_t size_bytes,
                          const std::vector<AppleOrder>& orders) {
   std::optional<DiskReading> best;
   int best_score = 0;
   auto consider = [&](DiskReading reading) {
-    const int score = Score(reading);
+    const int score = reading.well_formed;
     if (!best || score > best_score) {
       best_score = score;
       best = std::move(reading);

@@ -1,7 +1,6 @@
 #include "formats/disk_reading.h"
 
 #include <cstddef>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -36,16 +35,6 @@ std::string PathComponent(std::string_view name) {
 std::string JoinPath(std::string_view parent, std::string_view component) {
   if (parent.empty()) return std::string(component);
   return std::string(parent) + "/" + std::string(component);
-}
-
-int SoundEntries(const DiskImage& image) {
-  std::set<std::string_view> damaged;
-  for (const DiskProblem& problem : image.problems) damaged.insert(problem.path);
-  int sound = 0;
-  for (const DiskEntry& entry : image.entries) {
-    if (damaged.count(entry.path) == 0) ++sound;
-  }
-  return sound;
 }
 
 }  // namespace meldix::formats

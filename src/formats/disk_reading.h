@@ -38,11 +38,13 @@ inline constexpr std::string_view kBudgetSpent =
     "the files of the image share sectors and hold more than twice its size together: the rest "
     "of this file is not read";
 
-// One file system read: the image, and how many things looked odd without being wrong (a B
-// file whose length does not fit its sectors), which tells a reading in the wrong sector order.
+// One file system read: the image, and how many of its entries were read without a problem
+// and without a doubt (something odd but not wrong, such as a B file whose length does not fit
+// its sectors). What tells a reading in the wrong sector order: its chains lead into other
+// files' sectors, so few of its entries come out well formed.
 struct DiskReading {
   DiskImage image;
-  int doubts = 0;
+  int well_formed = 0;
 };
 
 // Catalog bytes as text: each byte without its high bit; a control byte (0-31, 127) becomes
@@ -53,7 +55,5 @@ std::string AppleNameText(std::string_view bytes);
 std::string PathComponent(std::string_view name);
 // `parent` + '/' + `component`, or `component` alone when `parent` is empty.
 std::string JoinPath(std::string_view parent, std::string_view component);
-// A reading's entries and problems without a problem: what chooses between readings.
-int SoundEntries(const DiskImage& image);
 
 }  // namespace meldix::formats

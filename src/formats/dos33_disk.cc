@@ -101,6 +101,8 @@ class Dos33Reader {
   void ReadEntry(std::string_view entry) {
     const std::uint8_t list_track = At(entry, 0);
     if (list_track == 0 || list_track == kDeleted) return;
+    const std::size_t problems_before = reading_.image.problems.size();
+    doubtful_ = false;
     DiskEntry file;
     file.name = AppleNameText(entry.substr(3, kNameBytes));
     file.path = PathComponent(file.name);
@@ -117,7 +119,7 @@ class Dos33Reader {
         facts.length = Word(data, 2);
         const std::size_t length = *facts.length;
         const std::size_t sectors_needed = (length + 4 + kAppleSectorBytes - 1) / kAppleSectorBytes;
-        if (sectors_needed != data_sectors_) ++reading_.doubts;
+        if (sectors_needed != data_sectors_) doubtful_ = true;
         if (length + 4 > data.size()) {
           if (!cut_short_) {
             Problem(file.path, "its length of " + WithThousands(length) +
@@ -133,6 +135,7 @@ class Dos33Reader {
     file.bytes = std::move(data);
     file.dos33 = facts;
     reading_.image.entries.push_back(std::move(file));
+    if (!doubtful_ && reading_.image.problems.size() == problems_before) ++reading_.well_formed;
   }
 
   // The data sectors of a file, from its first track/sector list on; holes as zeros.
@@ -154,7 +157,7 @@ class Dos33Reader {
         cut_short_ = true;
         break;
       }
-      if (Word(list.bytes, 5) != lists * kPairsPerList) ++reading_.doubts;
+      if (Word(list.bytes, 5) != lists * kPairsPerList) doubtful_ = true;
       ++lists;
       for (std::size_t i = 0; i < kPairsPerList; ++i) {
         pairs.emplace_back(At(list.bytes, kFirstPair + 2 * i),
@@ -193,16 +196,18 @@ class Dos33Reader {
       data += piece.bytes;
       ++data_sectors_;
     }
-    if (lists + data_sectors_ != catalog_sectors) ++reading_.doubts;
+    if (lists + data_sectors_ != catalog_sectors) doubtful_ = true;
     return data;
   }
 
   const AppleDisk& disk_;
   FileBudget budget_;
   DiskReading reading_;
-  // Of the file being read: its data sectors read, and whether a problem already cut it short.
+  // Of the file being read: its data sectors read, whether a problem already cut it short, and
+  // whether anything in it looked odd.
   std::size_t data_sectors_ = 0;
   bool cut_short_ = false;
+  bool doubtful_ = false;
 };
 
 }  // namespace

@@ -109,8 +109,7 @@ class ProdosReader {
       }
       if (directory_blocks_[block]) {
         Problem(path, chain + (first ? " is block " : " loops back to block ") +
-                          std::to_string(block) +
-                          (first ? ", a directory block already read" : ""));
+                          WithThousands(block) + (first ? ", a directory block already read" : ""));
         return;
       }
       directory_blocks_[block] = true;
@@ -119,7 +118,7 @@ class ProdosReader {
         const int storage = At(bytes, kEntriesStart) >> 4;
         layout = LayoutOf(bytes);
         if (storage != (path.empty() ? kVolumeHeader : kSubdirectoryHeader) || !layout) {
-          Problem(path, "its key block " + std::to_string(block) + " holds no directory header");
+          Problem(path, "its key block " + WithThousands(block) + " holds no directory header");
           return;
         }
       }
@@ -134,6 +133,7 @@ class ProdosReader {
   void ReadEntry(std::string_view entry, const std::string& parent, int depth) {
     const int storage = At(entry, 0) >> 4;
     if (storage == 0) return;
+    const std::size_t problems_before = reading_.image.problems.size();
     DiskEntry file;
     file.name = EntryName(entry, true);
     file.path = JoinPath(parent, PathComponent(file.name));
@@ -146,6 +146,7 @@ class ProdosReader {
       file.folder = true;
       const std::string path = file.path;
       reading_.image.entries.push_back(std::move(file));
+      ++reading_.well_formed;
       if (depth + 1 >= kDeepestFolder) {
         Problem(path, "its folders nest deeper than " + std::to_string(kDeepestFolder));
         return;
@@ -162,6 +163,7 @@ class ProdosReader {
               "its storage type " + std::to_string(storage) + " holds no file ProDOS reads");
     }
     reading_.image.entries.push_back(std::move(file));
+    if (reading_.image.problems.size() == problems_before) ++reading_.well_formed;
   }
 
   // The data fork of a file with a resource fork.
