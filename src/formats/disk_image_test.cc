@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "support/disk_images.h"
 #include "support/library_bytes.h"
+#include "support/temp_directory.h"
 
 namespace meldix::formats {
 namespace {
@@ -268,6 +270,44 @@ TEST(D64DiskTest, ReadsTheDirectoryOf35And40TrackImagesWithOrWithoutErrorBytes) 
       ExpectC64File(image, "bIG\u00A3", "SEQ", std::nullopt, Pattern(254, 9));
       ExpectC64File(image, "LAST", "PRG", 0x0801, last);
     }
+  }
+}
+
+bool Cc1541Installed() { return std::system("command -v cc1541 >/dev/null 2>&1") == 0; }
+
+// The same files written by cc1541, a tool that builds .d64 images: names typed in lower case
+// are PETSCII capitals, as the C64 shows them; one file on the tracks past 35.
+TEST(D64DiskTest, ReadsImagesThatCc1541Wrote) {
+  if (!Cc1541Installed()) GTEST_SKIP() << "cc1541 is not installed; this check needs it";
+  const meldix::testing::TempDirectory directory;
+  const std::string town = std::string("\x00\xA0", 2) + kTown;
+  const std::string boris = std::string("\x00\x58", 2) + kBoris;
+  const std::string notes = Pattern(3000, 9);
+  const std::string tiny = "x";
+  directory.Write("town.prg", town);
+  directory.Write("boris.prg", boris);
+  directory.Write("notes.seq", notes);
+  directory.Write("tiny.prg", tiny);
+  for (int tracks : {35, 40}) {
+    SCOPED_TRACE(std::to_string(tracks) + " tracks");
+    const std::string image_name = "clip" + std::to_string(tracks) + ".d64";
+    const std::string command =
+        "cd '" + directory.str() + "' && cc1541 -q " + (tracks == 40 ? "-4 " : "") +
+        "-n 'clip art' -f 'ph.town' -w town.prg -f 'boris' -w boris.prg -T SEQ -f 'Notes' " +
+        (tracks == 40 ? "-r 36 " : "") + "-w notes.seq -f 'tiny' -w tiny.prg " + image_name +
+        " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string bytes = directory.Read(image_name);
+    ASSERT_EQ(bytes.size(), tracks == 35 ? 174'848u : 196'608u);
+    const DiskImage image = Open(bytes, image_name);
+    EXPECT_EQ(image.kind, "d64");
+    EXPECT_EQ(image.volume_name, "CLIP ART");
+    EXPECT_EQ(Problems(image), "");
+    EXPECT_EQ(Paths(image), (std::vector<std::string>{"PH.TOWN", "BORIS", "nOTES", "TINY"}));
+    ExpectC64File(image, "PH.TOWN", "PRG", 0xA000, town);
+    ExpectC64File(image, "BORIS", "PRG", 0x5800, boris);
+    ExpectC64File(image, "nOTES", "SEQ", std::nullopt, notes);
+    ExpectC64File(image, "TINY", "PRG", std::nullopt, tiny);
   }
 }
 
