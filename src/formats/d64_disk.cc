@@ -51,7 +51,7 @@ class D64Reader {
       : bytes_(bytes),
         geometry_(geometry),
         sectors_(SectorsBefore(geometry.tracks + 1)),
-        budget_(sectors_ * kSectorBytes) {}
+        budget_(bytes.size()) {}
 
   DiskReading Read() {
     reading_.image.kind = "d64";

@@ -47,7 +47,7 @@ bool IsOneOf(std::string_view extension, std::initializer_list<std::string_view>
 }
 
 // What the bytes were told to be, before any catalog is read.
-enum class Kind { kTwoImg, kWoz, kShrinkIt, kNibbles, kD64, kApple525, kProdosBlocks };
+enum class Kind { kTwoImg, kBadTwoImg, kWoz, kShrinkIt, kNibbles, kD64, kApple525, kProdosBlocks };
 struct Told {
   Kind kind;
   std::size_t size_bytes = 0;  // of the whole image (more than the bytes when it is cut)
@@ -67,6 +67,12 @@ std::optional<Told> Tell(std::string_view bytes, std::string_view file_name) {
        bytes.substr(128).starts_with(kNuFxMagic)) ||
       IsOneOf(extension, {"shk", "sdk", "bxy"})) {
     return Told{Kind::kShrinkIt, 0, {}};
+  }
+  if (IsOneOf(extension, {"2mg", "2img"})) return Told{Kind::kBadTwoImg, 0, {}};
+  // By size only under a disk image's name, or none: a file of another kind may have any size.
+  if (!extension.empty() &&
+      !IsOneOf(extension, {"dsk", "do", "po", "hdv", "d64", "nib", "img", "image"})) {
+    return std::nullopt;
   }
   if (extension == "nib" ||
       (size == kNibbleImageBytes && !IsOneOf(extension, {"dsk", "do", "po", "d64"}))) {
@@ -197,6 +203,8 @@ std::optional<DiskImage> OpenDiskImage(std::string_view bytes, std::string_view 
   switch (told->kind) {
     case Kind::kTwoImg:
       return ReadTwoImg(bytes);
+    case Kind::kBadTwoImg:
+      return NotRead("apple2", "2mg", "it is named as a 2IMG file but has no 2IMG header");
     case Kind::kWoz:
       return NotRead("woz", "",
                      "a WOZ image (the disk's raw tracks): not read, only images of sectors are");

@@ -93,11 +93,14 @@ struct DiskImage {
   std::vector<DiskProblem> problems;
 };
 
-// The kinds of disk image the bytes may be: told by magic (2IMG, WOZ, NuFX) first, then by size
-// and the file name's extension (".dsk", ".do", ".po", ".hdv", ".2mg", ".2img", ".d64", ".nib",
-// ".woz", ".shk", ".sdk", any case); nothing when the bytes are no disk image. A file named as
-// an image but shorter than that image is one (a cut image), and is read as far as it goes.
-// Cheap: reads no catalog.
+// True when the bytes are a disk image of a kind OpenDiskImage opens: told by magic (2IMG, WOZ,
+// NuFX, also in a Binary II wrapper) first, then by the file name's extension (any case: ".2mg",
+// ".2img", ".woz", ".shk", ".sdk", ".bxy", ".nib") and by size under a disk image's name or
+// none (".dsk", ".do", ".po", ".hdv", ".d64", ".img", ".image", no extension): 143,360 bytes an
+// Apple II 5.25" image, 819,200 ProDOS 800K, 232,960 nibbles, the sizes of a .d64 (any size
+// under ".d64"; under ".po" and ".hdv" any number of 512-byte blocks). A file of another
+// extension is no disk image whatever its size. A file named as an image but shorter than that
+// image is one (a cut image), read as far as it goes. Cheap: reads no catalog.
 bool LooksLikeDiskImage(std::string_view bytes, std::string_view file_name);
 
 // Opens `bytes` as a disk image (`file_name` is its name or path on the host, used for its

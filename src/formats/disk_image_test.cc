@@ -329,8 +329,9 @@ TEST(DiskImageTest, TellsNibbleImagesAndArchivesWithoutReadingThem) {
         Case{"Binary II around NuFX", "\x0A\x47\x4C" + std::string(125, '\0') + nufx + "rest",
              "clips", "shrinkit", ""},
         Case{"a .sdk by name", "anything", "clips.sdk", "shrinkit", ""},
-        Case{"2IMG of nibbles", TwoImg(std::string(232'960, '\xFF'), 2), "game.2mg", "nib",
-             "2mg"}}) {
+        Case{"2IMG of nibbles", TwoImg(std::string(232'960, '\xFF'), 2), "game.2mg", "nib", "2mg"},
+        Case{"a .2mg without its header", std::string(143'360, '\0'), "clip.2mg", "apple2", "2mg"},
+        Case{"no file system", std::string(143'360, '\0'), "pascal.dsk", "apple2", ""}}) {
     SCOPED_TRACE(test.label);
     const DiskImage image = Open(test.bytes, test.file_name);
     EXPECT_EQ(image.kind, test.kind);
@@ -338,11 +339,17 @@ TEST(DiskImageTest, TellsNibbleImagesAndArchivesWithoutReadingThem) {
     EXPECT_FALSE(image.read);
     EXPECT_TRUE(image.entries.empty());
     ASSERT_EQ(image.problems.size(), 1u);
-    EXPECT_NE(image.problems[0].text.find("not read"), std::string::npos);
+    EXPECT_NE(image.problems[0].text, "");
   }
-  for (const std::string_view name : {"grbirth.dat", "picture.png", "x.d81"}) {
-    EXPECT_FALSE(LooksLikeDiskImage(Pattern(5720, 1), name));
-    EXPECT_FALSE(OpenDiskImage(Pattern(5720, 1), name));
+  // Files of other kinds, whatever their size.
+  for (const std::string_view name : {"grbirth.dat", "picture.png", "x.d81", "clip.dsk"}) {
+    EXPECT_FALSE(LooksLikeDiskImage(Pattern(150'000, 1), name)) << name;
+    EXPECT_FALSE(OpenDiskImage(Pattern(150'000, 1), name)) << name;
+  }
+  for (const std::string_view name : {"big.shp", "disk.art", "clip.png"}) {
+    for (std::size_t size : {143'360u, 174'848u, 232'960u, 819'200u}) {
+      EXPECT_FALSE(LooksLikeDiskImage(Pattern(size, 1), name)) << name << " " << size;
+    }
   }
 }
 
