@@ -251,7 +251,7 @@ TEST(DiskImageDamageTest, ProdosChainsThatLoopOrLeaveTheImage) {
 }
 
 TEST(DiskImageDamageTest, D64ChainsThatLoopOrLeaveTheImage) {
-  const std::string prg = "\x00\x58" + kSun;
+  const std::string prg = std::string("\x00\x58", 2) + kSun;
   std::vector<Damage> cases;
   {
     D64Image disk("LOOP");

@@ -339,7 +339,7 @@ class D64Image {
     std::vector<std::pair<int, int>> chain;  // its sectors
   };
 
-  D64Image(std::string_view disk_name, int tracks = 35) : tracks_(tracks) {
+  explicit D64Image(std::string_view disk_name, int tracks = 35) {
     image_.assign(Offset(tracks + 1, 0), '\0');
     std::string bam(256, '\0');
     bam[0] = 18;
@@ -419,7 +419,6 @@ class D64Image {
   }
 
   std::string image_;
-  int tracks_;
   std::size_t files_ = 0;
   int track_ = 1;
   int sector_ = 0;
