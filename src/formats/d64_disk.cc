@@ -145,7 +145,9 @@ class D64Reader {
     while (track != 0) {
       const Fetched piece = Sector(track, sector);
       if (!piece.Ok()) {
-        Problem(path, "its chain of sectors points to " + piece.problem);
+        Problem(path, (data.empty() ? "its chain of sectors starts at "
+                                    : "its chain of sectors points to ") +
+                          piece.problem);
         break;
       }
       if (visited[Index(track, sector)]) {

@@ -238,14 +238,13 @@ TEST(DiskImageDamageTest, ProdosChainsThatLoopOrLeaveTheImage) {
     disk.AddFile(disk.Volume(), "SOUND", 0x06, 0x4800, kSun);
     disk.AddFile(disk.Volume(), "CUT", 0x06, 0x4800, kSun);
     // Blocks 7-9 hold the first file; the second's first data block is block 10.
-    cases.push_back(
-        {"cut image",
-         disk.Bytes().substr(0, 10 * 512 + 100),
-         "cut.po",
-         ": the image is cut short: it holds 5,220 bytes of 143,360\n"
-         "CUT: its index block points to block 12, past the end of the cut image (it ends at "
-         "byte 5,220)\n",
-         {"SOUND"}});
+    cases.push_back({"cut image",
+                     disk.Bytes().substr(0, 10 * 512 + 100),
+                     "cut.po",
+                     ": the image is cut short: it holds 5,220 bytes of 143,360\n"
+                     "CUT: its index block is block 12, past the end of the cut image (it ends at "
+                     "byte 5,220)\n",
+                     {"SOUND"}});
   }
   for (const Damage& damage : cases) ExpectDamage(damage, kSun);
 }
@@ -313,7 +312,7 @@ TEST(DiskImageDamageTest, D64ChainsThatLoopOrLeaveTheImage) {
          disk.Bytes().substr(0, 100'000),
          "cut.d64",
          ": the image is cut short: it holds 100,000 bytes of 174,848\n"
-         "CUT: its chain of sectors points to track 20 sector 0, past the end of the cut "
+         "CUT: its chain of sectors starts at track 20 sector 0, past the end of the cut "
          "image (it ends at byte 100,000)\n",
          {"SOUND"}});
   }
@@ -331,7 +330,7 @@ TEST(DiskImageDamageTest, TwoImgWhoseDataIsCutOrUnknown) {
                TwoImg(disk.Bytes(), 1).substr(0, 64 + 10 * 512 + 100),
                "cut.2mg",
                ": the image is cut short: it holds 5,220 bytes of 143,360\n"
-               "CUT: its index block points to block 12, past the end of the cut image (it ends at "
+               "CUT: its index block is block 12, past the end of the cut image (it ends at "
                "byte 5,220)\n",
                {"SOUND"}},
         Damage{"unknown format",
@@ -366,8 +365,32 @@ TEST(DiskImageDamageTest, SharedSectorsKeepMemoryBounded) {
   EXPECT_LE(held, 2 * bytes.size() + 64 * 1024);
   ASSERT_FALSE(image->problems.empty());
   EXPECT_EQ(image->problems.back().text,
-            "the files of the image share sectors and hold more than twice its size together: the "
+            "the files of the image share sectors and read more than twice its size together: the "
             "rest of this file is not read");
+}
+
+// A volume directory chained through every block of the image, each entry a file: no more
+// entries than the image has blocks.
+TEST(DiskImageDamageTest, EntriesStayWithinTheBlocksOfTheImage) {
+  ProdosImage disk("FULL", 280);
+  for (std::size_t block = 2; block < 280; ++block) {
+    std::string& bytes = disk.Block(block);
+    PutWord(bytes, 0, block == 2 ? 0 : block - 1);
+    PutWord(bytes, 2, block + 1 < 280 ? block + 1 : 0);
+    for (std::size_t slot = block == 2 ? 1 : 0; slot < 13; ++slot) {
+      // A seedling "F" of one byte.
+      const std::size_t at = 4 + slot * 0x27;
+      bytes[at] = 0x11;
+      bytes[at + 1] = 'F';
+      bytes[at + 0x15] = 1;
+    }
+  }
+  const std::optional<DiskImage> image = OpenDiskImage(disk.Bytes(), "full.po");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->entries.size(), 280u);
+  EXPECT_EQ(Problems(*image),
+            ": the directories hold more entries than the image has blocks (280): the rest are not "
+            "read\n");
 }
 
 // Noise in every size an image is told by: problems or files, never a crash, never a read

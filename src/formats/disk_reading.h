@@ -22,8 +22,10 @@ struct Fetched {
   bool Ok() const { return problem.empty(); }
 };
 
-// The bytes all files of one image may hold together: twice the image and 64 KiB. A sound
-// image holds each sector in one file at most; only chains that share sectors reach the bound.
+// The bytes all files of one image may read together (their data, sparse parts included, and
+// their track/sector lists and index blocks): twice the image and 64 KiB. A sound image holds
+// each sector in one file at most; only chains that share sectors reach the bound, which keeps
+// both the memory and the work of a reading within a small multiple of the image.
 class FileBudget {
  public:
   explicit FileBudget(std::size_t image_bytes) : left_(2 * image_bytes + 64 * 1024) {}
@@ -35,7 +37,7 @@ class FileBudget {
 };
 // The problem of a file cut off by the budget.
 inline constexpr std::string_view kBudgetSpent =
-    "the files of the image share sectors and hold more than twice its size together: the rest "
+    "the files of the image share sectors and read more than twice its size together: the rest "
     "of this file is not read";
 
 // One file system read: the image, and how many of its entries were read without a problem

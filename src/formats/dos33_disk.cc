@@ -146,9 +146,16 @@ class Dos33Reader {
     std::size_t lists = 0;
     cut_short_ = false;
     while (track != 0) {
+      if (!budget_.Take(kAppleSectorBytes)) {
+        Problem(path, std::string(kBudgetSpent));
+        cut_short_ = true;
+        break;
+      }
       const Fetched list = disk_.Sector(track, sector);
       if (!list.Ok()) {
-        Problem(path, "its track/sector list points to " + list.problem);
+        Problem(path,
+                (lists == 0 ? "its track/sector list is " : "its track/sector lists lead to ") +
+                    list.problem);
         cut_short_ = true;
         break;
       }

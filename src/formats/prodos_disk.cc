@@ -133,6 +133,15 @@ class ProdosReader {
   void ReadEntry(std::string_view entry, const std::string& parent, int depth) {
     const int storage = At(entry, 0) >> 4;
     if (storage == 0) return;
+    // Each entry of a sound volume has a key block of its own.
+    if (reading_.image.entries.size() >= disk_.Blocks()) {
+      if (!too_many_told_) {
+        Problem(parent, "the directories hold more entries than the image has blocks (" +
+                            WithThousands(disk_.Blocks()) + "): the rest are not read");
+      }
+      too_many_told_ = true;
+      return;
+    }
     const std::size_t problems_before = reading_.image.problems.size();
     DiskEntry file;
     file.name = EntryName(entry, true);
@@ -170,7 +179,7 @@ class ProdosReader {
   std::string ReadForkedFile(const std::string& path, std::size_t key) {
     const Fetched extended = disk_.Block(key);
     if (!extended.Ok()) {
-      Problem(path, "its extended key block points to " + extended.problem);
+      Problem(path, "its extended key block is " + extended.problem);
       return "";
     }
     const std::string_view bytes = extended.bytes;
@@ -183,6 +192,22 @@ class ProdosReader {
     const std::size_t end_of_file =
         At(bytes, 5) | (std::size_t{At(bytes, 6)} << 8) | (std::size_t{At(bytes, 7)} << 16);
     return ReadFile(path, storage, Word(bytes, 1), end_of_file);
+  }
+
+  // An index or master index block of the file at `path`, read against the budget; nothing
+  // (and the problem told, `which` naming the block for it) when it cannot be read.
+  std::optional<std::string> IndexBlock(const std::string& path, std::size_t block,
+                                        std::string_view which) {
+    if (!budget_.Take(kAppleBlockBytes)) {
+      Problem(path, std::string(kBudgetSpent));
+      return std::nullopt;
+    }
+    Fetched index = disk_.Block(block);
+    if (!index.Ok()) {
+      Problem(path, std::string(which) + index.problem);
+      return std::nullopt;
+    }
+    return std::move(index.bytes);
   }
 
   // A seedling, sapling or tree file's `end_of_file` bytes from its key block on.
@@ -204,36 +229,28 @@ class ProdosReader {
       length = disk_.SizeBytes();
     }
     std::string data;
-    Fetched master;
-    Fetched index;
+    std::optional<std::string> master;
+    std::optional<std::string> index;
     std::size_t index_number = static_cast<std::size_t>(-1);
     const std::size_t blocks = (length + kAppleBlockBytes - 1) / kAppleBlockBytes;
     if (storage == kTree) {
-      master = disk_.Block(key);
-      if (!master.Ok()) {
-        Problem(path, "its master index block points to " + master.problem);
-        return data;
-      }
+      master = IndexBlock(path, key, "its master index block is ");
+      if (!master) return data;
     } else if (storage == kSapling) {
-      index = disk_.Block(key);
-      if (!index.Ok()) {
-        Problem(path, "its index block points to " + index.problem);
-        return data;
-      }
+      index = IndexBlock(path, key, "its index block is ");
+      if (!index) return data;
     }
     for (std::size_t k = 0; k < blocks; ++k) {
       std::size_t block = key;
       if (storage == kTree && k / 256 != index_number) {
         index_number = k / 256;
-        const std::size_t index_block = IndexPointer(master.bytes, index_number);
-        index = index_block == 0 ? Fetched{std::string(kAppleBlockBytes, '\0'), ""}
-                                 : disk_.Block(index_block);
-        if (!index.Ok()) {
-          Problem(path, "its master index block points to " + index.problem);
-          break;
-        }
+        const std::size_t index_block = IndexPointer(*master, index_number);
+        index = index_block == 0
+                    ? std::string(kAppleBlockBytes, '\0')
+                    : IndexBlock(path, index_block, "its master index block points to ");
+        if (!index) break;
       }
-      if (storage != kSeedling) block = IndexPointer(index.bytes, k % 256);
+      if (storage != kSeedling) block = IndexPointer(*index, k % 256);
       if (!budget_.Take(kAppleBlockBytes)) {
         Problem(path, std::string(kBudgetSpent));
         break;
@@ -244,9 +261,8 @@ class ProdosReader {
       }
       const Fetched piece = disk_.Block(block);
       if (!piece.Ok()) {
-        Problem(path,
-                (storage == kSeedling ? "its key block points to " : "its index block points to ") +
-                    piece.problem);
+        Problem(path, (storage == kSeedling ? "its data block is " : "its index block points to ") +
+                          piece.problem);
         break;
       }
       data += piece.bytes;
@@ -258,6 +274,7 @@ class ProdosReader {
   const AppleDisk& disk_;
   FileBudget budget_;
   std::vector<bool> directory_blocks_;
+  bool too_many_told_ = false;
   DiskReading reading_;
 };
 
