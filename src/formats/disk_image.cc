@@ -193,6 +193,14 @@ DiskImage ReadTwoImg(std::string_view bytes) {
 
 }  // namespace
 
+std::string ProdosTypeSuffix(const ProdosFileFacts& facts) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string suffix = "#";
+  for (int shift : {4, 0}) suffix.push_back(kHex[(facts.file_type >> shift) & 0xF]);
+  for (int shift : {12, 8, 4, 0}) suffix.push_back(kHex[(facts.aux_type >> shift) & 0xF]);
+  return suffix;
+}
+
 bool LooksLikeDiskImage(std::string_view bytes, std::string_view file_name) {
   return Tell(bytes, file_name).has_value();
 }

@@ -93,6 +93,11 @@ struct DiskImage {
   std::vector<DiskProblem> problems;
 };
 
+// The suffix that tools copying a ProDOS file off its disk add to its name to keep its type:
+// '#', the file type and the auxiliary type in lower-case hex ("#f8c323", "#065800"), so that
+// an entry can be told as a loose file named "BORIS#f8c323" is.
+std::string ProdosTypeSuffix(const ProdosFileFacts& facts);
+
 // True when the bytes are a disk image of a kind OpenDiskImage opens: told by magic (2IMG, WOZ,
 // NuFX, also in a Binary II wrapper) first, then by the file name's extension (any case: ".2mg",
 // ".2img", ".woz", ".shk", ".sdk", ".bxy", ".nib") and by size under a disk image's name or

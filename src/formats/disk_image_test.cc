@@ -206,6 +206,12 @@ TEST(ProdosDiskTest, Reads800KImagesWithTreeAndSparseFilesAndLowerCaseNames) {
   }
 }
 
+TEST(ProdosDiskTest, TypeSuffixAsCopyingToolsWriteIt) {
+  EXPECT_EQ(ProdosTypeSuffix({0xF8, 0xC323, 2}), "#f8c323");
+  EXPECT_EQ(ProdosTypeSuffix({0x06, 0x5800, 1}), "#065800");
+  EXPECT_EQ(ProdosTypeSuffix({0x00, 0x0000, 1}), "#000000");
+}
+
 TEST(TwoImgTest, ReadsTheImageItWrapsInTheOrderItsHeaderGives) {
   Dos33Image dos = SampleDos33();
   ProdosImage prodos = SampleProdos(280);
