@@ -177,6 +177,17 @@ TEST(DiskImageDamageTest, ProdosChainsThatLoopOrLeaveTheImage) {
                      {"SOUND"}});
   }
   {
+    ProdosImage disk("OUTSIDE", 280);
+    disk.AddFolder(disk.Volume(), "ART");
+    disk.AddFile(disk.Volume(), "SOUND", 0x06, 0x4800, kSun);
+    PutWord(disk.Block(2), 4 + 0x27 + 0x11, 900);
+    cases.push_back({"folder outside",
+                     disk.Bytes(),
+                     "outside.po",
+                     "ART: its directory is block 900, outside the image (280 blocks)\n",
+                     {"SOUND"}});
+  }
+  {
     ProdosImage disk("LOOP", 280);
     ProdosImage::Directory& art = disk.AddFolder(disk.Volume(), "ART");
     disk.AddFile(art, "SOUND", 0x06, 0x4800, kSun);

@@ -104,7 +104,7 @@ class ProdosReader {
     for (bool first = true; block != 0; first = false) {
       const Fetched directory = disk_.Block(block);
       if (!directory.Ok()) {
-        Problem(path, chain + " points to " + directory.problem);
+        Problem(path, chain + (first ? " is " : " points to ") + directory.problem);
         return;
       }
       if (directory_blocks_[block]) {
