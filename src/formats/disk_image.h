@@ -113,10 +113,12 @@ bool LooksLikeDiskImage(std::string_view bytes, std::string_view file_name);
 // and folder that could be read and a problem for everything else: a chain that loops, a sector
 // or block outside the image or past the end of a cut image, a file longer than its image, an
 // entry the file system cannot hold. An Apple II 5.25" image is read in both sector orders as
-// DOS 3.3 and as ProDOS, and the reading whose catalog is soundest kept (the extension breaks a
-// tie: ".po" ProDOS order, else DOS order). Never hangs: every chain is followed with a count of
-// what it visited, and the bytes of all files together are held to twice the image's size (files
-// sharing sectors beyond that get a problem), so memory stays a small multiple of the input.
+// DOS 3.3 and as ProDOS, and the reading whose catalog is soundest kept: the most entries read
+// without a problem or an oddity (a B file whose length does not fit its sectors); the
+// extension breaks a tie (".po" ProDOS order, else DOS order). Never hangs: every chain is
+// followed with a count of what it visited, and what all files read together (data, lists,
+// index blocks) is held to twice the image's size and 64 KiB (files sharing sectors beyond that
+// get a problem), so memory and work stay a small multiple of the input.
 std::optional<DiskImage> OpenDiskImage(std::string_view bytes, std::string_view file_name);
 
 }  // namespace meldix::formats
