@@ -1,10 +1,12 @@
 #include "files/staged_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "base/ending_signals.h"
 
@@ -291,6 +294,45 @@ int StagedGroup::WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
+}
+
+int StagedGroup::WriteGathered(int fd, std::span<const std::string_view> pieces) {
+  std::vector<iovec> vectors;
+  vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+  // What is still to go: pieces[next] from byte `offset` on, and every piece after it.
+  std::size_t next = 0;
+  std::size_t offset = 0;
+  for (;;) {
+    while (next < pieces.size() && offset == pieces[next].size()) {
+      ++next;
+      offset = 0;
+    }
+    if (next == pieces.size()) return 0;
+    vectors.clear();
+    for (std::size_t index = next; index < pieces.size() && vectors.size() < IOV_MAX; ++index) {
+      const std::size_t skip = index == next ? offset : 0;
+      if (pieces[index].size() == skip) continue;
+      vectors.push_back(
+          {const_cast<char*>(pieces[index].data() + skip), pieces[index].size() - skip});
+    }
+    const ssize_t written = ::writev(fd, vectors.data(), static_cast<int>(vectors.size()));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A regular file that takes nothing has no room left.
+    if (written == 0) return ENOSPC;
+    for (auto left = static_cast<std::size_t>(written); left > 0;) {
+      const std::size_t rest = pieces[next].size() - offset;
+      if (left < rest) {
+        offset += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      offset = 0;
+    }
+  }
 }
 
 const std::string& StagedGroup::temporary_path(std::size_t index) const {

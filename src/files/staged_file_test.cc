@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -230,6 +231,40 @@ TEST_P(StagedGroupTest, AWriteBeyondTheFileSizeLimitFailsAndLeavesNothing) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(EntryNames(temp_.path()).empty());
+}
+
+// Many pieces, empty ones among them, more than one call takes, come out whole and in order;
+// a write cut short by the file-size limit goes on from where it was cut, then fails as a full
+// disk does.
+TEST_P(StagedGroupTest, GatheredPiecesAreWrittenInOrder) {
+  std::vector<std::string> storage;
+  for (int i = 0; i < 3000; ++i) storage.push_back(i % 7 == 0 ? "" : std::to_string(i) + ",");
+  const std::vector<std::string_view> pieces(storage.begin(), storage.end());
+  std::string whole;
+  for (const std::string& piece : storage) whole += piece;
+  StagedGroup group;
+  int fd = -1;
+  ASSERT_EQ(group.Add(PathOf("LIST.SHP"), &fd), 0);
+  ASSERT_EQ(StagedGroup::WriteGathered(fd, pieces), 0);
+  ASSERT_EQ(group.Place(Placement::kNew, nullptr), 0);
+  EXPECT_TRUE(temp_.Read("LIST.SHP") == whole);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 5001;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int out = ::open(PathOf("CUT.SHP").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ::_exit(out >= 0 && StagedGroup::WriteGathered(out, pieces) == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(temp_.Read("CUT.SHP") == whole.substr(0, 5001));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, StagedGroupTest,
