@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -393,8 +394,13 @@ int StagedGroup::TryPlace(Placement placement, std::string* failed_path) {
     return error;
   }
   // Held while the group goes into place, so that an ending signal cannot leave half of it
-  // there: it comes after the last rename, or finds every temporary still registered.
-  const base::EndingSignalsHeld held;
+  // there: it comes after the last rename, or finds every temporary still registered. One file
+  // without a name goes in by one link or not at all, and leaves nothing to remove: no hold
+  // (two calls a picture fewer).
+  std::optional<base::EndingSignalsHeld> held;
+  if (entries_.size() > 1 || (entries_.size() == 1 && !entries_[0].temporary_path.empty())) {
+    held.emplace();
+  }
   // The file added first (a library's name file, which a listing shows and a lookup tests)
   // goes in last: a kill no signal can hold back leaves at worst the other one alone.
   std::size_t placed = 0;

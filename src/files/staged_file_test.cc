@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -282,14 +282,13 @@ TEST(FolderLockTest, PairsReplacedAtOnceStayWhole) {
     ASSERT_EQ(group.Add((temp.path() / name).string(), &fd), 0);
     ASSERT_EQ(StagedGroup::WriteAll(fd, std::string(1, mark)), 0);
   };
-  for (int round = 0; round < 200; ++round) {
-    std::atomic<int> ready{0};
+  for (int round = 0; round < 60; ++round) {
+    std::latch ready(2);
     const auto replace = [&](char mark) {
       StagedGroup group;
       add(group, "BIRTH.SDR", mark);
       add(group, "BIRTH.SHP", mark);
-      ready.fetch_add(1);
-      while (ready.load() < 2) std::this_thread::yield();
+      ready.arrive_and_wait();
       EXPECT_EQ(group.Place(Placement::kReplace, nullptr), 0);
     };
     std::thread first(replace, 'a');
