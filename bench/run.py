@@ -51,11 +51,15 @@ def build(build_dir):
                     "-DCMAKE_BUILD_TYPE=Release", "-DMELDIX_BENCH=ON",
                     "-DMELDIX_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--parallel", "8", "--target", "meldix",
-                    "routines_benchmark", "make_sample_libraries"], check=True,
-                   stdout=subprocess.DEVNULL)
+                    "routines_benchmark", "make_sample_libraries", "carried_library"],
+                   check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(build_dir, "meldix"),
             os.path.join(build_dir, "bench", "routines_benchmark"),
             os.path.join(build_dir, "tools", "make_sample_libraries"))
+
+
+def carried_library_binary(build_dir):
+    return os.path.join(build_dir, "bench", "carried_library")
 
 
 def write_print_shop_library(maker, directory, count):
@@ -245,7 +249,7 @@ def build_floor_loop(work):
     return binary
 
 
-def command_line_figures(report, runs, binary, maker, library, work):
+def command_line_figures(report, runs, binary, maker, library, work, carried):
     """The command line as a whole process, each figure a ratio of two runs interleaved:
     a 2,000-graphic Print Shop library to PNG with -j 1 and with the default -j against
     GraphicsMagick writing the same PNGs from PBM (one `gm mogrify` over the 2,000 files, its
@@ -313,7 +317,9 @@ def command_line_figures(report, runs, binary, maker, library, work):
         for name in os.listdir(big_out):
             os.remove(os.path.join(big_out, name))
 
-    program_times, cp_times = [], []
+    carry_big = [carried, os.path.join(library, "GRBIG.NAM"), os.path.join(library, "GRBIG.DAT"),
+                 "big/CARRIED.SDR", "big/CARRIED.SHP"]
+    program_times, cp_times, carried_times = [], [], []
     for _ in range(runs):
         empty_big()
         program_times.append(timed(convert_big, cli))
@@ -321,21 +327,38 @@ def command_line_figures(report, runs, binary, maker, library, work):
             os.remove(os.path.join(copies, name))
         cp_times.append(timed(["cp", os.path.join(library, "GRBIG.NAM"),
                                os.path.join(library, "GRBIG.DAT"), "copies/"], cli))
+        carried_times.append(timed(carry_big, cli))
     program, cp = statistics.median(program_times), statistics.median(cp_times)
+    carried_seconds = statistics.median(carried_times)
+    for extension in ("SDR", "SHP"):
+        with open(os.path.join(big_out, "BIG." + extension), "rb") as f:
+            converted = f.read()
+        with open(os.path.join(big_out, "CARRIED." + extension), "rb") as f:
+            if f.read() != converted:
+                raise RuntimeError("the carried library's .%s differs from convert's" % extension)
     report.figure("(4) 20,000 graphics to PrintMaster (convert)",
                   "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 1.5)
+    report.figure("    the carried path alone (not in convert yet)",
+                  "%.3f s, cp %.3f s" % (carried_seconds, cp), carried_seconds / cp, 1.5)
     library_bytes = sum(os.path.getsize(os.path.join(library, "GRBIG." + extension))
                         for extension in ("NAM", "DAT"))
-    peaks = []
-    for _ in range(3):
-        empty_big()
-        rss = os.path.join(cli, "rss")
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss] + convert_big, cwd=cli,
-                       check=True)
-        with open(rss) as f:
-            peaks.append(int(f.read().split()[-1]))
-    peak = statistics.median(peaks) * 1024
+    def peak_bytes(command):
+        peaks = []
+        for _ in range(3):
+            empty_big()
+            rss = os.path.join(cli, "rss")
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss] + command, cwd=cli,
+                           check=True)
+            with open(rss) as f:
+                peaks.append(int(f.read().split()[-1]))
+        return statistics.median(peaks) * 1024
+
+    peak = peak_bytes(convert_big)
     report.figure("(5) its peak memory against the library",
+                  "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
+                  peak / library_bytes, 1.3)
+    peak = peak_bytes(carry_big)
+    report.figure("    the carried path alone (not in convert yet)",
                   "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
                   peak / library_bytes, 1.3)
 
@@ -396,7 +419,8 @@ def main():
             library = os.path.join(work, "library")
             os.makedirs(library)
             write_print_shop_library(maker, library, 20000)
-            command_line_figures(report, args.runs, binary, maker, library, work)
+            command_line_figures(report, args.runs, binary, maker, library, work,
+                                 carried_library_binary(build_dir))
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 1 if report.failed else 0
@@ -462,7 +486,8 @@ def main():
                       "%d bytes against a %d-byte transcript" % (terminal_bytes,
                                                                  transcript_bytes),
                       terminal_bytes / transcript_bytes, 2.0)
-        command_line_figures(report, args.runs, binary, maker, library, work)
+        command_line_figures(report, args.runs, binary, maker, library, work,
+                             carried_library_binary(build_dir))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -45,6 +45,13 @@ void MappedFile::Release() noexcept {
   read_.clear();
 }
 
+void MappedFile::DoneBefore(std::size_t end) noexcept {
+  if (!mapped_) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t whole_pages = (end < size_ ? end : size_) / page * page;
+  if (whole_pages > 0) ::madvise(const_cast<char*>(data_), whole_pages, MADV_DONTNEED);
+}
+
 int MappedFile::Open(const std::string& path, std::size_t most_bytes, Way way) {
   Release();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -34,6 +34,11 @@ class MappedFile {
   int Open(const std::string& path, std::size_t most_bytes, Way way = Way::kMapWhereAllowed);
   std::string_view bytes() const { return {data_, size_}; }
   bool mapped() const { return mapped_; }
+  // The bytes before `end` are not needed again for now: the mapped pages wholly before it
+  // leave the process's memory (read again from the file should they be), so that a file
+  // written out from front to back holds only a window of its source. A file read into memory
+  // keeps its bytes.
+  void DoneBefore(std::size_t end) noexcept;
 
  private:
   void Release() noexcept;

@@ -26,6 +26,9 @@ TEST(MappedFileTest, GivesTheBytesMappedOrReadAndRefusesWhatIsNoFile) {
     ASSERT_EQ(file.Open(temp.str() + "/GRBIG.DAT", kAny, way), 0);
     EXPECT_EQ(file.mapped(), way == MappedFile::Way::kMapWhereAllowed);
     EXPECT_TRUE(file.bytes() == bytes + "end");
+    // Pages let go are read again when they are needed.
+    file.DoneBefore(150000);
+    EXPECT_TRUE(file.bytes() == bytes + "end");
     ASSERT_EQ(file.Open(temp.str() + "/EMPTY.DAT", kAny, way), 0);
     EXPECT_EQ(file.bytes(), "");
     EXPECT_FALSE(file.mapped());
