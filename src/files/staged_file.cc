@@ -111,8 +111,8 @@ std::string FolderOf(std::string_view path) {
 // An open file is linked by its /proc path (linkat's AT_EMPTY_PATH needs a privilege); without
 // /proc mounted files get names from the start.
 bool UnnamedFilesCanBeLinked() {
-  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-  return can;
+  static const bool kLinkable = ::access("/proc/self/fd", X_OK) == 0;
+  return kLinkable;
 }
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
