@@ -142,6 +142,16 @@ bool LockFolder(int fd) {
   return locked == 0;
 }
 
+// The folders whose FolderLock this thread holds (device, inode): a group placed there under
+// it takes no second lock, which would wait for the first (flock locks of two descriptors
+// exclude each other, in one process too).
+thread_local std::vector<std::pair<dev_t, ino_t>> folders_locked_here;
+
+bool LockedHere(dev_t device, ino_t inode) {
+  return std::find(folders_locked_here.begin(), folders_locked_here.end(),
+                   std::make_pair(device, inode)) != folders_locked_here.end();
+}
+
 // The locks of every folder of a group, taken in the order of the folders' device and inode
 // (whatever path names them) so that two runs locking the same folders never wait on each other.
 class GroupFolderLocks {
@@ -163,7 +173,8 @@ class GroupFolderLocks {
       const int fd = std::get<2>(folders[i]);
       const bool again = i > 0 && std::get<0>(folders[i - 1]) == std::get<0>(folders[i]) &&
                          std::get<1>(folders[i - 1]) == std::get<1>(folders[i]);
-      if (again || !LockFolder(fd)) {
+      if (again || LockedHere(std::get<0>(folders[i]), std::get<1>(folders[i])) ||
+          !LockFolder(fd)) {
         ::close(fd);
         continue;
       }
@@ -192,14 +203,24 @@ int CloseReportingError(int fd) {
 void ForceStagingForTests(StagingForTests way) { forced_staging.store(way); }
 
 FolderLock::FolderLock(std::string_view path_in_folder) : fd_(OpenFolderOf(path_in_folder)) {
-  if (fd_ >= 0 && !LockFolder(fd_)) {
+  struct stat status {};
+  if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || LockedHere(status.st_dev, status.st_ino) ||
+                   !LockFolder(fd_))) {
     ::close(fd_);
     fd_ = -1;
   }
+  if (fd_ >= 0) folders_locked_here.emplace_back(status.st_dev, status.st_ino);
 }
 
 FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0) {
+    const auto found = std::find(folders_locked_here.begin(), folders_locked_here.end(),
+                                 std::make_pair(status.st_dev, status.st_ino));
+    if (found != folders_locked_here.end()) folders_locked_here.erase(found);
+  }
+  ::close(fd_);
 }
 
 bool IsStagedName(std::string_view name) {

@@ -54,6 +54,8 @@ void ForceStagingForTests(StagingForTests way);
 // of each. Every group of more than one file and every replacing placement takes it. A folder
 // that cannot be opened or locked (a file system without locks) is not locked: the lock only
 // orders MELDIX runs among themselves. `path_in_folder` is the path of a file in that folder.
+// A group placed by the thread that holds the lock of its folder takes no second one; a lock
+// of a folder that this thread holds already is not taken again (held() is false).
 class FolderLock {
  public:
   explicit FolderLock(std::string_view path_in_folder);

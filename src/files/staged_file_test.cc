@@ -267,6 +267,23 @@ TEST_P(StagedGroupTest, GatheredPiecesAreWrittenInOrder) {
   EXPECT_TRUE(temp_.Read("CUT.SHP") == whole.substr(0, 5001));
 }
 
+// A run that holds its folder's lock around the test for a target and the placement places
+// under it without waiting for itself; a lock taken again in the same thread is not held twice.
+TEST(FolderLockTest, AGroupPlacedUnderTheCallersLockDoesNotWaitForIt) {
+  meldix::testing::TempDirectory temp;
+  const std::string names = (temp.path() / "BIRTH.SDR").string();
+  const FolderLock lock(names);
+  EXPECT_TRUE(lock.held());
+  EXPECT_FALSE(FolderLock(names).held());
+  StagedGroup group;
+  for (const std::string name : {"BIRTH.SDR", "BIRTH.SHP"}) {
+    int fd = -1;
+    ASSERT_EQ(group.Add((temp.path() / name).string(), &fd), 0);
+  }
+  EXPECT_EQ(group.Place(Placement::kReplace, nullptr), 0);
+  EXPECT_EQ(EntryNames(temp.path()), (std::vector<std::string>{"BIRTH.SDR", "BIRTH.SHP"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWay, StagedGroupTest,
                          ::testing::Values(StagingForTests::kAsTheSystemAllows,
                                            StagingForTests::kNamedTemporary,
