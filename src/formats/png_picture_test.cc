@@ -301,6 +301,7 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
 
 TEST(Png, GraphicsMagickReadsWhatIsWritten) {
   ExpectGraphicsMagickReads(WritePng(kPicture, 2, "CAT"), "PNG", kPicture, 2);
+  ExpectGraphicsMagickReads(WritePng(kPicture, 1, "CAT \xE2\x99\xA5"), "PNG", kPicture, 1);
 }
 
 }  // namespace
