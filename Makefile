@@ -13,7 +13,7 @@ ROOT := $(CURDIR)
 
 # The command line reads and writes PNG (libpng with zlib, linked in), parses its arguments with
 # CLI11 and draws contact-sheet names with GNU Unifont, read at build time.
-RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont
+RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libcli11-dev unifont
 # The tests also build C64 disk images with cc1541, a writer independent of the image readers.
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace \

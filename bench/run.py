@@ -12,16 +12,22 @@ into a file), side by side in one run with the tools it is measured against:
     at most 2 per byte of the transcript of a redirected run with the same keys;
   * contact sheets of 2,000 graphics (`meldix sheet`, PNG and SVG) on one core: at most 3 s.
 
-The command line, as whole processes:
+The command line, as whole processes, each a ratio of runs interleaved:
 
-  * (a) a 2,000-graphic Print Shop library to PNG: at most 1/3 of the time of GraphicsMagick
-    converting the same graphics from PBM to PNG, one file each, and under 80 ms;
-  * (b) 200 libraries of 100 graphics to PNG: the default -j at least 0.6 x the processors
-    (up to 8) faster than -j 1;
-  * (c) the 20,000-graphic library to PrintMaster: at most 1.5 x cp of its two files.
+  * (1) a 2,000-graphic Print Shop library to PNG with -j 1: at most 0.5 of the time of
+    GraphicsMagick writing the same PNGs from PBM (one gm mogrify over the 2,000 files);
+  * (2) the same with the default -j: at most 0.25 of gm (and, as before, under 80 ms);
+  * (3) the same with -j 1: at most 1.5 x a bare C loop, built here, that creates 2,000 files
+    of the same sizes (open with O_CREAT | O_EXCL, write, close): the file system's floor;
+  * (4) the 20,000-graphic library to PrintMaster through convert: at most 1.5 x cp of its
+    two files;
+  * (5) that conversion's peak memory: at most 1.3 x the library's size;
+  * (6) 200 libraries of 100 graphics to PNG: the default -j at least 0.6 x the processors
+    (up to 8) faster than -j 1.
 
 Then runs the Google Benchmark of the inner routines unless --no-routines is given.
 Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines] [--command-line-only]
+                    [--meldix BINARY]
 Exit status 1 when a target is missed.
 """
 import argparse
@@ -44,11 +50,16 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
                     "-DCMAKE_BUILD_TYPE=Release", "-DMELDIX_BENCH=ON",
                     "-DMELDIX_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "meldix", "routines_benchmark",
-                    "make_sample_libraries"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--parallel", "8", "--target", "meldix",
+                    "routines_benchmark", "make_sample_libraries", "carried_library"],
+                   check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(build_dir, "meldix"),
             os.path.join(build_dir, "bench", "routines_benchmark"),
             os.path.join(build_dir, "tools", "make_sample_libraries"))
+
+
+def carried_library_binary(build_dir):
+    return os.path.join(build_dir, "bench", "carried_library")
 
 
 def write_print_shop_library(maker, directory, count):
@@ -158,7 +169,7 @@ class Report:
     def figure(self, title, detail, ratio, limit):
         verdict = "PASS" if ratio <= limit else "FAIL"
         self.failed |= verdict == "FAIL"
-        print("%-44s %-40s ratio %6.2f  target <= %.1f  %s" % (title, detail, ratio, limit,
+        print("%-44s %-40s ratio %6.2f  target <= %.2f  %s" % (title, detail, ratio, limit,
                                                                 verdict))
         sys.stdout.flush()
 
@@ -204,15 +215,52 @@ def median_seconds(runs, command, cwd, before=None):
     return statistics.median(times)
 
 
-def command_line_figures(report, runs, binary, maker, library, work):
-    """The command line as a whole process: (a) a 2,000-graphic Print Shop library to PNG
-    against GraphicsMagick converting the same graphics from PBM to PNG, one file each (one
-    `gm mogrify` over the 2,000 files); (b) 200 libraries of 100 graphics to PNG, the default
-    -j against -j 1; (c) the 20,000-graphic library to PrintMaster against cp of its files."""
+FLOOR_LOOP = r"""
+/* The file system's floor for writing pictures: one new file a size, created with O_EXCL,
+   written whole and closed, in one folder; no staging, no compression. */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  FILE* sizes = fopen(argv[2], "r");
+  static char buffer[1 << 20];
+  char path[4096];
+  long size;
+  int number = 0;
+  while (sizes && fscanf(sizes, "%ld", &size) == 1) {
+    snprintf(path, sizeof path, "%s/P%05d.png", argv[1], ++number);
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 || write(fd, buffer, (size_t)size) != size || close(fd) != 0) return 1;
+  }
+  return 0;
+}
+"""
+
+
+def build_floor_loop(work):
+    """The bare C loop of the floor figure, compiled here with the system's C compiler."""
+    source = os.path.join(work, "floor.c")
+    binary = os.path.join(work, "floor")
+    with open(source, "w") as f:
+        f.write(FLOOR_LOOP)
+    subprocess.run(["cc", "-O2", "-o", binary, source], check=True)
+    return binary
+
+
+def command_line_figures(report, runs, binary, maker, library, work, carried):
+    """The command line as a whole process, each figure a ratio of two runs interleaved:
+    a 2,000-graphic Print Shop library to PNG with -j 1 and with the default -j against
+    GraphicsMagick writing the same PNGs from PBM (one `gm mogrify` over the 2,000 files, its
+    fastest form), and with -j 1 against a bare C loop creating 2,000 files of the same sizes
+    (the file system's floor); 200 libraries of 100 graphics to PNG, the default -j against
+    -j 1; the 20,000-graphic library to PrintMaster against cp of its two files, and that
+    conversion's peak memory against the library's size."""
     cli = os.path.join(work, "cli")
     os.makedirs(cli)
 
-    # (a) Both write 2,000 PNG files into an empty folder.
+    # 2,000 graphics to PNG: every side writes 2,000 PNG files into an empty folder.
     two_thousand = os.path.join(cli, "two-thousand")
     write_first_graphics(library, two_thousand, 2000)
     subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q"],
@@ -224,21 +272,97 @@ def command_line_figures(report, runs, binary, maker, library, work):
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
 
-    program_times, peer_times = [], []
+    empty_out()
+    subprocess.run([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q"],
+                   cwd=two_thousand, check=True)
+    sizes = os.path.join(cli, "png-sizes")
+    with open(sizes, "w") as f:
+        for name in sorted(os.listdir(out)):
+            f.write("%d\n" % os.path.getsize(os.path.join(out, name)))
+    floor = build_floor_loop(work)
+
+    one_times, default_times, peer_times, floor_times = [], [], [], []
     for _ in range(runs):
         empty_out()
-        program_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q"],
-                                   two_thousand))
+        one_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q",
+                                "-j", "1"], two_thousand))
+        empty_out()
+        default_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png",
+                                    "-q"], two_thousand))
         empty_out()
         peer_times.append(timed(["gm", "mogrify", "-output-directory", "../png", "-format", "png"]
                                 + pbm_files, os.path.join(two_thousand, "pbm")))
-    program, peer = statistics.median(program_times), statistics.median(peer_times)
-    report.figure("(a) 2,000 graphics to PNG, against gm",
-                  "meldix %.3f s, gm %.3f s" % (program, peer), program / peer, 1 / 3.0)
-    report.figure("(a) 2,000 graphics to PNG, wall time",
-                  "meldix %.3f s, limit 0.080 s" % program, program / 0.080, 1.0)
+        empty_out()
+        floor_times.append(timed([floor, out, sizes], two_thousand))
+    one, default = statistics.median(one_times), statistics.median(default_times)
+    peer, bare = statistics.median(peer_times), statistics.median(floor_times)
+    report.figure("(1) 2,000 graphics to PNG, -j 1, against gm",
+                  "meldix %.3f s, gm %.3f s" % (one, peer), one / peer, 0.5)
+    report.figure("(2) the same, default -j, against gm",
+                  "meldix %.3f s, gm %.3f s" % (default, peer), default / peer, 0.25)
+    report.figure("(3) the same, -j 1, against the C loop",
+                  "meldix %.3f s, C loop %.3f s" % (one, bare), one / bare, 1.5)
+    report.figure("    the same, default -j, wall time",
+                  "meldix %.3f s, limit 0.080 s" % default, default / 0.080, 1.0)
 
-    # (b) A collection of 200 libraries of 100 graphics.
+    # 20,000 graphics to PrintMaster against cp of the two files, and its peak memory.
+    copies = os.path.join(cli, "copies")
+    os.makedirs(copies)
+    big_out = os.path.join(cli, "big")
+    os.makedirs(big_out)
+    convert_big = [binary, "convert", os.path.join(library, "GRBIG.NAM"), "--to", "pm", "-o",
+                   "big/BIG", "-q"]
+
+    def empty_big():
+        for name in os.listdir(big_out):
+            os.remove(os.path.join(big_out, name))
+
+    carry_big = [carried, os.path.join(library, "GRBIG.NAM"), os.path.join(library, "GRBIG.DAT"),
+                 "big/CARRIED.SDR", "big/CARRIED.SHP"]
+    program_times, cp_times, carried_times = [], [], []
+    for _ in range(runs):
+        empty_big()
+        program_times.append(timed(convert_big, cli))
+        for name in os.listdir(copies):
+            os.remove(os.path.join(copies, name))
+        cp_times.append(timed(["cp", os.path.join(library, "GRBIG.NAM"),
+                               os.path.join(library, "GRBIG.DAT"), "copies/"], cli))
+        carried_times.append(timed(carry_big, cli))
+    program, cp = statistics.median(program_times), statistics.median(cp_times)
+    carried_seconds = statistics.median(carried_times)
+    for extension in ("SDR", "SHP"):
+        with open(os.path.join(big_out, "BIG." + extension), "rb") as f:
+            converted = f.read()
+        with open(os.path.join(big_out, "CARRIED." + extension), "rb") as f:
+            if f.read() != converted:
+                raise RuntimeError("the carried library's .%s differs from convert's" % extension)
+    report.figure("(4) 20,000 graphics to PrintMaster (convert)",
+                  "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 1.5)
+    report.figure("    the carried path alone (not in convert yet)",
+                  "%.3f s, cp %.3f s" % (carried_seconds, cp), carried_seconds / cp, 1.5)
+    library_bytes = sum(os.path.getsize(os.path.join(library, "GRBIG." + extension))
+                        for extension in ("NAM", "DAT"))
+    def peak_bytes(command):
+        peaks = []
+        for _ in range(3):
+            empty_big()
+            rss = os.path.join(cli, "rss")
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss] + command, cwd=cli,
+                           check=True)
+            with open(rss) as f:
+                peaks.append(int(f.read().split()[-1]))
+        return statistics.median(peaks) * 1024
+
+    peak = peak_bytes(convert_big)
+    report.figure("(5) its peak memory against the library",
+                  "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
+                  peak / library_bytes, 1.3)
+    peak = peak_bytes(carry_big)
+    report.figure("    the carried path alone (not in convert yet)",
+                  "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
+                  peak / library_bytes, 1.3)
+
+    # A collection of 200 libraries of 100 graphics.
     collection = os.path.join(cli, "collection")
     os.makedirs(collection)
     scratch = os.path.join(cli, "scratch")
@@ -266,28 +390,9 @@ def command_line_figures(report, runs, binary, maker, library, work):
                                 "collection-png", "-q", "-j", "1"], cli))
     default, one = statistics.median(default_times), statistics.median(one_times)
     speed_up = one / default
-    report.figure("(b) 200 x 100 graphics to PNG, -j speed-up",
+    report.figure("(6) 200 x 100 graphics to PNG, -j speed-up",
                   "-j 1 %.3f s, default %.3f s: %.1f x" % (one, default, speed_up),
                   (0.6 * cores) / speed_up, 1.0)
-
-    # (c) 20,000 graphics to PrintMaster against cp of the two files.
-    copies = os.path.join(cli, "copies")
-    os.makedirs(copies)
-    big_out = os.path.join(cli, "big")
-    os.makedirs(big_out)
-    program_times, cp_times = [], []
-    for _ in range(runs):
-        for name in os.listdir(big_out):
-            os.remove(os.path.join(big_out, name))
-        program_times.append(timed([binary, "convert", os.path.join(library, "GRBIG.NAM"),
-                                    "--to", "pm", "-o", "big/BIG", "-q"], cli))
-        for name in os.listdir(copies):
-            os.remove(os.path.join(copies, name))
-        cp_times.append(timed(["cp", os.path.join(library, "GRBIG.NAM"),
-                               os.path.join(library, "GRBIG.DAT"), "copies/"], cli))
-    program, cp = statistics.median(program_times), statistics.median(cp_times)
-    report.figure("(c) 20,000 graphics to PrintMaster (convert)",
-                  "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 1.5)
 
 
 def main():
@@ -296,10 +401,14 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-routines", action="store_true")
     parser.add_argument("--command-line-only", action="store_true",
-                        help="only the command line's figures (a), (b) and (c)")
+                        help="only the command line's figures (1) to (6)")
+    parser.add_argument("--meldix", help="measure this meldix instead of the one built "
+                        "(an earlier build, to measure one change)")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
     binary, routines, maker = build(build_dir)
+    if args.meldix:
+        binary = os.path.abspath(args.meldix)
 
     work = os.path.join(build_dir, "bench-work")
     shutil.rmtree(work, ignore_errors=True)
@@ -310,7 +419,8 @@ def main():
             library = os.path.join(work, "library")
             os.makedirs(library)
             write_print_shop_library(maker, library, 20000)
-            command_line_figures(report, args.runs, binary, maker, library, work)
+            command_line_figures(report, args.runs, binary, maker, library, work,
+                                 carried_library_binary(build_dir))
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 1 if report.failed else 0
@@ -376,7 +486,8 @@ def main():
                       "%d bytes against a %d-byte transcript" % (terminal_bytes,
                                                                  transcript_bytes),
                       terminal_bytes / transcript_bytes, 2.0)
-        command_line_figures(report, args.runs, binary, maker, library, work)
+        command_line_figures(report, args.runs, binary, maker, library, work,
+                             carried_library_binary(build_dir))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -18,7 +18,9 @@ bool NameWasTaken(int error) {
 
 }  // namespace
 
-PendingTargets::PendingTargets(WorkingDirectory& directory) : directory_(directory) {}
+// Named temporaries: the working directory's index holds them while they are written.
+PendingTargets::PendingTargets(WorkingDirectory& directory)
+    : directory_(directory), group_(Staging::kNamed) {}
 
 PendingTargets::~PendingTargets() {
   for (const std::unique_ptr<OutputFile>& file : files_) file->Abandon();

@@ -1,16 +1,23 @@
 #include "files/staged_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "base/ending_signals.h"
 
@@ -24,6 +31,8 @@ constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz01234567
 // A name already there (another run's temporary, or a planted one) is met again with another
 // random part; after that many tries something is wrong with the folder.
 constexpr int kCreateAttempts = 16;
+
+std::atomic<StagingForTests> forced_staging{StagingForTests::kAsTheSystemAllows};
 
 bool IsRandomCharacter(char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
@@ -63,18 +72,23 @@ std::string TemporaryPathBeside(std::string_view final_path) {
 
 // Takes `final_path` for the complete file at `temporary_path` without replacing anything.
 int PlaceNew(const std::string& temporary_path, const std::string& final_path) {
-  if (::renameat2(AT_FDCWD, temporary_path.c_str(), AT_FDCWD, final_path.c_str(),
-                  RENAME_NOREPLACE) == 0) {
-    return 0;
+  const StagingForTests forced = forced_staging.load(std::memory_order_relaxed);
+  if (forced != StagingForTests::kHardLink && forced != StagingForTests::kClaimedName) {
+    if (::renameat2(AT_FDCWD, temporary_path.c_str(), AT_FDCWD, final_path.c_str(),
+                    RENAME_NOREPLACE) == 0) {
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   // A file system without the flag (NFS, some FUSE ones): a hard link refuses an existing name
   // as well.
-  if (::link(temporary_path.c_str(), final_path.c_str()) == 0) {
-    ::unlink(temporary_path.c_str());
-    return 0;
+  if (forced != StagingForTests::kClaimedName) {
+    if (::link(temporary_path.c_str(), final_path.c_str()) == 0) {
+      ::unlink(temporary_path.c_str());
+      return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
   }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
   // Nor hard links (FAT): the name is claimed with an exclusive create, and the complete file
   // renamed over the claim. A rename never follows a symbolic link put there in between.
   const int claim =
@@ -87,6 +101,97 @@ int PlaceNew(const std::string& temporary_path, const std::string& final_path) {
   return error;
 }
 
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+// An open file is linked by its /proc path (linkat's AT_EMPTY_PATH needs a privilege); without
+// /proc mounted files get names from the start.
+bool UnnamedFilesCanBeLinked() {
+  static const bool kLinkable = ::access("/proc/self/fd", X_OK) == 0;
+  return kLinkable;
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Links the open file `fd` as `path`; never replaces (EEXIST).
+int LinkOpenFile(int fd, const std::string& path) {
+  if (::linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  return errno;
+}
+
+int OpenFolderOf(std::string_view path) {
+  int fd;
+  do {
+    fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Takes the exclusive lock of an open folder; false when the file system has none.
+bool LockFolder(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0;
+}
+
+// The folders whose FolderLock this thread holds (device, inode): a group placed there under
+// it takes no second lock, which would wait for the first (flock locks of two descriptors
+// exclude each other, in one process too).
+thread_local std::vector<std::pair<dev_t, ino_t>> folders_locked_here;
+
+bool LockedHere(dev_t device, ino_t inode) {
+  return std::find(folders_locked_here.begin(), folders_locked_here.end(),
+                   std::make_pair(device, inode)) != folders_locked_here.end();
+}
+
+// The locks of every folder of a group, taken in the order of the folders' device and inode
+// (whatever path names them) so that two runs locking the same folders never wait on each other.
+class GroupFolderLocks {
+ public:
+  explicit GroupFolderLocks(const std::vector<std::string_view>& paths) {
+    std::vector<std::tuple<dev_t, ino_t, int>> folders;
+    for (const std::string_view path : paths) {
+      const int fd = OpenFolderOf(path);
+      if (fd < 0) continue;
+      struct stat status {};
+      if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        continue;
+      }
+      folders.emplace_back(status.st_dev, status.st_ino, fd);
+    }
+    std::sort(folders.begin(), folders.end());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      const int fd = std::get<2>(folders[i]);
+      const bool again = i > 0 && std::get<0>(folders[i - 1]) == std::get<0>(folders[i]) &&
+                         std::get<1>(folders[i - 1]) == std::get<1>(folders[i]);
+      if (again || LockedHere(std::get<0>(folders[i]), std::get<1>(folders[i])) ||
+          !LockFolder(fd)) {
+        ::close(fd);
+        continue;
+      }
+      fds_.push_back(fd);
+    }
+  }
+  GroupFolderLocks(const GroupFolderLocks&) = delete;
+  GroupFolderLocks& operator=(const GroupFolderLocks&) = delete;
+  // Closing the descriptor ends the lock.
+  ~GroupFolderLocks() {
+    for (const int fd : fds_) ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
 int CloseReportingError(int fd) {
   // EINTR leaves the descriptor closed on Linux with the data handed over: no failure.
   if (::close(fd) != 0 && errno != EINTR) return errno;
@@ -94,6 +199,29 @@ int CloseReportingError(int fd) {
 }
 
 }  // namespace
+
+void ForceStagingForTests(StagingForTests way) { forced_staging.store(way); }
+
+FolderLock::FolderLock(std::string_view path_in_folder) : fd_(OpenFolderOf(path_in_folder)) {
+  struct stat status {};
+  if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || LockedHere(status.st_dev, status.st_ino) ||
+                   !LockFolder(fd_))) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ >= 0) folders_locked_here.emplace_back(status.st_dev, status.st_ino);
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ < 0) return;
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0) {
+    const auto found = std::find(folders_locked_here.begin(), folders_locked_here.end(),
+                                 std::make_pair(status.st_dev, status.st_ino));
+    if (found != folders_locked_here.end()) folders_locked_here.erase(found);
+  }
+  ::close(fd_);
+}
 
 bool IsStagedName(std::string_view name) {
   if (name.size() != kStagedPrefix.size() + kRandomCharacters + kStagedSuffix.size() ||
@@ -108,9 +236,7 @@ bool IsStagedName(std::string_view name) {
 
 StagedGroup::~StagedGroup() { Discard(); }
 
-int StagedGroup::Add(std::string_view final_path, int* fd) {
-  *fd = -1;
-  entries_.reserve(entries_.size() + 1);
+int StagedGroup::AddNamed(std::string_view final_path, Entry* entry) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     // Registered before it is created, so that a signal taken by any thread at any moment
     // finds it named (removing a name not created yet does nothing). The hold also keeps this
@@ -129,8 +255,50 @@ int StagedGroup::Add(std::string_view final_path, int* fd) {
       if (error == EEXIST) continue;
       return error;
     }
-    entries_.push_back({std::string(final_path), std::move(temporary_path), created, slot});
-    *fd = created;
+    *entry = {std::string(final_path), std::move(temporary_path), created, slot};
+    return 0;
+  }
+  return EEXIST;
+}
+
+int StagedGroup::Add(std::string_view final_path, int* fd) {
+  *fd = -1;
+  entries_.reserve(entries_.size() + 1);
+  Entry entry;
+  if (staging_ == Staging::kUnnamedWhereAllowed &&
+      forced_staging.load(std::memory_order_relaxed) == StagingForTests::kAsTheSystemAllows &&
+      UnnamedFilesCanBeLinked()) {
+    // Refused by a file system without it (EOPNOTSUPP) or a kernel without it (EISDIR); any
+    // other failure is met again, and reported, by the named way.
+    int created;
+    do {
+      created = ::open(FolderOf(final_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } while (created < 0 && errno == EINTR);
+    if (created >= 0) {
+      entries_.push_back({std::string(final_path), std::string(), created, -1});
+      *fd = created;
+      return 0;
+    }
+  }
+  if (const int error = AddNamed(final_path, &entry); error != 0) return error;
+  entries_.push_back(std::move(entry));
+  *fd = entries_.back().fd;
+  return 0;
+}
+
+int StagedGroup::GiveTemporaryName(Entry& entry) {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const base::EndingSignalsHeld held;
+    std::string temporary_path = TemporaryPathBeside(entry.final_path);
+    const int slot = base::RegisterPendingTarget(temporary_path);
+    const int error = LinkOpenFile(entry.fd, temporary_path);
+    if (error != 0) {
+      base::UnregisterPendingTarget(slot);
+      if (error == EEXIST) continue;
+      return error;
+    }
+    entry.temporary_path = std::move(temporary_path);
+    entry.registry_slot = slot;
     return 0;
   }
   return EEXIST;
@@ -150,6 +318,45 @@ int StagedGroup::WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+int StagedGroup::WriteGathered(int fd, std::span<const std::string_view> pieces) {
+  std::vector<iovec> vectors;
+  vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+  // What is still to go: pieces[next] from byte `offset` on, and every piece after it.
+  std::size_t next = 0;
+  std::size_t offset = 0;
+  for (;;) {
+    while (next < pieces.size() && offset == pieces[next].size()) {
+      ++next;
+      offset = 0;
+    }
+    if (next == pieces.size()) return 0;
+    vectors.clear();
+    for (std::size_t index = next; index < pieces.size() && vectors.size() < IOV_MAX; ++index) {
+      const std::size_t skip = index == next ? offset : 0;
+      if (pieces[index].size() == skip) continue;
+      vectors.push_back(
+          {const_cast<char*>(pieces[index].data() + skip), pieces[index].size() - skip});
+    }
+    const ssize_t written = ::writev(fd, vectors.data(), static_cast<int>(vectors.size()));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A regular file that takes nothing has no room left.
+    if (written == 0) return ENOSPC;
+    for (auto left = static_cast<std::size_t>(written); left > 0;) {
+      const std::size_t rest = pieces[next].size() - offset;
+      if (left < rest) {
+        offset += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      offset = 0;
+    }
+  }
+}
+
 const std::string& StagedGroup::temporary_path(std::size_t index) const {
   return entries_[index].temporary_path;
 }
@@ -164,7 +371,12 @@ void StagedGroup::SetFinalPath(std::size_t index, std::string final_path) {
 
 int StagedGroup::Close(int fd) {
   for (Entry& entry : entries_) {
-    if (entry.fd == fd && fd >= 0) return CloseReportingError(std::exchange(entry.fd, -1));
+    if (entry.fd == fd && fd >= 0) {
+      if (entry.temporary_path.empty()) {
+        if (const int error = GiveTemporaryName(entry); error != 0) return error;
+      }
+      return CloseReportingError(std::exchange(entry.fd, -1));
+    }
   }
   return EBADF;
 }
@@ -172,7 +384,7 @@ int StagedGroup::Close(int fd) {
 int StagedGroup::CloseAll(std::string* failed_path) {
   int first_error = 0;
   for (Entry& entry : entries_) {
-    if (entry.fd < 0) continue;
+    if (entry.fd < 0 || entry.temporary_path.empty()) continue;
     const int error = CloseReportingError(std::exchange(entry.fd, -1));
     if (first_error == 0 && error != 0) {
       first_error = error;
@@ -183,36 +395,87 @@ int StagedGroup::CloseAll(std::string* failed_path) {
 }
 
 int StagedGroup::TryPlace(Placement placement, std::string* failed_path) {
+  // Two runs placing the same names (a library pair, with --force) go one after the other.
+  std::vector<std::string_view> folders;
+  if (entries_.size() > 1 || placement == Placement::kReplace) {
+    for (const Entry& entry : entries_) folders.push_back(entry.final_path);
+  }
+  const GroupFolderLocks locks(folders);
+  // A link cannot replace: a file without a name that is to replace is given one first.
+  for (Entry& entry : entries_) {
+    if (placement != Placement::kReplace || !entry.temporary_path.empty()) continue;
+    if (const int error = GiveTemporaryName(entry); error != 0) {
+      if (failed_path != nullptr) *failed_path = entry.final_path;
+      Discard();
+      return error;
+    }
+  }
   if (const int error = CloseAll(failed_path); error != 0) {
     Discard();
     return error;
   }
   // Held while the group goes into place, so that an ending signal cannot leave half of it
-  // there: it comes after the last rename, or finds every temporary still registered.
-  const base::EndingSignalsHeld held;
+  // there: it comes after the last rename, or finds every temporary still registered. One file
+  // without a name goes in by one link or not at all, and leaves nothing to remove: no hold
+  // (two calls a picture fewer).
+  std::optional<base::EndingSignalsHeld> held;
+  if (entries_.size() > 1 || (entries_.size() == 1 && !entries_[0].temporary_path.empty())) {
+    held.emplace();
+  }
   // The file added first (a library's name file, which a listing shows and a lookup tests)
   // goes in last: a kill no signal can hold back leaves at worst the other one alone.
   std::size_t placed = 0;
   int error = 0;
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry, ++placed) {
-    error =
-        placement == Placement::kNew
-            ? PlaceNew(entry->temporary_path, entry->final_path)
-            : (::rename(entry->temporary_path.c_str(), entry->final_path.c_str()) == 0 ? 0 : errno);
+    if (entry->temporary_path.empty()) {
+      error = LinkOpenFile(entry->fd, entry->final_path);
+    } else if (placement == Placement::kNew) {
+      error = PlaceNew(entry->temporary_path, entry->final_path);
+    } else {
+      error = ::rename(entry->temporary_path.c_str(), entry->final_path.c_str()) == 0 ? 0 : errno;
+    }
     if (error != 0) {
       if (failed_path != nullptr) *failed_path = entry->final_path;
       break;
     }
   }
   if (error == 0) {
+    // A file without a name is closed once linked; should the close fail (no local file system
+    // that takes O_TMPFILE fails there), the group's names are taken back.
+    for (Entry& entry : entries_) {
+      if (entry.fd < 0) continue;
+      const int closed = CloseReportingError(std::exchange(entry.fd, -1));
+      if (error == 0 && closed != 0) {
+        error = closed;
+        if (failed_path != nullptr) *failed_path = entry.final_path;
+      }
+    }
+    if (error != 0) {
+      for (const Entry& entry : entries_) ::unlink(entry.final_path.c_str());
+      Discard();
+      return error;
+    }
     for (Entry& entry : entries_) base::UnregisterPendingTarget(entry.registry_slot);
     entries_.clear();
     return 0;
   }
-  // Taken back under their temporary names, which are still registered. A replaced file is
-  // gone by then; only kNew is all or nothing for what was there before.
+  // Taken back under their temporary names, which are still registered; a file that had no
+  // name gets a registered one (once linked and unlinked, it could not be linked again). A
+  // replaced file is gone by then; only kNew is all or nothing for what was there before.
   for (auto entry = entries_.rbegin(); placed > 0; ++entry, --placed) {
-    ::rename(entry->final_path.c_str(), entry->temporary_path.c_str());
+    if (entry->temporary_path.empty()) {
+      std::string temporary_path = TemporaryPathBeside(entry->final_path);
+      const int slot = base::RegisterPendingTarget(temporary_path);
+      if (::rename(entry->final_path.c_str(), temporary_path.c_str()) == 0) {
+        entry->temporary_path = std::move(temporary_path);
+        entry->registry_slot = slot;
+      } else {
+        base::UnregisterPendingTarget(slot);
+        ::unlink(entry->final_path.c_str());
+      }
+    } else {
+      ::rename(entry->final_path.c_str(), entry->temporary_path.c_str());
+    }
   }
   return error;
 }
@@ -226,8 +489,9 @@ int StagedGroup::Place(Placement placement, std::string* failed_path) {
 void StagedGroup::Discard() noexcept {
   for (Entry& entry : entries_) {
     if (entry.fd >= 0) ::close(entry.fd);
-    // Removed before it leaves the registry, so that a signal in between still removes it.
-    ::unlink(entry.temporary_path.c_str());
+    // Removed before it leaves the registry, so that a signal in between still removes it. A
+    // file without a name went with its descriptor.
+    if (!entry.temporary_path.empty()) ::unlink(entry.temporary_path.c_str());
     base::UnregisterPendingTarget(entry.registry_slot);
   }
   entries_.clear();

@@ -48,10 +48,12 @@ struct PngImage {
   std::optional<std::string> title;
 };
 Read<PngImage> ReadPng(std::string_view bytes);
-// A 1-bit greyscale PNG (0 = black ink), the graphic's VisibleWidth wide, each row `row_repeat`
-// times, with `title` (UTF-8 or Latin-1 text, up to its first zero byte; empty writes no chunk)
-// in a tEXt chunk with keyword "Title". Empty when the picture would have no pixels (a width
-// or height of 0), which PNG cannot hold.
+// A 1-bit greyscale PNG (0 = black ink, no row filter), the graphic's VisibleWidth wide, each row
+// `row_repeat` times, with `title` (UTF-8, or Latin-1 where it is not UTF-8; up to its first zero
+// byte; empty writes no chunk) under the keyword "Title": in a tEXt chunk, as Latin-1, when
+// every character is Latin-1, else in an iTXt chunk as UTF-8 (uncompressed, no language). The
+// same graphic gives the same bytes on every thread. Empty when the picture would have no
+// pixels (a width or height of 0), which PNG cannot hold, or more bytes than one chunk holds.
 // REQUIRES: row_repeat >= 1.
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title);
 

@@ -116,20 +116,21 @@ const Graphic kPicture =
     Drawn({"#.........#", ".#.......#.", "..#######..", "...........", "###########"});
 
 TEST(Png, WritesOneBitGreyWithTheTitle) {
-  const std::string png = WritePng(kPicture, 2, "CAT \xE2\x99\xA5");
+  const std::string png = WritePng(kPicture, 2, "CAT");
   ASSERT_EQ(png.substr(0, 8), kSignature);
   const auto chunks = Chunks(png);
-  ASSERT_GE(chunks.size(), 4u);
+  ASSERT_EQ(chunks.size(), 4u);
   EXPECT_EQ(chunks[0].first, "IHDR");
   // 11 x 10, 1 bit, grey, deflate, no filter type, not interlaced.
   EXPECT_EQ(chunks[0].second, Bytes({0, 0, 0, 11, 0, 0, 0, 10, 1, 0, 0, 0, 0}));
   EXPECT_EQ(chunks[1].first, "tEXt");
-  EXPECT_EQ(chunks[1].second, std::string("Title\0CAT \xE2\x99\xA5", 13));
-  EXPECT_EQ(chunks.back().first, "IEND");
+  EXPECT_EQ(chunks[1].second, std::string("Title\0CAT", 9));
+  EXPECT_EQ(chunks[2].first, "IDAT");
+  EXPECT_EQ(chunks[3].first, "IEND");
 
   const Read<PngImage> read = ReadPng(png);
   ASSERT_TRUE(read.image) << read.problem;
-  EXPECT_EQ(read.image->title, "CAT \xE2\x99\xA5");
+  EXPECT_EQ(read.image->title, "CAT");
   EXPECT_TRUE(SamePixels(
       Threshold(read.image->raster, 128),
       Drawn({"#.........#", "#.........#", ".#.......#.", ".#.......#.", "..#######..",
@@ -138,6 +139,79 @@ TEST(Png, WritesOneBitGreyWithTheTitle) {
   // No title: no text chunk.
   for (const auto& chunk : Chunks(WritePng(kPicture, 1, ""))) EXPECT_NE(chunk.first, "tEXt");
   EXPECT_FALSE(ReadPng(WritePng(kPicture, 1, "")).image->title);
+}
+
+// Latin-1 text goes into tEXt (which PNG defines as Latin-1), anything beyond it into iTXt as
+// UTF-8; text that is not UTF-8 is Latin-1 already.
+TEST(Png, WritesATitleBeyondLatin1AsInternationalText) {
+  struct Case {
+    std::string title;
+    std::string type;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"CAT", "tEXt", std::string("Title\0CAT", 9)},
+      {"CAF\xC3\x89", "tEXt", std::string("Title\0CAF\xC9", 10)},
+      {"CAF\xC9", "tEXt", std::string("Title\0CAF\xC9", 10)},
+      {"CAT \xE2\x99\xA5", "iTXt", std::string("Title\0\0\0\0\0CAT \xE2\x99\xA5", 17)},
+      {std::string("A\0B", 3), "tEXt", std::string("Title\0A", 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const auto chunks = Chunks(WritePng(kPicture, 1, c.title));
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_EQ(chunks[1].first, c.type);
+    EXPECT_EQ(chunks[1].second, c.data);
+  }
+}
+
+// Every chunk's CRC holds and the image data inflates to each row after a filter byte 0, for a
+// graphic and for a picture too large to compress whole (compressed as its rows are made).
+TEST(Png, WritesSoundChunksAndUnfilteredRows) {
+  Graphic large{"", 20000, 500, 2500, ""};
+  large.rows = testing::Pattern(large.row_bytes * 500, 20000);
+  struct Case {
+    const Graphic* graphic;
+    int row_repeat;
+  };
+  for (const Case& c : {Case{&kPicture, 3}, Case{&large, 14}}) {
+    SCOPED_TRACE(c.graphic->width_pixels);
+    const std::string png = WritePng(*c.graphic, c.row_repeat, "T");
+    ASSERT_FALSE(png.empty());
+    std::string idat;
+    for (std::size_t at = 8; at < png.size();) {
+      const std::uint32_t length = (std::uint32_t{static_cast<unsigned char>(png[at])} << 24) |
+                                   (std::uint32_t{static_cast<unsigned char>(png[at + 1])} << 16) |
+                                   (std::uint32_t{static_cast<unsigned char>(png[at + 2])} << 8) |
+                                   static_cast<unsigned char>(png[at + 3]);
+      ASSERT_LE(at + 12 + length, png.size());
+      const std::string type_and_data = png.substr(at + 4, 4 + length);
+      const auto crc =
+          static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()),
+                                           static_cast<uInt>(type_and_data.size())));
+      EXPECT_EQ(png.substr(at + 8 + length, 4), BigEndian32(crc)) << type_and_data.substr(0, 4);
+      if (type_and_data.starts_with("IDAT")) idat += type_and_data.substr(4);
+      at += 12 + length;
+    }
+    const std::size_t line_bytes = (static_cast<std::size_t>(c.graphic->VisibleWidth()) + 7) / 8;
+    std::string expected;
+    for (int y = 0; y < c.graphic->height_rows * c.row_repeat; ++y) {
+      expected += '\0';
+      for (std::size_t i = 0; i < line_bytes; ++i) {
+        expected += static_cast<char>(
+            ~c.graphic
+                 ->rows[static_cast<std::size_t>(y / c.row_repeat) * c.graphic->row_bytes + i]);
+      }
+    }
+    std::string inflated(expected.size() + 1, '\0');
+    uLongf inflated_size = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflated_size,
+                   reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())),
+        Z_OK);
+    inflated.resize(inflated_size);
+    EXPECT_TRUE(inflated == expected);
+  }
 }
 
 TEST(Png, RoundTripsEveryWidthWithTheBitsBeyondItIgnored) {
@@ -227,6 +301,7 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
 
 TEST(Png, GraphicsMagickReadsWhatIsWritten) {
   ExpectGraphicsMagickReads(WritePng(kPicture, 2, "CAT"), "PNG", kPicture, 2);
+  ExpectGraphicsMagickReads(WritePng(kPicture, 1, "CAT \xE2\x99\xA5"), "PNG", kPicture, 1);
 }
 
 }  // namespace
