@@ -1,9 +1,10 @@
 #pragma once
 // Greyscale rasters and the steps between them and monochrome graphics: a threshold or
-// Floyd-Steinberg error diffusion to make ink, a box filter to scale down, and centring in a
-// box of another size. Pure code. Depends on graphic.h.
+// Floyd-Steinberg error diffusion to make ink, a box filter to scale (also row by row, as a
+// reader decodes), and centring in a box of another size. Pure code. Depends on graphic.h.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "formats/graphic.h"
@@ -36,6 +37,40 @@ GreyRaster ToGrey(const Graphic& graphic);
 // pixel the mean of the source pixels it covers, weighted by how much of each it covers (a box
 // filter), rounded to the nearest.
 GreyRaster ScaleToFit(const GreyRaster& raster, int width, int height);
+
+// How grey becomes ink: Floyd-Steinberg diffusion (Dither) or a threshold (Threshold).
+struct InkRule {
+  bool dither = false;
+  int threshold = kDefaultThreshold;
+};
+Graphic ToInk(const GreyRaster& raster, InkRule rule);
+// Scaled in grey to fit the box (ScaleToFit) and only then made ink, at the size it is seen:
+// dithered at the source's size and scaled after, the diffused pattern would be averaged away
+// and thresholded again.
+Graphic ScaleToInk(const GreyRaster& raster, int width, int height, InkRule rule);
+
+// ScaleToFit for a picture that is never held whole: its pixels are given a row (or a pass's
+// part of a row) at a time, in any order, each pixel once, and the box holds only its sums
+// (8 bytes a pixel of the box). Finish gives what ScaleToFit gives for the whole picture.
+// REQUIRES: source and box sides > 0.
+class BoxScaler {
+ public:
+  BoxScaler(int source_width, int source_height, int width, int height);
+  // The pixels of row `y` at columns x_start, x_start + x_step, ... .
+  // REQUIRES: 0 <= y < source_height; x_step >= 1; every column < source_width.
+  void AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance);
+  GreyRaster Finish() const;
+
+ private:
+  std::uint64_t source_width_;
+  std::uint64_t source_height_;
+  int width_;
+  int height_;
+  int scaled_width_;
+  int scaled_height_;
+  std::vector<std::uint64_t> sums_;      // scaled_width_ x scaled_height_
+  std::vector<std::uint64_t> row_sums_;  // scaled_width_, for the row being added
+};
 // Centred in a box of `width` x `height`: cut where larger, padded with paper where smaller
 // (an odd difference leaves the extra column or row at the right or bottom). The name is kept.
 Graphic CropToFit(const Graphic& graphic, int width, int height);
