@@ -28,64 +28,12 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature{137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::string_view kTitleKeyword = "Title";
-// A picture read whole: far beyond any clip-art, and small enough that a forged header cannot
-// take the memory.
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;
-// A picture scaled while it is read takes only the box's memory, but its time grows with its
-// pixels: this many take a few seconds, and a forged header cannot make a run hang for hours.
-constexpr std::uint64_t kMostPixelsScaled = std::uint64_t{1} << 30;
-// One row of the widest picture takes a few megabytes in libpng's buffers and ours.
-constexpr std::uint32_t kMostWidth = std::uint32_t{1} << 20;
 // A graphic's name holds 16 characters; a longer title is cut there.
 constexpr std::size_t kMostTitleCharacters = 16;
 
 Read<PngImage> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
-// Where the rows of a picture go as libpng decodes them: each row (or, interlaced, each pass's
-// part of a row) as 8-bit luminance on white.
-class RowSink {
- public:
-  virtual ~RowSink() = default;
-  virtual void Take(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) = 0;
-};
-
-class WholeRaster final : public RowSink {
- public:
-  WholeRaster(int width, int height) {
-    raster_.width = width;
-    raster_.height = height;
-    raster_.luminance.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                             255);
-  }
-  void Take(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) override {
-    auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(raster_.width) +
-              static_cast<std::size_t>(x_start);
-    for (const std::uint8_t value : luminance) {
-      raster_.luminance[at] = value;
-      at += static_cast<std::size_t>(x_step);
-    }
-  }
-  GreyRaster Finish() { return std::move(raster_); }
-
- private:
-  GreyRaster raster_;
-};
-
-class ScaledRaster final : public RowSink {
- public:
-  ScaledRaster(int source_width, int source_height, int width, int height)
-      : scaler_(source_width, source_height, width, height) {}
-  void Take(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) override {
-    scaler_.AddRow(y, x_start, x_step, luminance);
-  }
-  GreyRaster Finish() const { return scaler_.Finish(); }
-
- private:
-  BoxScaler scaler_;
-};
-
-// What the reading keeps beside libpng's own state: its error message, the bytes it reads, and
-// the buffers of a row (allocated once the header is known, outside the frame libpng jumps to).
+// What the reading keeps beside libpng's own state: the bytes it reads and its error message.
 struct Reading {
   std::string_view bytes;
   std::size_t at = 0;
@@ -106,18 +54,14 @@ void ReadFromMemory(png_structp png, png_bytep data, std::size_t length) {
 
 void IgnoreReadWarning(png_structp, png_const_charp) {}
 
-// Luminance on white of one row that libpng made 8-bit grey, grey and alpha, RGB or RGBA:
-// colour weighted as luma is (0.299, 0.587, 0.114, on the encoded values, as GraphicsMagick
-// weighs it), alpha composed in the sRGB encoding, as image viewers compose it.
+// Luminance on white of one row that libpng made 8-bit grey, grey and alpha, RGB or RGBA.
 void ToLuminance(const png_byte* row, std::size_t pixels, int channels, std::uint8_t* out) {
   for (std::size_t i = 0; i < pixels; ++i) {
     const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
-    unsigned grey = pixel[0];
-    unsigned alpha = 255;
-    if (channels >= 3) grey = (299U * pixel[0] + 587U * pixel[1] + 114U * pixel[2] + 500U) / 1000U;
-    if (channels == 2) alpha = pixel[1];
-    if (channels == 4) alpha = pixel[3];
-    out[i] = static_cast<std::uint8_t>((grey * alpha + 255 * (255 - alpha) + 127) / 255);
+    const unsigned grey = channels >= 3 ? Luma(pixel[0], pixel[1], pixel[2]) : pixel[0];
+    out[i] = channels == 2 || channels == 4
+                 ? OnWhite(grey, pixel[channels - 1])
+                 : static_cast<std::uint8_t>(grey);
   }
 }
 
@@ -134,10 +78,10 @@ constexpr std::array<Pass, 7> kAdam7{{{0, 8, 0, 8},
                                       {1, 2, 0, 2},
                                       {0, 1, 1, 2}}};
 
-// The header, checked against the limits; the rows libpng decodes, each handed to the sink
-// that `make_sink` makes for the picture's size, as soon as it is decoded; the text chunks
-// before and after the image data. libpng reports a failure by a long jump back here: nothing
-// in this frame needs unwinding (the caller owns every buffer).
+// The header with libpng's expansions set, then the rows as libpng decodes them, each handed on
+// as soon as it is decoded, and the text chunks after the image data. libpng reports a failure
+// by a long jump back into these two: nothing in their frames needs unwinding (the caller owns
+// every buffer).
 struct Header {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -165,7 +109,7 @@ bool ReadHeader(png_structp png, png_infop info, Header* header) {
   return true;
 }
 bool ReadRows(png_structp png, png_infop end_info, const Header& header, png_byte* row,
-              std::uint8_t* luminance, RowSink* sink) {
+              std::uint8_t* luminance, RasterBuilder* raster) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int passes = header.interlaced ? 7 : 1;
   for (int pass = 0; pass < passes; ++pass) {
@@ -179,7 +123,7 @@ bool ReadRows(png_structp png, png_infop end_info, const Header& header, png_byt
     for (int y = adam7.y_start; y < height; y += adam7.y_step) {
       png_read_row(png, row, nullptr);
       ToLuminance(row, pixels, header.channels, luminance);
-      sink->Take(y, adam7.x_start, adam7.x_step, std::span(luminance, pixels));
+      raster->AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance, pixels));
     }
   }
   png_read_end(png, end_info);
@@ -246,32 +190,17 @@ Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height
 
   Header header;
   if (!ReadHeader(png, info, &header)) return Refused("the PNG does not decode: " + reading.error);
-  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
-  const std::uint64_t most_pixels = box_width > 0 ? kMostPixelsScaled : kMostPixels;
-  if (pixels > most_pixels || header.width > kMostWidth) {
-    return Refused(
-        "the picture is too large: " + WithThousands(header.width) + " x " +
-        WithThousands(header.height) + " pixels, more than " +
-        (pixels > most_pixels ? WithThousands(most_pixels) : WithThousands(kMostWidth) + " a row"));
+  RasterBuilder raster(box_width, box_height);
+  if (std::string problem = raster.Start(header.width, header.height); !problem.empty()) {
+    return Refused(std::move(problem));
   }
   std::vector<png_byte> row(header.row_bytes);
   std::vector<std::uint8_t> luminance(header.width);
-  const auto width = static_cast<int>(header.width);
-  const auto height = static_cast<int>(header.height);
-  PngImage result;
-  if (box_width > 0) {
-    ScaledRaster sink(width, height, box_width, box_height);
-    if (!ReadRows(png, end_info, header, row.data(), luminance.data(), &sink)) {
-      return Refused("the PNG does not decode: " + reading.error);
-    }
-    result.raster = sink.Finish();
-  } else {
-    WholeRaster sink(width, height);
-    if (!ReadRows(png, end_info, header, row.data(), luminance.data(), &sink)) {
-      return Refused("the PNG does not decode: " + reading.error);
-    }
-    result.raster = sink.Finish();
+  if (!ReadRows(png, end_info, header, row.data(), luminance.data(), &raster)) {
+    return Refused("the PNG does not decode: " + reading.error);
   }
+  PngImage result;
+  result.raster = raster.Finish();
   result.title = FindTitle(png, info, end_info);
   return {std::move(result), {}};
 }

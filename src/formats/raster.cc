@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/graphic.h"
+#include "formats/problem.h"
 
 namespace meldix::formats {
 namespace {
@@ -188,6 +192,48 @@ GreyRaster BoxScaler::Finish() const {
     }
   }
   return box;
+}
+
+RasterBuilder::RasterBuilder(int box_width, int box_height)
+    : box_width_(box_width), box_height_(box_height) {}
+
+std::string RasterBuilder::Start(std::uint64_t width, std::uint64_t height) {
+  const std::uint64_t most_pixels = box_width_ > 0 ? kMostPixelsScaled : kMostPixelsWhole;
+  const bool too_many = height != 0 && width > most_pixels / height;
+  if (too_many || width > kMostWidth) {
+    return "the picture is too large: " + WithThousands(width) + " x " + WithThousands(height) +
+           " pixels, more than " +
+           (too_many ? WithThousands(most_pixels) : WithThousands(kMostWidth) + " a row");
+  }
+  whole_.width = static_cast<int>(width);
+  whole_.height = static_cast<int>(height);
+  if (box_width_ > 0 && width > 0 && height > 0) {
+    scaler_.emplace(whole_.width, whole_.height, box_width_, box_height_);
+  } else if (box_width_ > 0) {
+    whole_ = ScaleToFit(whole_, box_width_, box_height_);
+  } else {
+    whole_.luminance.assign(static_cast<std::size_t>(width * height), kPaper);
+  }
+  return {};
+}
+
+void RasterBuilder::AddRow(int y, int x_start, int x_step,
+                           std::span<const std::uint8_t> luminance) {
+  if (scaler_) {
+    scaler_->AddRow(y, x_start, x_step, luminance);
+    return;
+  }
+  auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(whole_.width) +
+            static_cast<std::size_t>(x_start);
+  for (const std::uint8_t value : luminance) {
+    whole_.luminance[at] = value;
+    at += static_cast<std::size_t>(x_step);
+  }
+}
+
+GreyRaster RasterBuilder::Finish() {
+  if (scaler_) return scaler_->Finish();
+  return std::move(whole_);
 }
 
 Graphic CropToFit(const Graphic& graphic, int width, int height) {

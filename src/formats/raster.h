@@ -4,7 +4,9 @@
 // reader decodes), and centring in a box of another size. Pure code. Depends on graphic.h.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "formats/graphic.h"
@@ -71,6 +73,48 @@ class BoxScaler {
   std::vector<std::uint64_t> sums_;      // scaled_width_ x scaled_height_
   std::vector<std::uint64_t> row_sums_;  // scaled_width_, for the row being added
 };
+
+// The limits of the picture readers. A picture read whole: far beyond any clip-art, and small
+// enough that a forged header cannot take the memory. One scaled while it is read takes only
+// the box's memory, but its time grows with its pixels: this many take a few seconds, and a
+// forged header cannot make a run hang for hours. A row of the widest takes a few megabytes.
+inline constexpr std::uint64_t kMostPixelsWhole = std::uint64_t{1} << 24;
+inline constexpr std::uint64_t kMostPixelsScaled = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMostWidth = std::uint64_t{1} << 20;
+
+// The grey raster that a picture reader builds from its rows as it decodes them: the picture
+// whole, or scaled into a box while it is read (BoxScaler), so that every reader offers both.
+class RasterBuilder {
+ public:
+  // A box of 0 x 0 keeps the picture whole. REQUIRES: box sides both 0 or both > 0.
+  RasterBuilder(int box_width, int box_height);
+  // Before the first row, once the picture's size is known: empty when it is within the
+  // limits (and the raster or box is then allocated), else the problem ("the picture is too
+  // large: 5,000 x 5,000 pixels, more than 16,777,216").
+  std::string Start(std::uint64_t width, std::uint64_t height);
+  // The pixels of row `y` at columns x_start, x_start + x_step, ...; every pixel once (a
+  // pixel never given is paper in a whole raster and black in a box).
+  // REQUIRES: Start gave no problem; the columns and row within the picture.
+  void AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance);
+  GreyRaster Finish();
+
+ private:
+  int box_width_;
+  int box_height_;
+  GreyRaster whole_;
+  std::optional<BoxScaler> scaler_;
+};
+
+// The luminance of a colour, weighted as luma is (0.299, 0.587, 0.114 on the encoded values, as
+// GraphicsMagick weighs it): equal components give their value.
+inline std::uint8_t Luma(unsigned red, unsigned green, unsigned blue) {
+  return static_cast<std::uint8_t>((299U * red + 587U * green + 114U * blue + 500U) / 1000U);
+}
+// Luminance with alpha (0 clear, 255 opaque) composed onto white in the sRGB encoding, as image
+// viewers compose it.
+inline std::uint8_t OnWhite(unsigned luminance, unsigned alpha) {
+  return static_cast<std::uint8_t>((luminance * alpha + 255U * (255U - alpha) + 127U) / 255U);
+}
 // Centred in a box of `width` x `height`: cut where larger, padded with paper where smaller
 // (an odd difference leaves the extra column or row at the right or bottom). The name is kept.
 Graphic CropToFit(const Graphic& graphic, int width, int height);
