@@ -2,6 +2,7 @@
 // Byte-string rules shared by the files and formats layers: ASCII case and the drive prefix of a
 // DOS name. Pure code on bytes; depends on the standard library only.
 
+#include <cstddef>
 #include <string_view>
 
 namespace meldix::base {
@@ -12,6 +13,16 @@ constexpr char AsciiUpper(char byte) {
 }
 constexpr char AsciiLower(char byte) {
   return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// True when `text` ends in `suffix`, ASCII letters compared without case (".BMP" ends "a.bmp").
+constexpr bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (suffix.size() > text.size()) return false;
+  const std::string_view end = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (AsciiLower(end[i]) != AsciiLower(suffix[i])) return false;
+  }
+  return true;
 }
 
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").

@@ -59,9 +59,8 @@ void ToLuminance(const png_byte* row, std::size_t pixels, int channels, std::uin
   for (std::size_t i = 0; i < pixels; ++i) {
     const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
     const unsigned grey = channels >= 3 ? Luma(pixel[0], pixel[1], pixel[2]) : pixel[0];
-    out[i] = channels == 2 || channels == 4
-                 ? OnWhite(grey, pixel[channels - 1])
-                 : static_cast<std::uint8_t>(grey);
+    out[i] = channels == 2 || channels == 4 ? OnWhite(grey, pixel[channels - 1])
+                                            : static_cast<std::uint8_t>(grey);
   }
 }
 

@@ -158,7 +158,6 @@ BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
 
 void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) {
   const auto scaled_width = static_cast<std::uint64_t>(scaled_width_);
-  const auto scaled_height = static_cast<std::uint64_t>(scaled_height_);
   std::fill(row_sums_.begin(), row_sums_.end(), 0);
   auto x = static_cast<std::uint64_t>(x_start);
   for (const std::uint8_t value : luminance) {
@@ -166,6 +165,17 @@ void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint
                    [&](std::size_t to, std::uint64_t length) { row_sums_[to] += length * value; });
     x += static_cast<std::uint64_t>(x_step);
   }
+  AddRowSums(y);
+}
+
+void BoxScaler::AddUniformRow(int y, std::uint8_t luminance) {
+  // Each box column's overlaps add up to the source's width.
+  std::fill(row_sums_.begin(), row_sums_.end(), source_width_ * luminance);
+  AddRowSums(y);
+}
+
+void BoxScaler::AddRowSums(int y) {
+  const auto scaled_height = static_cast<std::uint64_t>(scaled_height_);
   ForEachOverlap(source_height_, scaled_height, static_cast<std::uint64_t>(y),
                  [&](std::size_t to, std::uint64_t length) {
                    std::uint64_t* row = &sums_[to * row_sums_.size()];
@@ -229,6 +239,17 @@ void RasterBuilder::AddRow(int y, int x_start, int x_step,
     whole_.luminance[at] = value;
     at += static_cast<std::size_t>(x_step);
   }
+}
+
+void RasterBuilder::AddUniformRow(int y, std::uint8_t luminance) {
+  if (scaler_) {
+    scaler_->AddUniformRow(y, luminance);
+    return;
+  }
+  const auto width = static_cast<std::size_t>(whole_.width);
+  std::fill_n(
+      whole_.luminance.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width),
+      width, luminance);
 }
 
 GreyRaster RasterBuilder::Finish() {

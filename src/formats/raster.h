@@ -61,6 +61,8 @@ class BoxScaler {
   // The pixels of row `y` at columns x_start, x_start + x_step, ... .
   // REQUIRES: 0 <= y < source_height; x_step >= 1; every column < source_width.
   void AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance);
+  // Row `y` all of one luminance, in the time of the box's width rather than the picture's.
+  void AddUniformRow(int y, std::uint8_t luminance);
   GreyRaster Finish() const;
 
  private:
@@ -72,6 +74,8 @@ class BoxScaler {
   int scaled_height_;
   std::vector<std::uint64_t> sums_;      // scaled_width_ x scaled_height_
   std::vector<std::uint64_t> row_sums_;  // scaled_width_, for the row being added
+
+  void AddRowSums(int y);
 };
 
 // The limits of the picture readers. A picture read whole: far beyond any clip-art, and small
@@ -96,6 +100,7 @@ class RasterBuilder {
   // pixel never given is paper in a whole raster and black in a box).
   // REQUIRES: Start gave no problem; the columns and row within the picture.
   void AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance);
+  void AddUniformRow(int y, std::uint8_t luminance);
   GreyRaster Finish();
 
  private:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +108,19 @@ TEST(BoxScaler, GivesWhatScaleToFitGivesWhateverOrderThePixelsComeIn) {
     const GreyRaster scaled = scaler.Finish();
     EXPECT_EQ(scaled.width, width);
     EXPECT_EQ(scaled.luminance, ScaleToFit(raster, width, height).luminance);
+
+    // A row of one luminance given at once.
+    GreyRaster banded = raster;
+    std::fill_n(banded.luminance.begin() + 14, 7, std::uint8_t{90});
+    BoxScaler band_scaler(7, 5, width, height);
+    for (int y = 0; y < 5; ++y) {
+      if (y == 2) {
+        band_scaler.AddUniformRow(2, 90);
+      } else {
+        band_scaler.AddRow(y, 0, 1, std::span(banded.luminance).subspan(y * 7, 7));
+      }
+    }
+    EXPECT_EQ(band_scaler.Finish().luminance, ScaleToFit(banded, width, height).luminance);
   }
 }
 
