@@ -11,9 +11,11 @@ SHELL := /bin/bash
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
-# The command line reads and writes PNG (libpng with zlib, linked in), parses its arguments with
-# CLI11 and draws contact-sheet names with GNU Unifont, read at build time.
-RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont
+# The command line reads and writes PNG (libpng with zlib, linked in), reads JPEG (libjpeg-turbo)
+# and GIF (giflib), both linked in, parses its arguments with CLI11, draws contact-sheet names
+# with GNU Unifont, read at build time, and has a manual page made by help2man at build time.
+RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libcli11-dev \
+  unifont help2man
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace
 
