@@ -103,6 +103,10 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
                " bytes is of no kind known (12, 40, 52, 56, 64, 108 or 124 bytes)";
     return std::nullopt;
   }
+  if (bytes.size() < kFileHeaderBytes + header_bytes) {
+    *problem = "the BMP header is cut short: the file ends at byte " + WithThousands(bytes.size());
+    return std::nullopt;
+  }
   const bool core = header_bytes == kCoreHeaderBytes;
   Layout layout;
   layout.compression = core ? kPlain : Little(bytes, 30, 4);
