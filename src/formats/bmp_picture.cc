@@ -214,16 +214,21 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
     }
     ++x;
   };
-  auto end_row = [&] {
+  // The row being filled handed on, and `more` rows after it skipped whole.
+  auto end_rows = [&](std::uint64_t more) {
     if (row_in_file < height) {
       const int y = static_cast<int>(height - 1 - row_in_file);
       if (touched) {
         raster->AddRow(y, 0, 1, row);
       } else {
-        raster->AddUniformRow(y, kSkipped);
+        raster->AddUniformRows(y, y + 1, kSkipped);
       }
       ++row_in_file;
     }
+    more = std::min(more, height - row_in_file);
+    raster->AddUniformRows(static_cast<int>(height - row_in_file - more),
+                           static_cast<int>(height - row_in_file), kSkipped);
+    row_in_file += more;
     if (touched) std::fill(row.begin(), row.end(), kSkipped);
     touched = false;
     x = 0;
@@ -243,7 +248,7 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
         put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
       }
     } else if (value == 0) {
-      end_row();
+      end_rows(0);
     } else if (value == 1) {
       break;
     } else if (value == 2) {
@@ -252,7 +257,7 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
       const auto up = static_cast<std::uint8_t>(bytes[at + 1]);
       at += 2;
       const std::uint64_t column = x + right;
-      for (unsigned i = 0; i < up && row_in_file < height; ++i) end_row();
+      if (up > 0) end_rows(up - 1U);
       x = column;
     } else {
       const std::size_t data_bytes = four ? (value + 1U) / 2U : value;
@@ -265,8 +270,7 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
     }
   }
   if (!problem.empty()) return problem;
-  if (x > 0) end_row();
-  while (row_in_file < height) end_row();
+  if (row_in_file < height) end_rows(height);
   return {};
 }
 

@@ -135,8 +135,8 @@ Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height) 
     const GifColorType& colour = map->Colors[i];
     colours[i] = Luma(colour.Red, colour.Green, colour.Blue);
   }
-  for (int y = 0; y < top; ++y) raster.AddUniformRow(y, kPaper);
-  for (int y = top + image.Height; y < height; ++y) raster.AddUniformRow(y, kPaper);
+  raster.AddUniformRows(0, top, kPaper);
+  raster.AddUniformRows(top + image.Height, height, kPaper);
   std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width), kPaper);
   for (int index = 0; index < image.Height; ++index) {

@@ -168,10 +168,21 @@ void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint
   AddRowSums(y);
 }
 
-void BoxScaler::AddUniformRow(int y, std::uint8_t luminance) {
-  // Each box column's overlaps add up to the source's width.
-  std::fill(row_sums_.begin(), row_sums_.end(), source_width_ * luminance);
-  AddRowSums(y);
+void BoxScaler::AddUniformRows(int y_begin, int y_end, std::uint8_t luminance) {
+  if (y_begin >= y_end) return;
+  // In the units of ForEachOverlap: the rows cover [y_begin * t, y_end * t), a box row `to`
+  // covers [to * s, (to + 1) * s); each box column's overlaps across add up to the width.
+  const std::uint64_t s = source_height_;
+  const auto t = static_cast<std::uint64_t>(scaled_height_);
+  const std::uint64_t begin = static_cast<std::uint64_t>(y_begin) * t;
+  const std::uint64_t end = static_cast<std::uint64_t>(y_end) * t;
+  const std::uint64_t across = source_width_ * luminance;
+  for (std::uint64_t to = begin / s; to * s < end; ++to) {
+    const std::uint64_t length = std::min(end, (to + 1) * s) - std::max(begin, to * s);
+    std::uint64_t* row = &sums_[static_cast<std::size_t>(to) * row_sums_.size()];
+    for (std::size_t column = 0; column < row_sums_.size(); ++column)
+      row[column] += length * across;
+  }
 }
 
 void BoxScaler::AddRowSums(int y) {
@@ -241,15 +252,17 @@ void RasterBuilder::AddRow(int y, int x_start, int x_step,
   }
 }
 
-void RasterBuilder::AddUniformRow(int y, std::uint8_t luminance) {
+void RasterBuilder::AddUniformRows(int y_begin, int y_end, std::uint8_t luminance) {
   if (scaler_) {
-    scaler_->AddUniformRow(y, luminance);
+    scaler_->AddUniformRows(y_begin, y_end, luminance);
     return;
   }
   const auto width = static_cast<std::size_t>(whole_.width);
-  std::fill_n(
-      whole_.luminance.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width),
-      width, luminance);
+  std::fill(whole_.luminance.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y_begin) * width),
+            whole_.luminance.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y_end) * width),
+            luminance);
 }
 
 GreyRaster RasterBuilder::Finish() {

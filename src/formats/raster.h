@@ -61,8 +61,9 @@ class BoxScaler {
   // The pixels of row `y` at columns x_start, x_start + x_step, ... .
   // REQUIRES: 0 <= y < source_height; x_step >= 1; every column < source_width.
   void AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance);
-  // Row `y` all of one luminance, in the time of the box's width rather than the picture's.
-  void AddUniformRow(int y, std::uint8_t luminance);
+  // Rows `y_begin` to `y_end` (not included) all of one luminance, in the time of the box's
+  // size rather than the picture's. REQUIRES: 0 <= y_begin <= y_end <= source_height.
+  void AddUniformRows(int y_begin, int y_end, std::uint8_t luminance);
   GreyRaster Finish() const;
 
  private:
@@ -100,7 +101,7 @@ class RasterBuilder {
   // pixel never given is paper in a whole raster and black in a box).
   // REQUIRES: Start gave no problem; the columns and row within the picture.
   void AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance);
-  void AddUniformRow(int y, std::uint8_t luminance);
+  void AddUniformRows(int y_begin, int y_end, std::uint8_t luminance);
   GreyRaster Finish();
 
  private:

@@ -109,13 +109,15 @@ TEST(BoxScaler, GivesWhatScaleToFitGivesWhateverOrderThePixelsComeIn) {
     EXPECT_EQ(scaled.width, width);
     EXPECT_EQ(scaled.luminance, ScaleToFit(raster, width, height).luminance);
 
-    // A row of one luminance given at once.
+    // Rows of one luminance given at once.
     GreyRaster banded = raster;
-    std::fill_n(banded.luminance.begin() + 14, 7, std::uint8_t{90});
+    std::fill_n(banded.luminance.begin() + 14, 14, std::uint8_t{90});
     BoxScaler band_scaler(7, 5, width, height);
     for (int y = 0; y < 5; ++y) {
       if (y == 2) {
-        band_scaler.AddUniformRow(2, 90);
+        band_scaler.AddUniformRows(2, 4, 90);
+      } else if (y == 3) {
+        continue;
       } else {
         band_scaler.AddRow(y, 0, 1, std::span(banded.luminance).subspan(y * 7, 7));
       }
