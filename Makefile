@@ -2,6 +2,8 @@
 # make test           install what the tests need (Debian, as root), build, run every test
 # make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan
 # make lint           the C++ files against .clang-format, and clang-tidy's chosen checks
+# make install        build a release and install it under PREFIX (default /usr/local): the
+#                     program, its manual page and its bash completion
 # make clean          remove the build trees and the demo folders
 
 SHELL := /bin/bash
@@ -25,7 +27,9 @@ TERMINAL_TESTS_LABEL := terminal
 # The C++ files of the tree, as git knows them (new files once added).
 LINT_FILES = git ls-files -z -- '*.cc' '*.h'
 
-.PHONY: help run test sanitize-test lint clean
+PREFIX ?= /usr/local
+
+.PHONY: help run install test sanitize-test lint clean
 
 help:
 	@sed -n 's/^# \{0,1\}//p;/^$$/q' Makefile
@@ -51,6 +55,18 @@ run:
 	"$(ROOT)/$$build/meldix" || status=$$?
 	if [ "$$status" -ne 0 ]; then echo "MELDIX ended with status $$status"; fi
 	echo "Converted files are in $$demo"
+
+install:
+	@tools/ensure_debian_packages.sh $(RUN_PACKAGES)
+	if command -v ninja >/dev/null 2>&1; then
+	  build=build/release
+	  cmake --preset release
+	else
+	  build=build/release-make
+	  cmake -S . -B "$$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DMELDIX_BUILD_TESTS=OFF
+	fi
+	cmake --build "$$build" -j$(JOBS)
+	cmake --install "$$build" --prefix "$(PREFIX)"
 
 test:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
