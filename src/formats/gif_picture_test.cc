@@ -101,7 +101,7 @@ TEST(Gif, RefusesWhatItCannotReadWithTheReason) {
   // A screen of 40,000 x 30,000 with a colour map of 2, and an image as large.
   const std::string huge = std::string("GIF89a\x40\x9C\x30\x75\x80\x00\x00", 13) +
                            std::string("\0\0\0\xFF\xFF\xFF", 6) +
-                           std::string(",\0\0\0\0\x40\x9C\x30\x75\0\x02\x02\x44\x01\0;", 17);
+                           std::string(",\0\0\0\0\x40\x9C\x30\x75\0\x02\x02\x44\x01\0;", 16);
   ExpectRefusals([](const std::string& bytes) { return ReadGif(bytes); },
                  {
                      {"PK",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -95,14 +96,13 @@ TEST(BoxScaler, GivesWhatScaleToFitGivesWhateverOrderThePixelsComeIn) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     // The odd columns of every row first, from the bottom, then the even ones from the top.
     BoxScaler scaler(7, 5, width, height);
+    const auto at = [&](int x, int y) { return luminance[static_cast<std::size_t>(y * 7 + x)]; };
     for (int y = 4; y >= 0; --y) {
-      const std::vector<std::uint8_t> odd = {luminance[y * 7 + 1], luminance[y * 7 + 3],
-                                             luminance[y * 7 + 5]};
+      const std::vector<std::uint8_t> odd = {at(1, y), at(3, y), at(5, y)};
       scaler.AddRow(y, 1, 2, odd);
     }
     for (int y = 0; y < 5; ++y) {
-      const std::vector<std::uint8_t> even = {luminance[y * 7], luminance[y * 7 + 2],
-                                              luminance[y * 7 + 4], luminance[y * 7 + 6]};
+      const std::vector<std::uint8_t> even = {at(0, y), at(2, y), at(4, y), at(6, y)};
       scaler.AddRow(y, 0, 2, even);
     }
     const GreyRaster scaled = scaler.Finish();
@@ -119,7 +119,8 @@ TEST(BoxScaler, GivesWhatScaleToFitGivesWhateverOrderThePixelsComeIn) {
       } else if (y == 3) {
         continue;
       } else {
-        band_scaler.AddRow(y, 0, 1, std::span(banded.luminance).subspan(y * 7, 7));
+        band_scaler.AddRow(y, 0, 1,
+                           std::span(banded.luminance).subspan(static_cast<std::size_t>(y) * 7, 7));
       }
     }
     EXPECT_EQ(band_scaler.Finish().luminance, ScaleToFit(banded, width, height).luminance);
