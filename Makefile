@@ -2,6 +2,8 @@
 # make test           install what the tests need (Debian, as root), build, run every test
 # make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan
 # make lint           the C++ files against .clang-format, and clang-tidy's chosen checks
+# make install        build a release and install it under PREFIX (default /usr/local): the
+#                     program, its manual page and its bash completion
 # make clean          remove the build trees and the demo folders
 
 SHELL := /bin/bash
@@ -11,9 +13,12 @@ SHELL := /bin/bash
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
-# The command line reads and writes PNG (libpng with zlib, linked in), parses its arguments with
-# CLI11 and draws contact-sheet names with GNU Unifont, read at build time.
-RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libcli11-dev unifont
+# The command line reads PNG (libpng with zlib) and writes it around libdeflate, reads JPEG
+# (libjpeg-turbo) and GIF (giflib), all linked in, parses its arguments with CLI11, draws
+# contact-sheet names with GNU Unifont, read at build time, and has a manual page made by help2man
+# at build time.
+RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
+  libcli11-dev unifont help2man
 # The tests also build C64 disk images with cc1541, a writer independent of the image readers.
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace \
@@ -25,7 +30,9 @@ TERMINAL_TESTS_LABEL := terminal
 # The C++ files of the tree, as git knows them (new files once added).
 LINT_FILES = git ls-files -z -- '*.cc' '*.h'
 
-.PHONY: help run test sanitize-test lint clean
+PREFIX ?= /usr/local
+
+.PHONY: help run install test sanitize-test lint clean
 
 help:
 	@sed -n 's/^# \{0,1\}//p;/^$$/q' Makefile
@@ -51,6 +58,18 @@ run:
 	"$(ROOT)/$$build/meldix" || status=$$?
 	if [ "$$status" -ne 0 ]; then echo "MELDIX ended with status $$status"; fi
 	echo "Converted files are in $$demo"
+
+install:
+	@tools/ensure_debian_packages.sh $(RUN_PACKAGES)
+	if command -v ninja >/dev/null 2>&1; then
+	  build=build/release
+	  cmake --preset release
+	else
+	  build=build/release-make
+	  cmake -S . -B "$$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DMELDIX_BUILD_TESTS=OFF
+	fi
+	cmake --build "$$build" -j$(JOBS)
+	cmake --install "$$build" --prefix "$(PREFIX)"
 
 test:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)

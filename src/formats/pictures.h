@@ -38,16 +38,25 @@ Read<Graphic> ReadArtPicture(std::string_view bytes);
 // REQUIRES: line_repeat >= 1; the height times line_repeat fits 16 bits.
 std::string WriteArtPicture(const Graphic& graphic, int line_repeat);
 
-// PNG of every colour type and bit depth (16-bit samples taken as sRGB-encoded unless the file
-// says otherwise), made grey and 8-bit by libpng, then alpha blended onto white in the sRGB
-// encoding, as image viewers blend it; `title` is the text of the first tEXt chunk with keyword
-// "Title" whose CRC is sound (its bytes as stored). Pictures of more than 16,777,216 pixels are
-// refused.
+// PNG of every colour type, bit depth and interlace (16-bit samples taken as sRGB-encoded unless
+// the file says otherwise), made grey and 8-bit by libpng (colour weighted as luma is), then
+// alpha blended onto white in the sRGB encoding, as image viewers blend it; `title` is the
+// text of the first tEXt, zTXt or iTXt chunk with keyword "Title" whose CRC is sound (its
+// bytes as stored, up to a zero byte: UTF-8 in iTXt, Latin-1 or UTF-8 in the others), cut to
+// the 16 characters a graphic's name holds (code points when it is UTF-8, else bytes).
+// Pictures of more than 16,777,216 pixels, or more than 1,048,576 pixels wide, are refused.
 struct PngImage {
   GreyRaster raster;
   std::optional<std::string> title;
 };
 Read<PngImage> ReadPng(std::string_view bytes);
+// The same picture scaled to fit a box of `box_width` x `box_height` while libpng decodes it,
+// row by row (each pass of an interlaced one as it comes): the raster is what ScaleToFit makes
+// of ReadPng's, and the memory taken is the box's and a row's whatever the picture's size.
+// Pictures of more than 1,073,741,824 pixels (a few seconds' decoding), or more than
+// 1,048,576 pixels wide, are refused.
+// REQUIRES: box_width > 0, box_height > 0.
+Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height);
 // A 1-bit greyscale PNG (0 = black ink, no row filter), the graphic's VisibleWidth wide, each row
 // `row_repeat` times, with `title` (UTF-8, or Latin-1 where it is not UTF-8; up to its first zero
 // byte; empty writes no chunk) under the keyword "Title": in a tEXt chunk, as Latin-1, when

@@ -1,9 +1,8 @@
-// PNG pictures read through libpng's simplified interface (every colour type and depth, alpha
-// composed onto white, grey out), with the "Title" text found among the chunks. The writer is
-// png_writer.cc.
+// PNG pictures read through libpng's full interface row by row (every colour type, depth and
+// interlace, alpha composed onto white, grey out, whole or scaled while it decodes), with the
+// "Title" text found among the chunks. The writer is png_writer.cc.
 
 #include <png.h>
-#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -11,11 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "formats/graphic.h"
 #include "formats/pictures.h"
 #include "formats/problem.h"
@@ -26,94 +27,188 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature{137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::string_view kTitleKeyword = "Title";
-// Far beyond any clip-art, and small enough that a forged header cannot take the memory.
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;
-constexpr std::size_t kChunkFrameBytes = 12;  // length, type, and the CRC after the data
+// A graphic's name holds 16 characters; a longer title is cut there.
+constexpr std::size_t kMostTitleCharacters = 16;
 
-std::uint32_t BigEndian32(std::string_view bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
-  }
-  return value;
+Read<PngImage> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
+
+// What the reading keeps beside libpng's own state: the bytes it reads and its error message.
+struct Reading {
+  std::string_view bytes;
+  std::size_t at = 0;
+  std::string error;
+};
+
+void ReadFromMemory(png_structp png, png_bytep data, std::size_t length) {
+  auto* reading = static_cast<Reading*>(png_get_io_ptr(png));
+  if (length > reading->bytes.size() - reading->at) png_error(png, "the file ends early");
+  std::memcpy(data, reading->bytes.data() + reading->at, length);
+  reading->at += length;
 }
 
-// The text of the first sound tEXt chunk whose keyword is "Title", walking the chunks as they
-// stand (libpng's simplified reader keeps no text). A chunk whose CRC is wrong is passed over,
-// as libpng passes over a damaged ancillary chunk.
-std::optional<std::string> FindTitle(std::string_view png) {
-  std::size_t at = kSignature.size();
-  while (at + kChunkFrameBytes <= png.size()) {
-    const std::size_t length = BigEndian32(png, at);
-    if (length > png.size() - at - kChunkFrameBytes) return std::nullopt;
-    const std::string_view type = png.substr(at + 4, 4);
-    const std::string_view data = png.substr(at + 8, length);
-    if (type == "IEND") return std::nullopt;
-    if (type == "tEXt") {
-      const std::string_view type_and_data = png.substr(at + 4, 4 + length);
-      const auto crc =
-          static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()),
-                                           static_cast<uInt>(type_and_data.size())));
-      const std::size_t keyword_end = data.find('\0');
-      if (crc == BigEndian32(png, at + 8 + length) && keyword_end != std::string_view::npos &&
-          data.substr(0, keyword_end) == kTitleKeyword) {
-        return std::string(data.substr(keyword_end + 1));
-      }
+[[noreturn]] void KeepErrorAndStop(png_structp png, png_const_charp message) {
+  static_cast<Reading*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+void IgnoreReadWarning(png_structp, png_const_charp) {}
+
+// Luminance on white of one row that libpng made 8-bit grey, grey and alpha, RGB or RGBA.
+void ToLuminance(const png_byte* row, std::size_t pixels, int channels, std::uint8_t* out) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
+    const unsigned grey = channels >= 3 ? Luma(pixel[0], pixel[1], pixel[2]) : pixel[0];
+    out[i] = channels == 2 || channels == 4 ? OnWhite(grey, pixel[channels - 1])
+                                            : static_cast<std::uint8_t>(grey);
+  }
+}
+
+// The columns of each Adam7 pass: where it starts and how far apart its pixels are, and the
+// same for its rows.
+struct Pass {
+  int x_start, x_step, y_start, y_step;
+};
+constexpr std::array<Pass, 7> kAdam7{{{0, 8, 0, 8},
+                                      {4, 8, 0, 8},
+                                      {0, 4, 4, 8},
+                                      {2, 4, 0, 4},
+                                      {0, 2, 2, 4},
+                                      {1, 2, 0, 2},
+                                      {0, 1, 1, 2}}};
+
+// The header with libpng's expansions set, then the rows as libpng decodes them, each handed on
+// as soon as it is decoded, and the text chunks after the image data. libpng reports a failure
+// by a long jump back into these two: nothing in their frames needs unwinding (the caller owns
+// every buffer).
+struct Header {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  bool interlaced = false;
+  int channels = 0;
+  std::size_t row_bytes = 0;
+};
+bool ReadHeader(png_structp png, png_infop info, Header* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  header->width = png_get_image_width(png, info);
+  header->height = png_get_image_height(png, info);
+  header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  // Every colour type and depth becomes 8-bit grey or RGB, with alpha when the file has any
+  // (a tRNS chunk included). 16-bit samples without a gAMA or sRGB chunk are sRGB-encoded, as
+  // 8-bit ones are, rather than linear: that is how the programs that write them mean them.
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gamma(png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+  // The passes of an interlaced picture are taken as they come (each pixel put in its place),
+  // so that no row waits for the passes after it.
+  png_read_update_info(png, info);
+  header->channels = png_get_channels(png, info);
+  header->row_bytes = png_get_rowbytes(png, info);
+  return true;
+}
+bool ReadRows(png_structp png, png_infop end_info, const Header& header, png_byte* row,
+              std::uint8_t* luminance, RasterBuilder* raster) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int passes = header.interlaced ? 7 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const Pass adam7 =
+        header.interlaced ? kAdam7[static_cast<std::size_t>(pass)] : Pass{0, 1, 0, 1};
+    const auto width = static_cast<int>(header.width);
+    const auto height = static_cast<int>(header.height);
+    if (adam7.x_start >= width || adam7.y_start >= height) continue;  // libpng skips it too
+    const auto pixels =
+        static_cast<std::size_t>((width - adam7.x_start + adam7.x_step - 1) / adam7.x_step);
+    for (int y = adam7.y_start; y < height; y += adam7.y_step) {
+      png_read_row(png, row, nullptr);
+      ToLuminance(row, pixels, header.channels, luminance);
+      raster->AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance, pixels));
     }
-    at += kChunkFrameBytes + length;
+  }
+  png_read_end(png, end_info);
+  return true;
+}
+
+std::string CutTitle(std::string_view text) {
+  std::size_t at = 0;
+  for (std::size_t characters = 0; at < text.size(); ++characters) {
+    char32_t code_point = 0;
+    const std::size_t length = base::DecodeUtf8(text, at, &code_point);
+    if (length == 0) return std::string(text.substr(0, kMostTitleCharacters));
+    if (characters == kMostTitleCharacters) return std::string(text.substr(0, at));
+    at += length;
+  }
+  return std::string(text);
+}
+
+// The first text chunk (tEXt, zTXt or iTXt) with keyword "Title", in `info` (before the image
+// data) or `end_info` (after it), as stored (tEXt and zTXt are Latin-1 by their definition, yet
+// written in UTF-8 by many programs; iTXt is UTF-8), cut to 16 characters: code points when the
+// text is UTF-8 throughout, bytes otherwise.
+std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop end_info) {
+  for (png_infop where : {info, end_info}) {
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, where, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+      if (texts[i].key == nullptr || std::string_view(texts[i].key) != kTitleKeyword) continue;
+      const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
+                                 texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
+      const std::string_view text(texts[i].text,
+                                  international ? texts[i].itxt_length : texts[i].text_length);
+      return CutTitle(text.substr(0, text.find('\0')));
+    }
   }
   return std::nullopt;
 }
 
-Read<PngImage> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
-
-}  // namespace
-
-Read<PngImage> ReadPng(std::string_view bytes) {
+// Both readers: `box_width` 0 reads the picture at its own size.
+Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height) {
   if (bytes.size() < kSignature.size() ||
       std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) != 0) {
     return Refused("this is not a PNG file: it does not begin with the PNG signature");
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-    std::string problem = std::string("the PNG does not decode: ") + image.message;
-    png_image_free(&image);
+  Reading reading{bytes, 0, {}};
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, KeepErrorAndStop, IgnoreReadWarning);
+  if (png == nullptr) throw std::bad_alloc();
+  png_infop info = png_create_info_struct(png);
+  png_infop end_info = png_create_info_struct(png);
+  if (info == nullptr || end_info == nullptr) {
+    png_destroy_read_struct(&png, &info, &end_info);
+    throw std::bad_alloc();
+  }
+  struct Destroy {
+    png_structp* png;
+    png_infop* info;
+    png_infop* end_info;
+    ~Destroy() { png_destroy_read_struct(png, info, end_info); }
+  } destroy{&png, &info, &end_info};
+  png_set_read_fn(png, &reading, ReadFromMemory);
+  // The limits are ours, below.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+
+  Header header;
+  if (!ReadHeader(png, info, &header)) return Refused("the PNG does not decode: " + reading.error);
+  RasterBuilder raster(box_width, box_height);
+  if (std::string problem = raster.Start(header.width, header.height); !problem.empty()) {
     return Refused(std::move(problem));
   }
-  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-  if (pixels > kMostPixels) {
-    png_image_free(&image);
-    return Refused("the picture is too large: " + WithThousands(image.width) + " x " +
-                   WithThousands(image.height) + " pixels, more than " +
-                   WithThousands(kMostPixels));
-  }
-  // Grey and alpha, 8 bits each, in the sRGB encoding; the alpha is composed here, in that
-  // encoding, as image viewers and GraphicsMagick compose it (libpng would compose in linear
-  // light, which makes half-transparent black a light grey).
-  image.format = PNG_FORMAT_GA;
-  // 16-bit samples without a gAMA or sRGB chunk are sRGB-encoded, as 8-bit ones are, rather
-  // than linear: that is how the programs that write them mean them.
-  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  std::vector<std::uint8_t> grey_alpha(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, grey_alpha.data(), 0, nullptr) == 0) {
-    std::string problem = std::string("the PNG does not decode: ") + image.message;
-    png_image_free(&image);
-    return Refused(std::move(problem));
+  std::vector<png_byte> row(header.row_bytes);
+  std::vector<std::uint8_t> luminance(header.width);
+  if (!ReadRows(png, end_info, header, row.data(), luminance.data(), &raster)) {
+    return Refused("the PNG does not decode: " + reading.error);
   }
   PngImage result;
-  result.raster.width = static_cast<int>(image.width);
-  result.raster.height = static_cast<int>(image.height);
-  result.raster.luminance.resize(static_cast<std::size_t>(pixels));
-  for (std::size_t i = 0; i < result.raster.luminance.size(); ++i) {
-    const unsigned grey = grey_alpha[2 * i];
-    const unsigned alpha = grey_alpha[2 * i + 1];
-    result.raster.luminance[i] =
-        static_cast<std::uint8_t>((grey * alpha + 255 * (255 - alpha) + 127) / 255);
-  }
-  result.title = FindTitle(bytes);
+  result.raster = raster.Finish();
+  result.title = FindTitle(png, info, end_info);
   return {std::move(result), {}};
+}
+
+}  // namespace
+
+Read<PngImage> ReadPng(std::string_view bytes) { return ReadPngInto(bytes, 0, 0); }
+
+Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height) {
+  return ReadPngInto(bytes, box_width, box_height);
 }
 
 }  // namespace meldix::formats

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -285,8 +288,17 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
   }
   meldix::testing::TempDirectory temp;
   temp.Write("in.pbm", WritePbm(kPicture, 1));
-  const std::string kinds[] = {
-      "PNG:", "PNG8:", "PNG24:", "PNG32:", "-interlace Line PNG24:", "-type TrueColorMatte PNG:"};
+  const std::string kinds[] = {"PNG:",
+                               "PNG8:",
+                               "PNG24:",
+                               "PNG32:",
+                               "-interlace Line PNG24:",
+                               "-type TrueColorMatte PNG:",
+                               "-interlace Line PNG:",
+                               "-interlace Line PNG8:",
+                               "-interlace Line PNG32:",
+                               "-depth 16 -type GrayscaleMatte -interlace Line PNG:",
+                               "-depth 16 -type TrueColorMatte -interlace Line PNG:"};
   for (const std::string& kind : kinds) {
     SCOPED_TRACE(kind);
     const std::string out = kind.substr(0, kind.rfind(' ') + 1) + "'" +
@@ -296,6 +308,219 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
     const Read<PngImage> read = ReadPng(temp.Read("out.png"));
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_TRUE(SamePixels(Threshold(read.image->raster, kDefaultThreshold), kPicture));
+  }
+}
+
+// Samples at `depth` bits of the pattern below: 0 (black), the largest (white), and for the
+// types with alpha a transparent black where the pattern says 2.
+int PatternValue(int x, int y) { return (x * 3 + y * 5) % 7 % 3; }  // 0 black, 1 white, 2 clear
+
+// A 13 x 11 picture (every Adam7 pass cut short at the edges) written by libpng's own writer,
+// any colour type, depth and interlace.
+std::string LibpngPicture(int colour_type, int depth, bool interlaced) {
+  constexpr int kWidth = 13;
+  constexpr int kHeight = 11;
+  const int most = (1 << depth) - 1;
+  const bool alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+  const int channels = colour_type == PNG_COLOR_TYPE_RGB          ? 3
+                       : colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                  : 1;
+  // Samples as 16-bit numbers, then packed at the depth.
+  std::vector<std::vector<png_byte>> rows;
+  for (int y = 0; y < kHeight; ++y) {
+    std::vector<int> samples;
+    for (int x = 0; x < kWidth; ++x) {
+      const int value = PatternValue(x, y);
+      if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        samples.push_back(value);  // the palette: black, white, transparent black
+        continue;
+      }
+      const int grey = value == 1 ? most : 0;
+      for (int c = 0; c < (alpha ? channels - 1 : channels); ++c) samples.push_back(grey);
+      if (alpha) samples.push_back(value == 2 ? 0 : most);
+    }
+    std::vector<png_byte> row((samples.size() * static_cast<std::size_t>(depth) + 7) / 8);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (depth == 16) {
+        row[2 * i] = static_cast<png_byte>(samples[i] >> 8);
+        row[2 * i + 1] = static_cast<png_byte>(samples[i] & 0xFF);
+      } else {
+        const std::size_t bit = i * static_cast<std::size_t>(depth);
+        row[bit / 8] = static_cast<png_byte>(
+            row[bit / 8] | (samples[i] << (8 - depth - static_cast<int>(bit % 8))));
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  std::vector<png_bytep> row_pointers;
+  for (auto& row : rows) row_pointers.push_back(row.data());
+
+  std::string png;
+  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(writer);
+  png_set_write_fn(
+      writer, &png,
+      [](png_structp p, png_bytep data, std::size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
+      },
+      nullptr);
+  png_color palette[3] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}};
+  png_byte transparency[3] = {255, 255, 0};
+  if (setjmp(png_jmpbuf(writer)) == 0) {
+    png_set_IHDR(writer, info, kWidth, kHeight, depth, colour_type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+      png_set_PLTE(writer, info, palette, 3);
+      png_set_tRNS(writer, info, transparency, 3, nullptr);
+    }
+    png_write_info(writer, info);
+    png_write_image(writer, row_pointers.data());
+    png_write_end(writer, nullptr);
+  } else {
+    png.clear();
+  }
+  png_destroy_write_struct(&writer, &info);
+  return png;
+}
+
+TEST(Png, ReadsEveryColourTypeDepthAndInterlaceInPlace) {
+  struct Case {
+    int colour_type;
+    std::vector<int> depths;
+  };
+  const Case cases[] = {
+      {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}}, {PNG_COLOR_TYPE_RGB, {8, 16}},
+      {PNG_COLOR_TYPE_PALETTE, {2, 4, 8}},     {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+      {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
+  };
+  for (const Case& c : cases) {
+    const bool clear =
+        (c.colour_type & PNG_COLOR_MASK_ALPHA) != 0 || c.colour_type == PNG_COLOR_TYPE_PALETTE;
+    for (const int depth : c.depths) {
+      for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE("colour type " + std::to_string(c.colour_type) + ", depth " +
+                     std::to_string(depth) + (interlaced ? ", interlaced" : ""));
+        const std::string png = LibpngPicture(c.colour_type, depth, interlaced);
+        ASSERT_FALSE(png.empty());
+        const Read<PngImage> read = ReadPng(png);
+        ASSERT_TRUE(read.image) << read.problem;
+        ASSERT_EQ(read.image->raster.width, 13);
+        ASSERT_EQ(read.image->raster.height, 11);
+        for (int y = 0; y < 11; ++y) {
+          for (int x = 0; x < 13; ++x) {
+            const int value = PatternValue(x, y);
+            const int expected = value == 1 || (value == 2 && clear) ? 255 : 0;
+            ASSERT_EQ(read.image->raster.luminance[static_cast<std::size_t>(y * 13 + x)], expected)
+                << "pixel " << x << "," << y;
+          }
+        }
+        // Scaled while it is read: what the box filter makes of the whole.
+        const Read<PngImage> scaled = ReadPngScaled(png, 6, 4);
+        ASSERT_TRUE(scaled.image) << scaled.problem;
+        EXPECT_EQ(scaled.image->raster.luminance, ScaleToFit(read.image->raster, 6, 4).luminance);
+      }
+    }
+  }
+}
+
+// The picture that libpng's simplified reader read as white, black, black.
+TEST(Png, ReadsSixteenBitInterlacedRowsInTheirPlaces) {
+  if (!meldix::testing::GraphicsMagickInstalled()) {
+    GTEST_SKIP() << "GraphicsMagick (gm) is not installed";
+  }
+  meldix::testing::TempDirectory temp;
+  temp.Write("in.pgm", "P2\n1 3\n255\n255\n0\n255\n");
+  const std::string command = "gm convert '" + temp.str() +
+                              "/in.pgm' -type GrayscaleMatte -depth 16 -interlace Line '" +
+                              temp.str() + "/out.png'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string png = temp.Read("out.png");
+  ASSERT_EQ(png[24], 16);  // the bit depth
+  ASSERT_EQ(png[25], 4);   // grey and alpha
+  ASSERT_EQ(png[28], 1);   // Adam7
+  const Read<PngImage> read = ReadPng(png);
+  ASSERT_TRUE(read.image) << read.problem;
+  EXPECT_EQ(read.image->raster.luminance, (std::vector<std::uint8_t>{255, 0, 255}));
+}
+
+// A picture far larger than one read whole may be, taken in a box as it decodes.
+TEST(Png, ScalesAPictureTooLargeToReadWholeWhileReadingIt) {
+  // 5,000 x 5,000: the left half ink, the right half paper.
+  Graphic half{"", 5000, 5000, 625, std::string()};
+  for (int y = 0; y < 5000; ++y)
+    half.rows += std::string(312, '\xFF') + '\xF0' + std::string(312, '\0');
+  const std::string png = WritePng(half, 1, "HALF");
+  EXPECT_EQ(ReadPng(png).problem,
+            "the picture is too large: 5,000 x 5,000 pixels, more than 16,777,216");
+  const Read<PngImage> read = ReadPngScaled(png, 88, 52);
+  ASSERT_TRUE(read.image) << read.problem;
+  EXPECT_EQ(read.image->title, "HALF");
+  const GreyRaster& box = read.image->raster;
+  ASSERT_EQ(box.width, 88);
+  ASSERT_EQ(box.height, 52);
+  // 52 x 52, centred: columns 18 to 43 ink, 44 to 69 paper, the rest of the box paper.
+  for (int y = 0; y < 52; ++y) {
+    SCOPED_TRACE(y);
+    const std::uint8_t* row = &box.luminance[static_cast<std::size_t>(y) * 88];
+    EXPECT_EQ(row[17], 255);
+    EXPECT_EQ(row[18], 0);
+    EXPECT_EQ(row[43], 0);
+    EXPECT_EQ(row[44], 255);
+    EXPECT_EQ(row[70], 255);
+  }
+  // The limit of a scaled read: a header alone of 40,000 x 40,000.
+  std::string huge = WritePng(Drawn({"#"}), 1, "");
+  const std::string header = BigEndian32(40000) + BigEndian32(40000) + Bytes({1, 0, 0, 0, 0});
+  huge = kSignature + Chunk("IHDR", header) + huge.substr(33);
+  EXPECT_EQ(ReadPngScaled(huge, 88, 52).problem,
+            "the picture is too large: 40,000 x 40,000 pixels, more than 1,073,741,824");
+}
+
+TEST(Png, ReadsTheTitleOfEveryTextChunkCutToSixteenCharacters) {
+  const std::vector<std::string> rows = {Bytes({0x80})};
+  struct Case {
+    std::string name;
+    std::string chunks;
+    std::string title;
+  };
+  // iTXt: keyword, zero, compression flag and method, language tag, zero, translated
+  // keyword, zero, text.
+  const std::string itxt_head = std::string("Title\0\0\0en\0Titel\0", 17);
+  std::string compressed(64, '\0');
+  uLongf compressed_size = static_cast<uLongf>(compressed.size());
+  const std::string long_text =
+      "Gro\xC3\x9F"
+      "e Katze im Schnee, sehr lang";
+  compress(reinterpret_cast<Bytef*>(compressed.data()), &compressed_size,
+           reinterpret_cast<const Bytef*>(long_text.data()), static_cast<uLong>(long_text.size()));
+  compressed.resize(compressed_size);
+  const Case cases[] = {
+      {"iTXt", Chunk("iTXt", itxt_head + "\xE2\x99\xA5 Katze"), "\xE2\x99\xA5 Katze"},
+      {"iTXt, compressed", Chunk("iTXt", std::string("Title\0\1\0\0\0", 10) + compressed),
+       "Gro\xC3\x9F"
+       "e Katze im S"},
+      {"tEXt, long", Chunk("tEXt", std::string("Title\0", 6) + "ABCDEFGHIJKLMNOPQRST"),
+       "ABCDEFGHIJKLMNOP"},
+      {"tEXt, Latin-1", Chunk("tEXt", std::string("Title\0", 6) + "Caf\xE9 du Monde et des Arts"),
+       "Caf\xE9 du Monde et"},
+      {"zTXt after the image", "", "late"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string png = HandMadePng(1, 1, 1, 0, rows, c.chunks);
+    if (c.chunks.empty()) {
+      std::string late(32, '\0');
+      uLongf late_size = static_cast<uLongf>(late.size());
+      compress(reinterpret_cast<Bytef*>(late.data()), &late_size,
+               reinterpret_cast<const Bytef*>("late"), 4);
+      late.resize(late_size);
+      png.insert(png.size() - 12, Chunk("zTXt", std::string("Title\0\0", 7) + late));
+    }
+    const Read<PngImage> read = ReadPng(png);
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_EQ(read.image->title, c.title);
   }
 }
 

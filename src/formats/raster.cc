@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/graphic.h"
+#include "formats/problem.h"
 
 namespace meldix::formats {
 namespace {
@@ -31,27 +36,18 @@ void SetInk(Graphic& graphic, int x, int y) {
   byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
 }
 
-// How much of each source pixel falls in each target pixel when `source` pixels are spread
-// over `target` ones: in units where a source pixel is `target` long and a target pixel
-// `source` long, so every overlap is a whole number and each target pixel's overlaps add up to
-// `source`.
-struct Overlap {
-  int source_index;
-  std::uint64_t length;
-};
-std::vector<std::vector<Overlap>> Overlaps(int source, int target) {
-  std::vector<std::vector<Overlap>> overlaps(static_cast<std::size_t>(target));
-  const auto s = static_cast<std::uint64_t>(source);
-  const auto t = static_cast<std::uint64_t>(target);
-  for (std::uint64_t to = 0; to < t; ++to) {
-    const std::uint64_t begin = to * s;
-    const std::uint64_t end = begin + s;
-    for (std::uint64_t from = begin / t; from * t < end; ++from) {
-      const std::uint64_t length = std::min(end, (from + 1) * t) - std::max(begin, from * t);
-      overlaps[to].push_back({static_cast<int>(from), length});
-    }
+// Each target pixel that source pixel `from` overlaps, and by how much, when `source` pixels
+// are spread over `target` ones: in units where a source pixel is `target` long and a target
+// pixel `source` long, so every overlap is a whole number and each target pixel's overlaps add
+// up to `source`. `take(to, length)` is called for each, left to right.
+template <typename Take>
+void ForEachOverlap(std::uint64_t source, std::uint64_t target, std::uint64_t from, Take take) {
+  const std::uint64_t begin = from * target;
+  const std::uint64_t end = begin + target;
+  for (std::uint64_t to = begin / source; to * source < end; ++to) {
+    take(static_cast<std::size_t>(to),
+         std::min(end, (to + 1) * source) - std::max(begin, to * source));
   }
-  return overlaps;
 }
 
 }  // namespace
@@ -111,55 +107,167 @@ GreyRaster ToGrey(const Graphic& graphic) {
 }
 
 GreyRaster ScaleToFit(const GreyRaster& raster, int width, int height) {
-  GreyRaster box;
-  box.width = width;
-  box.height = height;
-  box.luminance.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kPaper);
-  if (raster.width <= 0 || raster.height <= 0 || width <= 0 || height <= 0) return box;
-  // The side that meets the box's edge first sets the scale.
-  const auto w = static_cast<std::uint64_t>(raster.width);
-  const auto h = static_cast<std::uint64_t>(raster.height);
-  int scaled_width = width;
-  int scaled_height = height;
-  if (static_cast<std::uint64_t>(width) * h <= static_cast<std::uint64_t>(height) * w) {
-    scaled_height = static_cast<int>((h * static_cast<std::uint64_t>(width) * 2 + w) / (2 * w));
-  } else {
-    scaled_width = static_cast<int>((w * static_cast<std::uint64_t>(height) * 2 + h) / (2 * h));
+  if (raster.width <= 0 || raster.height <= 0 || width <= 0 || height <= 0) {
+    GreyRaster box;
+    box.width = width;
+    box.height = height;
+    box.luminance.assign(static_cast<std::size_t>(std::max(0, width)) *
+                             static_cast<std::size_t>(std::max(0, height)),
+                         kPaper);
+    return box;
   }
-  scaled_width = std::clamp(scaled_width, 1, width);
-  scaled_height = std::clamp(scaled_height, 1, height);
-  const std::vector<std::vector<Overlap>> across = Overlaps(raster.width, scaled_width);
-  const std::vector<std::vector<Overlap>> down = Overlaps(raster.height, scaled_height);
+  BoxScaler scaler(raster.width, raster.height, width, height);
+  const auto row_length = static_cast<std::size_t>(raster.width);
+  for (int y = 0; y < raster.height; ++y) {
+    scaler.AddRow(
+        y, 0, 1,
+        std::span(raster.luminance).subspan(static_cast<std::size_t>(y) * row_length, row_length));
+  }
+  return scaler.Finish();
+}
 
-  // Across first: each source row's sums for the target columns.
-  std::vector<std::uint64_t> row_sums(static_cast<std::size_t>(scaled_width) * h);
-  for (std::uint64_t y = 0; y < h; ++y) {
-    for (std::size_t x = 0; x < across.size(); ++x) {
-      std::uint64_t sum = 0;
-      for (const Overlap& overlap : across[x]) {
-        sum += overlap.length *
-               raster.luminance[y * w + static_cast<std::uint64_t>(overlap.source_index)];
-      }
-      row_sums[y * static_cast<std::uint64_t>(scaled_width) + x] = sum;
-    }
+Graphic ToInk(const GreyRaster& raster, InkRule rule) {
+  return rule.dither ? Dither(raster) : Threshold(raster, rule.threshold);
+}
+
+Graphic ScaleToInk(const GreyRaster& raster, int width, int height, InkRule rule) {
+  return ToInk(ScaleToFit(raster, width, height), rule);
+}
+
+BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
+    : source_width_(static_cast<std::uint64_t>(source_width)),
+      source_height_(static_cast<std::uint64_t>(source_height)),
+      width_(width),
+      height_(height),
+      scaled_width_(width),
+      scaled_height_(height) {
+  // The side that meets the box's edge first sets the scale.
+  const std::uint64_t w = source_width_;
+  const std::uint64_t h = source_height_;
+  if (static_cast<std::uint64_t>(width) * h <= static_cast<std::uint64_t>(height) * w) {
+    scaled_height_ = static_cast<int>((h * static_cast<std::uint64_t>(width) * 2 + w) / (2 * w));
+  } else {
+    scaled_width_ = static_cast<int>((w * static_cast<std::uint64_t>(height) * 2 + h) / (2 * h));
   }
-  const std::uint64_t area = w * h;
-  const int left = (width - scaled_width) / 2;
-  const int top = (height - scaled_height) / 2;
-  for (std::size_t y = 0; y < down.size(); ++y) {
-    for (std::size_t x = 0; x < across.size(); ++x) {
-      std::uint64_t sum = 0;
-      for (const Overlap& overlap : down[y]) {
-        sum += overlap.length * row_sums[static_cast<std::size_t>(overlap.source_index) *
-                                             static_cast<std::size_t>(scaled_width) +
-                                         x];
-      }
-      box.luminance[(static_cast<std::size_t>(top) + y) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(left) + x] =
-          static_cast<std::uint8_t>((sum + area / 2) / area);
+  scaled_width_ = std::clamp(scaled_width_, 1, width);
+  scaled_height_ = std::clamp(scaled_height_, 1, height);
+  sums_.assign(static_cast<std::size_t>(scaled_width_) * static_cast<std::size_t>(scaled_height_),
+               0);
+  row_sums_.assign(static_cast<std::size_t>(scaled_width_), 0);
+}
+
+void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) {
+  const auto scaled_width = static_cast<std::uint64_t>(scaled_width_);
+  std::fill(row_sums_.begin(), row_sums_.end(), 0);
+  auto x = static_cast<std::uint64_t>(x_start);
+  for (const std::uint8_t value : luminance) {
+    ForEachOverlap(source_width_, scaled_width, x,
+                   [&](std::size_t to, std::uint64_t length) { row_sums_[to] += length * value; });
+    x += static_cast<std::uint64_t>(x_step);
+  }
+  AddRowSums(y);
+}
+
+void BoxScaler::AddUniformRows(int y_begin, int y_end, std::uint8_t luminance) {
+  if (y_begin >= y_end) return;
+  // In the units of ForEachOverlap: the rows cover [y_begin * t, y_end * t), a box row `to`
+  // covers [to * s, (to + 1) * s); each box column's overlaps across add up to the width.
+  const std::uint64_t s = source_height_;
+  const auto t = static_cast<std::uint64_t>(scaled_height_);
+  const std::uint64_t begin = static_cast<std::uint64_t>(y_begin) * t;
+  const std::uint64_t end = static_cast<std::uint64_t>(y_end) * t;
+  const std::uint64_t across = source_width_ * luminance;
+  for (std::uint64_t to = begin / s; to * s < end; ++to) {
+    const std::uint64_t length = std::min(end, (to + 1) * s) - std::max(begin, to * s);
+    std::uint64_t* row = &sums_[static_cast<std::size_t>(to) * row_sums_.size()];
+    for (std::size_t column = 0; column < row_sums_.size(); ++column)
+      row[column] += length * across;
+  }
+}
+
+void BoxScaler::AddRowSums(int y) {
+  const auto scaled_height = static_cast<std::uint64_t>(scaled_height_);
+  ForEachOverlap(source_height_, scaled_height, static_cast<std::uint64_t>(y),
+                 [&](std::size_t to, std::uint64_t length) {
+                   std::uint64_t* row = &sums_[to * row_sums_.size()];
+                   for (std::size_t column = 0; column < row_sums_.size(); ++column) {
+                     row[column] += length * row_sums_[column];
+                   }
+                 });
+}
+
+GreyRaster BoxScaler::Finish() const {
+  GreyRaster box;
+  box.width = width_;
+  box.height = height_;
+  box.luminance.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                       kPaper);
+  const std::uint64_t area = source_width_ * source_height_;
+  const auto left = static_cast<std::size_t>((width_ - scaled_width_) / 2);
+  const auto top = static_cast<std::size_t>((height_ - scaled_height_) / 2);
+  const auto scaled_width = static_cast<std::size_t>(scaled_width_);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(scaled_height_); ++y) {
+    for (std::size_t x = 0; x < scaled_width; ++x) {
+      box.luminance[(top + y) * static_cast<std::size_t>(width_) + left + x] =
+          static_cast<std::uint8_t>((sums_[y * scaled_width + x] + area / 2) / area);
     }
   }
   return box;
+}
+
+RasterBuilder::RasterBuilder(int box_width, int box_height)
+    : box_width_(box_width), box_height_(box_height) {}
+
+std::string RasterBuilder::Start(std::uint64_t width, std::uint64_t height) {
+  const std::uint64_t most_pixels = box_width_ > 0 ? kMostPixelsScaled : kMostPixelsWhole;
+  const bool too_many = height != 0 && width > most_pixels / height;
+  if (too_many || width > kMostWidth) {
+    return "the picture is too large: " + WithThousands(width) + " x " + WithThousands(height) +
+           " pixels, more than " +
+           (too_many ? WithThousands(most_pixels) : WithThousands(kMostWidth) + " a row");
+  }
+  whole_.width = static_cast<int>(width);
+  whole_.height = static_cast<int>(height);
+  if (box_width_ > 0 && width > 0 && height > 0) {
+    scaler_.emplace(whole_.width, whole_.height, box_width_, box_height_);
+  } else if (box_width_ > 0) {
+    whole_ = ScaleToFit(whole_, box_width_, box_height_);
+  } else {
+    whole_.luminance.assign(static_cast<std::size_t>(width * height), kPaper);
+  }
+  return {};
+}
+
+void RasterBuilder::AddRow(int y, int x_start, int x_step,
+                           std::span<const std::uint8_t> luminance) {
+  if (scaler_) {
+    scaler_->AddRow(y, x_start, x_step, luminance);
+    return;
+  }
+  auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(whole_.width) +
+            static_cast<std::size_t>(x_start);
+  for (const std::uint8_t value : luminance) {
+    whole_.luminance[at] = value;
+    at += static_cast<std::size_t>(x_step);
+  }
+}
+
+void RasterBuilder::AddUniformRows(int y_begin, int y_end, std::uint8_t luminance) {
+  if (scaler_) {
+    scaler_->AddUniformRows(y_begin, y_end, luminance);
+    return;
+  }
+  const auto width = static_cast<std::size_t>(whole_.width);
+  std::fill(whole_.luminance.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y_begin) * width),
+            whole_.luminance.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y_end) * width),
+            luminance);
+}
+
+GreyRaster RasterBuilder::Finish() {
+  if (scaler_) return scaler_->Finish();
+  return std::move(whole_);
 }
 
 Graphic CropToFit(const Graphic& graphic, int width, int height) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/graphic.h"
@@ -81,6 +85,79 @@ TEST(ScaleToFit, AveragesWhatEachPixelCoversAndCentres) {
     EXPECT_EQ(scaled.height, c.height);
     EXPECT_EQ(scaled.luminance, c.expected);
   }
+}
+
+TEST(BoxScaler, GivesWhatScaleToFitGivesWhateverOrderThePixelsComeIn) {
+  // 7 x 5 with every value different, into boxes smaller, larger and of another shape.
+  std::vector<std::uint8_t> luminance;
+  for (int i = 0; i < 35; ++i) luminance.push_back(static_cast<std::uint8_t>(i * 7));
+  const GreyRaster raster = Raster(7, 5, luminance);
+  for (const auto& [width, height] : {std::pair{3, 2}, {16, 9}, {2, 8}, {7, 5}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    // The odd columns of every row first, from the bottom, then the even ones from the top.
+    BoxScaler scaler(7, 5, width, height);
+    const auto at = [&](int x, int y) { return luminance[static_cast<std::size_t>(y * 7 + x)]; };
+    for (int y = 4; y >= 0; --y) {
+      const std::vector<std::uint8_t> odd = {at(1, y), at(3, y), at(5, y)};
+      scaler.AddRow(y, 1, 2, odd);
+    }
+    for (int y = 0; y < 5; ++y) {
+      const std::vector<std::uint8_t> even = {at(0, y), at(2, y), at(4, y), at(6, y)};
+      scaler.AddRow(y, 0, 2, even);
+    }
+    const GreyRaster scaled = scaler.Finish();
+    EXPECT_EQ(scaled.width, width);
+    EXPECT_EQ(scaled.luminance, ScaleToFit(raster, width, height).luminance);
+
+    // Rows of one luminance given at once.
+    GreyRaster banded = raster;
+    std::fill_n(banded.luminance.begin() + 14, 14, std::uint8_t{90});
+    BoxScaler band_scaler(7, 5, width, height);
+    for (int y = 0; y < 5; ++y) {
+      if (y == 2) {
+        band_scaler.AddUniformRows(2, 4, 90);
+      } else if (y == 3) {
+        continue;
+      } else {
+        band_scaler.AddRow(y, 0, 1,
+                           std::span(banded.luminance).subspan(static_cast<std::size_t>(y) * 7, 7));
+      }
+    }
+    EXPECT_EQ(band_scaler.Finish().luminance, ScaleToFit(banded, width, height).luminance);
+  }
+}
+
+// A gradient from white at the top to black at the bottom, shrunk into a graphic: dithered at
+// the size it is seen, each row holds about as much ink as its grey asks for.
+TEST(ScaleToInk, DitheredAtTheTargetSizeEachRowKeepsTheShareOfInkOfItsGrey) {
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 176;  // scaled to 88 x 52 exactly: the box has no paper around it
+  GreyRaster gradient = Raster(kWidth, kHeight, {});
+  for (int y = 0; y < kHeight; ++y) {
+    gradient.luminance.insert(gradient.luminance.end(), kWidth,
+                              static_cast<std::uint8_t>(255 - y * 255 / (kHeight - 1)));
+  }
+  const Graphic graphic = ScaleToInk(gradient, 88, 52, InkRule{.dither = true});
+  ASSERT_EQ(graphic.width_pixels, 88);
+  ASSERT_EQ(graphic.height_rows, 52);
+  // Row by row, the ink so far keeps within half a row of what the grey so far asks for (error
+  // diffusion puts a light row's ink into the rows after it, a few pixels at a time).
+  const GreyRaster grey = ScaleToFit(gradient, 88, 52);
+  int ink = 0;
+  double wanted = 0;
+  for (int y = 0; y < 52; ++y) {
+    for (int x = 0; x < 88; ++x) {
+      ink += graphic.Ink(x, y) ? 1 : 0;
+      wanted +=
+          (255.0 - grey.luminance[static_cast<std::size_t>(y) * 88 + static_cast<std::size_t>(x)]) /
+          255;
+    }
+    EXPECT_NEAR(ink, wanted, 44.0) << "rows 0 to " << y;
+  }
+  // A threshold instead: all paper above the middle, all ink below.
+  const Graphic thresholded = ScaleToInk(gradient, 88, 52, InkRule{});
+  EXPECT_FALSE(thresholded.Ink(40, 10));
+  EXPECT_TRUE(thresholded.Ink(40, 41));
 }
 
 TEST(CropToFit, CentresCuttingOrPaddingWithPaper) {

@@ -119,8 +119,13 @@ struct sigaction Action(void (*handler)(int)) {
 void OnStop(int) {
   const int saved_errno = errno;
   if (!g_published.ended.load()) HandBack();
-  // Stopped as the default action stops: it is put in place and the signal let through. In an
-  // orphaned process group (no shell to continue it) the system drops it and the program goes on.
+  // Stopped as the default action stops: it is put in place and the signal let through. The
+  // whole process group is stopped, as the terminal's suspend key stops it when the terminal
+  // handles that key: when the program is not the group's leader (`bash -c "meldix; echo
+  // after"`, `make run`), a parent that waits for it must stop too, or the shell that started
+  // the group never sees a stopped job and the terminal stays with nobody reading it. In an
+  // orphaned process group (no shell to continue it) the system drops the signal and the
+  // program goes on.
   struct sigaction stop_by_default {};
   stop_by_default.sa_handler = SIG_DFL;
   sigemptyset(&stop_by_default.sa_mask);
@@ -128,7 +133,7 @@ void OnStop(int) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  ::raise(SIGTSTP);
+  ::kill(0, SIGTSTP);
   ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   // Continued.
   ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);

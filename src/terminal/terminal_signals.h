@@ -34,10 +34,10 @@ void HandBackOnSignal() noexcept;
 std::uint32_t WindowChanges();
 
 // While it lives: SIGWINCH and SIGCONT count a window change and wake the keyboard; SIGTSTP
-// hands the terminal back as HandBackOnSignal does, stops the program, and on continuing sets
-// the raw modes again and counts a window change. When SIGTSTP was ignored at the start (no job
-// control), it stays ignored and `stops()` is false.
-// REQUIRES: at most one at a time.
+// hands the terminal back as HandBackOnSignal does, stops the program's whole process group
+// (its parents in the group too, so that the shell sees the job stopped), and on continuing
+// sets the raw modes again and counts a window change. When SIGTSTP was ignored at the start (no
+// job control), it stays ignored and `stops()` is false. REQUIRES: at most one at a time.
 class StopAndWindowSignals {
  public:
   StopAndWindowSignals();

@@ -70,6 +70,49 @@ inline Pbm ParsePbm(const std::string& bytes) {
   return pbm;
 }
 
+struct Pgm {
+  int width = 0;
+  int height = 0;
+  std::vector<int> luminance;  // 0 to 255, row after row
+};
+
+// Reads a raw PGM (P5) of at most 8 bits a sample; width 0 on anything else.
+inline Pgm ParsePgm(const std::string& bytes) {
+  Pgm pgm;
+  std::size_t at = 2;
+  auto number = [&] {
+    while (at < bytes.size() &&
+           (std::isspace(static_cast<unsigned char>(bytes[at])) != 0 || bytes[at] == '#')) {
+      if (bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      } else {
+        ++at;
+      }
+    }
+    int value = 0;
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
+      value = value * 10 + (bytes[at++] - '0');
+    }
+    return value;
+  };
+  if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '5') return pgm;
+  const int width = number();
+  const int height = number();
+  const int most = number();
+  ++at;
+  if (most == 0 || most > 255 ||
+      bytes.size() < at + static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return pgm;
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+       ++i) {
+    pgm.luminance.push_back(static_cast<unsigned char>(bytes[at + i]) * 255 / most);
+  }
+  pgm.width = width;
+  pgm.height = height;
+  return pgm;
+}
+
 inline bool GraphicsMagickInstalled() { return std::system("command -v gm >/dev/null 2>&1") == 0; }
 
 // The picture at `path` as GraphicsMagick reads it (`coder` names its kind when the extension
@@ -83,6 +126,21 @@ inline Pbm ReadWithGraphicsMagick(const std::string& path, const std::string& co
       ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   std::remove(pbm_path.c_str());
   return pbm;
+}
+
+// The picture at `path` as GraphicsMagick reads it, made 8-bit grey (transparency flattened
+// onto white); width 0 when gm fails.
+inline Pgm ReadGreyWithGraphicsMagick(const std::string& path) {
+  const std::string pgm_path = path + ".check.pgm";
+  const std::string command =
+      "gm convert '" + path +
+      "[0]' -background white -flatten -depth 8 -colorspace gray 'PGM:" + pgm_path + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(pgm_path, std::ios::binary);
+  Pgm pgm =
+      ParsePgm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  std::remove(pgm_path.c_str());
+  return pgm;
 }
 
 }  // namespace meldix::testing

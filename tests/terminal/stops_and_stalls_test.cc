@@ -156,5 +156,37 @@ TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
   }
 }
 
+// Run by a parent in the same process group (`bash -c "meldix; echo after"`, as `make run` runs
+// it), the suspend key stops the parent too, so that the shell sees the job stopped and gets
+// the terminal back; continued, the program draws its screen again and the parent goes on.
+TEST(JobControl, TheSuspendKeyStopsAParentInTheSameProcessGroupToo) {
+  if (std::system("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  TempDirectory temp;
+  const std::string script = std::string("set -m; bash -c '") + MELDIX_BINARY +
+                             "; echo after > after'; touch stopped; fg; echo $? > status";
+  ProgramProcess shell({"bash", "--norc", "--noprofile", "-c", script}, temp.str(),
+                       {.terminal = true});
+  ASSERT_TRUE(shell.WaitForOutput("Version 1.0")) << shell.output();
+  shell.ReadAvailable(std::chrono::milliseconds(200));
+  const std::size_t before_stop = shell.output().size();
+  shell.Send("\x1a");
+  ASSERT_TRUE(shell.WaitUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(5)))
+      << "the shell did not see the job stop";
+  ASSERT_TRUE(shell.WaitUntil(
+      [&] {
+        const std::size_t clear = shell.output().find("\x1b[2J", before_stop);
+        return clear != std::string::npos &&
+               shell.output().find("Version 1.0", clear) != std::string::npos;
+      },
+      std::chrono::seconds(5)))
+      << "the screen was not drawn again";
+  shell.ReadAvailable(std::chrono::milliseconds(200));
+  EXPECT_EQ(shell.CurrentModes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  shell.Send("6");
+  EXPECT_EQ(shell.Wait(std::chrono::seconds(5)), 0);
+  EXPECT_EQ(temp.Read("after"), "after\n");
+  EXPECT_EQ(temp.Read("status"), "0\n");
+}
+
 }  // namespace
 }  // namespace meldix::testing

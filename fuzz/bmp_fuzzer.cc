@@ -1,0 +1,43 @@
+// libFuzzer target over the BMP reader, our own code on outside bytes: besides the sanitizers it
+// checks that a picture read is as large as its header says (or as the box), that a scaled read
+// of the same bytes succeeds exactly when the whole one does within the whole one's limits, and
+// that identification never calls a file a BMP that does not begin with "BM".
+//
+// Input layout: the bytes of the file, as a BMP reader meets them.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "formats/imported_pictures.h"
+#include "formats/raster.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace meldix::formats;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const int confidence = IdentifyBmp(bytes, "fuzz.bmp");
+  if (confidence < 0 || confidence > 100 || (confidence > 0 && !bytes.starts_with("BM"))) {
+    std::abort();
+  }
+  const Read<GreyRaster> whole = ReadBmp(bytes);
+  if (whole.image) {
+    const GreyRaster& raster = *whole.image;
+    if (raster.luminance.size() !=
+        static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height)) {
+      std::abort();
+    }
+  } else if (whole.problem.empty()) {
+    std::abort();
+  }
+  const Read<GreyRaster> scaled = ReadBmp(bytes, 88, 52);
+  if (scaled.image) {
+    if (scaled.image->width != 88 || scaled.image->height != 52 ||
+        scaled.image->luminance.size() != 88U * 52U) {
+      std::abort();
+    }
+  } else if (scaled.problem.empty() || whole.image) {
+    std::abort();  // what is read whole is read scaled too
+  }
+  return 0;
+}

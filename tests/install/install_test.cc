@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_directory.h"
+
+namespace meldix::testing {
+namespace {
+
+// What `command` writes on standard output (run by the shell).
+std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer{};
+  std::size_t length = 0;
+  while ((length = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    output.append(buffer.data(), length);
+  }
+  ::pclose(pipe);
+  return output;
+}
+
+TEST(Install, PutsTheProgramItsManualPageAndItsCompletionUnderThePrefix) {
+  TempDirectory prefix;
+  const std::string command = "cmake --install '" + std::string(MELDIX_BUILD_DIR) + "' --prefix '" +
+                              prefix.str() + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::filesystem::path root = prefix.str();
+  EXPECT_TRUE(std::filesystem::exists(root / "bin/meldix"));
+  EXPECT_EQ(Output("'" + (root / "bin/meldix").string() + "' --version"), "meldix 1.0\n");
+  EXPECT_TRUE(std::filesystem::exists(root / "share/bash-completion/completions/meldix"));
+  if (!MELDIX_MANUAL_PAGE) GTEST_SKIP() << "help2man is not installed: no manual page is made";
+  const std::string page = prefix.Read("share/man/man1/meldix.1");
+  EXPECT_NE(page.find(".SH NAME"), std::string::npos);
+  // The page holds each command's options, not only the program's.
+  EXPECT_NE(page.find("meldix convert"), std::string::npos);
+  EXPECT_NE(page.find("--dither"), std::string::npos);
+}
+
+// The words the completion offers for a command line whose last word is being typed.
+std::string Completions(const std::string& words) {
+  const std::filesystem::path binary_dir = std::filesystem::path(MELDIX_BINARY).parent_path();
+  return Output("PATH='" + binary_dir.string() + "':\"$PATH\" bash --norc --noprofile -c '. " +
+                MELDIX_COMPLETION + "; COMP_WORDS=(" + words +
+                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _meldix; echo \"${COMPREPLY[*]}\"'");
+}
+
+TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
+  if (std::system("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  struct Case {
+    std::string words;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"meldix \"\"", "list convert show sheet --help --version\n"},
+      {"meldix co", "convert\n"},
+      {"meldix convert x --to \"\"", "printshop ps printmaster pm art png pbm xbm\n"},
+      {"meldix convert x -t p", "printshop ps printmaster pm png pbm\n"},
+      {"meldix convert x --fit \"\"", "scale crop\n"},
+      {"meldix convert x --di", "--dither\n"},
+      {"meldix list --j", "--json --jobs\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(Completions(c.words), c.offered);
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing

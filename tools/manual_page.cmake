@@ -1,0 +1,29 @@
+# Makes the manual page meldix.1 with help2man: the program's own --help and --version, and
+# each command's --help as a section of its own, so the page says what the program says.
+# Usage: cmake -DMELDIX=path/to/meldix -DHELP2MAN=path/to/help2man -DOUT=meldix.1
+#              -P manual_page.cmake
+execute_process(COMMAND ${MELDIX} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${MELDIX} --help failed (${status})")
+endif()
+# The commands: the first word of each line under "Subcommands:".
+string(REGEX REPLACE ".*\nSubcommands:\n" "" listed "${help}")
+string(REGEX REPLACE "\n\n.*" "" listed "${listed}")
+string(REGEX MATCHALL "\n  [a-z][a-z-]*" commands "\n${listed}")
+set(include "[COMMANDS]\n")
+foreach(command IN LISTS commands)
+  string(STRIP "${command}" command)
+  execute_process(COMMAND ${MELDIX} ${command} --help OUTPUT_VARIABLE command_help)
+  # Lines that begin with a dot or an apostrophe would be read as roff requests.
+  string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" command_help "${command_help}")
+  string(APPEND include ".SS \"meldix ${command}\"\n.nf\n${command_help}.fi\n")
+endforeach()
+get_filename_component(out_dir "${OUT}" DIRECTORY)
+file(WRITE "${out_dir}/meldix-commands.h2m" "${include}")
+execute_process(
+  COMMAND ${HELP2MAN} --no-info --name "convert 1980s monochrome clip-art libraries and pictures"
+          --include "${out_dir}/meldix-commands.h2m" --output "${OUT}" ${MELDIX}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "help2man failed (${status})")
+endif()
