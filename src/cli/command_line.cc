@@ -12,6 +12,7 @@
 
 #include "base/ending_signals.h"
 #include "cli/command_table.h"
+#include "cli/display.h"
 #include "cli/report.h"
 
 namespace meldix::cli {
@@ -28,6 +29,8 @@ std::string HelpHint(const CLI::App& app) {
 }
 
 // A usage error in one line: "meldix convert: --to is required (see 'meldix convert --help')".
+// CLI11's text quotes the arguments as given: their bytes are shown as a path's are, so that
+// an escape sequence typed as a value never reaches the terminal.
 std::string UsageLine(const CLI::App& app, const std::string& what) {
   std::string line = "meldix";
   for (const CLI::App* sub : app.get_subcommands()) line += " " + sub->get_name();
@@ -36,7 +39,7 @@ std::string UsageLine(const CLI::App& app, const std::string& what) {
   for (char& c : text) {
     if (c == '\n') c = ' ';
   }
-  return line + ": " + text + " (" + HelpHint(app) + ")";
+  return line + ": " + ShownPath(text) + " (" + HelpHint(app) + ")";
 }
 
 // Set once at the start: whether a progress bar may stand on standard error's last line.

@@ -18,6 +18,7 @@
 #include "cli/convert_writing.h"
 #include "cli/display.h"
 #include "cli/host_files.h"
+#include "cli/jobs_option.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -119,9 +120,7 @@ void ConvertCommand::Define(CLI::App& app) {
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
-  app.add_option("-j,--jobs", jobs_, "convert on N threads (default: the processors)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber.description(""));
+  AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
 }
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,

@@ -27,7 +27,7 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature{137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::string_view kTitleKeyword = "Title";
 // Far beyond any clip-art, and small enough that a forged header cannot take the memory.
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMostPixels = kMostPicturePixels;
 constexpr std::size_t kChunkFrameBytes = 12;  // length, type, and the CRC after the data
 
 std::uint32_t BigEndian32(std::string_view bytes, std::size_t offset) {

@@ -365,6 +365,37 @@ TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {
   }
 }
 
+// The line quotes what was typed with its control bytes shown as glyphs (no escape sequence
+// reaches the terminal), and a number of jobs out of range is told with its range in words.
+TEST_F(ConvertTest, UsageErrorsShowTheArgumentSafelyAndRangesInWords) {
+  WritePrintShop("GRPETS", kNames);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"convert", "GRPETS", "--to", "png", "--fit", "\x1b[2J\a"},
+       "meldix convert: --fit: \xe2\x86\x90[2J\xe2\x80\xa2 not in {scale,crop} (see 'meldix "
+       "convert --help')\n"},
+      {{"list", "-j", "0"},
+       "meldix list: --jobs: a whole number from 1 to 1,024 is needed, not 0 (see 'meldix list "
+       "--help')\n"},
+      {{"convert", "GRPETS", "--to", "png", "--jobs", "1025"},
+       "meldix convert: --jobs: a whole number from 1 to 1,024 is needed, not 1025 (see 'meldix "
+       "convert --help')\n"},
+      {{"convert", "GRPETS", "--to", "png", "-j", "-3"},
+       "meldix convert: --jobs: a whole number from 1 to 1,024 is needed, not -3 (see 'meldix "
+       "convert --help')\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.error);
+  }
+  EXPECT_EQ(Run({"list", "-j", "1024"}).status, 0);
+}
+
 TEST_F(ConvertTest, ArgumentsThatNameNothingOrBothKindsAreProblems) {
   WritePrintShop("BOTH", {"A"});
   WritePrintMaster("both", {"B"}, {PatternBitmap(8, 1, 1, 1)});
