@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -13,7 +15,9 @@
 #include "base/ending_signals.h"
 #include "cli/command_table.h"
 #include "cli/display.h"
+#include "cli/host_files.h"
 #include "cli/report.h"
+#include "cli/standard_output.h"
 
 namespace meldix::cli {
 namespace {
@@ -133,9 +137,10 @@ int RunCommandLineInProcess(int argc, char** argv) {
   ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::ios::sync_with_stdio(false);
+  StandardOutput output(STDOUT_FILENO);
   Environment environment;
   environment.working_folder = CurrentDirectory();
-  environment.out = &std::cout;
+  environment.out = &output.stream();
   environment.error = &std::cerr;
   environment.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   environment.input_is_terminal = ::isatty(STDIN_FILENO) == 1;
@@ -149,7 +154,14 @@ int RunCommandLineInProcess(int argc, char** argv) {
   environment.processors = Processors();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = RunCommandLine(arguments, environment);
-  std::cout.flush();
+  // As the standard tools: data that did not all reach standard output is a failed run, told
+  // once; a reader that went away (EPIPE) ends the run quietly, as SIGPIPE does.
+  const int write_error = output.Finish();
+  if (write_error == EPIPE) return 128 + SIGPIPE;
+  if (write_error != 0) {
+    std::cerr << "meldix: write error: " << ErrorText(write_error) << '\n';
+    return static_cast<int>(ExitStatus::kSomethingFailed);
+  }
   return status;
 }
 
