@@ -400,22 +400,30 @@ int ConvertCommand::Run(const Environment& environment) {
       if (round < source_items.size()) order.push_back(source_items[round]);
     }
   }
-  ForEachItem(order.size(), jobs, [&](std::size_t next) {
-    const std::size_t i = order[next];
-    Item& item = items_[i];
-    if (item.library) {
-      WriteLibrary(*item.library, settings_, reporter, &results[i]);
-      item.library.reset();
-    } else {
-      WritePictures(item.pictures, settings_, reporter, &results[i]);
-    }
-    bool last;
-    {
-      std::lock_guard lock(completion);
-      last = --items_left[item.source] == 0;
-    }
-    if (last) complete_source(item.source);
-  });
+  ForEachItem(
+      order.size(), jobs,
+      [&](std::size_t next) {
+        const std::size_t i = order[next];
+        Item& item = items_[i];
+        if (item.library) {
+          WriteLibrary(*item.library, settings_, reporter, &results[i]);
+          item.library.reset();
+        } else {
+          WritePictures(item.pictures, settings_, reporter, &results[i]);
+        }
+        bool last;
+        {
+          std::lock_guard lock(completion);
+          last = --items_left[item.source] == 0;
+        }
+        if (last) complete_source(item.source);
+      },
+      [&](std::size_t working, std::size_t asked, int error) {
+        if (verbosity != Verbosity::kVerbose) return;
+        reporter.Note("only " + formats::WithThousands(working) + " of the " +
+                      formats::Counted(asked, "thread", "threads") + " asked for could be made (" +
+                      ErrorText(error) + "); the work goes on on those");
+      });
   reporter.EndProgress();
 
   ItemResult total;

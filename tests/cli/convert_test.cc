@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/parallel.h"
 #include "cli_fixture.h"
 #include "support/text_lines.h"
 
@@ -341,6 +342,42 @@ TEST_F(ConvertTest, ALargeLibraryIsTheSameOnOneThreadAndOnMany) {
   ASSERT_EQ(Run({"convert", "MANY", "--to", "ps", "-o", "BACK", "-j", "8"}).status, 0);
   EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRLARGE.DAT")));
   EXPECT_TRUE(SameBytes(temp.Read("BACK.NAM"), temp.Read("GRLARGE.NAM")));
+}
+
+// At the system's limit of processes no thread, or only some, can be made: the work is done on
+// those that could (here the caller's alone), the same bytes written, and -v says so.
+TEST_F(ConvertTest, ThreadsThatCannotBeMadeLeaveTheWorkToThoseThatCould) {
+  for (int i = 0; i < 4; ++i) WritePrintShop("GRLIB" + std::to_string(i), kNames, i * 50);
+  const CliRun one = Run(
+      {"convert", "GRLIB0", "GRLIB1", "GRLIB2", "GRLIB3", "--to", "pbm", "-o", "one", "-j", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const int threads_made : {0, 1}) {
+    SCOPED_TRACE(threads_made);
+    const std::string folder = "made" + std::to_string(threads_made);
+    cli::FailThreadsAfterForTesting(threads_made);
+    const CliRun quiet = Run({"convert", "GRLIB0", "GRLIB1", "GRLIB2", "GRLIB3", "--to", "pbm",
+                              "-o", folder + "q", "-j", "8"});
+    const CliRun told = Run({"convert", "GRLIB0", "GRLIB1", "GRLIB2", "GRLIB3", "--to", "pbm", "-o",
+                             folder, "-j", "8", "-v"});
+    cli::FailThreadsAfterForTesting(-1);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, one.err);
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.err.find("threads asked for could be made (Resource temporarily unavailable); "
+                            "the work goes on on those\n"),
+              std::string::npos)
+        << told.err;
+    for (int i = 0; i < 4; ++i) {
+      const std::string library = "GRLIB" + std::to_string(i);
+      const std::vector<std::string> names = FilesIn("one/" + library);
+      ASSERT_EQ(names.size(), kNames.size());
+      ASSERT_EQ(FilesIn(folder + "/" + library), names);
+      for (const std::string& name : names) {
+        EXPECT_EQ(temp.Read(folder + "/" + library + "/" + name),
+                  temp.Read("one/" + library + "/" + name));
+      }
+    }
+  }
 }
 
 TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {
