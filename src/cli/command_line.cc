@@ -18,6 +18,7 @@
 #include "cli/host_files.h"
 #include "cli/report.h"
 #include "cli/standard_output.h"
+#include "terminal/stream_write.h"
 
 namespace meldix::cli {
 namespace {
@@ -50,11 +51,11 @@ std::string UsageLine(const CLI::App& app, const std::string& what) {
 bool g_error_is_terminal = false;
 
 // After a signal has removed the files being written: the shell's prompt starts on a line of
-// its own, not after a progress bar.
+// its own, not after a progress bar. A terminal that takes nothing (Ctrl-S, nobody reading)
+// gets a moment, then the program ends without it.
 void ClearProgressLine() noexcept {
-  if (g_error_is_terminal) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, "\r\033[K", 4);
-  }
+  if (g_error_is_terminal)
+    terminal::WriteWithin(STDERR_FILENO, "\r\033[K", terminal::kHandBackWaitMs);
 }
 
 int Columns(int fd) {

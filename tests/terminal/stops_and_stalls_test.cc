@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/library_bytes.h"
 #include "support/program_process.h"
@@ -95,6 +96,75 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
     EXPECT_FALSE(program.Running()) << "the signal did not end the program";
     EXPECT_EQ(program.Wait(), 128 + signal_number);
     EXPECT_EQ(OtherFiles(temp.path(), sources), std::set<std::string>{});
+  }
+}
+
+// Every name under `directory`, subfolders included, that is a temporary of a target.
+std::vector<std::string> Temporaries(const fs::path& directory) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with(".meldix-")) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+// The command line at a terminal that takes no more output, standard output and error alike:
+// an ending signal ends `show` (text and sixel) and `convert -v` within moments, with 128 + its
+// number and no temporary left.
+TEST(StalledTerminal, AnEndingSignalEndsACommandPromptly) {
+  constexpr int kGraphics = 2000;
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", "grbig", "--mode", "braille"},
+      {"show", "grbig", "--mode", "sixel"},
+      {"convert", "grbig", "--to", "png", "-o", "out", "-v"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(command.front() + " " + command.back() + ", signal " +
+                   std::to_string(signal_number));
+      TempDirectory temp;
+      temp.Write("grbig.nam", GraphicNames(kGraphics));
+      temp.Write("grbig.dat", Bitmaps(kGraphics));
+      std::vector<std::string> argv = {MELDIX_BINARY};
+      argv.insert(argv.end(), command.begin(), command.end());
+      ProgramProcess program(argv, temp.str(), {.terminal = true});
+      ASSERT_TRUE(program.WaitUntil([&] { return program.output().size() > 4096; }))
+          << program.output();
+      // Held still while its terminal fills up; from here on nothing reads it.
+      program.Signal(SIGSTOP);
+      FillTerminalOf(program.pid());
+      program.Signal(SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(program.Running()) << "the command ended before its terminal stalled";
+
+      program.Signal(signal_number);
+      const auto deadline = Clock::now() + std::chrono::seconds(5);
+      while (program.Running() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_FALSE(program.Running()) << "the signal did not end the command";
+      EXPECT_EQ(program.Wait(), 128 + signal_number);
+      EXPECT_EQ(Temporaries(temp.path()), std::vector<std::string>{});
+    }
+  }
+}
+
+// `show` asking the terminal what it draws (a terminal that does not answer): an ending signal
+// then ends it with 128 + its number, the terminal's modes handed back.
+TEST(StalledTerminal, AnEndingSignalDuringTheTerminalQueryEndsShow) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(20));
+    temp.Write("grbig.dat", Bitmaps(20));
+    ProgramProcess program({MELDIX_BINARY, "show", "grbig"}, temp.str(), {.terminal = true});
+    ASSERT_TRUE(program.WaitForOutput("\x1b[c")) << program.output();
+    program.Signal(signal_number);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 128 + signal_number);
+    EXPECT_EQ(program.CurrentModes().c_lflag, program.modes_at_start().c_lflag);
+    EXPECT_EQ(program.CurrentModes().c_iflag, program.modes_at_start().c_iflag);
   }
 }
 
