@@ -63,6 +63,15 @@ void FillTerminalOf(pid_t pid) {
   ::close(fd);
 }
 
+// Whether `program` has ended within `timeout`; reads nothing of its output meanwhile.
+bool EndsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (program.Running() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !program.Running();
+}
+
 TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
   constexpr int kGraphics = 20000;
   const std::set<std::string> sources = {"grbig.nam", "grbig.dat"};
@@ -89,11 +98,8 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
         << "the conversion did not wait for its terminal";
 
     program.Signal(signal_number);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (program.Running() && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(program.Running()) << "the signal did not end the program";
+    EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
+        << "the signal did not end the program";
     EXPECT_EQ(program.Wait(), 128 + signal_number);
     EXPECT_EQ(OtherFiles(temp.path(), sources), std::set<std::string>{});
   }
@@ -114,25 +120,30 @@ std::vector<std::string> Temporaries(const fs::path& directory) {
 // an ending signal ends `show` (text and sixel) and `convert -v` within moments, with 128 + its
 // number and no temporary left.
 TEST(StalledTerminal, AnEndingSignalEndsACommandPromptly) {
-  constexpr int kGraphics = 2000;
-  const std::vector<std::vector<std::string>> commands = {
-      {"show", "grbig", "--mode", "braille"},
-      {"show", "grbig", "--mode", "sixel"},
-      {"convert", "grbig", "--to", "png", "-o", "out", "-v"},
+  // Enough graphics that the output is far more than a terminal holds: megabytes of drawing,
+  // or a line a picture written.
+  struct Case {
+    std::vector<std::string> command;
+    int graphics;
   };
-  for (const std::vector<std::string>& command : commands) {
+  const Case cases[] = {
+      {{"show", "grbig", "--mode", "braille"}, 2000},
+      {{"show", "grbig", "--mode", "sixel"}, 2000},
+      {{"convert", "grbig", "--to", "png", "-o", "out", "-v"}, 20000},
+  };
+  for (const auto& [command, graphics] : cases) {
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
       SCOPED_TRACE(command.front() + " " + command.back() + ", signal " +
                    std::to_string(signal_number));
       TempDirectory temp;
-      temp.Write("grbig.nam", GraphicNames(kGraphics));
-      temp.Write("grbig.dat", Bitmaps(kGraphics));
+      temp.Write("grbig.nam", GraphicNames(graphics));
+      temp.Write("grbig.dat", Bitmaps(graphics));
       std::vector<std::string> argv = {MELDIX_BINARY};
       argv.insert(argv.end(), command.begin(), command.end());
+      // Nothing reads its terminal: the program soon waits for it, at the latest once the
+      // terminal is filled while it is held still.
       ProgramProcess program(argv, temp.str(), {.terminal = true});
-      ASSERT_TRUE(program.WaitUntil([&] { return program.output().size() > 4096; }))
-          << program.output();
-      // Held still while its terminal fills up; from here on nothing reads it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       program.Signal(SIGSTOP);
       FillTerminalOf(program.pid());
       program.Signal(SIGCONT);
@@ -140,11 +151,8 @@ TEST(StalledTerminal, AnEndingSignalEndsACommandPromptly) {
       ASSERT_TRUE(program.Running()) << "the command ended before its terminal stalled";
 
       program.Signal(signal_number);
-      const auto deadline = Clock::now() + std::chrono::seconds(5);
-      while (program.Running() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      EXPECT_FALSE(program.Running()) << "the signal did not end the command";
+      EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
+          << "the signal did not end the command";
       EXPECT_EQ(program.Wait(), 128 + signal_number);
       EXPECT_EQ(Temporaries(temp.path()), std::vector<std::string>{});
     }
