@@ -116,15 +116,16 @@ Graphic ReadStandard(std::string_view bytes, const ArtSize& size) {
   return graphic;
 }
 
-// Decodes the PackBits runs of a high-resolution picture a line at a time, each line
-// `line_bytes` long, into the rows of `graphic` (which holds none yet). Returns the problem that
-// stops the decoding, or an empty text. Only one line is held beside the graphic.
-std::string DecodeLines(std::string_view runs, std::size_t line_bytes, Graphic& graphic) {
+// The graphic of a high-resolution picture of `size` whose PackBits runs are decoded a line at a
+// time, each line `line_bytes` long, or the problem that stops the decoding. Only one line is
+// held beside the graphic.
+Read<Graphic> DecodeLines(std::string_view runs, std::size_t line_bytes, const ArtSize& size) {
   auto ends_in = [runs](int line) {
-    return "line " + WithThousands(static_cast<std::uint64_t>(line)) +
-           " does not decode: the file ends at byte " +
-           WithThousands(kHighResolutionArtHeaderBytes + runs.size());
+    return Refused<Graphic>("line " + WithThousands(static_cast<std::uint64_t>(line)) +
+                            " does not decode: the file ends at byte " +
+                            WithThousands(kHighResolutionArtHeaderBytes + runs.size()));
   };
+  Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
   const std::uint8_t last_mask = LastMask(graphic);
   // A run may go past the line's end by up to 127 bytes; that is a fault, found below.
   std::string line(line_bytes + 128, '\0');
@@ -149,34 +150,34 @@ std::string DecodeLines(std::string_view runs, std::size_t line_bytes, Graphic& 
       }
     }
     if (produced != line_bytes) {
-      return "line " + WithThousands(static_cast<std::uint64_t>(number)) +
-             " does not decode: its runs give " + WithThousands(produced) + " bytes where " +
-             WithThousands(line_bytes) + (line_bytes == 1 ? " is needed" : " are needed");
+      return Refused<Graphic>("line " + WithThousands(static_cast<std::uint64_t>(number)) +
+                              " does not decode: its runs give " + WithThousands(produced) +
+                              " bytes where " + WithThousands(line_bytes) +
+                              (line_bytes == 1 ? " is needed" : " are needed"));
     }
     AppendRow(line, last_mask, graphic);
   }
   if (at != runs.size()) {
     const std::size_t left_over = runs.size() - at;
-    return "the file holds " + Counted(left_over, "byte", "bytes") +
-           " after the last line, which ends at byte " +
-           WithThousands(kHighResolutionArtHeaderBytes + at);
+    return Refused<Graphic>("the file holds " + Counted(left_over, "byte", "bytes") +
+                            " after the last line, which ends at byte " +
+                            WithThousands(kHighResolutionArtHeaderBytes + at));
   }
-  return {};
+  return {std::move(graphic), {}};
 }
 
 Read<Graphic> ReadHighResolution(std::string_view bytes, const ArtSize& size) {
   const std::string_view runs = bytes.substr(kHighResolutionArtHeaderBytes);
   // Lines are the bytes of their pixels; a line padded to an even length, as the standard
-  // layout pads it, is decoded when the plain length does not fit the file exactly.
-  Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
+  // layout pads it, is decoded when the plain length does not fit the file exactly. A graphic
+  // that failed holds nothing by then, so one graphic at most is held at a time.
   const std::size_t plain = PixelBytes(size.width_pixels);
-  std::string problem = DecodeLines(runs, plain, graphic);
-  if (!problem.empty() && ArtLineBytes(size.width_pixels) != plain) {
-    graphic.rows.clear();
-    if (DecodeLines(runs, ArtLineBytes(size.width_pixels), graphic).empty()) problem.clear();
+  Read<Graphic> decoded = DecodeLines(runs, plain, size);
+  if (!decoded.image && ArtLineBytes(size.width_pixels) != plain) {
+    Read<Graphic> padded = DecodeLines(runs, ArtLineBytes(size.width_pixels), size);
+    if (padded.image) return padded;
   }
-  if (!problem.empty()) return Refused<Graphic>(std::move(problem));
-  return {std::move(graphic), {}};
+  return decoded;
 }
 
 }  // namespace
