@@ -15,6 +15,15 @@ namespace meldix::base {
 // REQUIRES: at < text.size().
 std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t* code_point);
 
+// Whether `code_point` is a control character that no text from a file or a file name may show
+// as itself: C0, DEL, C1, and the bidirectional embeddings, overrides and isolates (U+202A to
+// U+202E, U+2066 to U+2069), which reorder the text after them on the terminal.
+constexpr bool IsShownAsReplacement(char32_t code_point) {
+  return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0) ||
+         (code_point >= 0x202A && code_point <= 0x202E) ||
+         (code_point >= 0x2066 && code_point <= 0x2069);
+}
+
 // Appends the UTF-8 of `code_point`. REQUIRES: code_point <= U+10FFFF.
 void AppendUtf8(std::string& text, char32_t code_point);
 

@@ -6,15 +6,20 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "base/ending_signals.h"
 #include "cli/command_table.h"
+#include "cli/display.h"
 #include "cli/report.h"
+#include "cli/standard_output.h"
 #include "files/host_files.h"
 #include "formats/format_table.h"
+#include "terminal/stream_write.h"
 
 namespace meldix::cli {
 namespace {
@@ -30,6 +35,8 @@ std::string HelpHint(const CLI::App& app) {
 }
 
 // A usage error in one line: "meldix convert: --to is required (see 'meldix convert --help')".
+// CLI11's text quotes the arguments as given: their bytes are shown as a path's are, so that
+// an escape sequence typed as a value never reaches the terminal.
 std::string UsageLine(const CLI::App& app, const std::string& what) {
   std::string line = "meldix";
   for (const CLI::App* sub : app.get_subcommands()) line += " " + sub->get_name();
@@ -38,18 +45,18 @@ std::string UsageLine(const CLI::App& app, const std::string& what) {
   for (char& c : text) {
     if (c == '\n') c = ' ';
   }
-  return line + ": " + text + " (" + HelpHint(app) + ")";
+  return line + ": " + ShownPath(text) + " (" + HelpHint(app) + ")";
 }
 
 // Set once at the start: whether a progress bar may stand on standard error's last line.
 bool g_error_is_terminal = false;
 
 // After a signal has removed the files being written: the shell's prompt starts on a line of
-// its own, not after a progress bar.
+// its own, not after a progress bar. A terminal that takes nothing (Ctrl-S, nobody reading)
+// gets a moment, then the program ends without it.
 void ClearProgressLine() noexcept {
-  if (g_error_is_terminal) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, "\r\033[K", 4);
-  }
+  if (g_error_is_terminal)
+    terminal::WriteWithin(STDERR_FILENO, "\r\033[K", terminal::kHandBackWaitMs);
 }
 
 int Columns(int fd) {
@@ -145,9 +152,10 @@ int RunCommandLineInProcess(int argc, char** argv) {
   ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::ios::sync_with_stdio(false);
+  StandardOutput output(STDOUT_FILENO);
   Environment environment;
   environment.working_folder = files::CurrentDirectory();
-  environment.out = &std::cout;
+  environment.out = &output.stream();
   environment.error = &std::cerr;
   environment.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   environment.input_is_terminal = ::isatty(STDIN_FILENO) == 1;
@@ -161,7 +169,14 @@ int RunCommandLineInProcess(int argc, char** argv) {
   environment.processors = Processors();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = RunCommandLine(arguments, environment);
-  std::cout.flush();
+  // As the standard tools: data that did not all reach standard output is a failed run, told
+  // once; a reader that went away (EPIPE) ends the run quietly, as SIGPIPE does.
+  const int write_error = output.Finish();
+  if (write_error == EPIPE) return 128 + SIGPIPE;
+  if (write_error != 0) {
+    std::cerr << "meldix: write error: " << files::ErrorText(write_error) << '\n';
+    return static_cast<int>(ExitStatus::kSomethingFailed);
+  }
   return status;
 }
 

@@ -17,6 +17,7 @@
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
+#include "cli/jobs_option.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -140,9 +141,7 @@ void ConvertCommand::Define(CLI::App& app) {
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
-  app.add_option("-j,--jobs", jobs_, "convert on N threads (default: the processors)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber.description(""));
+  AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
 }
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,
@@ -412,22 +411,30 @@ void ConvertCommand::Write(Reporter& reporter) {
   }
   reporter.BeginProgress(total_graphics_);
   const std::vector<std::size_t> order = RoundRobin(items_of, items_.size());
-  ForEachItem(order.size(), settings_.jobs, [&](std::size_t next) {
-    const std::size_t i = order[next];
-    Item& item = items_[i];
-    if (item.library) {
-      WriteLibrary(*item.library, settings_, reporter, &results_[i]);
-      item.library.reset();
-    } else {
-      WritePictures(item.pictures, settings_, reporter, &results_[i]);
-    }
-    bool last;
-    {
-      std::lock_guard lock(completion);
-      last = --items_left[item.source] == 0;
-    }
-    if (last) complete_source(item.source);
-  });
+  ForEachItem(
+      order.size(), settings_.jobs,
+      [&](std::size_t next) {
+        const std::size_t i = order[next];
+        Item& item = items_[i];
+        if (item.library) {
+          WriteLibrary(*item.library, settings_, reporter, &results_[i]);
+          item.library.reset();
+        } else {
+          WritePictures(item.pictures, settings_, reporter, &results_[i]);
+        }
+        bool last;
+        {
+          std::lock_guard lock(completion);
+          last = --items_left[item.source] == 0;
+        }
+        if (last) complete_source(item.source);
+      },
+      [&](std::size_t working, std::size_t asked, int error) {
+        if (!verbose_) return;
+        reporter.Note("only " + formats::WithThousands(working) + " of the " +
+                      formats::Counted(asked, "thread", "threads") + " asked for could be made (" +
+                      files::ErrorText(error) + "); the work goes on on those");
+      });
   reporter.EndProgress();
 }
 

@@ -20,7 +20,7 @@ std::string ShownPath(std::string_view path) {
     } else if (code_point < 0x20 || code_point == 0x7F) {
       shown += base::GlyphUtf8(byte);
       ++at;
-    } else if (code_point >= 0x80 && code_point < 0xA0) {
+    } else if (base::IsShownAsReplacement(code_point)) {
       shown += "\uFFFD";
       at += length;
     } else {

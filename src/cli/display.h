@@ -12,7 +12,8 @@
 namespace meldix::cli {
 
 // A host path or file name as it is shown: well-formed UTF-8 stays as it is, except that every
-// control character (C0, DEL and C1) is shown as its code page 437 glyph or as U+FFFD; a byte
+// control character is shown as its code page 437 glyph (C0 and DEL) or as U+FFFD (C1 and the
+// bidirectional controls, which would reorder what follows them on the line); a byte
 // that is not part of well-formed UTF-8 is shown as its code page 437 glyph.
 std::string ShownPath(std::string_view path);
 

@@ -24,6 +24,10 @@ TEST(ShownPath, KeepsUtf8AndShowsControlBytesAsGlyphs) {
        "y",
        "x\xef\xbf\xbdy"},                            // C1 CSI in UTF-8 form
       {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8: three glyphs
+      // Bidirectional controls would reorder the line: U+202E (RLO), U+202A, U+2066, U+2069.
+      {"a\xe2\x80\xaegpj.exe", "a\xef\xbf\xbdgpj.exe"},
+      {"\xe2\x80\xaa\xe2\x81\xa6x\xe2\x81\xa9", "\xef\xbf\xbd\xef\xbf\xbdx\xef\xbf\xbd"},
+      {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa"},  // U+2029, U+206A stay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/display.h"
+#include "cli/jobs_option.h"
 #include "cli/report.h"
 #include "cli/sources.h"
 #include "formats/problem.h"
@@ -70,9 +71,7 @@ class ListCommand : public Command {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
     app.add_flag("-r,--recursive", recursive_, "also list the subfolders of each folder");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
-    app.add_option("-j,--jobs", jobs_, "read N files at once (default: the processors)")
-        ->type_name("N")
-        ->check(CLI::PositiveNumber.description(""));
+    AddJobsOption(app, jobs_, "read N files at once (default: the processors)");
   }
   int Run(const Environment& environment) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "formats/problem.h"
@@ -76,8 +77,12 @@ void Reporter::BeginProgress(std::uint64_t total) {
   total_ = total;
   done_ = 0;
   progress_start_ = std::chrono::steady_clock::now();
-  progress_running_ = true;
-  progress_thread_ = std::thread([this] { ProgressLoop(); });
+  // A run at the system's limit of processes goes on without its bar.
+  try {
+    progress_thread_ = std::thread([this] { ProgressLoop(); });
+    progress_running_ = true;
+  } catch (const std::system_error&) {
+  }
 }
 
 void Reporter::Advance(std::uint64_t done) {

@@ -22,6 +22,7 @@
 #include "cli/report.h"
 #include "cli/view_sources.h"
 #include "formats/problem.h"
+#include "terminal/stream_write.h"
 #include "terminal/terminal_query.h"
 #include "view/gallery.h"
 #include "view/labels.h"
@@ -34,11 +35,12 @@ namespace {
 constexpr int kQueryTimeoutMs = 300;
 
 // A sixel image cut short by Ctrl-C would leave the terminal reading picture data: the string
-// terminator goes out first.
+// terminator goes out, unless the terminal takes nothing (Ctrl-S, nobody reading) within a
+// moment: the program ends all the same.
 void EndSixelAndExit(int signal_number) {
-  static constexpr char kEnd[] = "\x1b\\\r\n";
-  [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kEnd, sizeof kEnd - 1);
+  base::MarkProgramEnding();
   base::RemovePendingTargetsOnSignal();
+  terminal::WriteWithin(STDOUT_FILENO, "\x1b\\\r\n", terminal::kHandBackWaitMs);
   ::_exit(128 + signal_number);
 }
 

@@ -1,5 +1,6 @@
 // First Publisher pictures: the reader of every layout and the writer of the standard one.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,135 +33,151 @@ std::size_t PixelBytes(int width_pixels) {
   return (static_cast<std::size_t>(width_pixels) + 7) / 8;
 }
 
-// The graphic of a picture whose lines (the file's polarity, 1 = white) stand `line_bytes`
-// apart in `lines`: ink bits, the bits beyond the width cleared.
-Graphic GraphicFromLines(std::string_view lines, std::size_t line_bytes, int width_pixels,
-                         int height) {
+// The graphic's row of pixels from a line in the file's polarity (1 = white): ink bits, the bits
+// beyond the width cleared.
+void AppendRow(std::string_view line, std::uint8_t last_mask, Graphic& graphic) {
+  for (std::size_t i = 0; i < graphic.row_bytes; ++i) {
+    auto ink = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[i]) ^ kInvert);
+    if (i + 1 == graphic.row_bytes) ink &= last_mask;
+    graphic.rows.push_back(static_cast<char>(ink));
+  }
+}
+
+// An empty graphic of the size given, room for its rows reserved.
+// REQUIRES: the size is within kMostPicturePixels.
+Graphic EmptyGraphic(int width_pixels, int height) {
   Graphic graphic;
   graphic.width_pixels = width_pixels;
   graphic.height_rows = height;
   graphic.row_bytes = PixelBytes(width_pixels);
   graphic.rows.reserve(graphic.row_bytes * static_cast<std::size_t>(height));
-  const int spare_bits = static_cast<int>(8 * graphic.row_bytes) - width_pixels;
-  const auto last_mask = static_cast<std::uint8_t>(0xFF << spare_bits);
-  for (int y = 0; y < height; ++y) {
-    const std::string_view line =
-        lines.substr(static_cast<std::size_t>(y) * line_bytes, graphic.row_bytes);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      auto ink = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[i]) ^ kInvert);
-      if (i + 1 == line.size()) ink &= last_mask;
-      graphic.rows.push_back(static_cast<char>(ink));
-    }
-  }
   return graphic;
 }
 
-Read<Graphic> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
+std::uint8_t LastMask(const Graphic& graphic) {
+  const int spare_bits = static_cast<int>(8 * graphic.row_bytes) - graphic.width_pixels;
+  return static_cast<std::uint8_t>(0xFF << spare_bits);
+}
 
-Read<Graphic> ReadStandard(std::string_view bytes) {
+template <typename Image>
+Read<Image> Refused(std::string problem) {
+  return {std::nullopt, std::move(problem)};
+}
+
+// The header of either layout, and for the standard one the file's length checked against it
+// (the extra line found in collections allowed); nothing of the lines is decoded.
+Read<ArtSize> ReadStandardSize(std::string_view bytes) {
   const unsigned left = Word(bytes, 0);
   const unsigned right = Word(bytes, 2);
   const unsigned top = Word(bytes, 4);
   const unsigned bottom = Word(bytes, 6);
   if (right < left || bottom < top) {
-    return Refused("the header's edges make no picture: left " + std::to_string(left) + ", right " +
-                   std::to_string(right) + ", top " + std::to_string(top) + ", bottom " +
-                   std::to_string(bottom));
+    return Refused<ArtSize>("the header's edges make no picture: left " + std::to_string(left) +
+                            ", right " + std::to_string(right) + ", top " + std::to_string(top) +
+                            ", bottom " + std::to_string(bottom));
   }
   const int width = static_cast<int>(right - left);
   const int height = static_cast<int>(bottom - top);
   const std::size_t line_bytes = ArtLineBytes(width);
-  const std::size_t raster_bytes = line_bytes * static_cast<std::size_t>(height);
-  const std::size_t expected = kArtHeaderBytes + raster_bytes;
+  const std::size_t expected = kArtHeaderBytes + line_bytes * static_cast<std::size_t>(height);
   // One line more than the header states is found in collections; it is dropped.
   const bool extra_line = line_bytes != 0 && bytes.size() == expected + line_bytes;
   if (bytes.size() != expected && !extra_line) {
-    return Refused("the header says " + std::to_string(width) + " x " + std::to_string(height) +
-                   " but the file holds " + WithThousands(bytes.size()) + " bytes, not " +
-                   WithThousands(expected));
+    return Refused<ArtSize>("the header says " + std::to_string(width) + " x " +
+                            std::to_string(height) + " but the file holds " +
+                            WithThousands(bytes.size()) + " bytes, not " + WithThousands(expected));
   }
-  return {GraphicFromLines(bytes.substr(kArtHeaderBytes, raster_bytes), line_bytes, width, height),
+  return {ArtSize{width, height, ArtLayout::kStandard}, {}};
+}
+
+Read<ArtSize> ReadHighResolutionSize(std::string_view bytes) {
+  if (bytes.size() < kHighResolutionArtHeaderBytes) {
+    return Refused<ArtSize>("the high-resolution header is cut short: the file ends at byte " +
+                            WithThousands(bytes.size()));
+  }
+  const unsigned bits = Word(bytes, 10);
+  if (bits != 1) {
+    return Refused<ArtSize>("the high-resolution header says " + std::to_string(bits) +
+                            " bits a pixel; only 1 is known");
+  }
+  return {ArtSize{static_cast<int>(Word(bytes, 6)), static_cast<int>(Word(bytes, 8)),
+                  ArtLayout::kHighResolution},
           {}};
 }
 
-// The lines of a high-resolution picture decoded from PackBits with each line `line_bytes`
-// long, or the problem that stops the decoding.
-struct Decoded {
-  std::string lines;
-  std::string problem;
-};
-Decoded DecodeLines(std::string_view runs, std::size_t line_bytes, int height) {
-  Decoded decoded;
-  std::size_t at = 0;
-  auto ends_in = [&decoded, runs](int line) {
-    decoded.problem = "line " + WithThousands(static_cast<std::uint64_t>(line)) +
-                      " does not decode: the file ends at byte " +
-                      WithThousands(kHighResolutionArtHeaderBytes + runs.size());
-    return decoded;
+Graphic ReadStandard(std::string_view bytes, const ArtSize& size) {
+  Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
+  const std::size_t line_bytes = ArtLineBytes(size.width_pixels);
+  const std::uint8_t last_mask = LastMask(graphic);
+  for (int y = 0; y < size.height; ++y) {
+    AppendRow(bytes.substr(kArtHeaderBytes + static_cast<std::size_t>(y) * line_bytes), last_mask,
+              graphic);
+  }
+  return graphic;
+}
+
+// The graphic of a high-resolution picture of `size` whose PackBits runs are decoded a line at a
+// time, each line `line_bytes` long, or the problem that stops the decoding. Only one line is
+// held beside the graphic.
+Read<Graphic> DecodeLines(std::string_view runs, std::size_t line_bytes, const ArtSize& size) {
+  auto ends_in = [runs](int line) {
+    return Refused<Graphic>("line " + WithThousands(static_cast<std::uint64_t>(line)) +
+                            " does not decode: the file ends at byte " +
+                            WithThousands(kHighResolutionArtHeaderBytes + runs.size()));
   };
-  for (int line = 1; line <= height; ++line) {
+  Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
+  const std::uint8_t last_mask = LastMask(graphic);
+  // A run may go past the line's end by up to 127 bytes; that is a fault, found below.
+  std::string line(line_bytes + 128, '\0');
+  std::size_t at = 0;
+  for (int number = 1; number <= graphic.height_rows; ++number) {
     std::size_t produced = 0;
     while (produced < line_bytes) {
-      if (at >= runs.size()) return ends_in(line);
+      if (at >= runs.size()) return ends_in(number);
       const auto count = static_cast<std::uint8_t>(runs[at++]);
       if (count == 128) continue;
       if (count < 128) {
         const std::size_t literal = std::size_t{count} + 1;
-        if (at + literal > runs.size()) return ends_in(line);
-        decoded.lines.append(runs.substr(at, literal));
+        if (at + literal > runs.size()) return ends_in(number);
+        runs.copy(line.data() + produced, literal, at);
         at += literal;
         produced += literal;
       } else {
-        if (at >= runs.size()) return ends_in(line);
+        if (at >= runs.size()) return ends_in(number);
         const std::size_t repeat = 257 - std::size_t{count};
-        decoded.lines.append(repeat, runs[at++]);
+        std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(produced), repeat, runs[at++]);
         produced += repeat;
       }
     }
     if (produced != line_bytes) {
-      decoded.problem = "line " + WithThousands(static_cast<std::uint64_t>(line)) +
-                        " does not decode: its runs give " + WithThousands(produced) +
-                        " bytes where " + WithThousands(line_bytes) + " are needed";
-      return decoded;
+      return Refused<Graphic>("line " + WithThousands(static_cast<std::uint64_t>(number)) +
+                              " does not decode: its runs give " + WithThousands(produced) +
+                              " bytes where " + WithThousands(line_bytes) +
+                              (line_bytes == 1 ? " is needed" : " are needed"));
     }
+    AppendRow(line, last_mask, graphic);
   }
   if (at != runs.size()) {
     const std::size_t left_over = runs.size() - at;
-    decoded.problem = "the file holds " + WithThousands(left_over) +
-                      (left_over == 1 ? " byte" : " bytes") +
-                      " after the last line, which ends at byte " +
-                      WithThousands(kHighResolutionArtHeaderBytes + at);
+    return Refused<Graphic>("the file holds " + Counted(left_over, "byte", "bytes") +
+                            " after the last line, which ends at byte " +
+                            WithThousands(kHighResolutionArtHeaderBytes + at));
   }
-  return decoded;
+  return {std::move(graphic), {}};
 }
 
-Read<Graphic> ReadHighResolution(std::string_view bytes) {
-  if (bytes.size() < kHighResolutionArtHeaderBytes) {
-    return Refused("the high-resolution header is cut short: the file ends at byte " +
-                   WithThousands(bytes.size()));
-  }
-  const int width = static_cast<int>(Word(bytes, 6));
-  const int height = static_cast<int>(Word(bytes, 8));
-  const unsigned bits = Word(bytes, 10);
-  if (bits != 1) {
-    return Refused("the high-resolution header says " + std::to_string(bits) +
-                   " bits a pixel; only 1 is known");
-  }
+Read<Graphic> ReadHighResolution(std::string_view bytes, const ArtSize& size) {
   const std::string_view runs = bytes.substr(kHighResolutionArtHeaderBytes);
   // Lines are the bytes of their pixels; a line padded to an even length, as the standard
-  // layout pads it, is decoded when the plain length does not fit the file exactly.
-  const std::size_t plain = PixelBytes(width);
-  Decoded decoded = DecodeLines(runs, plain, height);
-  std::size_t line_bytes = plain;
-  if (!decoded.problem.empty() && ArtLineBytes(width) != plain) {
-    Decoded padded = DecodeLines(runs, ArtLineBytes(width), height);
-    if (padded.problem.empty()) {
-      decoded = std::move(padded);
-      line_bytes = ArtLineBytes(width);
-    }
+  // layout pads it, is decoded when the plain length does not fit the file exactly. A graphic
+  // that failed holds nothing by then, so one graphic at most is held at a time.
+  const std::size_t plain = PixelBytes(size.width_pixels);
+  Read<Graphic> decoded = DecodeLines(runs, plain, size);
+  if (!decoded.image && ArtLineBytes(size.width_pixels) != plain) {
+    Read<Graphic> padded = DecodeLines(runs, ArtLineBytes(size.width_pixels), size);
+    if (padded.image) return padded;
   }
-  if (!decoded.problem.empty()) return Refused(std::move(decoded.problem));
-  return {GraphicFromLines(decoded.lines, line_bytes, width, height), {}};
+  return decoded;
 }
 
 }  // namespace
@@ -184,12 +201,25 @@ std::string ArtLine(std::string_view row, int width_pixels) {
   return line;
 }
 
-Read<Graphic> ReadArtPicture(std::string_view bytes) {
+Read<ArtSize> ReadArtSize(std::string_view bytes) {
   if (bytes.size() < kArtHeaderBytes) {
-    return Refused("the header is cut short: the file ends at byte " + WithThousands(bytes.size()));
+    return Refused<ArtSize>("the header is cut short: the file ends at byte " +
+                            WithThousands(bytes.size()));
   }
-  if (Word(bytes, 0) == kHighResolutionArtMark) return ReadHighResolution(bytes);
-  return ReadStandard(bytes);
+  if (Word(bytes, 0) == kHighResolutionArtMark) return ReadHighResolutionSize(bytes);
+  return ReadStandardSize(bytes);
+}
+
+Read<Graphic> ReadArtPicture(std::string_view bytes) {
+  Read<ArtSize> size = ReadArtSize(bytes);
+  if (!size.image) return Refused<Graphic>(std::move(size.problem));
+  std::string too_large = PixelBudgetProblem(static_cast<std::uint64_t>(size.image->width_pixels),
+                                             static_cast<std::uint64_t>(size.image->height));
+  if (!too_large.empty()) return Refused<Graphic>(std::move(too_large));
+  if (size.image->layout == ArtLayout::kHighResolution) {
+    return ReadHighResolution(bytes, *size.image);
+  }
+  return {ReadStandard(bytes, *size.image), {}};
 }
 
 std::string WriteArtPicture(const Graphic& graphic, int line_repeat) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "formats/art_format.h"
@@ -161,6 +162,62 @@ TEST(ArtPicture, ReportsAHighResolutionPictureThatDoesNotDecode) {
                       "line 1 does not decode: its runs give 3 bytes where 2 are needed"},
                      {kHighResolutionHeader + Bytes({0x01, 0x79, 0x0F, 0x01, 0x00, 0x0F, 0x00}),
                       "the file holds 1 byte after the last line, which ends at byte 18"},
+                 });
+}
+
+// A high-resolution header of `width` x `height`, then `runs`.
+std::string HighResolution(int width, int height, const std::string& runs) {
+  return Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, static_cast<std::uint8_t>(width & 0xFF),
+                static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height & 0xFF),
+                static_cast<std::uint8_t>(height >> 8), 1, 0}) +
+         runs;
+}
+
+// A picture larger than the pixel budget is refused by its header, whatever its runs hold; one
+// at the budget is decoded. One count ends up singular.
+TEST(ArtPicture, RefusesAPictureBeyondThePixelBudgetByItsHeader) {
+  std::string line_runs;  // 4,096 pixels of ink: four runs of 128 bytes 0x00
+  for (int run = 0; run < 4; ++run) line_runs += Bytes({0x81, 0x00});
+  std::string runs;
+  for (int line = 0; line < 4096; ++line) runs += line_runs;
+  const Read<Graphic> at_budget = ReadArtPicture(HighResolution(4096, 4096, runs));
+  ASSERT_TRUE(at_budget.image) << at_budget.problem;
+  EXPECT_EQ(at_budget.image->rows, std::string(512 * 4096, '\xFF'));
+
+  ExpectRefusals(ReadArtPicture,
+                 {
+                     {HighResolution(65535, 65535, runs),
+                      "the picture is 65,535 x 65,535 pixels, more than MELDIX reads (16,777,216)"},
+                     {HighResolution(16384, 16384, Bytes({0x81, 0x00})),
+                      "the picture is 16,384 x 16,384 pixels, more than MELDIX reads (16,777,216)"},
+                     {HighResolution(4097, 4096, runs),
+                      "the picture is 4,097 x 4,096 pixels, more than MELDIX reads (16,777,216)"},
+                     {HighResolution(8, 2, Bytes({0x01, 0x00, 0x00})),
+                      "line 1 does not decode: its runs give 2 bytes where 1 is needed"},
+                 });
+}
+
+// The header alone gives the size and layout; the lines are not looked at.
+TEST(ArtPicture, TellsTheSizeFromTheHeaderAlone) {
+  const Read<ArtSize> standard = ReadArtSize(kSmallHeader + kSmallLines);
+  ASSERT_TRUE(standard.image) << standard.problem;
+  EXPECT_EQ(standard.image->width_pixels, 12);
+  EXPECT_EQ(standard.image->height, 2);
+  EXPECT_EQ(standard.image->layout, ArtLayout::kStandard);
+  // Runs that would not decode, and a size beyond what is decoded: still a size.
+  const Read<ArtSize> high = ReadArtSize(HighResolution(65535, 40000, Bytes({0x05})));
+  ASSERT_TRUE(high.image) << high.problem;
+  EXPECT_EQ(high.image->width_pixels, 65535);
+  EXPECT_EQ(high.image->height, 40000);
+  EXPECT_EQ(high.image->layout, ArtLayout::kHighResolution);
+  // The header's own faults, in ReadArtPicture's words.
+  ExpectRefusals(ReadArtSize,
+                 {
+                     {Bytes({0, 0, 12, 0, 0}), "the header is cut short: the file ends at byte 5"},
+                     {kSmallHeader + kSmallLines.substr(1),
+                      "the header says 12 x 2 but the file holds 11 bytes, not 12"},
+                     {Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 12, 0, 2, 0, 4, 0}),
+                      "the high-resolution header says 4 bits a pixel; only 1 is known"},
                  });
 }
 

@@ -16,7 +16,7 @@ namespace meldix::formats {
 namespace {
 
 // Far beyond any clip-art, and small enough that a forged header cannot take the memory.
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMostPixels = kMostPicturePixels;
 constexpr int kMostSide = 65535;
 
 bool IsSpace(char byte) { return std::isspace(static_cast<unsigned char>(byte)) != 0; }
@@ -76,8 +76,9 @@ Read<Graphic> RawRaster(std::string_view bytes, const Scanner& scanner, Graphic 
   const std::size_t start = scanner.at() + 1;
   if (scanner.at() >= bytes.size() || !IsSpace(bytes[scanner.at()]) ||
       bytes.size() - start < raster_bytes) {
-    return Refused("the raster is cut short: " + WithThousands(raster_bytes) +
-                   " bytes are needed but the file ends at byte " + WithThousands(bytes.size()));
+    return Refused(
+        "the raster is cut short: " + Counted(raster_bytes, "byte is needed", "bytes are needed") +
+        " but the file ends at byte " + WithThousands(bytes.size()));
   }
   graphic.rows.assign(bytes.substr(start, raster_bytes));
   const std::size_t spare_bits =

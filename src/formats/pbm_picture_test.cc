@@ -61,6 +61,7 @@ TEST(Pbm, ReportsWhatIsNotAPbmOrIsCutShort) {
           {"P4\n11 3\n" + Bytes({0x80, 0x20, 0x40}),
            "the raster is cut short: 6 bytes are needed but the file ends at byte 11"},
           {"P4\n11 3", "the raster is cut short: 6 bytes are needed but the file ends at byte 7"},
+          {"P4\n1 1", "the raster is cut short: 1 byte is needed but the file ends at byte 6"},
           {"P1\n2 2\n1 0 1", "pixel 4 is missing: the file ends at byte 12"},
           {"P1\n2 2\n1 0 2 1", "pixel 3 is not 0 or 1: at byte 11"},
           {"P4\n99999 99999\n",

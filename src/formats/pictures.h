@@ -21,14 +21,32 @@ struct Read {
   std::string problem;
 };
 
+// What a First Publisher picture's header declares, read without decoding a pixel: its size
+// and its layout.
+enum class ArtLayout { kStandard, kHighResolution };
+struct ArtSize {
+  int width_pixels = 0;
+  int height = 0;
+  ArtLayout layout = ArtLayout::kStandard;
+};
+// The size of the picture in `bytes`, or the problem of its header, in the words ReadArtPicture
+// uses: a header cut short, edges that make no picture, a bit depth other than 1, or (standard
+// layout) a file length that does not match the size. The lines of a high-resolution picture are
+// not decoded, so ReadArtPicture may still refuse one whose size is given here; it also refuses
+// a size beyond kMostPicturePixels (problem.h), which is given here as declared (PixelBudgetProblem
+// words it). Reads the first 12 bytes and the length of `bytes` only.
+Read<ArtSize> ReadArtSize(std::string_view bytes);
+
 // First Publisher, every layout found in collections (art_format.h has the byte tables): the
 // standard one (left, right, top, bottom as 16-bit little-endian words; lines padded to an even
 // length; 1 = white), the same with one extra line at the end (dropped), and the
 // high-resolution one (0xFFFF, 300, 300, width, height, 1, then a PackBits run a line, each
 // line the bytes of its pixels, or those padded to an even length when only that decodes to
 // the file's end exactly). A picture is refused, never guessed at: a header whose size the
-// file does not match, a line that does not decode, bytes after the last line. The graphic's
-// name is empty; its rows hold the bytes of the pixels (the bits beyond the width clear).
+// file does not match, a line that does not decode, bytes after the last line, and a size
+// beyond kMostPicturePixels (before anything is decoded; the lines are decoded one at a time
+// into the graphic, nothing of the picture's size held beside it). The graphic's name is empty;
+// its rows hold the bytes of the pixels (the bits beyond the width clear).
 Read<Graphic> ReadArtPicture(std::string_view bytes);
 // A picture as the menu program writes it: the 8-byte header and each row `line_repeat` times
 // (the menu program writes 2), inverted and padded with byte 255 to an even length. The width

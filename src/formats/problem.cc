@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace meldix::formats {
 
@@ -14,6 +15,16 @@ std::string WithThousands(std::uint64_t value) {
     text.push_back(digits[i]);
   }
   return text;
+}
+
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return WithThousands(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string PixelBudgetProblem(std::uint64_t width, std::uint64_t height) {
+  if (width * height <= kMostPicturePixels) return {};
+  return "the picture is " + WithThousands(width) + " x " + WithThousands(height) +
+         " pixels, more than MELDIX reads (" + WithThousands(kMostPicturePixels) + ")";
 }
 
 }  // namespace meldix::formats

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/graphic.h"
+#include "formats/problem.h"
 
 namespace meldix::formats {
 
@@ -83,7 +84,7 @@ class BoxScaler {
 // enough that a forged header cannot take the memory. One scaled while it is read takes only
 // the box's memory, but its time grows with its pixels: this many take a few seconds, and a
 // forged header cannot make a run hang for hours. A row of the widest takes a few megabytes.
-inline constexpr std::uint64_t kMostPixelsWhole = std::uint64_t{1} << 24;
+inline constexpr std::uint64_t kMostPixelsWhole = kMostPicturePixels;
 inline constexpr std::uint64_t kMostPixelsScaled = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t kMostWidth = std::uint64_t{1} << 20;
 

@@ -21,11 +21,12 @@
 
 #include "formats/graphic.h"
 #include "formats/pictures.h"
+#include "formats/problem.h"
 
 namespace meldix::formats {
 namespace {
 
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMostPixels = kMostPicturePixels;
 constexpr int kMostSide = 65535;
 
 // The byte with its bits in the other order: XBM's leftmost pixel is the low bit.

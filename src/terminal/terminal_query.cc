@@ -52,14 +52,16 @@ volatile sig_atomic_t g_modes_fd = -1;
 constexpr auto& kEndingSignals = base::kEndingSignals;
 struct sigaction g_previous[std::size(kEndingSignals)];
 
+// Ends the program as every ending signal does: targets removed, 128 + the signal's number.
 void RestoreAndEnd(int signal_number) {
+  base::MarkProgramEnding();
+  base::RemovePendingTargetsOnSignal();
   const int fd = g_modes_fd;
   if (fd >= 0) {
     ::tcflush(fd, TCIFLUSH);
     ::tcsetattr(fd, TCSANOW, &g_saved_modes);
   }
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  ::_exit(128 + signal_number);
 }
 
 }  // namespace

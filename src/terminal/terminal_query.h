@@ -2,7 +2,8 @@
 // What a program that draws pictures asks of the terminal it runs in: whether it draws sixel
 // images (its primary device attributes), its foreground colour, its size in cells and pixels.
 // The question is asked in raw mode with a short timeout, the terminal's modes are handed back
-// on every way out (Ctrl-C and the ending signals included) and no answer is left in the input.
+// on every way out (Ctrl-C and the ending signals included: such a signal removes the targets
+// being written and ends the program with 128 + its number) and no answer is left in the input.
 // Depends on base/ (the signals that end the program), POSIX and the standard library.
 
 #include <array>

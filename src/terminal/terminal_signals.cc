@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/ending_signals.h"
+#include "terminal/stream_write.h"
 
 namespace meldix::terminal {
 namespace {
@@ -48,29 +49,12 @@ bool InForeground(int fd) {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
-// Writes what the terminal takes at once and gives up on the rest.
-void WriteWithoutBlocking(int fd, const char* bytes, std::size_t length) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool set_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (set_non_blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  if (set_non_blocking) ::fcntl(fd, F_SETFL, flags);
-}
-
 void HandBack() {
   const int output_fd = g_published.output_fd.load(std::memory_order_acquire);
   if (output_fd >= 0 && InForeground(output_fd)) {
     const HandBackBytes& hand_back = g_published.hand_back[static_cast<std::size_t>(
         g_published.current_hand_back.load(std::memory_order_acquire))];
-    WriteWithoutBlocking(output_fd, hand_back.bytes.data(), hand_back.length);
+    WriteWithin(output_fd, std::string_view(hand_back.bytes.data(), hand_back.length), 0);
   }
   const int input_fd = g_published.input_fd.load(std::memory_order_acquire);
   if (input_fd >= 0 && InForeground(input_fd)) {

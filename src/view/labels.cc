@@ -26,7 +26,7 @@ std::u32string PrintableCodePoints(std::string_view utf8) {
       value = 0xFFFD;  // not well-formed: one byte at a time
       length = 1;
     }
-    if (value < 0x20 || (value >= 0x7F && value < 0xA0)) value = 0xFFFD;
+    if (base::IsShownAsReplacement(value)) value = 0xFFFD;
     code_points.push_back(value);
     i += length;
   }

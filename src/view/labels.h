@@ -14,8 +14,9 @@ namespace meldix::view {
 // name is taken as given: the caller cleans it as its library kind is cleaned for listing.
 std::string GraphicLabel(int number, std::string_view name);
 
-// The code points of `utf8`, each malformed byte and each control character (C0, DEL, C1) made
-// U+FFFD, so that no text from a file or a file name can act on a terminal.
+// The code points of `utf8`, each malformed byte and each control character (C0, DEL, C1, and
+// the bidirectional controls) made U+FFFD, so that no text from a file or a file name can act on a
+// terminal.
 std::u32string PrintableCodePoints(std::string_view utf8);
 // `code_points` as UTF-8.
 std::string Utf8(std::u32string_view code_points);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/parallel.h"
 #include "cli_fixture.h"
 #include "support/text_lines.h"
 
@@ -370,6 +371,42 @@ TEST_F(ConvertTest, ALargeLibraryIsTheSameOnOneThreadAndOnMany) {
   EXPECT_TRUE(SameBytes(temp.Read("BACK.NAM"), cleaned));
 }
 
+// At the system's limit of processes no thread, or only some, can be made: the work is done on
+// those that could (here the caller's alone), the same bytes written, and -v says so.
+TEST_F(ConvertTest, ThreadsThatCannotBeMadeLeaveTheWorkToThoseThatCould) {
+  for (int i = 0; i < 4; ++i) WritePrintShop("GRLIB" + std::to_string(i), kNames, i * 50);
+  const CliRun one = Run(
+      {"convert", "GRLIB0", "GRLIB1", "GRLIB2", "GRLIB3", "--to", "pbm", "-o", "one", "-j", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const int threads_made : {0, 1}) {
+    SCOPED_TRACE(threads_made);
+    const std::string folder = "made" + std::to_string(threads_made);
+    cli::FailThreadsAfterForTesting(threads_made);
+    const CliRun quiet = Run({"convert", "GRLIB0", "GRLIB1", "GRLIB2", "GRLIB3", "--to", "pbm",
+                              "-o", folder + "q", "-j", "8"});
+    const CliRun told = Run({"convert", "GRLIB0", "GRLIB1", "GRLIB2", "GRLIB3", "--to", "pbm", "-o",
+                             folder, "-j", "8", "-v"});
+    cli::FailThreadsAfterForTesting(-1);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, one.err);
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.err.find("threads asked for could be made (Resource temporarily unavailable); "
+                            "the work goes on on those\n"),
+              std::string::npos)
+        << told.err;
+    for (int i = 0; i < 4; ++i) {
+      const std::string library = "GRLIB" + std::to_string(i);
+      const std::vector<std::string> names = FilesIn("one/" + library);
+      ASSERT_EQ(names.size(), kNames.size());
+      ASSERT_EQ(FilesIn(folder + "/" + library), names);
+      for (const std::string& name : names) {
+        EXPECT_EQ(temp.Read(folder + "/" + library + "/" + name),
+                  temp.Read("one/" + library + "/" + name));
+      }
+    }
+  }
+}
+
 TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {
   WritePrintShop("GRPETS", kNames);
   const std::vector<std::vector<std::string>> cases = {
@@ -390,6 +427,37 @@ TEST_F(ConvertTest, UsageErrorsAreOneLineWithAHintAndStatus2) {
     EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+// The line quotes what was typed with its control bytes shown as glyphs (no escape sequence
+// reaches the terminal), and a number of jobs out of range is told with its range in words.
+TEST_F(ConvertTest, UsageErrorsShowTheArgumentSafelyAndRangesInWords) {
+  WritePrintShop("GRPETS", kNames);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"convert", "GRPETS", "--to", "png", "--fit", "\x1b[2J\a"},
+       "meldix convert: --fit: \xe2\x86\x90[2J\xe2\x80\xa2 not in {scale,crop} (see 'meldix "
+       "convert --help')\n"},
+      {{"list", "-j", "0"},
+       "meldix list: --jobs: a whole number from 1 to 1,024 is needed, not 0 (see 'meldix list "
+       "--help')\n"},
+      {{"convert", "GRPETS", "--to", "png", "--jobs", "1025"},
+       "meldix convert: --jobs: a whole number from 1 to 1,024 is needed, not 1025 (see 'meldix "
+       "convert --help')\n"},
+      {{"convert", "GRPETS", "--to", "png", "-j", "-3"},
+       "meldix convert: --jobs: a whole number from 1 to 1,024 is needed, not -3 (see 'meldix "
+       "convert --help')\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.error);
+  }
+  EXPECT_EQ(Run({"list", "-j", "1024"}).status, 0);
 }
 
 TEST_F(ConvertTest, ArgumentsThatNameNothingOrBothKindsAreProblems) {

@@ -120,6 +120,32 @@ TEST_F(ProgramTest, AFailedWriteLeavesNothingOfItsTarget) {
   EXPECT_EQ(FilesIn("png").size(), 20u);
 }
 
+// Data that does not reach standard output fails the run with one line, as the standard tools
+// do; a reader that goes away ends it quietly.
+TEST_F(ProgramTest, AFailedWriteOfStandardOutputFailsTheRun) {
+  WritePrintShop("GRPETS", {"CAT", "DOG"});
+  const std::vector<std::vector<std::string>> cases = {
+      {"list"},   {"list", "--json"}, {"show", "GRPETS", "--mode", "ascii"},
+      {"--help"}, {"--version"},      {"list", "--help"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full",
+                                     MELDIX_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProgramProcess process(argv, temp.str());
+    EXPECT_EQ(process.Wait(), 1);
+    EXPECT_EQ(process.output(), "meldix: write error: No space left on device\n");
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i) many.push_back("P" + std::to_string(i));
+  WritePrintShop("GRMANY", many);
+  ProgramProcess piped({"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -c 1 >/dev/null",
+                        MELDIX_BINARY, "show", "GRMANY", "--mode", "ascii"},
+                       temp.str());
+  EXPECT_EQ(piped.Wait(), 128 + SIGPIPE);
+  EXPECT_EQ(piped.output(), "");
+}
+
 TEST_F(ProgramTest, WithoutArgumentsItIsTheMenuProgram) {
   ProgramProcess process(MELDIX_BINARY, temp.str());
   process.Send("6");

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/library_bytes.h"
 #include "support/program_process.h"
@@ -62,6 +63,15 @@ void FillTerminalOf(pid_t pid) {
   ::close(fd);
 }
 
+// Whether `program` has ended within `timeout`; reads nothing of its output meanwhile.
+bool EndsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (program.Running() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !program.Running();
+}
+
 TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
   constexpr int kGraphics = 20000;
   const std::set<std::string> sources = {"grbig.nam", "grbig.dat"};
@@ -88,13 +98,81 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
         << "the conversion did not wait for its terminal";
 
     program.Signal(signal_number);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (program.Running() && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(program.Running()) << "the signal did not end the program";
+    EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
+        << "the signal did not end the program";
     EXPECT_EQ(program.Wait(), 128 + signal_number);
     EXPECT_EQ(OtherFiles(temp.path(), sources), std::set<std::string>{});
+  }
+}
+
+// Every name under `directory`, subfolders included, that is a temporary of a target.
+std::vector<std::string> Temporaries(const fs::path& directory) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with(".meldix-")) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+// The command line at a terminal that takes no more output, standard output and error alike:
+// an ending signal ends `show` (text and sixel) and `convert -v` within moments, with 128 + its
+// number and no temporary left.
+TEST(StalledTerminal, AnEndingSignalEndsACommandPromptly) {
+  // Enough graphics that the output is far more than a terminal holds: megabytes of drawing,
+  // or a line a picture written.
+  struct Case {
+    std::vector<std::string> command;
+    int graphics;
+  };
+  const Case cases[] = {
+      {{"show", "grbig", "--mode", "braille"}, 2000},
+      {{"show", "grbig", "--mode", "sixel"}, 2000},
+      {{"convert", "grbig", "--to", "png", "-o", "out", "-v"}, 20000},
+  };
+  for (const auto& [command, graphics] : cases) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(command.front() + " " + command.back() + ", signal " +
+                   std::to_string(signal_number));
+      TempDirectory temp;
+      temp.Write("grbig.nam", GraphicNames(graphics));
+      temp.Write("grbig.dat", Bitmaps(graphics));
+      std::vector<std::string> argv = {MELDIX_BINARY};
+      argv.insert(argv.end(), command.begin(), command.end());
+      // Nothing reads its terminal: the program soon waits for it, at the latest once the
+      // terminal is filled while it is held still.
+      ProgramProcess program(argv, temp.str(), {.terminal = true});
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      program.Signal(SIGSTOP);
+      FillTerminalOf(program.pid());
+      program.Signal(SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(program.Running()) << "the command ended before its terminal stalled";
+
+      program.Signal(signal_number);
+      EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
+          << "the signal did not end the command";
+      EXPECT_EQ(program.Wait(), 128 + signal_number);
+      EXPECT_EQ(Temporaries(temp.path()), std::vector<std::string>{});
+    }
+  }
+}
+
+// `show` asking the terminal what it draws (a terminal that does not answer): an ending signal
+// then ends it with 128 + its number, the terminal's modes handed back.
+TEST(StalledTerminal, AnEndingSignalDuringTheTerminalQueryEndsShow) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDirectory temp;
+    temp.Write("grbig.nam", GraphicNames(20));
+    temp.Write("grbig.dat", Bitmaps(20));
+    ProgramProcess program({MELDIX_BINARY, "show", "grbig"}, temp.str(), {.terminal = true});
+    ASSERT_TRUE(program.WaitForOutput("\x1b[c")) << program.output();
+    program.Signal(signal_number);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 128 + signal_number);
+    EXPECT_EQ(program.CurrentModes().c_lflag, program.modes_at_start().c_lflag);
+    EXPECT_EQ(program.CurrentModes().c_iflag, program.modes_at_start().c_iflag);
   }
 }
 

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Peak memory of the command line on First Publisher pictures that declare a huge size.
+
+Builds the release preset (build/release), writes crafted high-resolution and standard ART
+files into a fresh folder, and runs `meldix list FILE`, `meldix convert FILE --to ps --fit scale`
+and `meldix show FILE --mode ascii` (standard output to /dev/null) on each under
+`/usr/bin/time -v`, printing the maximum resident set size of every run against the limit of
+256 MB. The pictures:
+
+  * 65,535 x 65,535, 8.4 MB of PackBits runs (the largest a header can declare);
+  * 16,384 x 16,384, a 512 KB file;
+  * 4,096 x 4,096 high-resolution, 32 KB: the most pixels the readers decode, so decoded;
+  * 4,096 x 4,096 standard layout, 2 MB: decoded likewise.
+
+A benchmark, not a test: the tests check the refusals and the limit itself.
+Usage: bench/peak_memory.py [--build-dir DIR] [--keep]
+Exit status 1 when a run goes over the limit.
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LIMIT_KIB = 256 * 1024
+
+
+def build(build_dir):
+    for step in (["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
+                  "-DMELDIX_BUILD_TESTS=OFF"],
+                 ["cmake", "--build", build_dir, "--target", "meldix", "-j", "8"]):
+        done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            sys.exit(done.stdout)
+    return os.path.join(build_dir, "meldix")
+
+
+def high_resolution(width, height):
+    """A high-resolution picture of ink: each line as runs of up to 128 repeated bytes 0."""
+    line = b""
+    left = (width + 7) // 8
+    while left > 0:
+        count = min(128, left)
+        line += bytes([257 - count, 0]) if count >= 2 else bytes([0, 0])
+        left -= count
+    return struct.pack("<6H", 0xFFFF, 300, 300, width, height, 1) + line * height
+
+
+def standard(width, height):
+    line_bytes = ((width + 7) // 8 + 1) // 2 * 2
+    return struct.pack("<4H", 0, width, 0, height) + b"\x55" * (line_bytes * height)
+
+
+PICTURES = [
+    ("HUGE.ART", "65,535 x 65,535, 8.4 MB of runs", lambda: high_resolution(65535, 65535)),
+    ("LARGE.ART", "16,384 x 16,384, 512 KB", lambda: high_resolution(16384, 16384)),
+    ("EDGE.ART", "4,096 x 4,096 high-resolution", lambda: high_resolution(4096, 4096)),
+    ("FLAT.ART", "4,096 x 4,096 standard", lambda: standard(4096, 4096)),
+]
+
+COMMANDS = [
+    ("list", lambda name: ["list", name]),
+    ("convert --fit scale", lambda name: ["convert", name, "--to", "ps", "--fit", "scale",
+                                          "-o", "out-" + name[:-4], "-q", "--force"]),
+    ("show --mode ascii", lambda name: ["show", name, "--mode", "ascii"]),
+]
+
+
+def peak_kib(binary, arguments, folder):
+    """The maximum resident set of one run in KiB, its exit status and its wall time."""
+    with open(os.devnull, "wb") as null:
+        run = subprocess.run(["/usr/bin/time", "-v", binary] + arguments, cwd=folder,
+                             stdout=null, stderr=subprocess.PIPE, text=True)
+    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr).group(1))
+    wall = re.search(r"Elapsed \(wall clock\) time.*: (\S+)", run.stderr).group(1)
+    status = re.search(r"Exit status: (\d+)", run.stderr)
+    return peak, int(status.group(1)) if status else run.returncode, wall
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--keep", action="store_true", help="keep the folder of pictures")
+    options = parser.parse_args()
+    binary = build(options.build_dir)
+    folder = tempfile.mkdtemp(prefix="meldix-peak-memory-")
+    missed = False
+    try:
+        for name, _, make in PICTURES:
+            with open(os.path.join(folder, name), "wb") as picture:
+                picture.write(make())
+        print(f"{'picture':34} {'command':22} {'peak RSS':>12} {'wall':>8} {'status':>6}")
+        for name, title, _ in PICTURES:
+            for command, arguments in COMMANDS:
+                peak, status, wall = peak_kib(binary, arguments(name), folder)
+                verdict = "PASS" if peak < LIMIT_KIB else "FAIL"
+                missed |= peak >= LIMIT_KIB
+                print(f"{title:34} {command:22} {peak / 1024:9.1f} MB {wall:>8} {status:>6}"
+                      f"  {verdict}")
+        print(f"limit: {LIMIT_KIB // 1024} MB a run")
+    finally:
+        if options.keep:
+            print("pictures kept in", folder)
+        else:
+            shutil.rmtree(folder)
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
