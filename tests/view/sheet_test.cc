@@ -120,11 +120,11 @@ TEST_F(Sheet, SvgRasterisedHoldsEveryGraphicAtItsPlaceAndNamesAsText) {
   bool ok = false;
   Capture("rsvg-convert '" + Path("test.svg") + "' -o '" + Path("rendered.png") + "'", &ok);
   ASSERT_TRUE(ok);
-  // Scale 1: margins and gaps of 8, cells 88 wide ("2 BIRTHDAYCAKE" is 112: the cells are 112)
-  // and 104 + 2 + 16 high.
+  // Scale 1: margins and gaps of 8, each cell as wide as its graphic or label ("1 C" is 24: the
+  // first cell is 88 wide; "2 BIRTHDAYCAKE" is 112) and rows 104 + 2 + 16 high.
   const Bitmap sheet = ReadWithGraphicsMagick(Path("rendered.png"));
   ExpectGraphicAt(sheet, data_, 0, 8, 48, 1, 2);
-  ExpectGraphicAt(sheet, data_, 1, 8 + 112 + 8, 48, 1, 2);
+  ExpectGraphicAt(sheet, data_, 1, 8 + 88 + 8, 48, 1, 2);
   ExpectGraphicAt(sheet, data_, 2, 8, 48 + 122 + 8, 1, 2);
 
   const std::string texts = Capture(
