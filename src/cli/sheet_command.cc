@@ -162,10 +162,12 @@ int SheetCommand::Run(const Environment& environment) {
   const std::string path = JoinPath(environment.working_folder, target_);
   files::StagedGroup group;
   std::vector<std::string> page_targets;
+  std::vector<std::string> page_paths;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const std::string page_target = pages.size() == 1 ? target_ : PagePath(target_, p + 1);
-    page_targets.push_back(page_target);
     const std::string page_path = pages.size() == 1 ? path : PagePath(path, p + 1);
+    page_targets.push_back(page_target);
+    page_paths.push_back(page_path);
     std::string bytes;
     std::string refused;
     if (kind == SheetKind::kPdf) {
@@ -207,8 +209,8 @@ int SheetCommand::Run(const Environment& environment) {
   const int error =
       group.Place(force_ ? files::Placement::kReplace : files::Placement::kNew, &failed_path);
   std::string failed_target = target_;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (group.final_path(i) == failed_path) failed_target = page_targets[i];
+  for (std::size_t i = 0; i < page_paths.size(); ++i) {
+    if (page_paths[i] == failed_path) failed_target = page_targets[i];
   }
   if (error == EEXIST) {
     reporter.Problem(ShownPath(failed_target) +
