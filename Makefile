@@ -12,10 +12,12 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
 # The command line reads and writes PNG (libpng with zlib, linked in), parses its arguments with
-# CLI11 and draws contact-sheet names with GNU Unifont, read at build time.
-RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont
+# CLI11, draws contact-sheet names with GNU Unifont, read at build time, traces graphics with
+# potrace and writes PDF with cairo (both shared), its text in DejaVu Sans.
+RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont libpotrace-dev \
+  libcairo2-dev pkgconf fonts-dejavu-core
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
-  tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace
+  tmux graphicsmagick librsvg2-bin poppler-utils libbenchmark-dev clang clang-format clang-tidy python3 strace
 
 # The tests that drive the built program in a pseudo-terminal or tmux carry this ctest label.
 TERMINAL_TESTS_LABEL := terminal
