@@ -5,8 +5,8 @@
 // when complete, never over a file without --force; all pages or none).
 
 #include <CLI/CLI.hpp>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -94,8 +94,9 @@ class SheetCommand : public Command {
     app.add_option("--paper", paper_, "PDF: the paper, a4 or letter (default: a4)")
         ->type_name("SIZE")
         ->transform(CLI::IsMember({"a4", "letter"}, CLI::ignore_case));
-    app.add_option("--graphic-width", graphic_width_,
-                   "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")
+    app.add_option(
+           "--graphic-width", graphic_width_,
+           "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")
         ->type_name("LENGTH");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
@@ -139,7 +140,7 @@ int SheetCommand::Run(const Environment& environment) {
     }
   }
   Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
-  const std::vector<view::SheetSection> sections =
+  std::vector<view::SheetSection> sections =
       LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
   if (sections.empty()) {
     reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
@@ -152,12 +153,12 @@ int SheetCommand::Run(const Environment& environment) {
 
   // The pages: a PDF is one file of pages of paper; PNG and SVG sheets a file a page.
   std::vector<std::vector<view::SheetSection>> pages;
-  if (kind == SheetKind::kPdf) {
-    pages.push_back(sections);
+  const std::size_t per_page = per_page_ != 0 ? per_page_ : kDefaultGraphicsAPage;
+  if (kind != SheetKind::kPdf && graphics > per_page) {
+    pages = view::SplitIntoPages(sections, per_page);
+    sections.clear();
   } else {
-    const std::size_t per_page = per_page_ != 0 ? per_page_ : kDefaultGraphicsAPage;
-    pages = graphics > per_page ? view::SplitIntoPages(sections, per_page)
-                                : std::vector<std::vector<view::SheetSection>>{sections};
+    pages.push_back(std::move(sections));
   }
   const std::string path = JoinPath(environment.working_folder, target_);
   files::StagedGroup group;
@@ -168,14 +169,19 @@ int SheetCommand::Run(const Environment& environment) {
     const std::string page_path = pages.size() == 1 ? path : PagePath(path, p + 1);
     page_targets.push_back(page_target);
     page_paths.push_back(page_path);
-    std::string bytes;
+    int fd = -1;
+    int error = group.Add(page_path, &fd);
+    auto write = [&](std::string_view piece) {
+      if (error == 0) error = files::StagedGroup::WriteAll(fd, piece);
+    };
     std::string refused;
     if (kind == SheetKind::kPdf) {
-      view::WrittenFile written = view::WriteCataloguePdf(pages[p], catalogue);
-      bytes = std::move(written.bytes);
+      const view::WrittenFile written = view::WriteCataloguePdf(pages[p], catalogue);
       refused = written.problem;
+      write(written.bytes);
     } else if (kind == SheetKind::kSvg) {
-      bytes = view::WriteSheetSvg(pages[p], options_);
+      // Written as it is drawn: an SVG page is never held whole.
+      view::WriteSheetSvg(pages[p], options_, write);
     } else {
       const view::SheetLayout layout = view::LayOutSheet(pages[p], options_);
       const std::string size = formats::WithThousands(static_cast<std::uint64_t>(layout.width)) +
@@ -187,18 +193,16 @@ int SheetCommand::Run(const Environment& environment) {
                          "fewer sources, or an SVG sheet)");
         return static_cast<int>(reporter.status());
       }
-      bytes = view::WriteSheetPng(pages[p], options_);
+      const std::string bytes = view::WriteSheetPng(pages[p], options_);
       // libpng takes at most 1,000,000 rows and columns.
       if (bytes.empty()) refused = "libpng refuses a picture of " + size + " pixels";
+      write(bytes);
     }
     if (!refused.empty()) {
       reporter.Problem(ShownPath(page_target) + ": not written: " + refused +
                        (pages.size() > 1 ? "; no page written" : ""));
       return static_cast<int>(reporter.status());
     }
-    int fd = -1;
-    int error = group.Add(page_path, &fd);
-    if (error == 0) error = files::StagedGroup::WriteAll(fd, bytes);
     if (error == 0) error = group.Close(fd);
     if (error != 0) {
       reporter.Problem(ShownPath(page_target) + ": cannot be written: " + ErrorText(error));
@@ -226,11 +230,10 @@ int SheetCommand::Run(const Environment& environment) {
     reporter.Note((kind == SheetKind::kPdf ? "catalogue of " : "sheet of ") +
                   formats::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
                   " written to " +
-                  (pages.size() == 1
-                       ? ShownPath(target_)
-                       : ShownPath(PagePath(target_, 1)) + " ... " +
-                             ShownPath(PagePath(target_, pages.size())) + " (" +
-                             std::to_string(pages.size()) + " pages)"));
+                  (pages.size() == 1 ? ShownPath(target_)
+                                     : ShownPath(PagePath(target_, 1)) + " ... " +
+                                           ShownPath(PagePath(target_, pages.size())) + " (" +
+                                           std::to_string(pages.size()) + " pages)"));
   }
   return static_cast<int>(reporter.status());
 }

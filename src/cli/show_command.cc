@@ -189,8 +189,8 @@ int ShowCommand::Run(const Environment& environment) {
         section.items, options,
         [&](std::size_t index) {
           const formats::Graphic& graphic = section.items[index].graphic;
-          reporter.Warning(section.library_name + ": graphic " + section.items[index].label +
-                           " (" + std::to_string(graphic.VisibleWidth()) +
+          reporter.Warning(section.library_name + ": graphic " + section.items[index].label + " (" +
+                           std::to_string(graphic.VisibleWidth()) +
                            " pixels wide) is scaled down to fit " +
                            std::to_string(options.columns) + " columns");
         },

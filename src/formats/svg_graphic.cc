@@ -121,8 +121,7 @@ std::string WriteSvgGraphic(const Graphic& graphic, const VectorOptions& options
          "\" fill=\"#ffffff\"/>\n";
   std::string path;
   if (options.trace) {
-    AppendOutlinePath(path, TraceGraphic(graphic, options.row_repeat, options.trace_options), 0,
-                      0);
+    AppendOutlinePath(path, TraceGraphic(graphic, options.row_repeat, options.trace_options), 0, 0);
   } else {
     AppendRectanglesPath(path, InkRectangles(graphic, options.row_repeat), 0, 0, 1, 1);
   }

@@ -19,8 +19,8 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlForbids) {
       {"tab\tline\n", "tab\tline\n"},
       {std::string("nul\0esc\x1b", 8), "nul\uFFFDesc\uFFFD"},
       {"\xEF\xBF\xBE\xEF\xBF\xBF", "\uFFFD\uFFFD"},  // U+FFFE, U+FFFF
-      {"\xC3(", "\uFFFD("},                           // malformed UTF-8
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},         // a surrogate, bytewise
+      {"\xC3(", "\uFFFD("},                          // malformed UTF-8
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},        // a surrogate, bytewise
       {"♥ \xF0\x9F\x8E\x82", "♥ \xF0\x9F\x8E\x82"},
   };
   for (const Case& c : cases) {
@@ -41,8 +41,8 @@ TEST(InkRectangles, MergesRunsThatRepeatInTheRowsBelow) {
   const std::vector<InkRectangle> rectangles = InkRectangles(graphic, 1);
   std::string text;
   for (const InkRectangle& r : rectangles) {
-    text += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
-            "x" + std::to_string(r.height) + ";";
+    text += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+            std::to_string(r.height) + ";";
   }
   EXPECT_EQ(text, "0,0 2x2;4,0 2x2;0,2 6x1;0,3 1x1;5,3 1x1;");
   // Rows doubled: the same rectangles, twice as high.

@@ -45,8 +45,8 @@ struct OutlineCurve {
 // 2 pixels and round every corner they can); clip-art of 88 x 52 pixels keeps its single-pixel
 // dots and most of its corners.
 struct TraceOptions {
-  int turdsize = 0;        // specks of up to this many pixels are dropped
-  double alphamax = 0.8;   // 0: only corners, 1.334: no corners; potrace's default is 1
+  int turdsize = 0;       // specks of up to this many pixels are dropped
+  double alphamax = 0.8;  // 0: only corners, 1.334: no corners; potrace's default is 1
 };
 
 // The ink of `graphic` (VisibleWidth x height_rows, each row `row_repeat` times) traced.

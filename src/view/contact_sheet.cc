@@ -24,7 +24,8 @@ int TextWidth(std::u32string_view text, int font_scale) {
 }
 
 std::string Title(const SheetSection& section) {
-  const std::size_t count = section.library_count != 0 ? section.library_count : section.items.size();
+  const std::size_t count =
+      section.library_count != 0 ? section.library_count : section.items.size();
   return Printable(section.library_name) + " (" + std::to_string(count) +
          (count == 1 ? " graphic)" : " graphics)") + (section.continued ? " (continued)" : "");
 }
@@ -66,8 +67,8 @@ Size SheetSize(const formats::Graphic& graphic, int row_repeat) {
   const int height = graphic.height_rows * row_repeat;
   const int limit = SheetWidthLimit(graphic, row_repeat);
   if (width <= limit) return {width, height};
-  return {limit, static_cast<int>(std::max(
-                     1LL, (static_cast<long long>(height) * limit + width / 2) / width))};
+  return {limit, static_cast<int>(
+                     std::max(1LL, (static_cast<long long>(height) * limit + width / 2) / width))};
 }
 formats::Graphic SheetPixels(const formats::Graphic& graphic, int row_repeat) {
   return FitToWidth(PreparePixels(graphic, row_repeat, false),
@@ -172,7 +173,8 @@ std::vector<std::vector<SheetSection>> SplitIntoPages(const std::vector<SheetSec
       const std::size_t count = std::min(per_page - on_page, section.items.size() - first);
       SheetSection part;
       part.library_name = section.library_name;
-      part.library_count = section.library_count != 0 ? section.library_count : section.items.size();
+      part.library_count =
+          section.library_count != 0 ? section.library_count : section.items.size();
       part.continued = section.continued || first > 0;
       part.items.assign(section.items.begin() + static_cast<std::ptrdiff_t>(first),
                         section.items.begin() + static_cast<std::ptrdiff_t>(first + count));
@@ -257,6 +259,15 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
 }
 
 std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options) {
+  std::string svg;
+  WriteSheetSvg(sections, options, [&svg](std::string_view text) { svg += text; });
+  return svg;
+}
+
+void WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options,
+                   const std::function<void(std::string_view)>& write) {
+  // Handed on in pieces of about this size: a graphic's path at a time, never the whole sheet.
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
   const SheetLayout layout = LayOutSheet(sections, options);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
@@ -283,10 +294,14 @@ std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const Sheet
       AppendPath(out, SheetPixels(item.graphic, options.row_repeat), place.x, place.y,
                  options.scale);
       AppendText(out, Printable(item.label), place.label_x, place.label_y, layout.label_scale);
+      if (out.size() >= kPieceBytes) {
+        write(out);
+        out.clear();
+      }
     }
   }
   out += "</g>\n</svg>\n";
-  return out;
+  write(out);
 }
 
 }  // namespace meldix::view

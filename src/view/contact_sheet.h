@@ -7,7 +7,9 @@
 // layer.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "view/gallery.h"
@@ -73,5 +75,8 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
 // The sheet as SVG: a white page, each graphic one black path of whole-pixel rectangles, the
 // titles and labels as text elements.
 std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options);
+// The same SVG handed to `write` in pieces as it is made, so that the whole is never held.
+void WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options,
+                   const std::function<void(std::string_view)>& write);
 
 }  // namespace meldix::view

@@ -201,8 +201,7 @@ class CatalogueLayout {
   }
 
   // The graphics of one row, their y from the row's top; `*height` the row's height.
-  std::vector<PlacedGraphic> RowOf(const SheetSection& section, std::size_t first,
-                                   double* height) {
+  std::vector<PlacedGraphic> RowOf(const SheetSection& section, std::size_t first, double* height) {
     const double cell = options_.graphic_width_points;
     const double pixel = cell / kStandardWidthPixels;
     std::vector<PlacedGraphic> row;
@@ -219,14 +218,16 @@ class CatalogueLayout {
       placed.item = &item;
       placed.pixel_width = pixel * fit;
       placed.pixel_height = pixel * options_.row_repeat * fit;
-      const double left = kMarginPoints + static_cast<double>(i - first) * (cell + kColumnGapPoints);
+      const double left =
+          kMarginPoints + static_cast<double>(i - first) * (cell + kColumnGapPoints);
       placed.x = left + (cell - width * fit) / 2;
       placed.label = Printable(item.label);
       cairo_set_font_size(context_, kLabelPoints);
       cairo_text_extents_t extents;
       cairo_text_extents(context_, placed.label.c_str(), &extents);
       if (extents.x_advance > cell) {
-        placed.label_points = std::max(kSmallestLabelPoints, kLabelPoints * cell / extents.x_advance);
+        placed.label_points =
+            std::max(kSmallestLabelPoints, kLabelPoints * cell / extents.x_advance);
         extents.x_advance *= placed.label_points / kLabelPoints;
       }
       placed.label_x = left + std::max(0.0, (cell - extents.x_advance) / 2);
@@ -289,8 +290,7 @@ WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
       cairo_move_to(context, kMarginPoints, heading.y);
       cairo_show_text(context, heading.text.c_str());
     }
-    cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     for (const PlacedGraphic& placed : page.graphics) {
       FillGraphic(context, placed.item->graphic, false, no_trace, options.row_repeat, placed.x,
                   placed.y, placed.pixel_width, placed.pixel_height);

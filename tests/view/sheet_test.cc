@@ -227,8 +227,8 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
       const std::string label = std::to_string(i + 1) + " " + names.substr(16 * i, 16);
       EXPECT_NE(text.find(label), std::string::npos) << label;
     }
-    for (const char* heading : {"GRTEST (3 graphics)", "GRMANY (120 graphics)",
-                                "GRMANY (120 graphics) (continued)"}) {
+    for (const char* heading :
+         {"GRTEST (3 graphics)", "GRMANY (120 graphics)", "GRMANY (120 graphics) (continued)"}) {
       EXPECT_NE(text.find(heading), std::string::npos) << heading;
     }
     EXPECT_NE(text.find("page " + std::to_string(pages) + " of " + std::to_string(pages)),
@@ -263,7 +263,8 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
 // More graphics than a page takes: files NAME-1, NAME-2, ..., the library's title on each, every
 // graphic at its place; a page of those names in the way writes none.
 TEST_F(Sheet, LargeSheetsComeInPages) {
-  Outcome outcome = Meldix({"sheet", "grtest", "-o", "test.png", "--per-page", "2", "--columns", "2"});
+  Outcome outcome =
+      Meldix({"sheet", "grtest", "-o", "test.png", "--per-page", "2", "--columns", "2"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("test-1.png ... test-2.png (2 pages)"), std::string::npos)
       << outcome.output;
