@@ -224,7 +224,7 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
     }
     const std::string names = GraphicNames(120);
     for (int i = 0; i < 120; ++i) {
-      const std::string label = std::to_string(i + 1) + " " + names.substr(16 * i, 16);
+      const std::string label = std::to_string(i + 1) + " " + names.substr(16 * static_cast<std::size_t>(i), 16);
       EXPECT_NE(text.find(label), std::string::npos) << label;
     }
     for (const char* heading :
