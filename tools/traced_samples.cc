@@ -9,22 +9,12 @@
 #include "formats/graphic.h"
 #include "formats/svg_graphic.h"
 #include "formats/vector_art.h"
-#include "sample_pictures.h"
+#include "sample_graphics.h"
 
 namespace {
 
 constexpr int kScale = 4;
 constexpr int kGap = 24;
-
-meldix::formats::Graphic GraphicOf(const meldix::tools::Picture& picture) {
-  meldix::formats::Graphic graphic;
-  graphic.name = picture.name;
-  graphic.width_pixels = picture.bitmap.width_pixels();
-  graphic.height_rows = picture.bitmap.height_rows();
-  graphic.row_bytes = static_cast<std::size_t>(picture.bitmap.width_bytes());
-  graphic.rows = picture.bitmap.Bytes();
-  return graphic;
-}
 
 }  // namespace
 
@@ -32,7 +22,7 @@ int main(int argc, char** argv) {
   std::vector<meldix::formats::Graphic> chosen;
   for (int a = 1; a < argc; ++a) {
     for (const meldix::tools::Picture& picture : meldix::tools::StandardPictures()) {
-      if (picture.name == argv[a]) chosen.push_back(GraphicOf(picture));
+      if (picture.name == argv[a]) chosen.push_back(meldix::tools::GraphicOf(picture));
     }
   }
   if (chosen.empty()) {

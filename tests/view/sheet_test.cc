@@ -1,6 +1,7 @@
 // `meldix sheet` read back by independent tools: GraphicsMagick for the PNG, an XML parser and
-// librsvg's rasteriser for the SVG. Every graphic's pixels are found at their place on the sheet,
-// exactly, and every name is the graphic's name as the menu program lists it.
+// librsvg's rasteriser for the SVG, poppler for the PDF catalogue. Every graphic's pixels are
+// found at their place on the sheet, exactly, and every name is the graphic's name as the menu
+// program lists it.
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/program_process.h"
 #include "support/temp_directory.h"
 #include "view_libraries.h"
 
 namespace meldix::testing {
 namespace {
-
-// The output of a shell command, and whether it succeeded.
-std::string Capture(const std::string& command, bool* ok = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  if (ok != nullptr) *ok = status == 0;
-  return output;
-}
 
 // A picture as GraphicsMagick reads it, as a raw PBM (1 = black).
 struct Bitmap {
@@ -224,7 +213,8 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
     }
     const std::string names = GraphicNames(120);
     for (int i = 0; i < 120; ++i) {
-      const std::string label = std::to_string(i + 1) + " " + names.substr(16 * static_cast<std::size_t>(i), 16);
+      const std::string label =
+          std::to_string(i + 1) + " " + names.substr(16 * static_cast<std::size_t>(i), 16);
       EXPECT_NE(text.find(label), std::string::npos) << label;
     }
     for (const char* heading :

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "formats/svg_graphic.h"
-#include "sample_pictures.h"
+#include "sample_graphics.h"
+#include "support/command_output.h"
 #include "support/graphics_magick.h"
 #include "support/temp_directory.h"
 #include "view/pdf_pages.h"
@@ -17,39 +18,17 @@
 namespace meldix::testing {
 namespace {
 
-std::string Capture(const std::string& command, bool* ok = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  if (ok != nullptr) *ok = status == 0;
-  return output;
-}
-
 // A raster at `path` as black and white, grey at half or darker black.
 Pbm Thresholded(const std::string& path) {
   return ParsePbm(Capture("gm convert '" + path + "' -threshold 50% PBM:- 2>/dev/null"));
 }
 
-formats::Graphic GraphicOf(const tools::Picture& picture) {
-  formats::Graphic graphic;
-  graphic.name = picture.name;
-  graphic.width_pixels = picture.bitmap.width_pixels();
-  graphic.height_rows = picture.bitmap.height_rows();
-  graphic.row_bytes = static_cast<std::size_t>(picture.bitmap.width_bytes());
-  graphic.rows = picture.bitmap.Bytes();
-  return graphic;
-}
-
 std::vector<formats::Graphic> SampleGraphics() {
   std::vector<formats::Graphic> graphics;
   for (const tools::Picture& picture : tools::StandardPictures()) {
-    graphics.push_back(GraphicOf(picture));
+    graphics.push_back(tools::GraphicOf(picture));
   }
-  graphics.push_back(GraphicOf(tools::BannerPicture()));
+  graphics.push_back(tools::GraphicOf(tools::BannerPicture()));
   return graphics;
 }
 
