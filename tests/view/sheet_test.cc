@@ -245,6 +245,11 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
     EXPECT_GT(ink, 6000);
     EXPECT_EQ(ink_in_margin, 0);
   }
+  // Libraries that fit share a page.
+  WritePatternLibrary(directory_);
+  ASSERT_EQ(Meldix({"sheet", "grtest", "pattern", "-o", "small.pdf", "--aspect"}).status, 0);
+  EXPECT_NE(Capture("pdfinfo '" + Path("small.pdf") + "'").find("Pages:           1\n"),
+            std::string::npos);
   EXPECT_EQ(Meldix({"sheet", "grtest", "-o", "x.pdf", "--paper", "a3"}).status, 2);
   EXPECT_EQ(Meldix({"sheet", "grtest", "-o", "x.pdf", "--graphic-width", "2mm"}).status, 2);
   EXPECT_EQ(Meldix({"sheet", "grtest", "-o", "x.pdf", "--graphic-width", "wide"}).status, 2);
