@@ -1,12 +1,10 @@
 #include "view/pdf_pages.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "formats/vector_art.h"
+#include "view/cairo_library.h"
 #include "view/labels.h"
 
 namespace meldix::view {
@@ -23,11 +21,17 @@ constexpr double kStandardWidthPixels = 88;  // Print Shop's width: the graphic 
 constexpr double kTallestCells = 1.5;
 const char* const kFontFamily = "DejaVu Sans";
 
+// The loaded library. REQUIRES: LoadCairo succeeded (the writers check it first).
+const CairoLibrary& Cairo() {
+  std::string problem;
+  return *LoadCairo(&problem);
+}
+
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_surface_t* surface) const { Cairo().cairo_surface_destroy(surface); }
 };
 struct ContextDeleter {
-  void operator()(cairo_t* context) const { cairo_destroy(context); }
+  void operator()(cairo_t* context) const { Cairo().cairo_destroy(context); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
@@ -41,22 +45,22 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 class PdfDocument {
  public:
   PdfDocument(double width_points, double height_points, const std::string& title)
-      : surface_(cairo_pdf_surface_create_for_stream(AppendToString, &bytes_, width_points,
-                                                     height_points)),
-        context_(cairo_create(surface_.get())) {
-    cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_TITLE,
-                                   Printable(title).c_str());
-    cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "MELDIX");
+      : surface_(Cairo().cairo_pdf_surface_create_for_stream(AppendToString, &bytes_, width_points,
+                                                             height_points)),
+        context_(Cairo().cairo_create(surface_.get())) {
+    Cairo().cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_TITLE,
+                                           Printable(title).c_str());
+    Cairo().cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "MELDIX");
   }
   cairo_t* context() const { return context_.get(); }
 
   WrittenFile Finish() {
     context_.reset();
-    cairo_surface_finish(surface_.get());
+    Cairo().cairo_surface_finish(surface_.get());
     WrittenFile written;
-    const cairo_status_t status = cairo_surface_status(surface_.get());
+    const cairo_status_t status = Cairo().cairo_surface_status(surface_.get());
     if (status != CAIRO_STATUS_SUCCESS) {
-      written.problem = std::string("cairo: ") + cairo_status_to_string(status);
+      written.problem = std::string("cairo: ") + Cairo().cairo_status_to_string(status);
     } else {
       written.bytes = std::move(bytes_);
     }
@@ -74,33 +78,34 @@ class PdfDocument {
 void FillGraphic(cairo_t* context, const formats::Graphic& graphic, bool trace,
                  const formats::TraceOptions& trace_options, int row_repeat, double x, double y,
                  double pixel_width, double pixel_height) {
-  cairo_save(context);
-  cairo_translate(context, x, y);
-  cairo_scale(context, pixel_width, pixel_height / row_repeat);
-  cairo_new_path(context);
+  Cairo().cairo_save(context);
+  Cairo().cairo_translate(context, x, y);
+  Cairo().cairo_scale(context, pixel_width, pixel_height / row_repeat);
+  Cairo().cairo_new_path(context);
   if (trace) {
-    cairo_set_fill_rule(context, CAIRO_FILL_RULE_EVEN_ODD);
+    Cairo().cairo_set_fill_rule(context, CAIRO_FILL_RULE_EVEN_ODD);
     for (const formats::OutlineCurve& curve :
          formats::TraceGraphic(graphic, row_repeat, trace_options)) {
-      cairo_move_to(context, curve.start.x, curve.start.y);
+      Cairo().cairo_move_to(context, curve.start.x, curve.start.y);
       for (const formats::OutlineSegment& segment : curve.segments) {
         if (segment.corner) {
-          cairo_line_to(context, segment.control2.x, segment.control2.y);
-          cairo_line_to(context, segment.end.x, segment.end.y);
+          Cairo().cairo_line_to(context, segment.control2.x, segment.control2.y);
+          Cairo().cairo_line_to(context, segment.end.x, segment.end.y);
         } else {
-          cairo_curve_to(context, segment.control1.x, segment.control1.y, segment.control2.x,
-                         segment.control2.y, segment.end.x, segment.end.y);
+          Cairo().cairo_curve_to(context, segment.control1.x, segment.control1.y,
+                                 segment.control2.x, segment.control2.y, segment.end.x,
+                                 segment.end.y);
         }
       }
-      cairo_close_path(context);
+      Cairo().cairo_close_path(context);
     }
   } else {
     for (const formats::InkRectangle& rectangle : formats::InkRectangles(graphic, row_repeat)) {
-      cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
+      Cairo().cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
     }
   }
-  cairo_restore(context);  // the path stays, in page coordinates
-  cairo_fill(context);
+  Cairo().cairo_restore(context);  // the path stays, in page coordinates
+  Cairo().cairo_fill(context);
 }
 
 double PaperWidth(Paper paper) { return paper == Paper::kA4 ? 210 * kPointsAMillimetre : 612; }
@@ -142,11 +147,11 @@ class CatalogueLayout {
         bottom_(PaperHeight(options.paper) - kMarginPoints - 2 * kFooterPoints) {
     columns_ = std::max(1, static_cast<int>((width_ - 2 * kMarginPoints + kColumnGapPoints) /
                                             (options.graphic_width_points + kColumnGapPoints)));
-    cairo_select_font_face(context_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().cairo_select_font_face(context_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                                   CAIRO_FONT_WEIGHT_NORMAL);
     cairo_font_extents_t extents;
-    cairo_set_font_size(context_, kLabelPoints);
-    cairo_font_extents(context_, &extents);
+    Cairo().cairo_set_font_size(context_, kLabelPoints);
+    Cairo().cairo_font_extents(context_, &extents);
     label_height_ = extents.height;
     label_ascent_ = extents.ascent;
   }
@@ -222,9 +227,9 @@ class CatalogueLayout {
           kMarginPoints + static_cast<double>(i - first) * (cell + kColumnGapPoints);
       placed.x = left + (cell - width * fit) / 2;
       placed.label = Printable(item.label);
-      cairo_set_font_size(context_, kLabelPoints);
+      Cairo().cairo_set_font_size(context_, kLabelPoints);
       cairo_text_extents_t extents;
-      cairo_text_extents(context_, placed.label.c_str(), &extents);
+      Cairo().cairo_text_extents(context_, placed.label.c_str(), &extents);
       if (extents.x_advance > cell) {
         placed.label_points =
             std::max(kSmallestLabelPoints, kLabelPoints * cell / extents.x_advance);
@@ -258,19 +263,23 @@ double LargestGraphicWidthPoints(Paper paper) { return PaperWidth(paper) - 2 * k
 
 WrittenFile WriteGraphicPdf(const formats::Graphic& graphic,
                             const formats::VectorOptions& options) {
+  WrittenFile failed;
+  if (LoadCairo(&failed.problem) == nullptr) return failed;
   const double width = std::max(1, graphic.VisibleWidth()) * kPointsAPixel;
   const double height = std::max(1, graphic.height_rows * options.row_repeat) * kPointsAPixel;
   PdfDocument document(width, height, options.title);
   cairo_t* context = document.context();
-  cairo_set_source_rgb(context, 0, 0, 0);
+  Cairo().cairo_set_source_rgb(context, 0, 0, 0);
   FillGraphic(context, graphic, options.trace, options.trace_options, options.row_repeat, 0, 0,
               kPointsAPixel, kPointsAPixel * options.row_repeat);
-  cairo_show_page(context);
+  Cairo().cairo_show_page(context);
   return document.Finish();
 }
 
 WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
                               const CatalogueOptions& options) {
+  WrittenFile failed;
+  if (LoadCairo(&failed.problem) == nullptr) return failed;
   std::string title;
   for (const SheetSection& section : sections) {
     title += (title.empty() ? "" : "; ") + Heading(section, false);
@@ -283,29 +292,31 @@ WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
   const formats::TraceOptions no_trace;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const Page& page = pages[p];
-    cairo_set_source_rgb(context, 0, 0, 0);
-    cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(context, kHeadingPoints);
+    Cairo().cairo_set_source_rgb(context, 0, 0, 0);
+    Cairo().cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                                   CAIRO_FONT_WEIGHT_BOLD);
+    Cairo().cairo_set_font_size(context, kHeadingPoints);
     for (const PlacedHeading& heading : page.headings) {
-      cairo_move_to(context, kMarginPoints, heading.y);
-      cairo_show_text(context, heading.text.c_str());
+      Cairo().cairo_move_to(context, kMarginPoints, heading.y);
+      Cairo().cairo_show_text(context, heading.text.c_str());
     }
-    cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                                   CAIRO_FONT_WEIGHT_NORMAL);
     for (const PlacedGraphic& placed : page.graphics) {
       FillGraphic(context, placed.item->graphic, false, no_trace, options.row_repeat, placed.x,
                   placed.y, placed.pixel_width, placed.pixel_height);
-      cairo_set_font_size(context, placed.label_points);
-      cairo_move_to(context, placed.label_x, placed.label_y);
-      cairo_show_text(context, placed.label.c_str());
+      Cairo().cairo_set_font_size(context, placed.label_points);
+      Cairo().cairo_move_to(context, placed.label_x, placed.label_y);
+      Cairo().cairo_show_text(context, placed.label.c_str());
     }
     const std::string footer =
         "page " + std::to_string(p + 1) + " of " + std::to_string(pages.size());
-    cairo_set_font_size(context, kFooterPoints);
+    Cairo().cairo_set_font_size(context, kFooterPoints);
     cairo_text_extents_t extents;
-    cairo_text_extents(context, footer.c_str(), &extents);
-    cairo_move_to(context, (width - extents.x_advance) / 2, height - kMarginPoints);
-    cairo_show_text(context, footer.c_str());
-    cairo_show_page(context);
+    Cairo().cairo_text_extents(context, footer.c_str(), &extents);
+    Cairo().cairo_move_to(context, (width - extents.x_advance) / 2, height - kMarginPoints);
+    Cairo().cairo_show_text(context, footer.c_str());
+    Cairo().cairo_show_page(context);
   }
   return document.Finish();
 }
