@@ -13,7 +13,8 @@ ROOT := $(CURDIR)
 
 # The command line reads and writes PNG (libpng with zlib, linked in), parses its arguments with
 # CLI11, draws contact-sheet names with GNU Unifont, read at build time, traces graphics with
-# potrace and writes PDF with cairo (both shared), its text in DejaVu Sans.
+# potrace (shared) and writes PDF with cairo (its headers; the library is loaded at run time),
+# its text in DejaVu Sans.
 RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libcli11-dev unifont libpotrace-dev \
   libcairo2-dev pkgconf fonts-dejavu-core
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
