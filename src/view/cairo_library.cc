@@ -33,12 +33,12 @@ Loaded Load() {
 }  // namespace
 
 const CairoLibrary* LoadCairo(std::string* problem) {
-  static const Loaded loaded = Load();  // once, for every thread
-  if (!loaded.problem.empty()) {
-    *problem = loaded.problem;
+  static const Loaded kLoaded = Load();  // once, for every thread
+  if (!kLoaded.problem.empty()) {
+    *problem = kLoaded.problem;
     return nullptr;
   }
-  return &loaded.library;
+  return &kLoaded.library;
 }
 
 }  // namespace meldix::view

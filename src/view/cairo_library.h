@@ -44,7 +44,8 @@ namespace meldix::view {
 // clang-format on
 
 struct CairoLibrary {
-#define MELDIX_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
+#define MELDIX_CAIRO_POINTER(name) \
+  decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
   MELDIX_CAIRO_FUNCTIONS(MELDIX_CAIRO_POINTER)
 #undef MELDIX_CAIRO_POINTER
 };
