@@ -15,14 +15,16 @@ ROOT := $(CURDIR)
 
 # The command line reads PNG (libpng with zlib) and writes it around libdeflate, reads JPEG
 # (libjpeg-turbo) and GIF (giflib), all linked in, parses its arguments with CLI11, draws
-# contact-sheet names with GNU Unifont, read at build time, and has a manual page made by help2man
-# at build time.
+# contact-sheet names with GNU Unifont, read at build time, traces graphics with potrace (shared),
+# writes PDF with cairo (its headers; the library is loaded at run time), its text in DejaVu
+# Sans, and has a manual page made by help2man at build time.
 RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
-  libcli11-dev unifont help2man
-# The tests also build C64 disk images with cc1541, a writer independent of the image readers.
+  libcli11-dev unifont help2man libpotrace-dev libcairo2-dev pkgconf fonts-dejavu-core
+# The tests also build C64 disk images with cc1541, a writer independent of the image readers,
+# and read PDF back with poppler-utils.
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
-  tmux graphicsmagick librsvg2-bin libbenchmark-dev clang clang-format clang-tidy python3 strace \
-  cc1541
+  tmux graphicsmagick librsvg2-bin poppler-utils libbenchmark-dev clang clang-format clang-tidy \
+  python3 strace cc1541
 
 # The tests that drive the built program in a pseudo-terminal or tmux carry this ctest label.
 TERMINAL_TESTS_LABEL := terminal

@@ -10,7 +10,8 @@ into a file), side by side in one run with the tools it is measured against:
   * peak memory converting 20,000 graphics: at most 1.5 x that of converting 10;
   * bytes sent to a terminal (a pseudo-terminal of 80 x 25) during a 150-graphic conversion:
     at most 2 per byte of the transcript of a redirected run with the same keys;
-  * contact sheets of 2,000 graphics (`meldix sheet`, PNG and SVG) on one core: at most 3 s.
+  * contact sheets of 2,000 graphics (`meldix sheet`, PNG and SVG, one page) on one core: at
+    most 3 s; their PDF catalogue on pages of A4: at most 2 s, every name found by pdftotext.
 
 The command line, as whole processes, each a ratio of runs interleaved:
 
@@ -187,22 +188,35 @@ def write_first_graphics(library, directory, count):
 
 def sheet_figures(report, runs, binary, library, work):
     """Contact sheets of the first 2,000 graphics of the 20,000-graphic library, on one core
-    (taskset), PNG and SVG: the median wall time against a limit of 3 seconds."""
+    (taskset): PNG and SVG as one page, the median wall time against a limit of 3 seconds, and
+    the PDF catalogue against 2 seconds, with every graphic's name found by pdftotext."""
     sheets = os.path.join(work, "sheets")
     write_first_graphics(library, sheets, 2000)
-    for extension in ("png", "svg"):
+    for extension, limit in (("png", 3.0), ("svg", 3.0), ("pdf", 2.0)):
         times = []
+        target = os.path.join(sheets, "sheet." + extension)
         for _ in range(runs):
-            target = os.path.join(sheets, "sheet." + extension)
             if os.path.exists(target):
                 os.remove(target)
             times.append(timed(["taskset", "-c", "0", binary, "sheet", "-q", "gr2000", "-o",
-                                "sheet." + extension], sheets))
+                                "sheet." + extension, "--per-page", "2000"], sheets))
         seconds = statistics.median(times)
-        size = os.path.getsize(os.path.join(sheets, "sheet." + extension))
+        size = os.path.getsize(target)
+        found = ""
+        if extension == "pdf":
+            text = subprocess.run(["pdftotext", "-raw", target, "-"], check=True,
+                                  capture_output=True, text=True).stdout
+            with open(os.path.join(sheets, "GR2000.NAM"), "rb") as f:
+                names = f.read()
+            missing = sum(1 for i in range(2000)
+                          if names[16 * i:16 * i + 16].decode("ascii").strip() not in text)
+            found = ", %d of 2,000 names found" % (2000 - missing)
+            if missing:
+                seconds = float("inf")
         report.figure("sheet of 2,000 graphics, %s, one core" % extension.upper(),
-                      "meldix %.3f s (%.1f MB), limit 3 s" % (seconds, size / 1e6),
-                      seconds / 3.0, 1.0)
+                      "meldix %.3f s (%.1f MB%s), limit %g s" % (seconds, size / 1e6, found,
+                                                                 limit),
+                      seconds / limit, 1.0)
 
 
 def median_seconds(runs, command, cwd, before=None):

@@ -177,15 +177,16 @@ void ShowCommand::Draw(const std::vector<view::SheetSection>& sections,
       out << section.library_name << " (" << formats::WithThousands(section.items.size())
           << (section.items.size() == 1 ? " graphic)\n" : " graphics)\n");
     }
-    const view::Gallery gallery = view::DrawGallery(section.items, options);
-    for (std::size_t index : gallery.scaled) {
-      const formats::Graphic& graphic = section.items[index].graphic;
-      reporter.Warning(section.library_name + ": graphic " + section.items[index].label + " (" +
-                       std::to_string(graphic.VisibleWidth()) +
-                       " pixels wide) is scaled down to fit " + std::to_string(options.columns) +
-                       " columns");
-    }
-    out << gallery.text;
+    view::StreamGallery(
+        section.items, options,
+        [&](std::size_t index) {
+          const formats::Graphic& graphic = section.items[index].graphic;
+          reporter.Warning(section.library_name + ": graphic " + section.items[index].label + " (" +
+                           std::to_string(graphic.VisibleWidth()) +
+                           " pixels wide) is scaled down to fit " +
+                           std::to_string(options.columns) + " columns");
+        },
+        [&](std::string_view text) { out << text; });
     out.flush();
   }
 }

@@ -80,7 +80,9 @@ Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_heig
 // byte; empty writes no chunk) under the keyword "Title": in a tEXt chunk, as Latin-1, when
 // every character is Latin-1, else in an iTXt chunk as UTF-8 (uncompressed, no language). The
 // same graphic gives the same bytes on every thread. Empty when the picture would have no
-// pixels (a width or height of 0), which PNG cannot hold, or more bytes than one chunk holds.
+// pixels (a width or height of 0), which PNG cannot hold, more than 1,000,000 pixels on a side
+// (which libpng's readers, and so most programs, refuse to open), or more bytes than one chunk
+// holds.
 // REQUIRES: row_repeat >= 1.
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title);
 

@@ -34,6 +34,9 @@ constexpr std::string_view kTitleKeyword = "Title";
 constexpr int kLibdeflateLevel = 1;
 // Filtered rows up to this size are compressed whole by libdeflate; beyond it (pictures of tens
 // of millions of pixels) zlib takes them a row at a time, so that the rows are never held twice.
+// libpng's readers, and so most programs that open PNGs, take no picture of more rows or columns
+// than this: a larger one would be written but could not be opened.
+constexpr int kMostPngSide = 1000000;
 constexpr std::size_t kMostWholeBytes = std::size_t{16} << 20;
 constexpr int kZlibLevel = 6;
 constexpr std::size_t kZlibOutputStep = 64 * 1024;
@@ -160,7 +163,7 @@ void AppendZlibStreamed(std::string& out, const std::string& lines, std::size_t 
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title) {
   const int width = graphic.VisibleWidth();
   const int height = graphic.height_rows * row_repeat;
-  if (width <= 0 || height <= 0) return {};
+  if (width <= 0 || height <= 0 || width > kMostPngSide || height > kMostPngSide) return {};
   // 1-bit grey is 0 for black: the ink bits inverted, the bits beyond the width white.
   const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
   const std::size_t spare_bits = 8 * line_bytes - static_cast<std::size_t>(width);

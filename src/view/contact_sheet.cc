@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "formats/pictures.h"
+#include "formats/svg_graphic.h"
+#include "formats/vector_art.h"
 #include "view/canvas.h"
 #include "view/cell_pictures.h"
 #include "view/labels.h"
@@ -22,9 +24,10 @@ int TextWidth(std::u32string_view text, int font_scale) {
 }
 
 std::string Title(const SheetSection& section) {
-  const std::size_t count = section.items.size();
+  const std::size_t count =
+      section.library_count != 0 ? section.library_count : section.items.size();
   return Printable(section.library_name) + " (" + std::to_string(count) +
-         (count == 1 ? " graphic)" : " graphics)");
+         (count == 1 ? " graphic)" : " graphics)") + (section.continued ? " (continued)" : "");
 }
 
 struct Geometry {
@@ -42,43 +45,84 @@ struct Geometry {
         title_height(2 * label_scale * kUnifontHeightPixels) {}
 };
 
-struct Cell {
+struct Size {
   int width = 0;
   int height = 0;
-  int graphic_height = 0;
 };
 
-Cell CellOf(const SheetSection& section, const SheetOptions& options, const Geometry& geometry) {
-  Cell cell;
-  for (const ShowItem& item : section.items) {
-    cell.width = std::max(cell.width, item.graphic.VisibleWidth() * options.scale);
-    cell.width =
-        std::max(cell.width, TextWidth(PrintableCodePoints(item.label), geometry.label_scale));
-    cell.graphic_height = std::max(cell.graphic_height,
-                                   item.graphic.height_rows * options.row_repeat * options.scale);
+// The width a graphic is scaled down to on a sheet (its own when it fits), and its size then,
+// as FitToWidth makes it.
+int SheetWidthLimit(const formats::Graphic& graphic, int row_repeat) {
+  const long long width = graphic.VisibleWidth();
+  const long long height = static_cast<long long>(graphic.height_rows) * row_repeat;
+  if (width <= kLargestSheetGraphicWidth && height <= kLargestSheetGraphicHeight) {
+    return static_cast<int>(width);
   }
-  cell.height =
-      cell.graphic_height + 2 * options.scale + geometry.label_scale * kUnifontHeightPixels;
-  return cell;
+  return static_cast<int>(std::max(
+      1LL, std::min<long long>(kLargestSheetGraphicWidth,
+                               width * kLargestSheetGraphicHeight / std::max(1LL, height))));
+}
+Size SheetSize(const formats::Graphic& graphic, int row_repeat) {
+  const int width = graphic.VisibleWidth();
+  const int height = graphic.height_rows * row_repeat;
+  const int limit = SheetWidthLimit(graphic, row_repeat);
+  if (width <= limit) return {width, height};
+  return {limit, static_cast<int>(
+                     std::max(1LL, (static_cast<long long>(height) * limit + width / 2) / width))};
+}
+formats::Graphic SheetPixels(const formats::Graphic& graphic, int row_repeat) {
+  return FitToWidth(PreparePixels(graphic, row_repeat, false),
+                    SheetWidthLimit(graphic, row_repeat));
 }
 
-int GridWidth(const Cell& cell, int columns, const Geometry& geometry) {
-  return columns * cell.width + (columns - 1) * geometry.gap;
-}
-int GridHeight(const Cell& cell, int rows, const Geometry& geometry) {
-  return rows * cell.height + (rows - 1) * geometry.gap;
+// A cell: its graphic's size on the sheet and the label's width.
+struct Cell {
+  int graphic_width = 0;
+  int graphic_height = 0;
+  int width = 0;
+};
+
+std::vector<Cell> CellsOf(const SheetSection& section, const SheetOptions& options,
+                          const Geometry& geometry) {
+  std::vector<Cell> cells;
+  cells.reserve(section.items.size());
+  for (const ShowItem& item : section.items) {
+    const Size size = SheetSize(item.graphic, options.row_repeat);
+    Cell cell;
+    cell.graphic_width = size.width * options.scale;
+    cell.graphic_height = size.height * options.scale;
+    cell.width = std::max(cell.graphic_width,
+                          TextWidth(PrintableCodePoints(item.label), geometry.label_scale));
+    cells.push_back(cell);
+  }
+  return cells;
 }
 
-// The number of columns that makes the section alone closest to the shape of a page.
-int PageColumns(const Cell& cell, std::size_t count, const Geometry& geometry) {
+int LabelHeight(const SheetOptions& options, const Geometry& geometry) {
+  return 2 * options.scale + geometry.label_scale * kUnifontHeightPixels;
+}
+
+// The number of columns that makes the section alone closest to the shape of a page, its cells
+// taken at their mean size.
+int PageColumns(const std::vector<Cell>& cells, const SheetOptions& options,
+                const Geometry& geometry) {
+  const int n = static_cast<int>(cells.size());
+  if (n == 0) return 1;
+  double mean_width = 0;
+  double mean_height = 0;
+  for (const Cell& cell : cells) {
+    mean_width += cell.width;
+    mean_height += cell.graphic_height + LabelHeight(options, geometry);
+  }
+  mean_width /= n;
+  mean_height /= n;
   int best = 1;
   double best_distance = INFINITY;
-  const int n = static_cast<int>(count);
-  for (int columns = 1; columns <= std::max(n, 1); ++columns) {
+  for (int columns = 1; columns <= n; ++columns) {
     const int rows = (n + columns - 1) / columns;
-    const double width = 2 * geometry.margin + GridWidth(cell, columns, geometry);
+    const double width = 2 * geometry.margin + columns * mean_width + (columns - 1) * geometry.gap;
     const double height = 2 * geometry.margin + geometry.title_height + geometry.gap +
-                          GridHeight(cell, std::max(rows, 1), geometry);
+                          rows * mean_height + (rows - 1) * geometry.gap;
     const double distance = std::abs(std::log(height / width / kPageShape));
     if (distance < best_distance) {
       best_distance = distance;
@@ -90,27 +134,6 @@ int PageColumns(const Cell& cell, std::size_t count, const Geometry& geometry) {
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 void AppendText(std::string& out, std::string_view text, int x, int y, int font_scale) {
   out += "<text x=\"";
   AppendNumber(out, x);
@@ -120,38 +143,14 @@ void AppendText(std::string& out, std::string_view text, int x, int y, int font_
   out += "\" font-size=\"";
   AppendNumber(out, kUnifontHeightPixels * font_scale);
   out += "\">";
-  AppendEscaped(out, text);
+  formats::AppendXmlText(out, text);
   out += "</text>\n";
 }
 
-// The ink of `pixels` as one path of rectangles, a run of ink a rectangle.
-void AppendPath(std::string& out, const formats::Graphic& pixels, int x, int y, int scale_x,
-                int scale_y) {
+// The ink of `pixels` (as SheetPixels gives them) as one path, a run of ink a rectangle.
+void AppendPath(std::string& out, const formats::Graphic& pixels, int x, int y, int scale) {
   std::string path;
-  for (int row = 0; row < pixels.height_rows; ++row) {
-    int column = 0;
-    while (column < pixels.width_pixels) {
-      if (!pixels.Ink(column, row)) {
-        ++column;
-        continue;
-      }
-      int end = column + 1;
-      while (end < pixels.width_pixels && pixels.Ink(end, row)) ++end;
-      const int run = (end - column) * scale_x;
-      path += 'M';
-      AppendNumber(path, x + column * scale_x);
-      path += ' ';
-      AppendNumber(path, y + row * scale_y);
-      path += 'h';
-      AppendNumber(path, run);
-      path += 'v';
-      AppendNumber(path, scale_y);
-      path += 'h';
-      AppendNumber(path, -run);
-      path += 'z';
-      column = end;
-    }
-  }
+  formats::AppendRectanglesPath(path, formats::InkRectangles(pixels, 1), x, y, scale, scale);
   if (path.empty()) return;
   out += "<path d=\"";
   out += path;
@@ -159,6 +158,33 @@ void AppendPath(std::string& out, const formats::Graphic& pixels, int x, int y, 
 }
 
 }  // namespace
+
+std::vector<std::vector<SheetSection>> SplitIntoPages(const std::vector<SheetSection>& sections,
+                                                      std::size_t per_page) {
+  std::vector<std::vector<SheetSection>> pages(1);
+  std::size_t on_page = 0;
+  for (const SheetSection& section : sections) {
+    std::size_t first = 0;
+    do {
+      if (on_page == per_page) {
+        pages.emplace_back();
+        on_page = 0;
+      }
+      const std::size_t count = std::min(per_page - on_page, section.items.size() - first);
+      SheetSection part;
+      part.library_name = section.library_name;
+      part.library_count =
+          section.library_count != 0 ? section.library_count : section.items.size();
+      part.continued = section.continued || first > 0;
+      part.items.assign(section.items.begin() + static_cast<std::ptrdiff_t>(first),
+                        section.items.begin() + static_cast<std::ptrdiff_t>(first + count));
+      pages.back().push_back(std::move(part));
+      first += count;
+      on_page += count;
+    } while (first < section.items.size());
+  }
+  return pages;
+}
 
 SheetLayout LayOutSheet(const std::vector<SheetSection>& sections, const SheetOptions& options) {
   const Geometry geometry(options);
@@ -175,22 +201,29 @@ SheetLayout LayOutSheet(const std::vector<SheetSection>& sections, const SheetOp
     content_width = std::max(
         content_width, TextWidth(PrintableCodePoints(placed.title), 2 * geometry.label_scale));
     y += geometry.title_height + geometry.gap;
-    const Cell cell = CellOf(section, options, geometry);
-    placed.columns =
-        options.columns > 0 ? options.columns : PageColumns(cell, section.items.size(), geometry);
-    const int count = static_cast<int>(section.items.size());
-    const int used_columns = std::min(placed.columns, std::max(count, 1));
-    content_width = std::max(content_width, GridWidth(cell, used_columns, geometry));
-    for (int i = 0; i < count; ++i) {
-      SheetPlace place;
-      place.x = geometry.margin + (i % placed.columns) * (cell.width + geometry.gap);
-      place.y = y + (i / placed.columns) * (cell.height + geometry.gap);
-      place.label_x = place.x;
-      place.label_y = place.y + cell.graphic_height + 2 * options.scale;
-      placed.places.push_back(place);
+    const std::vector<Cell> cells = CellsOf(section, options, geometry);
+    placed.columns = options.columns > 0 ? options.columns : PageColumns(cells, options, geometry);
+    const std::size_t columns = static_cast<std::size_t>(placed.columns);
+    for (std::size_t first = 0; first < cells.size(); first += columns) {
+      if (first > 0) y += geometry.gap;
+      const std::size_t end = std::min(cells.size(), first + columns);
+      int row_graphic_height = 0;
+      for (std::size_t i = first; i < end; ++i) {
+        row_graphic_height = std::max(row_graphic_height, cells[i].graphic_height);
+      }
+      int x = geometry.margin;
+      for (std::size_t i = first; i < end; ++i) {
+        SheetPlace place;
+        place.x = x;
+        place.y = y;
+        place.label_x = x;
+        place.label_y = y + row_graphic_height + 2 * options.scale;
+        placed.places.push_back(place);
+        x += cells[i].width + geometry.gap;
+      }
+      content_width = std::max(content_width, x - geometry.gap - geometry.margin);
+      y += row_graphic_height + LabelHeight(options, geometry);
     }
-    const int rows = (count + placed.columns - 1) / placed.columns;
-    if (rows > 0) y += GridHeight(cell, rows, geometry);
     layout.sections.push_back(std::move(placed));
   }
   layout.width = 2 * geometry.margin + content_width;
@@ -217,8 +250,8 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
     for (std::size_t i = 0; i < sections[s].items.size(); ++i) {
       const ShowItem& item = sections[s].items[i];
       const SheetPlace& place = placed.places[i];
-      PutPixels(page, PreparePixels(item.graphic, 1, false), place.x, place.y, options.scale,
-                options.scale * options.row_repeat);
+      PutPixels(page, SheetPixels(item.graphic, options.row_repeat), place.x, place.y,
+                options.scale, options.scale);
       put_text(PrintableCodePoints(item.label), place.label_x, place.label_y, layout.label_scale);
     }
   }
@@ -226,6 +259,15 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
 }
 
 std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options) {
+  std::string svg;
+  WriteSheetSvg(sections, options, [&svg](std::string_view text) { svg += text; });
+  return svg;
+}
+
+void WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options,
+                   const std::function<void(std::string_view)>& write) {
+  // Handed on in pieces of about this size: a graphic's path at a time, never the whole sheet.
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
   const SheetLayout layout = LayOutSheet(sections, options);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
@@ -239,7 +281,7 @@ std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const Sheet
   out += "\" shape-rendering=\"crispEdges\">\n<title>";
   for (std::size_t s = 0; s < layout.sections.size(); ++s) {
     if (s > 0) out += "; ";
-    AppendEscaped(out, layout.sections[s].title);
+    formats::AppendXmlText(out, layout.sections[s].title);
   }
   out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   out += "<g fill=\"#000000\" font-family=\"Unifont, monospace\" xml:space=\"preserve\">\n";
@@ -249,13 +291,17 @@ std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const Sheet
     for (std::size_t i = 0; i < sections[s].items.size(); ++i) {
       const ShowItem& item = sections[s].items[i];
       const SheetPlace& place = placed.places[i];
-      AppendPath(out, PreparePixels(item.graphic, 1, false), place.x, place.y, options.scale,
-                 options.scale * options.row_repeat);
+      AppendPath(out, SheetPixels(item.graphic, options.row_repeat), place.x, place.y,
+                 options.scale);
       AppendText(out, Printable(item.label), place.label_x, place.label_y, layout.label_scale);
+      if (out.size() >= kPieceBytes) {
+        write(out);
+        out.clear();
+      }
     }
   }
   out += "</g>\n</svg>\n";
-  return out;
+  write(out);
 }
 
 }  // namespace meldix::view

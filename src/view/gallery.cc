@@ -27,10 +27,10 @@ TextMode TextModeOf(ShowMode mode) {
 }
 
 // Groups the slots into rows of graphics side by side within `columns` (0: one a row).
-std::vector<std::vector<const Slot*>> PackRows(const std::vector<Slot>& slots, int columns) {
-  std::vector<std::vector<const Slot*>> rows;
+std::vector<std::vector<Slot*>> PackRows(std::vector<Slot>& slots, int columns) {
+  std::vector<std::vector<Slot*>> rows;
   int used = 0;
-  for (const Slot& slot : slots) {
+  for (Slot& slot : slots) {
     if (rows.empty() || columns == 0 || used + kGapCells + slot.width_cells > columns) {
       rows.emplace_back();
       used = slot.width_cells;
@@ -47,7 +47,7 @@ void TrimBlanks(std::string& line) {
 }
 
 // The line of labels under a row of graphics, each at its graphic's first column.
-std::string LabelLine(const std::vector<const Slot*>& row) {
+std::string LabelLine(const std::vector<Slot*>& row) {
   std::string line;
   for (const Slot* slot : row) {
     line += Utf8(slot->label);
@@ -57,7 +57,7 @@ std::string LabelLine(const std::vector<const Slot*>& row) {
   return line;
 }
 
-void AppendTextRow(std::string& out, const std::vector<const Slot*>& row) {
+void AppendTextRow(std::string& out, const std::vector<Slot*>& row) {
   std::size_t height = 0;
   for (const Slot* slot : row) height = std::max(height, slot->lines.size());
   for (std::size_t i = 0; i < height; ++i) {
@@ -77,7 +77,7 @@ void AppendTextRow(std::string& out, const std::vector<const Slot*>& row) {
   }
 }
 
-void AppendSixelRow(std::string& out, const std::vector<const Slot*>& row, int cell_width,
+void AppendSixelRow(std::string& out, const std::vector<Slot*>& row, int cell_width,
                     const std::optional<Rgb>& ink) {
   int width_cells = 0;
   int height = 0;
@@ -103,8 +103,9 @@ void AppendSixelRow(std::string& out, const std::vector<const Slot*>& row, int c
 
 }  // namespace
 
-Gallery DrawGallery(const std::vector<ShowItem>& items, const ShowOptions& options) {
-  Gallery gallery;
+void StreamGallery(const std::vector<ShowItem>& items, const ShowOptions& options,
+                   const std::function<void(std::size_t)>& scaled,
+                   const std::function<void(std::string_view)>& write) {
   const bool sixel = options.mode == ShowMode::kSixel;
   const TextMode text_mode = TextModeOf(options.mode);
   const int cell_width = sixel ? options.cell_width_pixels : 0;
@@ -120,13 +121,12 @@ Gallery DrawGallery(const std::vector<ShowItem>& items, const ShowOptions& optio
     slot.pixels = PreparePixels(items[i].graphic, options.row_repeat, options.invert);
     if (slot.pixels.width_pixels > max_pixels) {
       slot.pixels = FitToWidth(slot.pixels, max_pixels);
-      gallery.scaled.push_back(i);
+      scaled(i);
     }
     if (sixel) {
       slot.picture_cells =
           cell_width == 0 ? 0 : (slot.pixels.width_pixels + cell_width - 1) / cell_width;
     } else {
-      slot.lines = DrawCells(slot.pixels, text_mode);
       slot.picture_cells = CellsAcross(text_mode, slot.pixels.width_pixels);
     }
     slot.label = PrintableCodePoints(items[i].label);
@@ -137,18 +137,31 @@ Gallery DrawGallery(const std::vector<ShowItem>& items, const ShowOptions& optio
     }
   }
 
+  // A row at a time: only its text is ever held, and its slots' pixels are let go once drawn.
   bool first = true;
-  for (const std::vector<const Slot*>& row : PackRows(slots, columns)) {
-    if (!first) gallery.text += '\n';
+  std::string text;
+  for (const std::vector<Slot*>& row : PackRows(slots, columns)) {
+    text.clear();
+    if (!first) text += '\n';
     first = false;
     if (sixel) {
-      AppendSixelRow(gallery.text, row, cell_width, options.ink);
+      AppendSixelRow(text, row, cell_width, options.ink);
     } else {
-      AppendTextRow(gallery.text, row);
+      for (Slot* slot : row) slot->lines = DrawCells(slot->pixels, text_mode);
+      AppendTextRow(text, row);
     }
-    gallery.text += LabelLine(row);
-    gallery.text += '\n';
+    text += LabelLine(row);
+    text += '\n';
+    for (Slot* slot : row) *slot = Slot();
+    write(text);
   }
+}
+
+Gallery DrawGallery(const std::vector<ShowItem>& items, const ShowOptions& options) {
+  Gallery gallery;
+  StreamGallery(
+      items, options, [&](std::size_t index) { gallery.scaled.push_back(index); },
+      [&](std::string_view text) { gallery.text += text; });
   return gallery;
 }
 

@@ -6,8 +6,10 @@
 // formats layer.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/graphic.h"
@@ -46,5 +48,12 @@ struct Gallery {
 inline constexpr int kGapCells = 2;
 
 Gallery DrawGallery(const std::vector<ShowItem>& items, const ShowOptions& options);
+
+// The same text a row of graphics at a time, so that no more than a row is ever held: `scaled`
+// is called with the index of each item scaled down to fit, all before the first `write`, and
+// `write` with each row's text in order.
+void StreamGallery(const std::vector<ShowItem>& items, const ShowOptions& options,
+                   const std::function<void(std::size_t)>& scaled,
+                   const std::function<void(std::string_view)>& write);
 
 }  // namespace meldix::view

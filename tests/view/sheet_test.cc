@@ -1,6 +1,7 @@
 // `meldix sheet` read back by independent tools: GraphicsMagick for the PNG, an XML parser and
-// librsvg's rasteriser for the SVG. Every graphic's pixels are found at their place on the sheet,
-// exactly, and every name is the graphic's name as the menu program lists it.
+// librsvg's rasteriser for the SVG, poppler for the PDF catalogue. Every graphic's pixels are
+// found at their place on the sheet, exactly, and every name is the graphic's name as the menu
+// program lists it.
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/program_process.h"
 #include "support/temp_directory.h"
 #include "view_libraries.h"
 
 namespace meldix::testing {
 namespace {
-
-// The output of a shell command, and whether it succeeded.
-std::string Capture(const std::string& command, bool* ok = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  if (ok != nullptr) *ok = status == 0;
-  return output;
-}
 
 // A picture as GraphicsMagick reads it, as a raw PBM (1 = black).
 struct Bitmap {
@@ -120,11 +109,11 @@ TEST_F(Sheet, SvgRasterisedHoldsEveryGraphicAtItsPlaceAndNamesAsText) {
   bool ok = false;
   Capture("rsvg-convert '" + Path("test.svg") + "' -o '" + Path("rendered.png") + "'", &ok);
   ASSERT_TRUE(ok);
-  // Scale 1: margins and gaps of 8, cells 88 wide ("2 BIRTHDAYCAKE" is 112: the cells are 112)
-  // and 104 + 2 + 16 high.
+  // Scale 1: margins and gaps of 8, each cell as wide as its graphic or label ("1 C" is 24: the
+  // first cell is 88 wide; "2 BIRTHDAYCAKE" is 112) and rows 104 + 2 + 16 high.
   const Bitmap sheet = ReadWithGraphicsMagick(Path("rendered.png"));
   ExpectGraphicAt(sheet, data_, 0, 8, 48, 1, 2);
-  ExpectGraphicAt(sheet, data_, 1, 8 + 112 + 8, 48, 1, 2);
+  ExpectGraphicAt(sheet, data_, 1, 8 + 88 + 8, 48, 1, 2);
   ExpectGraphicAt(sheet, data_, 2, 8, 48 + 122 + 8, 1, 2);
 
   const std::string texts = Capture(
@@ -187,6 +176,156 @@ TEST_F(Sheet, APngPageTooLargeToDrawIsRefused) {
   EXPECT_NE(outcome.output.find("huge.png: not written: the sheet would be"), std::string::npos)
       << outcome.output;
   EXPECT_FALSE(directory_.Exists("huge.png"));
+}
+
+// A catalogue of 120 graphics in two libraries: pages of paper, every label and heading as text
+// that pdftotext finds, page numbers, and the ink of the graphics on the rendered page.
+TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
+  directory_.Write("GRMANY.NAM", GraphicNames(120));
+  directory_.Write("GRMANY.DAT", Bitmaps(120));
+  struct Case {
+    std::vector<std::string> options;
+    std::string page_size;
+  };
+  const Case cases[] = {
+      {{}, "595.276 x 841.89 pts (A4)"},
+      {{"--paper", "letter", "--graphic-width", "1.2in"}, "612 x 792 pts (letter)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page_size);
+    std::vector<std::string> arguments = {"sheet", "grtest", "grmany", "-o", "cat.pdf", "--force"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = Meldix(arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("catalogue of 123 graphics written to cat.pdf"),
+              std::string::npos)
+        << outcome.output;
+    const std::string info = Capture("pdfinfo '" + Path("cat.pdf") + "'");
+    EXPECT_NE(info.find("Page size:       " + c.page_size), std::string::npos) << info;
+    int pages = 0;
+    ASSERT_EQ(std::sscanf(info.substr(info.find("Pages:")).c_str(), "Pages: %d", &pages), 1);
+    EXPECT_GE(pages, 3);
+    // -raw: the text in the order drawn (the layout mode joins "1 C", a word of one letter).
+    const std::string text = Capture("pdftotext -raw '" + Path("cat.pdf") + "' -");
+    for (std::size_t i = 0; i < kListedPrintShopNames.size(); ++i) {
+      EXPECT_NE(text.find(std::to_string(i + 1) + " " + kListedPrintShopNames[i]),
+                std::string::npos);
+    }
+    const std::string names = GraphicNames(120);
+    for (int i = 0; i < 120; ++i) {
+      const std::string label =
+          std::to_string(i + 1) + " " + names.substr(16 * static_cast<std::size_t>(i), 16);
+      EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+    for (const char* heading :
+         {"GRTEST (3 graphics)", "GRMANY (120 graphics)", "GRMANY (120 graphics) (continued)"}) {
+      EXPECT_NE(text.find(heading), std::string::npos) << heading;
+    }
+    EXPECT_NE(text.find("page " + std::to_string(pages) + " of " + std::to_string(pages)),
+              std::string::npos);
+    EXPECT_NE(Capture("pdffonts '" + Path("cat.pdf") + "'").find(" yes yes "), std::string::npos);
+    // The first page drawn: ink where the graphics are, paper in its margins.
+    bool ok = false;
+    Capture("pdftoppm -r 72 -f 1 -l 1 -gray -singlefile '" + Path("cat.pdf") + "' '" +
+                Path("page") + "'",
+            &ok);
+    ASSERT_TRUE(ok);
+    const Bitmap page = ReadWithGraphicsMagick(Path("page.pgm"));
+    int ink = 0;
+    int ink_in_margin = 0;
+    for (int y = 0; y < page.height; ++y) {
+      for (int x = 0; x < page.width; ++x) {
+        if (!page.Black(x, y)) continue;
+        ++ink;
+        if (x < 40 || x >= page.width - 40 || y < 40) ++ink_in_margin;
+      }
+    }
+    // GRTEST alone (GRMANY, too large for what is left, starts the next page): its three graphics
+    // of about 2,300 pixels of ink, each at 85 points for its 88 pixels (30 mm; 1.2 in is 86).
+    EXPECT_GT(ink, 6000);
+    EXPECT_EQ(ink_in_margin, 0);
+  }
+  // Libraries that fit share a page.
+  WritePatternLibrary(directory_);
+  ASSERT_EQ(Meldix({"sheet", "grtest", "pattern", "-o", "small.pdf", "--aspect"}).status, 0);
+  EXPECT_NE(Capture("pdfinfo '" + Path("small.pdf") + "'").find("Pages:           1\n"),
+            std::string::npos);
+  EXPECT_EQ(Meldix({"sheet", "grtest", "-o", "x.pdf", "--paper", "a3"}).status, 2);
+  EXPECT_EQ(Meldix({"sheet", "grtest", "-o", "x.pdf", "--graphic-width", "2mm"}).status, 2);
+  EXPECT_EQ(Meldix({"sheet", "grtest", "-o", "x.pdf", "--graphic-width", "wide"}).status, 2);
+}
+
+// More graphics than a page takes: files NAME-1, NAME-2, ..., the library's title on each, every
+// graphic at its place; a page of those names in the way writes none.
+TEST_F(Sheet, LargeSheetsComeInPages) {
+  Outcome outcome =
+      Meldix({"sheet", "grtest", "-o", "test.png", "--per-page", "2", "--columns", "2"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("test-1.png ... test-2.png (2 pages)"), std::string::npos)
+      << outcome.output;
+  EXPECT_FALSE(directory_.Exists("test.png"));
+  const Bitmap first = ReadWithGraphicsMagick(Path("test-1.png"));
+  ExpectGraphicAt(first, data_, 0, 16, 64, 2, 2);
+  ExpectGraphicAt(first, data_, 1, 208, 64, 2, 2);
+  const Bitmap second = ReadWithGraphicsMagick(Path("test-2.png"));
+  ExpectGraphicAt(second, data_, 2, 16, 64, 2, 2);
+  EXPECT_NE(Capture("gm identify -verbose '" + Path("test-2.png") + "'")
+                .find("Title: GRTEST (3 graphics) (continued)"),
+            std::string::npos);
+
+  directory_.Write("s-2.svg", "mine");
+  outcome = Meldix({"sheet", "grtest", "-o", "s.svg", "--per-page", "1"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.output.find("s-2.svg: exists already"), std::string::npos) << outcome.output;
+  EXPECT_FALSE(directory_.Exists("s-1.svg"));
+  EXPECT_FALSE(directory_.Exists("s-3.svg"));
+  EXPECT_EQ(directory_.Read("s-2.svg"), "mine");
+}
+
+// A graphic far larger than clip-art (a 4,096 x 4,096 checkerboard) is drawn scaled down to a
+// sheet's largest cell, not as 8 million squares.
+TEST_F(Sheet, AGraphicLargerThanACellIsScaledToIt) {
+  std::string pbm = "P4\n4096 4096\n";
+  for (int y = 0; y < 4096; ++y) pbm += std::string(512, y % 2 == 0 ? '\xaa' : '\x55');
+  directory_.Write("board.pbm", pbm);
+  const Outcome outcome = Meldix({"sheet", "board.pbm", "-o", "board.svg", "--scale", "1"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_LT(directory_.Read("board.svg").size(), std::size_t{20} << 20);
+  bool ok = false;
+  const std::string size = Capture("rsvg-convert '" + Path("board.svg") + "' | gm identify -", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(size.find("1036x"), std::string::npos) << size;  // 1,020 rows, margins of 8
+}
+
+// libpng's readers take no picture of more than 1,000,000 rows: such a sheet is not written and
+// the run fails.
+TEST_F(Sheet, APngReadersRefuseIsNotWritten) {
+  directory_.Write("GRBIG.NAM", GraphicNames(8000));
+  directory_.Write("GRBIG.DAT", Bitmaps(8000));
+  const Outcome outcome =
+      Meldix({"sheet", "grbig", "-o", "s.png", "--columns", "1", "--per-page", "8000"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.output.find("s.png: not written: a PNG of 368 x 1,120,064 pixels is more"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("written to"), std::string::npos) << outcome.output;
+  EXPECT_FALSE(directory_.Exists("s.png"));
+}
+
+// A library whose file name holds characters XML forbids still makes a well-formed SVG.
+TEST_F(Sheet, SvgIsValidXmlWhateverTheLibraryIsCalled) {
+  directory_.Write("GR\xef\xbf\xbf\x01.NAM", PaddedName("ONE", ' '));
+  directory_.Write("GR\xef\xbf\xbf\x01.DAT", data_.substr(0, kDataRecordBytes));
+  const Outcome outcome = Meldix({"sheet", "GR\xef\xbf\xbf\x01", "-o", "odd.svg"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  bool ok = false;
+  const std::string titles = Capture(
+      "python3 -c 'import sys, xml.etree.ElementTree as E\n"
+      "for t in E.parse(sys.argv[1]).iter(\"{http://www.w3.org/2000/svg}text\"): print(t.text)' '" +
+          Path("odd.svg") + "'",
+      &ok);
+  ASSERT_TRUE(ok) << "not well-formed XML";
+  EXPECT_NE(titles.find("GR\uFFFD☺ (1 graphic)"), std::string::npos) << titles;
 }
 
 TEST(ShowRedirected, AsciiOutputIsThePixels) {

@@ -1,0 +1,137 @@
+#include "formats/svg_graphic.h"
+
+#include <cstdio>
+
+#include "base/utf8.h"
+
+namespace meldix::formats {
+namespace {
+
+bool AllowedInXml(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void AppendNumber(std::string& out, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string number(text);
+  while (number.back() == '0') number.pop_back();
+  if (number.back() == '.') number.pop_back();
+  if (number == "-0") number = "0";
+  out += number;
+}
+
+void AppendPoint(std::string& out, const OutlinePoint& point, double x, double y) {
+  AppendNumber(out, x + point.x);
+  out += ' ';
+  AppendNumber(out, y + point.y);
+}
+
+}  // namespace
+
+void AppendXmlText(std::string& out, std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t c = 0;
+    std::size_t length = base::DecodeUtf8(text, at, &c);
+    if (length == 0) {
+      length = 1;
+      c = U'\uFFFD';
+    }
+    if (!AllowedInXml(c)) c = U'\uFFFD';
+    switch (c) {
+      case U'&':
+        out += "&amp;";
+        break;
+      case U'<':
+        out += "&lt;";
+        break;
+      case U'>':
+        out += "&gt;";
+        break;
+      case U'"':
+        out += "&quot;";
+        break;
+      case U'\'':
+        out += "&apos;";
+        break;
+      default:
+        base::AppendUtf8(out, c);
+    }
+    at += length;
+  }
+}
+
+void AppendRectanglesPath(std::string& out, const std::vector<InkRectangle>& rectangles, int x,
+                          int y, int scale_x, int scale_y) {
+  for (const InkRectangle& rectangle : rectangles) {
+    const int width = rectangle.width * scale_x;
+    out += 'M';
+    out += std::to_string(x + rectangle.x * scale_x);
+    out += ' ';
+    out += std::to_string(y + rectangle.y * scale_y);
+    out += 'h';
+    out += std::to_string(width);
+    out += 'v';
+    out += std::to_string(rectangle.height * scale_y);
+    out += 'h';
+    out += std::to_string(-width);
+    out += 'z';
+  }
+}
+
+void AppendOutlinePath(std::string& out, const std::vector<OutlineCurve>& curves, double x,
+                       double y) {
+  for (const OutlineCurve& curve : curves) {
+    out += 'M';
+    AppendPoint(out, curve.start, x, y);
+    for (const OutlineSegment& segment : curve.segments) {
+      if (segment.corner) {
+        out += 'L';
+        AppendPoint(out, segment.control2, x, y);
+        out += ' ';
+        AppendPoint(out, segment.end, x, y);
+      } else {
+        out += 'C';
+        AppendPoint(out, segment.control1, x, y);
+        out += ' ';
+        AppendPoint(out, segment.control2, x, y);
+        out += ' ';
+        AppendPoint(out, segment.end, x, y);
+      }
+    }
+    out += 'Z';
+  }
+}
+
+std::string WriteSvgGraphic(const Graphic& graphic, const VectorOptions& options) {
+  const int width = graphic.VisibleWidth();
+  const int height = graphic.height_rows * options.row_repeat;
+  const std::string width_text = std::to_string(width);
+  const std::string height_text = std::to_string(height);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width_text + "\" height=\"" +
+         height_text + "\" viewBox=\"0 0 " + width_text + ' ' + height_text + '"';
+  // Pixels are squares with sharp edges; outlines are smooth and drawn with anti-aliasing.
+  if (!options.trace) out += " shape-rendering=\"crispEdges\"";
+  out += ">\n<title>";
+  AppendXmlText(out, options.title);
+  out += "</title>\n<rect width=\"" + width_text + "\" height=\"" + height_text +
+         "\" fill=\"#ffffff\"/>\n";
+  std::string path;
+  if (options.trace) {
+    AppendOutlinePath(path, TraceGraphic(graphic, options.row_repeat, options.trace_options), 0, 0);
+  } else {
+    AppendRectanglesPath(path, InkRectangles(graphic, options.row_repeat), 0, 0, 1, 1);
+  }
+  if (!path.empty()) {
+    out += "<path fill=\"#000000\"";
+    if (options.trace) out += " fill-rule=\"evenodd\"";
+    out += " d=\"" + path + "\"/>\n";
+  }
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace meldix::formats

@@ -1,0 +1,187 @@
+// The vector writers read back by independent tools: SVG through librsvg's rasteriser, PDF
+// through poppler (pdfinfo, pdftoppm), each raster made black and white by GraphicsMagick. The
+// exact writers give the graphic's pixels exactly; traced ones keep its shape.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/svg_graphic.h"
+#include "sample_graphics.h"
+#include "support/command_output.h"
+#include "support/graphics_magick.h"
+#include "support/temp_directory.h"
+#include "view/pdf_pages.h"
+
+namespace meldix::testing {
+namespace {
+
+// A raster at `path` as black and white, grey at half or darker black.
+Pbm Thresholded(const std::string& path) {
+  return ParsePbm(Capture("gm convert '" + path + "' -threshold 50% PBM:- 2>/dev/null"));
+}
+
+std::vector<formats::Graphic> SampleGraphics() {
+  std::vector<formats::Graphic> graphics;
+  for (const tools::Picture& picture : tools::StandardPictures()) {
+    graphics.push_back(tools::GraphicOf(picture));
+  }
+  graphics.push_back(tools::GraphicOf(tools::BannerPicture()));
+  return graphics;
+}
+
+// Whether `raster` is `graphic` with each pixel `scale` x `scale` x `row_repeat`.
+bool Ink(const formats::Graphic& graphic, int x, int y, int scale, int row_repeat) {
+  return graphic.Ink(x / scale, y / scale / row_repeat);
+}
+
+void ExpectSamePixels(const Pbm& raster, const formats::Graphic& graphic, int row_repeat) {
+  ASSERT_EQ(raster.width, graphic.width_pixels);
+  ASSERT_EQ(raster.height, graphic.height_rows * row_repeat);
+  for (int y = 0; y < raster.height; ++y) {
+    for (int x = 0; x < raster.width; ++x) {
+      ASSERT_EQ(raster.black[static_cast<std::size_t>(y * raster.width + x)],
+                Ink(graphic, x, y, 1, row_repeat))
+          << x << ", " << y;
+    }
+  }
+}
+
+// How much of the pixel art's ink the traced ink covers, and how much of the traced ink is on
+// the pixel art's ink: both 1 when they are the same.
+struct Overlap {
+  double of_pixels = 0;
+  double of_traced = 0;
+};
+Overlap OverlapOf(const Pbm& raster, const formats::Graphic& graphic, int scale) {
+  long both = 0;
+  long pixels = 0;
+  long traced_ink = 0;
+  for (int y = 0; y < raster.height; ++y) {
+    for (int x = 0; x < raster.width; ++x) {
+      const bool traced = raster.black[static_cast<std::size_t>(y * raster.width + x)];
+      const bool pixel = Ink(graphic, x, y, scale, 1);
+      both += traced && pixel ? 1 : 0;
+      pixels += pixel ? 1 : 0;
+      traced_ink += traced ? 1 : 0;
+    }
+  }
+  return {pixels == 0 ? 1.0 : static_cast<double>(both) / static_cast<double>(pixels),
+          traced_ink == 0 ? 1.0 : static_cast<double>(both) / static_cast<double>(traced_ink)};
+}
+
+class VectorFiles : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& bytes) {
+    directory_.Write(name, bytes);
+    return (directory_.path() / name).string();
+  }
+  TempDirectory directory_;
+};
+
+TEST_F(VectorFiles, SvgRasterisedAtOneUnitAPixelIsTheGraphic) {
+  for (const formats::Graphic& graphic : SampleGraphics()) {
+    for (int row_repeat : {1, 2}) {
+      SCOPED_TRACE(graphic.name + " rows x" + std::to_string(row_repeat));
+      formats::VectorOptions options;
+      options.row_repeat = row_repeat;
+      options.title = graphic.name + " & <co>";
+      const std::string svg = formats::WriteSvgGraphic(graphic, options);
+      EXPECT_EQ(svg.find("<script"), std::string::npos);
+      EXPECT_EQ(svg.find("href"), std::string::npos);
+      EXPECT_EQ(svg.find("<path"), svg.rfind("<path"));  // one path
+      const std::string path = Write("g.svg", svg);
+      bool ok = false;
+      Capture("rsvg-convert '" + path + "' -o '" + path + ".png'", &ok);
+      ASSERT_TRUE(ok);
+      ExpectSamePixels(Thresholded(path + ".png"), graphic, row_repeat);
+      const std::string title = Capture(
+          "python3 -c 'import sys, xml.etree.ElementTree as E\n"
+          "print(E.parse(sys.argv[1]).find(\"{http://www.w3.org/2000/svg}title\").text)' '" +
+          path + "'");
+      EXPECT_EQ(title, options.title + "\n");
+    }
+  }
+}
+
+// Over the sample library the traced ink and the pixels' ink overlap by 90 % or more each way;
+// no graphic by less than 85 % (the cat's whiskers, lines a pixel wide, are traced thinner).
+TEST_F(VectorFiles, TracedSvgAndPdfAtFourTimesKeepTheShape) {
+  for (const char* kind : {"svg", "pdf"}) {
+    SCOPED_TRACE(kind);
+    long pixels_ink = 0;
+    double covered = 0;
+    double traced_on_pixels = 0;
+    long traced_ink = 0;
+    for (const formats::Graphic& graphic : SampleGraphics()) {
+      SCOPED_TRACE(graphic.name);
+      formats::VectorOptions options;
+      options.trace = true;
+      bool ok = false;
+      std::string path;
+      if (std::string(kind) == "svg") {
+        path = Write("t.svg", formats::WriteSvgGraphic(graphic, options));
+        Capture("rsvg-convert -z 4 '" + path + "' -o '" + path + ".png'", &ok);
+        path += ".png";
+      } else {
+        const view::WrittenFile pdf = view::WriteGraphicPdf(graphic, options);
+        ASSERT_EQ(pdf.problem, "");
+        path = Write("t.pdf", pdf.bytes);
+        Capture("pdftoppm -r 288 -gray -singlefile '" + path + "' '" + path + "'", &ok);
+        path += ".pgm";
+      }
+      ASSERT_TRUE(ok);
+      const Pbm traced = Thresholded(path);
+      ASSERT_EQ(traced.width, 4 * graphic.width_pixels);
+      ASSERT_EQ(traced.height, 4 * graphic.height_rows);
+      const Overlap overlap = OverlapOf(traced, graphic, 4);
+      EXPECT_GE(overlap.of_pixels, 0.85);
+      EXPECT_GE(overlap.of_traced, 0.85);
+      long ink = 0;
+      long traced_count = 0;
+      for (int y = 0; y < traced.height; ++y) {
+        for (int x = 0; x < traced.width; ++x) {
+          ink += Ink(graphic, x, y, 4, 1) ? 1 : 0;
+          traced_count += traced.black[static_cast<std::size_t>(y * traced.width + x)] ? 1 : 0;
+        }
+      }
+      pixels_ink += ink;
+      covered += overlap.of_pixels * static_cast<double>(ink);
+      traced_ink += traced_count;
+      traced_on_pixels += overlap.of_traced * static_cast<double>(traced_count);
+    }
+    EXPECT_GE(covered / static_cast<double>(pixels_ink), 0.9);
+    EXPECT_GE(traced_on_pixels / static_cast<double>(traced_ink), 0.9);
+  }
+}
+
+TEST_F(VectorFiles, PdfIsThePixelsAtTheirPrintSize) {
+  const std::vector<formats::Graphic> graphics = SampleGraphics();
+  for (const formats::Graphic& graphic : {graphics.front(), graphics.back()}) {
+    for (int row_repeat : {1, 2}) {
+      SCOPED_TRACE(graphic.name + " rows x" + std::to_string(row_repeat));
+      formats::VectorOptions options;
+      options.row_repeat = row_repeat;
+      options.title = graphic.name;
+      const view::WrittenFile pdf = view::WriteGraphicPdf(graphic, options);
+      ASSERT_EQ(pdf.problem, "");
+      const std::string path = Write("g.pdf", pdf.bytes);
+      const std::string info = Capture("pdfinfo '" + path + "'");
+      EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+      const std::string size = "Page size:       " + std::to_string(graphic.width_pixels) + " x " +
+                               std::to_string(graphic.height_rows * row_repeat) + " pts";
+      EXPECT_NE(info.find(size), std::string::npos) << info;
+      EXPECT_NE(info.find("Title:           " + graphic.name), std::string::npos) << info;
+      bool ok = false;
+      // 72 dots an inch: a pixel a dot.
+      Capture("pdftoppm -r 72 -gray -singlefile '" + path + "' '" + path + "'", &ok);
+      ASSERT_TRUE(ok);
+      ExpectSamePixels(Thresholded(path + ".pgm"), graphic, row_repeat);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing
