@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/report.h"
+#include "cli/sources.h"
 #include "cli/view_sources.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
@@ -54,6 +55,7 @@ class SheetCommand : public Command {
         ->check(CLI::Range(1, 1000));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
+    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
     app.add_flag("-q,--quiet", quiet_, "report only problems");
     app.add_flag("-v,--verbose", verbose_, "also name the file written");
@@ -66,6 +68,7 @@ class SheetCommand : public Command {
   view::SheetOptions options_;
   bool aspect_ = false;
   bool recursive_ = false;
+  bool follow_ = false;
   bool force_ = false;
   bool quiet_ = false;
   bool verbose_ = false;
@@ -78,9 +81,16 @@ int SheetCommand::Run(const Environment& environment) {
                        << ": the sheet is a .png or .svg file (see 'meldix sheet --help')\n";
     return static_cast<int>(ExitStatus::kUsage);
   }
+  if (NamesDiskImage(environment.working_folder, target_)) {
+    *environment.error << "meldix sheet: " << ShownPath(target_)
+                       << ": is inside a disk image, and images are never written (see 'meldix "
+                          "sheet --help')\n";
+    return static_cast<int>(ExitStatus::kUsage);
+  }
   Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
   const std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
+      LoadSections({arguments_, recursive_, environment.processors, follow_}, environment,
+                   reporter);
   if (sections.empty()) {
     reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
     return static_cast<int>(reporter.status());

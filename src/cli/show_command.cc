@@ -89,6 +89,7 @@ class ShowCommand : public Command {
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("--invert", invert_, "swap ink and paper");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
+    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
     app.add_flag("-q,--quiet", quiet_, "report only problems");
   }
   int Run(const Environment& environment) override;
@@ -108,6 +109,7 @@ class ShowCommand : public Command {
   bool aspect_ = false;
   bool invert_ = false;
   bool recursive_ = false;
+  bool follow_ = false;
   bool quiet_ = false;
 };
 
@@ -199,7 +201,8 @@ int ShowCommand::Run(const Environment& environment) {
   }
   Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
   std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
+      LoadSections({arguments_, recursive_, environment.processors, follow_}, environment,
+                   reporter);
   Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;

@@ -9,9 +9,9 @@ namespace meldix::cli {
 
 std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
                                              const Environment& environment, Reporter& reporter) {
-  Resolution resolution =
-      ResolveSources(options.arguments, environment.working_folder, options.recursive);
-  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  Resolution resolution = ResolveSources(options.arguments, environment.working_folder,
+                                         {options.recursive, options.follow_links});
+  ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
   const std::vector<LoadedSource> loaded = LoadSources(sources, InkOptions{}, options.jobs);
 
