@@ -88,9 +88,8 @@ int SheetCommand::Run(const Environment& environment) {
     return static_cast<int>(ExitStatus::kUsage);
   }
   Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
-  const std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors, follow_}, environment,
-                   reporter);
+  const std::vector<view::SheetSection> sections = LoadSections(
+      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
   if (sections.empty()) {
     reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
     return static_cast<int>(reporter.status());

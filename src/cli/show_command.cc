@@ -200,9 +200,8 @@ int ShowCommand::Run(const Environment& environment) {
     mode_ = kModes.at(Folded(mode_text_));
   }
   Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
-  std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors, follow_}, environment,
-                   reporter);
+  std::vector<view::SheetSection> sections = LoadSections(
+      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
   Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;

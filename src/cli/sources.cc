@@ -41,7 +41,7 @@ struct Place {
 
 // The extensions under which a file is looked at as a disk image (and none): reading a file to
 // tell it costs, so other files are never read for it.
-constexpr std::string_view kImageExtensions[] = {"2mg", "2img", "dsk", "do",  "po",  "hdv", "d64",
+constexpr std::string_view kImageExtensions[] = {"2mg", "2img",  "dsk", "do",  "po",  "hdv", "d64",
                                                  "img", "image", "nib", "woz", "shk", "sdk", "bxy"};
 // The largest file read to be told as an image: a ProDOS volume of 65,535 blocks and a header.
 constexpr std::size_t kLargestImageBytes = (std::size_t{65'535} * 512) + 64;
@@ -58,8 +58,8 @@ bool ImageCandidate(std::string_view name) {
 // How `list` names an image's kind.
 std::string ImageTitle(std::string_view kind) {
   static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-      {"dos33", "DOS 3.3 disk"}, {"prodos", "ProDOS disk"},     {"d64", "C64 disk"},
-      {"apple2", "Apple II disk"}, {"nib", "nibble image"},     {"woz", "WOZ image"},
+      {"dos33", "DOS 3.3 disk"},       {"prodos", "ProDOS disk"}, {"d64", "C64 disk"},
+      {"apple2", "Apple II disk"},     {"nib", "nibble image"},   {"woz", "WOZ image"},
       {"shrinkit", "ShrinkIt archive"}};
   for (const auto& [key, title] : kTitles) {
     if (key == kind) return std::string(title);
@@ -343,8 +343,8 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
   for (const Format& format : formats::AllFormats()) {
     if (!format.files.IsPair() || !format.Readable()) continue;
     for (bool name_file : {true, false}) {
-      if (const files::FolderEntry* entry = FindFolded(
-              place, folded + "." + std::string(FirstExtension(format, name_file)))) {
+      if (const files::FolderEntry* entry =
+              FindFolded(place, folded + "." + std::string(FirstExtension(format, name_file)))) {
         found.emplace_back(&format, entry);
         break;
       }

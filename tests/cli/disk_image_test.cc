@@ -87,8 +87,7 @@ TEST_F(DiskImageTest, ConvertsIntoAFolderNamedAfterTheImageKeepingItsDirectories
   const CliRun run = Run({"convert", "disks", "-r", "--to", "png", "-o", "pngs"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FilesIn("pngs/apple/clip1.po"), (std::vector<std::string>{"ART", "CAT.png"}));
-  EXPECT_EQ(FilesIn("pngs/apple/clip1.po/ART"),
-            (std::vector<std::string>{"BORIS.png", "GRPETS"}));
+  EXPECT_EQ(FilesIn("pngs/apple/clip1.po/ART"), (std::vector<std::string>{"BORIS.png", "GRPETS"}));
   ExpectPixels("pngs/apple/clip1.po/CAT.png", cat);
   ExpectPixels("pngs/wrapped.2mg/ART/BORIS.png", boris);
   ExpectPixels("pngs/wrapped.2mg/ART/GRPETS/PIC2.png", pets[1]);
