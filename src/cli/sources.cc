@@ -172,7 +172,6 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
   }
   const std::string extension = FoldedExtension(name);
   Source source = context;
-  source.image = place.image;
   source.base_name = std::string(WithoutExtension(name));
   bool is_name_file = false;
   if (const Format* pair = formats::PairFormatOfExtension(extension, &is_name_file)) {
@@ -194,8 +193,10 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
     source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name_file));
     source.data_path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, data_file));
     if (place.image) {
-      source.entry = EntryIndex(place, name_file);
-      source.data_entry = EntryIndex(place, data_file);
+      source.contents = std::make_shared<const std::string>(
+          place.image->entries[EntryIndex(place, name_file)].bytes);
+      source.data_contents = std::make_shared<const std::string>(
+          place.image->entries[EntryIndex(place, data_file)].bytes);
     }
     source.shown_path = files::JoinPath(place.shown_folder, name_file);
     source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
@@ -207,16 +208,17 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
   if (place.image) {
     // Names inside an image seldom carry an extension ("BORIS", "PS.MR.SUN"): told by content
     // and by the type the file system records.
-    source.entry = EntryIndex(place, name);
-    source.told_name = ToldName(place.image->entries[source.entry]);
+    const formats::DiskEntry& entry = place.image->entries[EntryIndex(place, name)];
+    source.told_name = ToldName(entry);
     if (picture == nullptr) {
       const formats::Identified identified =
-          formats::IdentifyPicture(place.image->entries[source.entry].bytes, source.told_name);
+          formats::IdentifyPicture(entry.bytes, source.told_name);
       if (identified.format == nullptr || identified.confidence < formats::kByExtension) return;
       picture = identified.format;
       source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
     }
     source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
+    source.contents = std::make_shared<const std::string>(entry.bytes);
   } else {
     if (!named && picture == nullptr) return;
     if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
@@ -413,8 +415,8 @@ class SourceFile {
  public:
   // 0 or the errno. `data_file`: a library's data or shape file.
   int Read(const Source& source, bool data_file) {
-    if (source.image) {
-      view_ = source.image->entries[data_file ? source.data_entry : source.entry].bytes;
+    if (const std::string* held = (data_file ? source.data_contents : source.contents).get()) {
+      view_ = *held;
       return 0;
     }
     const int error = host_.Read(data_file ? source.data_path : source.path);

@@ -42,11 +42,11 @@ struct Source {
   bool in_folder = false;
   std::string folder_name;
   std::string subfolder;
-  // Inside a disk image: the image, opened once and shared by its sources, and the entries that
-  // hold the file (and a pair's data file). The bytes come from there, not from the host.
-  std::shared_ptr<const formats::DiskImage> image;
-  std::size_t entry = 0;
-  std::size_t data_entry = 0;
+  // Inside a disk image: the file's bytes (and a pair's data file's), taken from the image when
+  // it was opened, so that only the clip-art of an image is kept and the image is read once.
+  // Null for a file of the host, read when the source is loaded.
+  std::shared_ptr<const std::string> contents;
+  std::shared_ptr<const std::string> data_contents;
   // The name the format table tells the file by: its name, and for a file inside an image the
   // type its file system records ("BORIS#f8c323"); empty: the shown path.
   std::string told_name;
