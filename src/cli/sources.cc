@@ -100,6 +100,10 @@ class Resolver {
   const files::FolderEntry* FindFolded(const Place& place, std::string_view folded);
   // A file found under its real name `name` in `place`; `named` when the user named it.
   void File(const Place& place, const std::string& name, bool named, const Source& context);
+  // File's two cases: a file of a library pair, and a picture (inside an image, told by content).
+  void Pair(const Place& place, const std::string& name, bool named, const Format& pair,
+            bool is_name_file, Source source);
+  void Picture(const Place& place, const std::string& name, bool named, Source source);
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
   // `name` in `place` (a host folder) opened as a disk image; false when it is none.
   bool Image(const Place& place, const std::string& name, bool named, const Source& context);
@@ -166,45 +170,57 @@ std::size_t EntryIndex(const Place& place, const std::string& name) {
 
 void Resolver::File(const Place& place, const std::string& name, bool named,
                     const Source& context) {
-  if (!place.image && ImageCandidate(name) && (named || options_.recursive) &&
-      Image(place, name, named, context)) {
-    return;
+  if (!place.image && ImageCandidate(name)) {
+    if ((named || options_.recursive) && Image(place, name, named, context)) return;
+    if (!named && !options_.recursive && !FoldedExtension(name).empty()) {
+      // Not read to tell: a disk image by its name alone.
+      result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
+                              ": disk images in a folder are opened with -r");
+    }
   }
-  const std::string extension = FoldedExtension(name);
   Source source = context;
   source.base_name = std::string(WithoutExtension(name));
   bool is_name_file = false;
-  if (const Format* pair = formats::PairFormatOfExtension(extension, &is_name_file)) {
-    const std::string partner_folded =
-        files::FoldCase(source.base_name) + "." + std::string(FirstExtension(*pair, !is_name_file));
-    const files::FolderEntry* partner = FindFolded(place, partner_folded);
-    const std::string shown = files::JoinPath(place.shown_folder, name);
-    if (partner == nullptr) {
-      // In a folder, the data file of a pair is met beside its name file and then skipped.
-      Problem(ShownPath(shown) + ": " + (is_name_file ? "its data file (." : "its name file (.") +
-              files::UpperCase(FirstExtension(*pair, !is_name_file)) +
-              ") is missing, so it is no library");
-      return;
-    }
-    if (!named && !is_name_file) return;
-    const std::string& name_file = is_name_file ? name : partner->name;
-    const std::string& data_file = is_name_file ? partner->name : name;
-    source.format = pair;
-    source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name_file));
-    source.data_path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, data_file));
-    if (place.image) {
-      source.contents = std::make_shared<const std::string>(
-          place.image->entries[EntryIndex(place, name_file)].bytes);
-      source.data_contents = std::make_shared<const std::string>(
-          place.image->entries[EntryIndex(place, data_file)].bytes);
-    }
-    source.shown_path = files::JoinPath(place.shown_folder, name_file);
-    source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
-    source.base_name = std::string(WithoutExtension(name_file));
-    Add(std::move(source));
+  if (const Format* pair = formats::PairFormatOfExtension(FoldedExtension(name), &is_name_file)) {
+    Pair(place, name, named, *pair, is_name_file, std::move(source));
+  } else {
+    Picture(place, name, named, std::move(source));
+  }
+}
+
+void Resolver::Pair(const Place& place, const std::string& name, bool named, const Format& pair,
+                    bool is_name_file, Source source) {
+  const std::string partner_folded =
+      files::FoldCase(source.base_name) + "." + std::string(FirstExtension(pair, !is_name_file));
+  const files::FolderEntry* partner = FindFolded(place, partner_folded);
+  if (partner == nullptr) {
+    // In a folder, the data file of a pair is met beside its name file and then skipped.
+    Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": " +
+            (is_name_file ? "its data file (." : "its name file (.") +
+            files::UpperCase(FirstExtension(pair, !is_name_file)) +
+            ") is missing, so it is no library");
     return;
   }
-  const Format* picture = formats::PictureFormatOfExtension(extension);
+  if (!named && !is_name_file) return;
+  const std::string& name_file = is_name_file ? name : partner->name;
+  const std::string& data_file = is_name_file ? partner->name : name;
+  source.format = &pair;
+  source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name_file));
+  source.data_path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, data_file));
+  if (place.image) {
+    source.contents = std::make_shared<const std::string>(
+        place.image->entries[EntryIndex(place, name_file)].bytes);
+    source.data_contents = std::make_shared<const std::string>(
+        place.image->entries[EntryIndex(place, data_file)].bytes);
+  }
+  source.shown_path = files::JoinPath(place.shown_folder, name_file);
+  source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
+  source.base_name = std::string(WithoutExtension(name_file));
+  Add(std::move(source));
+}
+
+void Resolver::Picture(const Place& place, const std::string& name, bool named, Source source) {
+  const Format* picture = formats::PictureFormatOfExtension(FoldedExtension(name));
   if (place.image) {
     // Names inside an image seldom carry an extension ("BORIS", "PS.MR.SUN"): told by content
     // and by the type the file system records.
@@ -261,10 +277,10 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   const std::size_t index = result_.images.size();
   result_.images.push_back(std::move(summary));
   if (image->read) {
-    // Its pictures go into a folder named after it, below the subfolder it is in.
-    const std::string folder_name =
-        named || !context.in_folder ? std::string(WithoutExtension(name)) : context.folder_name;
-    const std::string subfolder = files::JoinPath(context.subfolder, name);
+    // Its pictures go into a folder named after it without its extension (the image itself may
+    // be in the folder they go to), below the subfolder it is in.
+    const std::string folder_name = named || !context.in_folder ? "" : context.folder_name;
+    const std::string subfolder = files::JoinPath(context.subfolder, WithoutExtension(name));
     Folder({host, shown, image, ""}, folder_name, subfolder);
   }
   result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;

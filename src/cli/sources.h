@@ -37,8 +37,8 @@ struct Source {
   std::string base_name;
   // Found in a folder argument: that folder's own name ("clips"), and the subfolder below it
   // the source is in ("", or "birds/sea" with -r). A file inside a disk image is in a folder
-  // named after the image, below its own directories: "clip1.po/ART" (with -r, the image's
-  // subfolder before it: "apple/clip1.po/ART").
+  // named after the image without its extension, below its own directories: "clip1/ART" for
+  // clip1.po (with -r, the image's subfolder before it: "apple/clip1/ART").
   bool in_folder = false;
   std::string folder_name;
   std::string subfolder;

@@ -91,9 +91,9 @@ TEST(ResolveSources, FilesInsideAnImageAreToldWithTheTypeTheirFileSystemRecords)
   ASSERT_EQ(Shown(resolution), (std::vector<std::string>{"clip1.po/BORIS", "game.dsk/PS.MR.SUN"}));
   EXPECT_EQ(resolution.sources[0].told_name, "BORIS#f8c323");
   EXPECT_EQ(resolution.sources[1].told_name, "PS.MR.SUN#064000");
-  // The dot of a name inside an image is no extension; the pictures go below the image's name.
+  // The dot of a name inside an image is no extension; the pictures go below the image's stem.
   EXPECT_EQ(resolution.sources[1].base_name, "PS.MR.SUN");
-  EXPECT_EQ(resolution.sources[1].subfolder, "game.dsk");
+  EXPECT_EQ(resolution.sources[1].subfolder, "game");
   ASSERT_EQ(resolution.images.size(), 2u);
   EXPECT_EQ(resolution.images[1].kind, "dos33");
   EXPECT_EQ(resolution.images[1].first_source, 1u);

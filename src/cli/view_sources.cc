@@ -32,7 +32,8 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
                                        : folder_picture ? source.folder_name
                                                         : source.shown_path);
       if (folder_picture && !source.subfolder.empty()) {
-        section.library_name += "/" + ShownPath(source.subfolder);
+        if (!section.library_name.empty()) section.library_name += "/";
+        section.library_name += ShownPath(source.subfolder);
       }
       sections.push_back(std::move(section));
     }

@@ -57,9 +57,10 @@ struct DiskImageTest : CliTest {
 TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
   MakeFolder("disks");
   temp.Write("disks/clip1.po", ProdosClips());
-  const CliRun flat = Run({"list", "disks"});  // images in a folder are opened with -r only
+  const CliRun flat = Run({"list", "disks", "-v"});  // images in a folder are opened with -r only
   EXPECT_EQ(flat.status, 0) << flat.err;
   EXPECT_EQ(flat.out, "FILE  KIND  GRAPHICS  SIZES  PROBLEMS\n");
+  EXPECT_EQ(flat.err, "disks/clip1.po: disk images in a folder are opened with -r\n");
   const CliRun run = Run({"list", "disks", "-r"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -86,11 +87,11 @@ TEST_F(DiskImageTest, ConvertsIntoAFolderNamedAfterTheImageKeepingItsDirectories
   temp.Write("disks/wrapped.2mg", TwoImg(ProdosClips(), 1));
   const CliRun run = Run({"convert", "disks", "-r", "--to", "png", "-o", "pngs"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FilesIn("pngs/apple/clip1.po"), (std::vector<std::string>{"ART", "CAT.png"}));
-  EXPECT_EQ(FilesIn("pngs/apple/clip1.po/ART"), (std::vector<std::string>{"BORIS.png", "GRPETS"}));
-  ExpectPixels("pngs/apple/clip1.po/CAT.png", cat);
-  ExpectPixels("pngs/wrapped.2mg/ART/BORIS.png", boris);
-  ExpectPixels("pngs/wrapped.2mg/ART/GRPETS/PIC2.png", pets[1]);
+  EXPECT_EQ(FilesIn("pngs/apple/clip1"), (std::vector<std::string>{"ART", "CAT.png"}));
+  EXPECT_EQ(FilesIn("pngs/apple/clip1/ART"), (std::vector<std::string>{"BORIS.png", "GRPETS"}));
+  ExpectPixels("pngs/apple/clip1/CAT.png", cat);
+  ExpectPixels("pngs/wrapped/ART/BORIS.png", boris);
+  ExpectPixels("pngs/wrapped/ART/GRPETS/PIC2.png", pets[1]);
   // Images are never written.
   EXPECT_EQ(temp.Read("disks/apple/clip1.po"), ProdosClips());
   for (const std::string target : {"new.dsk", "disks/apple/clip1.po/ART", "disks/wrapped.2mg"}) {
@@ -124,9 +125,8 @@ TEST_F(DiskImageTest, ReadsDos33InBothSectorOrdersWithBFilesAndPairs) {
   }
   ASSERT_EQ(Run({"convert", "game.dsk", "--to", "art", "-o", "arts"}).status, 0);
   // One library among the sources: its pictures beside the others, as in a folder.
-  EXPECT_EQ(FilesIn("arts/game.dsk"),
-            (std::vector<std::string>{"CAT.ART", "PIC1.ART", "PIC2.ART"}));
-  ExpectPixels("arts/game.dsk/CAT.ART", cat);
+  EXPECT_EQ(FilesIn("arts/game"), (std::vector<std::string>{"CAT.ART", "PIC1.ART", "PIC2.ART"}));
+  ExpectPixels("arts/game/CAT.ART", cat);
   const CliRun show = Run({"show", "game.dsk", "--mode", "ascii", "-g", "PIC1"});
   EXPECT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("1 PIC1"), std::string::npos) << show.out;
@@ -169,7 +169,7 @@ TEST_F(DiskImageTest, DamageIsReportedNamingImageAndFileAndTheRestGoesOn) {
   temp.Write("good.po", ProdosImage("GOOD", 280).Bytes());
   const CliRun run = Run({"convert", ".", "-r", "--to", "png", "-o", "out"});
   EXPECT_EQ(run.status, 1);
-  ExpectPixels("out/broken.po/CAT.png", cat);
+  ExpectPixels("out/broken/CAT.png", cat);
 }
 
 TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
@@ -186,7 +186,7 @@ TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
   EXPECT_NE(run.out.find("\"volume\": \"CLIP DISK\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"path\": \"c64.d64/CAT\""), std::string::npos) << run.out;
   ASSERT_EQ(Run({"convert", "c64.d64", "--to", "png", "-o", "png"}).status, 0);
-  ExpectPixels("png/c64.d64/CAT.png", cat);
+  ExpectPixels("png/c64/CAT.png", cat);
 }
 
 TEST_F(DiskImageTest, FiftyImagesConvertToTheSameBytesForEveryJobCount) {
