@@ -254,10 +254,13 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
       static_cast<std::size_t>(status.st_size) > kLargestImageBytes) {
     return false;
   }
+  // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
+  if (seen_.contains(host + '\0')) return true;
   files::FileBytes bytes;
   if (bytes.Read(host) != 0 || !formats::LooksLikeDiskImage(bytes.view(), name)) return false;
   std::optional<formats::DiskImage> opened = formats::OpenDiskImage(bytes.view(), name);
   if (!opened) return false;
+  seen_.insert(host + '\0');
   auto image = std::make_shared<const formats::DiskImage>(std::move(*opened));
   const std::string shown = files::JoinPath(place.shown_folder, name);
   ImageSummary summary;

@@ -69,8 +69,9 @@ TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
             "disks/clip1.po/CAT                    PBM                 1  1 x 88x52\n"
             "disks/clip1.po/ART/BORIS              PBM                 1  1 x 88x52\n"
             "disks/clip1.po/ART/GRPETS.NAM + .DAT  Print Shop          2  2 x 88x52\n");
-  // Given as a SOURCE, the image is a folder: its subdirectories with -r only.
-  const CliRun root = Run({"list", "--json", "disks/clip1.po"});
+  // Given as a SOURCE, the image is a folder: its subdirectories with -r only. Named twice, it
+  // is listed once.
+  const CliRun root = Run({"list", "--json", "disks/clip1.po", "disks/CLIP1.PO"});
   EXPECT_EQ(root.status, 0) << root.err;
   EXPECT_EQ(root.out,
             "[\n  {\"path\": \"disks/clip1.po\", \"files\": [\"disks/clip1.po\"], \"kind\": "
