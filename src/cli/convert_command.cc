@@ -94,6 +94,7 @@ class ConvertCommand : public Command {
   std::string to_text_;
   std::string output_;
   bool recursive_ = false;
+  bool follow_ = false;
   bool force_ = false;
   bool aspect_ = false;
   int threshold_ = 128;
@@ -129,6 +130,7 @@ void ConvertCommand::Define(CLI::App& app) {
                  "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
   app.add_flag("-r,--recursive", recursive_, "also convert what the subfolders of folders hold");
+  app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
   app.add_flag("--aspect", aspect_,
                "each row twice in pictures out; once from pictures into a library");
@@ -361,6 +363,12 @@ bool ConvertCommand::Configure(const Environment& environment) {
                        << '\n';
     return false;
   }
+  if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
+    *environment.error << Usage(ShownPath(output_) +
+                                " is a disk image or inside one; images are never written")
+                       << '\n';
+    return false;
+  }
   if (quiet_ && verbose_) {
     *environment.error << Usage("-q and -v exclude each other") << '\n';
     return false;
@@ -377,8 +385,9 @@ bool ConvertCommand::Configure(const Environment& environment) {
 }
 
 void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
-  Resolution resolution = ResolveSources(source_arguments_, environment.working_folder, recursive_);
-  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  Resolution resolution =
+      ResolveSources(source_arguments_, environment.working_folder, {recursive_, follow_});
+  ReportResolution(resolution, reporter);
   unresolved_ = resolution.problems.size();
   sources_ = std::move(resolution.sources);
   // --aspect: pictures out get each row twice; pictures into a library lose the second of each.

@@ -1,6 +1,8 @@
 // `meldix list [PATH...]`: the clip-art in each folder or file, as a table or, with --json, as
 // one JSON document, on standard output. Problems of the files are part of what is listed; an
-// argument that names nothing is reported on standard error (status 1).
+// argument that names nothing, and a disk image's damage, are reported on standard error
+// (status 1). A disk image is a row of its own (its kind, volume name and problems), followed by
+// the clip-art inside it as rows of their own.
 
 #include <CLI/CLI.hpp>
 #include <map>
@@ -69,7 +71,10 @@ class ListCommand : public Command {
   }
   void Define(CLI::App& app) override {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
-    app.add_flag("-r,--recursive", recursive_, "also list the subfolders of each folder");
+    app.add_flag("-r,--recursive", recursive_,
+                 "also list the subfolders of each folder, and the disk images in it");
+    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
+    app.add_flag("-v,--verbose", verbose_, "also say what -r leaves out (links to folders)");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
     AddJobsOption(app, jobs_, "read N files at once (default: the processors)");
   }
@@ -78,19 +83,56 @@ class ListCommand : public Command {
  private:
   std::vector<std::string> paths_;
   bool recursive_ = false;
+  bool follow_ = false;
+  bool verbose_ = false;
   bool json_ = false;
   unsigned jobs_ = 0;
 };
 
-// The listing as one JSON document: an array of objects, one a file or pair.
-void WriteJson(std::ostream& out, const std::vector<Source>& sources,
+// The graphics of the sources inside `image`.
+std::size_t ImageGraphics(const ImageSummary& image, const std::vector<LoadedSource>& loaded) {
+  std::size_t graphics = 0;
+  for (std::size_t i = 0; i < image.sources; ++i) {
+    graphics += loaded[image.first_source + i].graphics.size();
+  }
+  return graphics;
+}
+
+// `image` as a JSON object: its kind, volume name and problems.
+void WriteJsonImage(std::ostream& out, const ImageSummary& image,
+                    const std::vector<LoadedSource>& loaded) {
+  out << "\"path\": " << JsonString(image.shown_path) << ", \"files\": ["
+      << JsonString(image.shown_path) << "], \"kind\": " << JsonString(image.kind)
+      << ", \"image\": true, \"container\": " << JsonString(image.container)
+      << ", \"volume\": " << JsonString(ShownPath(image.volume_name))
+      << ", \"read\": " << (image.read ? "true" : "false")
+      << ", \"graphics\": " << ImageGraphics(image, loaded) << ", \"problems\": [";
+  for (std::size_t p = 0; p < image.problems.size(); ++p) {
+    out << (p == 0 ? "" : ", ") << JsonString(image.problems[p]);
+  }
+  out << "]}";
+}
+
+// The listing as one JSON document: an array of objects, one a file or pair, and one a disk
+// image before the files inside it.
+void WriteJson(std::ostream& out, const Resolution& resolution,
                const std::vector<LoadedSource>& loaded) {
+  const std::vector<Source>& sources = resolution.sources;
   out << "[";
-  for (std::size_t i = 0; i < sources.size(); ++i) {
+  std::size_t next_image = 0;
+  bool first = true;
+  for (std::size_t i = 0; i <= sources.size(); ++i) {
+    while (next_image < resolution.images.size() &&
+           resolution.images[next_image].first_source == i) {
+      out << (first ? "\n  {" : ",\n  {");
+      first = false;
+      WriteJsonImage(out, resolution.images[next_image++], loaded);
+    }
+    if (i == sources.size()) break;
     const Source& source = sources[i];
     const LoadedSource& contents = loaded[i];
-    out << (i == 0 ? "\n  {" : ",\n  {")
-        << "\"path\": " << JsonString(ShownPath(source.shown_path));
+    out << (first ? "\n  {" : ",\n  {") << "\"path\": " << JsonString(ShownPath(source.shown_path));
+    first = false;
     out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
     if (source.format->files.IsPair()) out << ", " << JsonString(ShownPath(source.shown_data_path));
     out << "], \"kind\": " << JsonString(contents.format->key)
@@ -110,7 +152,7 @@ void WriteJson(std::ostream& out, const std::vector<Source>& sources,
     }
     out << "]}";
   }
-  out << (sources.empty() ? "]\n" : "\n]\n");
+  out << (first ? "]\n" : "\n]\n");
 }
 
 // `rows` in columns two blanks apart, the third (numbers) to the right.
@@ -137,17 +179,33 @@ void WriteColumns(std::ostream& out, const std::vector<std::vector<std::string>>
   }
 }
 
-// The listing as a table: a file or pair a row.
-void WriteTable(std::ostream& out, const std::vector<Source>& sources,
+// "; "-joined.
+std::string Joined(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += (text.empty() ? "" : "; ") + problem;
+  return text;
+}
+
+// The listing as a table: a file or pair a row, and a disk image a row before its files.
+void WriteTable(std::ostream& out, const Resolution& resolution,
                 const std::vector<LoadedSource>& loaded) {
+  const std::vector<Source>& sources = resolution.sources;
   std::vector<std::vector<std::string>> rows;
   rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    const LoadedSource& contents = loaded[i];
-    std::string problems;
-    for (const std::string& problem : contents.problems) {
-      problems += (problems.empty() ? "" : "; ") + problem;
+  std::size_t next_image = 0;
+  for (std::size_t i = 0; i <= sources.size(); ++i) {
+    while (next_image < resolution.images.size() &&
+           resolution.images[next_image].first_source == i) {
+      const ImageSummary& image = resolution.images[next_image++];
+      std::string volume;
+      if (!image.volume_name.empty()) volume = "volume " + ShownPath(image.volume_name);
+      rows.push_back({image.shown_path, image.title,
+                      image.read ? formats::WithThousands(ImageGraphics(image, loaded)) : "-",
+                      volume, Joined(image.problems)});
     }
+    if (i == sources.size()) break;
+    const LoadedSource& contents = loaded[i];
+    const std::string problems = Joined(contents.problems);
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
                     formats::WithThousands(contents.graphics.size()),
                     SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
@@ -156,18 +214,19 @@ void WriteTable(std::ostream& out, const std::vector<Source>& sources,
 }
 
 int ListCommand::Run(const Environment& environment) {
-  Reporter reporter(*environment.error, Verbosity::kNormal);
+  Reporter reporter(*environment.error, verbose_ ? Verbosity::kVerbose : Verbosity::kNormal);
   if (paths_.empty()) paths_.push_back(".");
-  Resolution resolution = ResolveSources(paths_, environment.working_folder, recursive_);
-  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  const Resolution resolution =
+      ResolveSources(paths_, environment.working_folder, {recursive_, follow_});
+  ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
   const std::vector<LoadedSource> loaded =
       LoadSources(sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
   std::ostream& out = *environment.out;
   if (json_) {
-    WriteJson(out, sources, loaded);
+    WriteJson(out, resolution, loaded);
   } else {
-    WriteTable(out, sources, loaded);
+    WriteTable(out, resolution, loaded);
   }
   out.flush();
   return static_cast<int>(reporter.status());

@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/report.h"
+#include "cli/sources.h"
 #include "cli/view_sources.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
@@ -100,6 +101,7 @@ class SheetCommand : public Command {
            "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")
         ->type_name("LENGTH");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
+    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
     app.add_flag("-q,--quiet", quiet_, "report only problems");
     app.add_flag("-v,--verbose", verbose_, "also name the file written");
@@ -127,6 +129,7 @@ class SheetCommand : public Command {
   std::string graphic_width_;
   bool aspect_ = false;
   bool recursive_ = false;
+  bool follow_ = false;
   bool force_ = false;
   bool quiet_ = false;
   bool verbose_ = false;
@@ -143,6 +146,12 @@ bool SheetCommand::TakeOptions(const Environment& environment) {
   if (kind_ == SheetKind::kOther) {
     *environment.error << "meldix sheet: " << ShownPath(target_)
                        << ": the sheet is a .png, .svg or .pdf file (see 'meldix sheet --help')\n";
+    return false;
+  }
+  if (NamesDiskImage(environment.working_folder, target_)) {
+    *environment.error << "meldix sheet: " << ShownPath(target_)
+                       << ": is inside a disk image, and images are never written (see 'meldix "
+                          "sheet --help')\n";
     return false;
   }
   catalogue_.paper = paper_ == "letter" ? view::Paper::kLetter : view::Paper::kA4;
@@ -268,8 +277,8 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
 int SheetCommand::Run(const Environment& environment) {
   if (!TakeOptions(environment)) return static_cast<int>(ExitStatus::kUsage);
   Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
-  std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
+  std::vector<view::SheetSection> sections = LoadSections(
+      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
   if (sections.empty()) {
     reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
     return static_cast<int>(reporter.status());

@@ -91,6 +91,7 @@ class ShowCommand : public Command {
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("--invert", invert_, "swap ink and paper");
     app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
+    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
     app.add_flag("-q,--quiet", quiet_, "report only problems");
   }
   int Run(const Environment& environment) override;
@@ -110,6 +111,7 @@ class ShowCommand : public Command {
   bool aspect_ = false;
   bool invert_ = false;
   bool recursive_ = false;
+  bool follow_ = false;
   bool quiet_ = false;
 };
 
@@ -201,8 +203,8 @@ int ShowCommand::Run(const Environment& environment) {
     mode_ = kModes.at(Folded(mode_text_));
   }
   Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
-  std::vector<view::SheetSection> sections =
-      LoadSections({arguments_, recursive_, environment.processors}, environment, reporter);
+  std::vector<view::SheetSection> sections = LoadSections(
+      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
   Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;

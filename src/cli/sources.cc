@@ -1,6 +1,9 @@
 #include "cli/sources.h"
 
+#include <sys/stat.h>
+
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -8,6 +11,7 @@
 #include "base/utf8.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
+#include "cli/report.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
 #include "formats/libraries.h"
@@ -26,51 +30,124 @@ std::string_view FirstExtension(const Format& format, bool name_file) {
   return name_file ? format.files.extensions.front() : format.files.pair_extensions.front();
 }
 
-// Where a name was looked for: the host folder and the folder as the argument shows it.
+// Where a name was looked for: the host folder and the folder as the argument shows it; inside
+// a disk image, the image (host_folder its host path) and the directory inside ("" the root).
 struct Place {
   std::string host_folder;
   std::string shown_folder;
+  std::shared_ptr<const formats::DiskImage> image;
+  std::string inside;
 };
+
+// The extensions under which a file is looked at as a disk image (and none): reading a file to
+// tell it costs, so other files are never read for it.
+constexpr std::string_view kImageExtensions[] = {"2mg", "2img",  "dsk", "do",  "po",  "hdv", "d64",
+                                                 "img", "image", "nib", "woz", "shk", "sdk", "bxy"};
+// The largest file read to be told as an image: a ProDOS volume of 65,535 blocks and a header.
+constexpr std::size_t kLargestImageBytes = (std::size_t{65'535} * 512) + 64;
+
+bool ImageCandidate(std::string_view name) {
+  const std::string extension = FoldedExtension(name);
+  if (extension.empty()) return true;
+  for (std::string_view known : kImageExtensions) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
+// How `list` names an image's kind.
+std::string ImageTitle(std::string_view kind) {
+  static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
+      {"dos33", "DOS 3.3 disk"},       {"prodos", "ProDOS disk"}, {"d64", "C64 disk"},
+      {"apple2", "Apple II disk"},     {"nib", "nibble image"},   {"woz", "WOZ image"},
+      {"shrinkit", "ShrinkIt archive"}};
+  for (const auto& [key, title] : kTitles) {
+    if (key == kind) return std::string(title);
+  }
+  return std::string(kind) + " image";
+}
+
+// The name a file inside an image is told by: with its ProDOS type, or a DOS 3.3 B file's load
+// address as the auxiliary type of a binary file, as tools that copy files off a disk keep them.
+std::string ToldName(const formats::DiskEntry& entry) {
+  if (entry.prodos) return entry.name + formats::ProdosTypeSuffix(*entry.prodos);
+  if (entry.dos33 && entry.dos33->type == 'B' && entry.dos33->load_address) {
+    return entry.name + formats::ProdosTypeSuffix({0x06, *entry.dos33->load_address, 1});
+  }
+  return entry.name;
+}
+
+std::string ParentOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::string LastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
 
 class Resolver {
  public:
-  Resolver(const std::string& working_folder, bool recursive)
-      : working_folder_(working_folder), recursive_(recursive) {}
+  Resolver(const std::string& working_folder, const ResolveOptions& options)
+      : working_folder_(working_folder), options_(options) {}
 
   void Argument(const std::string& argument);
   Resolution Take() { return std::move(result_); }
 
  private:
-  const std::vector<files::FolderEntry>* Listing(const std::string& host_folder);
-  const files::FolderEntry* FindFolded(const std::string& host_folder, std::string_view folded);
+  const std::vector<files::FolderEntry>* Listing(const Place& place);
+  const files::FolderEntry* FindFolded(const Place& place, std::string_view folded);
   // A file found under its real name `name` in `place`; `named` when the user named it.
   void File(const Place& place, const std::string& name, bool named, const Source& context);
+  // File's two cases: a file of a library pair, and a picture (inside an image, told by content).
+  void Pair(const Place& place, const std::string& name, bool named, const Format& pair,
+            bool is_name_file, Source source);
+  void Picture(const Place& place, const std::string& name, bool named, Source source);
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
+  // `name` in `place` (a host folder) opened as a disk image; false when it is none.
+  bool Image(const Place& place, const std::string& name, bool named, const Source& context);
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
   void Add(Source source);
   void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
 
   std::string working_folder_;
-  bool recursive_;
+  ResolveOptions options_;
   std::map<std::string, std::vector<files::FolderEntry>> listings_;
   std::set<std::string> seen_;
+  std::set<std::pair<dev_t, ino_t>> folders_visited_;
   Resolution result_;
 };
 
-const std::vector<files::FolderEntry>* Resolver::Listing(const std::string& host_folder) {
-  auto found = listings_.find(host_folder);
+// The key of a place's listing: a host folder, or an image's host path and the directory inside
+// (no host path holds a zero byte).
+std::string ListingKey(const Place& place) {
+  return place.image ? place.host_folder + '\0' + place.inside : place.host_folder;
+}
+
+const std::vector<files::FolderEntry>* Resolver::Listing(const Place& place) {
+  const std::string key = ListingKey(place);
+  auto found = listings_.find(key);
   if (found == listings_.end()) {
     std::vector<files::FolderEntry> entries;
-    files::ListFolder(host_folder, &entries);  // an unreadable folder lists nothing
-    found = listings_.emplace(host_folder, std::move(entries)).first;
+    if (place.image) {
+      for (const formats::DiskEntry& entry : place.image->entries) {
+        if (ParentOf(entry.path) != place.inside) continue;
+        const std::string name = LastComponent(entry.path);
+        entries.push_back({name, files::FoldCase(name),
+                           entry.folder ? files::PathType::kFolder : files::PathType::kFile});
+      }
+    } else {
+      files::ListFolder(place.host_folder, &entries);  // an unreadable folder lists nothing
+    }
+    found = listings_.emplace(key, std::move(entries)).first;
   }
   return &found->second;
 }
 
-const files::FolderEntry* Resolver::FindFolded(const std::string& host_folder,
-                                               std::string_view folded) {
-  for (const files::FolderEntry& entry : *Listing(host_folder)) {
+const files::FolderEntry* Resolver::FindFolded(const Place& place, std::string_view folded) {
+  for (const files::FolderEntry& entry : *Listing(place)) {
     if (entry.folded == folded && entry.type == files::PathType::kFile) return &entry;
   }
   return nullptr;
@@ -81,73 +158,188 @@ void Resolver::Add(Source source) {
   result_.sources.push_back(std::move(source));
 }
 
+// The index of the entry `name` in `place`'s image.
+std::size_t EntryIndex(const Place& place, const std::string& name) {
+  const std::string path = place.inside.empty() ? name : place.inside + "/" + name;
+  const std::vector<formats::DiskEntry>& entries = place.image->entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].path == path) return i;
+  }
+  return 0;
+}
+
 void Resolver::File(const Place& place, const std::string& name, bool named,
                     const Source& context) {
-  const std::string extension = FoldedExtension(name);
+  if (!place.image && ImageCandidate(name)) {
+    if ((named || options_.recursive) && Image(place, name, named, context)) return;
+    if (!named && !options_.recursive && !FoldedExtension(name).empty()) {
+      // Not read to tell: a disk image by its name alone.
+      result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
+                              ": disk images in a folder are opened with -r");
+    }
+  }
   Source source = context;
   source.base_name = std::string(WithoutExtension(name));
   bool is_name_file = false;
-  if (const Format* pair = formats::PairFormatOfExtension(extension, &is_name_file)) {
-    const std::string partner_folded =
-        files::FoldCase(source.base_name) + "." + std::string(FirstExtension(*pair, !is_name_file));
-    const files::FolderEntry* partner = FindFolded(place.host_folder, partner_folded);
-    const std::string shown = files::JoinPath(place.shown_folder, name);
-    if (partner == nullptr) {
-      // In a folder, the data file of a pair is met beside its name file and then skipped.
-      Problem(ShownPath(shown) + ": " + (is_name_file ? "its data file (." : "its name file (.") +
-              files::UpperCase(FirstExtension(*pair, !is_name_file)) +
-              ") is missing, so it is no library");
-      return;
-    }
-    if (!named && !is_name_file) return;
-    const std::string& name_file = is_name_file ? name : partner->name;
-    const std::string& data_file = is_name_file ? partner->name : name;
-    source.format = pair;
-    source.path = files::JoinPath(place.host_folder, name_file);
-    source.data_path = files::JoinPath(place.host_folder, data_file);
-    source.shown_path = files::JoinPath(place.shown_folder, name_file);
-    source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
-    source.base_name = std::string(WithoutExtension(name_file));
-    Add(std::move(source));
+  if (const Format* pair = formats::PairFormatOfExtension(FoldedExtension(name), &is_name_file)) {
+    Pair(place, name, named, *pair, is_name_file, std::move(source));
+  } else {
+    Picture(place, name, named, std::move(source));
+  }
+}
+
+void Resolver::Pair(const Place& place, const std::string& name, bool named, const Format& pair,
+                    bool is_name_file, Source source) {
+  const std::string partner_folded =
+      files::FoldCase(source.base_name) + "." + std::string(FirstExtension(pair, !is_name_file));
+  const files::FolderEntry* partner = FindFolded(place, partner_folded);
+  if (partner == nullptr) {
+    // In a folder, the data file of a pair is met beside its name file and then skipped.
+    Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": " +
+            (is_name_file ? "its data file (." : "its name file (.") +
+            files::UpperCase(FirstExtension(pair, !is_name_file)) +
+            ") is missing, so it is no library");
     return;
   }
-  const Format* picture = formats::PictureFormatOfExtension(extension);
-  if (!named && picture == nullptr) return;
-  if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
+  if (!named && !is_name_file) return;
+  const std::string& name_file = is_name_file ? name : partner->name;
+  const std::string& data_file = is_name_file ? partner->name : name;
+  source.format = &pair;
+  source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name_file));
+  source.data_path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, data_file));
+  if (place.image) {
+    source.contents = std::make_shared<const std::string>(
+        place.image->entries[EntryIndex(place, name_file)].bytes);
+    source.data_contents = std::make_shared<const std::string>(
+        place.image->entries[EntryIndex(place, data_file)].bytes);
+  }
+  source.shown_path = files::JoinPath(place.shown_folder, name_file);
+  source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
+  source.base_name = std::string(WithoutExtension(name_file));
+  Add(std::move(source));
+}
+
+void Resolver::Picture(const Place& place, const std::string& name, bool named, Source source) {
+  const Format* picture = formats::PictureFormatOfExtension(FoldedExtension(name));
+  if (place.image) {
+    // Names inside an image seldom carry an extension ("BORIS", "PS.MR.SUN"): told by content
+    // and by the type the file system records.
+    const formats::DiskEntry& entry = place.image->entries[EntryIndex(place, name)];
+    source.told_name = ToldName(entry);
+    if (picture == nullptr) {
+      const formats::Identified identified =
+          formats::IdentifyPicture(entry.bytes, source.told_name);
+      if (identified.format == nullptr || identified.confidence < formats::kByExtension) return;
+      picture = identified.format;
+      source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
+    }
+    source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
+    source.contents = std::make_shared<const std::string>(entry.bytes);
+  } else {
+    if (!named && picture == nullptr) return;
+    if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
+    source.path = files::JoinPath(place.host_folder, name);
+  }
   // Named pictures of any extension are told by content when loaded.
   source.format = picture;
-  source.path = files::JoinPath(place.host_folder, name);
   source.shown_path = files::JoinPath(place.shown_folder, name);
   Add(std::move(source));
 }
 
+bool Resolver::Image(const Place& place, const std::string& name, bool named,
+                     const Source& context) {
+  const std::string host = files::JoinPath(place.host_folder, name);
+  struct stat status {};
+  if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::size_t>(status.st_size) > kLargestImageBytes) {
+    return false;
+  }
+  // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
+  if (seen_.contains(host + '\0')) return true;
+  files::FileBytes bytes;
+  if (bytes.Read(host) != 0 || !formats::LooksLikeDiskImage(bytes.view(), name)) return false;
+  std::optional<formats::DiskImage> opened = formats::OpenDiskImage(bytes.view(), name);
+  if (!opened) return false;
+  seen_.insert(host + '\0');
+  auto image = std::make_shared<const formats::DiskImage>(std::move(*opened));
+  const std::string shown = files::JoinPath(place.shown_folder, name);
+  ImageSummary summary;
+  summary.shown_path = ShownPath(shown);
+  summary.kind = image->kind;
+  summary.title = ImageTitle(image->kind);
+  summary.container = image->container;
+  summary.volume_name = image->volume_name;
+  summary.read = image->read;
+  for (const formats::DiskProblem& problem : image->problems) {
+    summary.problems.push_back(summary.shown_path + ": " +
+                               (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") +
+                               problem.text);
+    Problem(summary.problems.back());
+  }
+  summary.first_source = result_.sources.size();
+  const std::size_t index = result_.images.size();
+  result_.images.push_back(std::move(summary));
+  if (image->read) {
+    // Its pictures go into a folder named after it without its extension (the image itself may
+    // be in the folder they go to), below the subfolder it is in.
+    const std::string folder_name = named || !context.in_folder ? "" : context.folder_name;
+    const std::string subfolder = files::JoinPath(context.subfolder, WithoutExtension(name));
+    Folder({host, shown, image, ""}, folder_name, subfolder);
+  }
+  result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;
+  return true;
+}
+
 void Resolver::Folder(const Place& place, const std::string& folder_name,
                       const std::string& subfolder) {
-  std::vector<files::FolderEntry> entries;
-  if (const int error = files::ListFolder(place.host_folder, &entries); error != 0) {
-    Problem(ShownPath(place.shown_folder.empty() ? "." : place.shown_folder) +
-            ": the folder cannot be read: " + files::ErrorText(error));
-    return;
+  const std::string shown_here = place.shown_folder.empty() ? "." : place.shown_folder;
+  const std::vector<files::FolderEntry>* entries = nullptr;
+  if (place.image) {
+    entries = Listing(place);
+  } else {
+    struct stat status {};
+    if (::stat(place.host_folder.c_str(), &status) == 0 &&
+        !folders_visited_.emplace(status.st_dev, status.st_ino).second) {
+      result_.notes.push_back(ShownPath(shown_here) + ": a folder listed already; not again");
+      return;
+    }
+    std::vector<files::FolderEntry> listed;
+    if (const int error = files::ListFolder(place.host_folder, &listed); error != 0) {
+      Problem(ShownPath(shown_here) + ": the folder cannot be read: " + files::ErrorText(error));
+      return;
+    }
+    listings_[place.host_folder] = std::move(listed);
+    entries = &listings_[place.host_folder];
   }
-  listings_[place.host_folder] = entries;
   Source context;
   context.in_folder = true;
   context.folder_name = folder_name;
   context.subfolder = subfolder;
   std::vector<const files::FolderEntry*> subfolders;
-  for (const files::FolderEntry& entry : entries) {
-    if (entry.name.front() == '.') continue;  // hidden, as our own temporaries are
+  for (const files::FolderEntry& entry : *entries) {
+    if (!place.image && entry.name.front() == '.') continue;  // hidden, as our own temporaries are
     if (entry.type == files::PathType::kFolder) {
       subfolders.push_back(&entry);
     } else if (entry.type == files::PathType::kFile) {
       File(place, entry.name, /*named=*/false, context);
     }
   }
-  if (!recursive_) return;
+  if (!options_.recursive) return;
   for (const files::FolderEntry* entry : subfolders) {
-    Folder({files::JoinPath(place.host_folder, entry->name),
-            files::JoinPath(place.shown_folder, entry->name)},
-           folder_name, subfolder.empty() ? entry->name : subfolder + "/" + entry->name);
+    const std::string shown = files::JoinPath(place.shown_folder, entry->name);
+    if (entry->link && !options_.follow_links) {
+      result_.notes.push_back(ShownPath(shown) +
+                              ": a symbolic link to a folder; not followed (-L follows links)");
+      continue;
+    }
+    Place below = place;
+    below.shown_folder = shown;
+    if (place.image) {
+      below.inside = files::JoinPath(place.inside, entry->name);
+    } else {
+      below.host_folder = files::JoinPath(place.host_folder, entry->name);
+    }
+    Folder(below, folder_name, subfolder.empty() ? entry->name : subfolder + "/" + entry->name);
   }
 }
 
@@ -172,8 +364,8 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
   for (const Format& format : formats::AllFormats()) {
     if (!format.files.IsPair() || !format.Readable()) continue;
     for (bool name_file : {true, false}) {
-      if (const files::FolderEntry* entry = FindFolded(
-              place.host_folder, folded + "." + std::string(FirstExtension(format, name_file)))) {
+      if (const files::FolderEntry* entry =
+              FindFolded(place, folded + "." + std::string(FirstExtension(format, name_file)))) {
         found.emplace_back(&format, entry);
         break;
       }
@@ -181,10 +373,12 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
   }
   if (found.empty()) {
     // Last, a folder whose name differs in case only.
-    for (const files::FolderEntry& entry : *Listing(place.host_folder)) {
+    for (const files::FolderEntry& entry : *Listing(place)) {
       if (entry.folded == folded && entry.type == files::PathType::kFolder) {
         Folder({files::JoinPath(place.host_folder, entry.name),
-                files::JoinPath(shown_folder, entry.name)},
+                files::JoinPath(shown_folder, entry.name),
+                {},
+                {}},
                entry.name, "");
         return;
       }
@@ -209,14 +403,16 @@ void Resolver::Argument(const std::string& argument) {
   if (type == files::PathType::kFolder) {
     while (shown_argument.size() > 1 && shown_argument.back() == '/') shown_argument.pop_back();
     const std::string shown_folder = shown_argument == "." ? "" : shown_argument;
-    Folder({host, shown_folder}, FolderName(host), "");
+    Folder({host, shown_folder, {}, {}}, FolderName(host), "");
     return;
   }
   const std::size_t slash = argument.rfind('/');
   const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
   const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
   const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
-                    shown_folder};
+                    shown_folder,
+                    {},
+                    {}};
   if (type == files::PathType::kFile) {
     File(place, file_part, /*named=*/true, Source{});
     return;
@@ -226,25 +422,45 @@ void Resolver::Argument(const std::string& argument) {
     return;
   }
   const std::string folded = files::FoldCase(file_part);
-  if (const files::FolderEntry* entry = FindFolded(place.host_folder, folded)) {
+  if (const files::FolderEntry* entry = FindFolded(place, folded)) {
     File(place, entry->name, /*named=*/true, Source{});
     return;
   }
   BaseName(place, argument, folded, shown_folder);
 }
 
+// A file of a source: from the host, or from inside its disk image.
+class SourceFile {
+ public:
+  // 0 or the errno. `data_file`: a library's data or shape file.
+  int Read(const Source& source, bool data_file) {
+    if (const std::string* held = (data_file ? source.data_contents : source.contents).get()) {
+      view_ = *held;
+      return 0;
+    }
+    const int error = host_.Read(data_file ? source.data_path : source.path);
+    view_ = host_.view();
+    return error;
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  files::FileBytes host_;
+  std::string_view view_;
+};
+
 std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
 void LoadLibrary(const Source& source, LoadedSource* loaded) {
-  files::FileBytes name_file;
-  files::FileBytes data_file;
-  if (const int error = name_file.Read(source.path); error != 0) {
+  SourceFile name_file;
+  SourceFile data_file;
+  if (const int error = name_file.Read(source, false); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
   }
-  if (const int error = data_file.Read(source.data_path); error != 0) {
+  if (const int error = data_file.Read(source, true); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_data_path, error));
     return;
   }
@@ -305,16 +521,18 @@ formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
 }
 
 void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
-  files::FileBytes file;
-  if (const int error = file.Read(source.path); error != 0) {
+  SourceFile file;
+  if (const int error = file.Read(source, false); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
   }
-  const formats::Identified identified = formats::IdentifyPicture(file.view(), source.shown_path);
+  const std::string_view told_name =
+      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
+  const formats::Identified identified = formats::IdentifyPicture(file.view(), told_name);
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    identified.format->read({file.view(), {}, source.shown_path}, found);
+    identified.format->read({file.view(), {}, told_name}, found);
   }
   if (found.graphics.empty()) {
     // A last guess that failed says what MELDIX reads rather than why that guess failed.
@@ -344,10 +562,44 @@ std::string Source::Shown() const {
 }
 
 Resolution ResolveSources(const std::vector<std::string>& arguments,
-                          const std::string& working_folder, bool recursive) {
-  Resolver resolver(working_folder, recursive);
+                          const std::string& working_folder, const ResolveOptions& options) {
+  Resolver resolver(working_folder, options);
   for (const std::string& argument : arguments) resolver.Argument(argument);
   return resolver.Take();
+}
+
+Resolution ResolveSources(const std::vector<std::string>& arguments,
+                          const std::string& working_folder, bool recursive) {
+  return ResolveSources(arguments, working_folder, ResolveOptions{recursive, false});
+}
+
+void ReportResolution(const Resolution& resolution, Reporter& reporter) {
+  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  if (reporter.verbosity() != Verbosity::kVerbose) return;
+  for (const std::string& note : resolution.notes) reporter.Note(note);
+}
+
+bool NamesDiskImage(const std::string& working_folder, const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string extension = FoldedExtension(LastComponent(trimmed));
+  for (std::string_view known : kImageExtensions) {
+    if (!extension.empty() && extension == known) return true;
+  }
+  // A place inside an image: a file among the folders above the target.
+  for (std::size_t slash = trimmed.find('/', 1); slash != std::string::npos;
+       slash = trimmed.find('/', slash + 1)) {
+    const std::string above = files::JoinPath(working_folder, trimmed.substr(0, slash));
+    if (files::TypeOf(above) != files::PathType::kFile) continue;
+    files::FileBytes bytes;
+    struct stat status {};
+    if (::stat(above.c_str(), &status) == 0 &&
+        static_cast<std::size_t>(status.st_size) <= kLargestImageBytes && bytes.Read(above) == 0 &&
+        formats::LooksLikeDiskImage(bytes.view(), above)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 LoadedSource LoadSource(const Source& source, const InkOptions& ink) {

@@ -3,14 +3,19 @@
 // loaded into graphics. A source is a library of a pair format of the format table (Print Shop,
 // PrintMaster/NewsMaster: named by either file or by its base name), a picture file of any
 // readable picture format (First Publisher, PNG, PBM, XBM, ...), or a folder: every library and
-// picture in it, in name order (with `recursive`, its subfolders' too, after its own files). Names
-// are matched without case. Formats are told by the format table: by the pair of files and by
-// content, not by the extension alone. Depends on formats/ and files/.
+// picture in it, in name order (with `recursive`, its subfolders' too, after its own files), or a
+// disk image (formats/disk_image.h), read as a folder: its files are told as loose files are,
+// with the file system's knowledge of them (a ProDOS type) added to the name they are told by.
+// Names are matched without case. Formats are told by the format table: by the pair of files
+// and by content, not by the extension alone. Depends on formats/ and files/.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/disk_image.h"
 #include "formats/format_table.h"
 #include "formats/graphic.h"
 
@@ -21,7 +26,8 @@ struct Source {
   // content is read (LoadedSource has the one the content showed).
   const formats::Format* format = nullptr;
   // Host paths (relative ones start from the working folder): the picture, or the library's
-  // name file and its data or shape file.
+  // name file and its data or shape file. For a file inside a disk image, the image's host path
+  // with the path inside after it (a key, never opened).
   std::string path;
   std::string data_path;
   // The same as messages show them: as the argument named them, the file names as found.
@@ -30,26 +36,75 @@ struct Source {
   // The file name without its extension, as found ("GRBIRTH").
   std::string base_name;
   // Found in a folder argument: that folder's own name ("clips"), and the subfolder below it
-  // the source is in ("", or "birds/sea" with -r).
+  // the source is in ("", or "birds/sea" with -r). A file inside a disk image is in a folder
+  // named after the image without its extension, below its own directories: "clip1/ART" for
+  // clip1.po (with -r, the image's subfolder before it: "apple/clip1/ART").
   bool in_folder = false;
   std::string folder_name;
   std::string subfolder;
+  // Inside a disk image: the file's bytes (and a pair's data file's), taken from the image when
+  // it was opened, so that only the clip-art of an image is kept and the image is read once.
+  // Null for a file of the host, read when the source is loaded.
+  std::shared_ptr<const std::string> contents;
+  std::shared_ptr<const std::string> data_contents;
+  // The name the format table tells the file by: its name, and for a file inside an image the
+  // type its file system records ("BORIS#f8c323"); empty: the shown path.
+  std::string told_name;
 
   // "GRBIRTH.NAM + .DAT" for a library, the shown path for a picture.
   std::string Shown() const;
 };
 
+// A disk image met while resolving: what `list` says of the image itself.
+struct ImageSummary {
+  std::string shown_path;  // "disks/clip1.po"
+  std::string kind;        // formats::DiskImage::kind: "prodos", "dos33", "d64", "woz", ...
+  std::string title;       // "ProDOS disk", "WOZ image"
+  std::string container;   // "2mg" or empty
+  std::string volume_name;
+  bool read = false;
+  std::vector<std::string> problems;  // each a line, as in Resolution::problems
+  // Its sources are sources[first_source, first_source + sources).
+  std::size_t first_source = 0;
+  std::size_t sources = 0;
+};
+
 struct Resolution {
   std::vector<Source> sources;
-  // One line each: "grbirth: names both the Print Shop library ... and the PrintMaster ...".
+  // One line each: "grbirth: names both the Print Shop library ... and the PrintMaster ...";
+  // "disks/clip1.po: ART/BORIS: its index block 900 is outside the image (280 blocks)".
   std::vector<std::string> problems;
+  // For -v: what was left out on purpose ("t/a: a symbolic link to a folder; not followed").
+  std::vector<std::string> notes;
+  // In the order met.
+  std::vector<ImageSummary> images;
+};
+
+struct ResolveOptions {
+  bool recursive = false;
+  // -L: symbolic links to folders followed (each folder visited once, by device and inode);
+  // without it they are left out, so that -r stays within the tree given.
+  bool follow_links = false;
 };
 
 // The sources `arguments` name, in the order given. `working_folder` is where relative
 // arguments start. An argument that names nothing, a base name that names libraries of both
-// kinds, a library file without its partner: a problem each; the other arguments still count.
+// kinds, a library file without its partner, a disk image's damage (its other files still
+// count) or an image of a kind not read (nibbles, archives): a problem each; the other
+// arguments still count. A disk image given is read as a folder; one met in a folder only
+// with `recursive`. Images are only ever read.
+Resolution ResolveSources(const std::vector<std::string>& arguments,
+                          const std::string& working_folder, const ResolveOptions& options);
 Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, bool recursive);
+
+class Reporter;
+// The problems of `resolution` reported (status 1), and under -v its notes.
+void ReportResolution(const Resolution& resolution, Reporter& reporter);
+
+// True when `path` (from `working_folder`) names a disk image or a place inside one: a target
+// there is refused, as images are never written.
+bool NamesDiskImage(const std::string& working_folder, const std::string& path);
 
 // How a greyscale picture (PNG) becomes ink.
 struct InkOptions {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/disk_images.h"
 #include "support/temp_directory.h"
 
 namespace meldix::cli {
@@ -73,6 +74,30 @@ TEST(ResolveSources, ABaseNameOfBothKindsOrOfNothingIsAProblem) {
                 "x: names both the Print Shop library X.NAM and the PrintMaster/NewsMaster "
                 "library x.sdr; give the extension (.nam or .sdr)",
                 "y: no such file, folder or library"}));
+}
+
+TEST(ResolveSources, FilesInsideAnImageAreToldWithTheTypeTheirFileSystemRecords) {
+  testing::TempDirectory temp;
+  const std::string pbm = "P1\n1 1\n1\n";
+  testing::ProdosImage prodos("VOL", 280);
+  prodos.AddFile(prodos.Volume(), "BORIS", 0xF8, 0xC323, pbm);
+  prodos.AddFile(prodos.Volume(), "NOTES", 0x04, 0, "text, no clip-art");
+  temp.Write("clip1.po", prodos.Bytes());
+  testing::Dos33Image dos;
+  dos.AddBinary("PS.MR.SUN", 0x4000, pbm);
+  temp.Write("game.dsk", dos.Bytes());
+  const Resolution resolution = ResolveSources({"clip1.po", "game.dsk"}, temp.str(), false);
+  EXPECT_TRUE(resolution.problems.empty());
+  ASSERT_EQ(Shown(resolution), (std::vector<std::string>{"clip1.po/BORIS", "game.dsk/PS.MR.SUN"}));
+  EXPECT_EQ(resolution.sources[0].told_name, "BORIS#f8c323");
+  EXPECT_EQ(resolution.sources[1].told_name, "PS.MR.SUN#064000");
+  // The dot of a name inside an image is no extension; the pictures go below the image's stem.
+  EXPECT_EQ(resolution.sources[1].base_name, "PS.MR.SUN");
+  EXPECT_EQ(resolution.sources[1].subfolder, "game");
+  ASSERT_EQ(resolution.images.size(), 2u);
+  EXPECT_EQ(resolution.images[1].kind, "dos33");
+  EXPECT_EQ(resolution.images[1].first_source, 1u);
+  EXPECT_EQ(resolution.images[1].sources, 1u);
 }
 
 TEST(NameFromFileName, CapitalsCutTo16AndCleaned) {

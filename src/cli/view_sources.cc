@@ -9,9 +9,9 @@ namespace meldix::cli {
 
 std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
                                              const Environment& environment, Reporter& reporter) {
-  Resolution resolution =
-      ResolveSources(options.arguments, environment.working_folder, options.recursive);
-  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  Resolution resolution = ResolveSources(options.arguments, environment.working_folder,
+                                         {options.recursive, options.follow_links});
+  ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
   const std::vector<LoadedSource> loaded = LoadSources(sources, InkOptions{}, options.jobs);
 
@@ -32,7 +32,8 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
                                        : folder_picture ? source.folder_name
                                                         : source.shown_path);
       if (folder_picture && !source.subfolder.empty()) {
-        section.library_name += "/" + ShownPath(source.subfolder);
+        if (!section.library_name.empty()) section.library_name += "/";
+        section.library_name += ShownPath(source.subfolder);
       }
       sections.push_back(std::move(section));
     }

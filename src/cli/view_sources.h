@@ -17,6 +17,7 @@ struct ViewSourceOptions {
   std::vector<std::string> arguments;
   bool recursive = false;
   unsigned jobs = 1;
+  bool follow_links = false;  // -L
 };
 
 // Every source `options` names, loaded, in the order given: a library is one section named by

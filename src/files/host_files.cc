@@ -97,6 +97,14 @@ int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
     if (name == "." || name == "..") continue;
     FolderEntry found{std::string(name), files::FoldCase(name), PathType::kOther};
     unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat status {};
+      if (::fstatat(folder_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(status.st_mode)) {
+        type = DT_LNK;
+      }
+    }
+    found.link = type == DT_LNK;
     if (type == DT_LNK || type == DT_UNKNOWN) {
       struct stat status {};
       if (::fstatat(folder_fd, entry->d_name, &status, 0) == 0) {

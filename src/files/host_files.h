@@ -35,6 +35,7 @@ struct FolderEntry {
   std::string name;
   std::string folded;  // files::FoldCase of the name
   PathType type = PathType::kOther;
+  bool link = false;  // a symbolic link; `type` is what it leads to
 };
 
 // The entries of a folder but "." and "..", sorted by folded name, then by name. 0 or errno.

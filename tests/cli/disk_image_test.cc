@@ -1,0 +1,250 @@
+// Disk images as sources of every command: images built byte by byte (and C64 ones by cc1541),
+// listed, converted and damaged; links to folders under -r.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "support/disk_images.h"
+
+namespace meldix::testing {
+namespace {
+
+// A binary PBM of an 88 x 52 pattern: a picture found by its content whatever its name.
+std::string PbmBytes(const Bitmap& bitmap) {
+  return "P4\n" + std::to_string(bitmap.width_pixels) + " " + std::to_string(bitmap.rows) + "\n" +
+         bitmap.bits;
+}
+
+// Print Shop library bytes: blank-filled names and the bitmaps.
+struct PrintShopBytes {
+  std::string names;
+  std::string data;
+};
+PrintShopBytes PrintShopLibrary(const std::vector<Bitmap>& bitmaps) {
+  PrintShopBytes library;
+  for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+    library.names += PaddedName("PIC" + std::to_string(i + 1), ' ');
+    library.data += bitmaps[i].bits;
+  }
+  return library;
+}
+
+struct DiskImageTest : CliTest {
+  Bitmap cat = PatternBitmap(88, 11, 52, 7);
+  Bitmap boris = PatternBitmap(88, 11, 52, 8);
+  std::vector<Bitmap> pets{PatternBitmap(88, 11, 52, 9), PatternBitmap(88, 11, 52, 10)};
+
+  // A ProDOS volume CLIPS: CAT (a PBM of no extension) at the root, ART/BORIS (a PBM typed
+  // $F8/$C323) and the library ART/GRPETS.NAM + .DAT, a text file that is no clip-art.
+  std::string ProdosClips() const {
+    ProdosImage image("CLIPS", 280);
+    image.AddFile(image.Volume(), "CAT", 0x06, 0x2000, PbmBytes(cat));
+    image.AddFile(image.Volume(), "README", 0x04, 0, "not clip-art");
+    ProdosImage::Directory& art = image.AddFolder(image.Volume(), "ART");
+    image.AddFile(art, "BORIS", 0xF8, 0xC323, PbmBytes(boris));
+    const PrintShopBytes library = PrintShopLibrary(pets);
+    image.AddFile(art, "GRPETS.NAM", 0x06, 0, library.names);
+    image.AddFile(art, "GRPETS.DAT", 0x06, 0, library.data);
+    return image.Bytes();
+  }
+};
+
+TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
+  MakeFolder("disks");
+  temp.Write("disks/clip1.po", ProdosClips());
+  const CliRun flat = Run({"list", "disks", "-v"});  // images in a folder are opened with -r only
+  EXPECT_EQ(flat.status, 0) << flat.err;
+  EXPECT_EQ(flat.out, "FILE  KIND  GRAPHICS  SIZES  PROBLEMS\n");
+  EXPECT_EQ(flat.err, "disks/clip1.po: disk images in a folder are opened with -r\n");
+  const CliRun run = Run({"list", "disks", "-r"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "FILE                                  KIND         GRAPHICS  SIZES         PROBLEMS\n"
+            "disks/clip1.po                        ProDOS disk         4  volume CLIPS\n"
+            "disks/clip1.po/CAT                    PBM                 1  1 x 88x52\n"
+            "disks/clip1.po/ART/BORIS              PBM                 1  1 x 88x52\n"
+            "disks/clip1.po/ART/GRPETS.NAM + .DAT  Print Shop          2  2 x 88x52\n");
+  // Given as a SOURCE, the image is a folder: its subdirectories with -r only. Named twice, it
+  // is listed once.
+  const CliRun root = Run({"list", "--json", "disks/clip1.po", "disks/CLIP1.PO"});
+  EXPECT_EQ(root.status, 0) << root.err;
+  EXPECT_EQ(root.out,
+            "[\n  {\"path\": \"disks/clip1.po\", \"files\": [\"disks/clip1.po\"], \"kind\": "
+            "\"prodos\", \"image\": true, \"container\": \"\", \"volume\": \"CLIPS\", \"read\": "
+            "true, \"graphics\": 1, \"problems\": []},\n"
+            "  {\"path\": \"disks/clip1.po/CAT\", \"files\": [\"disks/clip1.po/CAT\"], \"kind\": "
+            "\"pbm\", \"graphics\": 1, \"sizes\": [{\"width\": 88, \"height\": 52, \"count\": 1}], "
+            "\"names\": [\"CAT\"], \"problems\": []}\n]\n");
+}
+
+TEST_F(DiskImageTest, ConvertsIntoAFolderNamedAfterTheImageKeepingItsDirectories) {
+  MakeFolder("disks/apple");
+  temp.Write("disks/apple/clip1.po", ProdosClips());
+  temp.Write("disks/wrapped.2mg", TwoImg(ProdosClips(), 1));
+  const CliRun run = Run({"convert", "disks", "-r", "--to", "png", "-o", "pngs"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("pngs/apple/clip1"), (std::vector<std::string>{"ART", "CAT.png"}));
+  EXPECT_EQ(FilesIn("pngs/apple/clip1/ART"), (std::vector<std::string>{"BORIS.png", "GRPETS"}));
+  ExpectPixels("pngs/apple/clip1/CAT.png", cat);
+  ExpectPixels("pngs/wrapped/ART/BORIS.png", boris);
+  ExpectPixels("pngs/wrapped/ART/GRPETS/PIC2.png", pets[1]);
+  // Images are never written.
+  EXPECT_EQ(temp.Read("disks/apple/clip1.po"), ProdosClips());
+  for (const std::string target : {"new.dsk", "disks/apple/clip1.po/ART", "disks/wrapped.2mg"}) {
+    SCOPED_TRACE(target);
+    const CliRun into = Run({"convert", "disks", "-r", "--to", "png", "-o", target});
+    EXPECT_EQ(into.status, 2);
+    EXPECT_NE(into.err.find("images are never written"), std::string::npos) << into.err;
+  }
+  EXPECT_EQ(Run({"sheet", "disks", "-r", "-o", "disks/wrapped.2mg/s.png"}).status, 2);
+}
+
+TEST_F(DiskImageTest, ReadsDos33InBothSectorOrdersWithBFilesAndPairs) {
+  Dos33Image image;
+  image.AddBinary("CAT", 0x4000, PbmBytes(cat));
+  const PrintShopBytes library = PrintShopLibrary(pets);
+  image.AddBinary("GRPETS.NAM", 0x5000, library.names);
+  image.AddBinary("GRPETS.DAT", 0x6000, library.data);
+  image.Add("NOTES", 0x00, "HELLO");
+  temp.Write("game.dsk", image.Bytes());
+  temp.Write("other.po", image.Bytes(/*prodos_order=*/true));
+  for (const std::string disk : {"game.dsk", "other.po"}) {
+    SCOPED_TRACE(disk);
+    const CliRun run = Run({"list", "--json", disk});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"kind\": \"dos33\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"volume\": \"DISK VOLUME 254\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"path\": \"" + disk + "/GRPETS.NAM\", \"files\": [\"" + disk +
+                           "/GRPETS.NAM\", \"" + disk + "/GRPETS.DAT\"], \"kind\": \"printshop\""),
+              std::string::npos)
+        << run.out;
+  }
+  ASSERT_EQ(Run({"convert", "game.dsk", "--to", "art", "-o", "arts"}).status, 0);
+  // One library among the sources: its pictures beside the others, as in a folder.
+  EXPECT_EQ(FilesIn("arts/game"), (std::vector<std::string>{"CAT.ART", "PIC1.ART", "PIC2.ART"}));
+  ExpectPixels("arts/game/CAT.ART", cat);
+  const CliRun show = Run({"show", "game.dsk", "--mode", "ascii", "-g", "PIC1"});
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("1 PIC1"), std::string::npos) << show.out;
+}
+
+TEST_F(DiskImageTest, DamageIsReportedNamingImageAndFileAndTheRestGoesOn) {
+  ProdosImage prodos("BROKEN", 280);
+  prodos.AddFile(prodos.Volume(), "CAT", 0x06, 0, PbmBytes(cat));
+  const ProdosImage::Placed big =
+      prodos.AddFile(prodos.Volume(), "BIG", 0x06, 0, std::string(3000, 'x'));
+  PutWord(prodos.Block(big.key_block), 1, 900);  // its second data block outside the image
+  PutWord(prodos.Block(big.key_block), 0x101, 900 >> 8);
+  temp.Write("broken.po", prodos.Bytes());
+  Dos33Image looped;
+  looped.AddBinary("CAT", 0x4000, PbmBytes(cat));
+  looped.Sector(17, 14)[1] = 17;  // the catalog's second sector leads back to the first
+  looped.Sector(17, 14)[2] = 15;
+  temp.Write("looped.dsk", looped.Bytes());
+  temp.Write("cut.dsk", looped.Bytes().substr(0, 70'000));
+  temp.Write("noise.dsk", Pattern(143'360, 3));
+  temp.Write("disk.nib", std::string(232'960, '\x96'));
+  temp.Write("archive.shk", "NuFile");
+  for (const std::string disk : {"broken.po", "looped.dsk", "cut.dsk", "noise.dsk"}) {
+    SCOPED_TRACE(disk);
+    const CliRun run = Run({"list", disk});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with(disk + ": ")) << run.err;
+  }
+  const CliRun broken = Run({"list", "broken.po"});
+  EXPECT_NE(broken.err.find("broken.po: BIG: "), std::string::npos) << broken.err;
+  EXPECT_NE(broken.out.find("broken.po/CAT  PBM"), std::string::npos) << broken.out;
+  for (const std::string disk : {"disk.nib", "archive.shk"}) {
+    SCOPED_TRACE(disk);
+    const CliRun run = Run({"list", "--json", disk});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\"read\": false"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("not read"), std::string::npos) << run.err;
+  }
+  // In a collection, the sound images still convert.
+  temp.Write("good.po", ProdosImage("GOOD", 280).Bytes());
+  const CliRun run = Run({"convert", ".", "-r", "--to", "png", "-o", "out"});
+  EXPECT_EQ(run.status, 1);
+  ExpectPixels("out/broken/CAT.png", cat);
+}
+
+TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
+  if (std::system("command -v cc1541 > /dev/null 2>&1") != 0) GTEST_SKIP() << "cc1541 missing";
+  temp.Write("cat.pbm", PbmBytes(cat));
+  const std::string command = "cd '" + temp.str() +
+                              "' && cc1541 -n 'clip disk' -f 'cat' -T SEQ -w cat.pbm c64.d64 "
+                              "> /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::filesystem::remove(temp.path() / "cat.pbm");
+  const CliRun run = Run({"list", "--json", "c64.d64"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"kind\": \"d64\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"volume\": \"CLIP DISK\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"path\": \"c64.d64/CAT\""), std::string::npos) << run.out;
+  ASSERT_EQ(Run({"convert", "c64.d64", "--to", "png", "-o", "png"}).status, 0);
+  ExpectPixels("png/c64/CAT.png", cat);
+}
+
+TEST_F(DiskImageTest, FiftyImagesConvertToTheSameBytesForEveryJobCount) {
+  for (int i = 0; i < 50; ++i) {
+    const std::string folder = "disks/shelf" + std::to_string(i % 5);
+    MakeFolder(folder);
+    ProdosImage image("DISK" + std::to_string(i), 280);
+    for (int g = 0; g < 3; ++g) {
+      image.AddFile(image.Volume(), "PIC" + std::to_string(g), 0x06, 0,
+                    PbmBytes(PatternBitmap(88, 11, 52, i * 3 + g)));
+    }
+    temp.Write(folder + "/d" + std::to_string(i) + ".po", image.Bytes());
+  }
+  std::string first;
+  for (const std::string jobs : {"1", "3", "8"}) {
+    SCOPED_TRACE(jobs);
+    const std::string out = "out" + jobs;
+    const CliRun run = Run({"convert", "disks", "-r", "--to", "png", "-o", out, "-j", jobs});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string all;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path() / out)) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      all += std::filesystem::relative(entry.path(), temp.path() / out).string() + "\n" +
+             temp.Read(std::filesystem::relative(entry.path(), temp.path()).string());
+    }
+    EXPECT_EQ(files, 150u);
+    if (first.empty()) first = all;
+    EXPECT_TRUE(SameBytes(all, first));
+  }
+}
+
+TEST_F(DiskImageTest, RecursionLeavesLinksToFoldersOutUnlessFollowedAndVisitsEachOnce) {
+  MakeFolder("t");
+  WritePrintShop("t/GRPETS", {"CAT"});
+  ASSERT_EQ(::symlink(".", Path("t/a").c_str()), 0);
+  ASSERT_EQ(::symlink(".", Path("t/b").c_str()), 0);
+  MakeFolder("outside");
+  WritePrintShop("outside/GROUT", {"DOG"});
+  ASSERT_EQ(::symlink("../outside", Path("t/c").c_str()), 0);
+  const std::string header = "FILE                  KIND        GRAPHICS  SIZES      PROBLEMS\n";
+  const CliRun plain = Run({"list", "-r", "t", "-v"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out,
+            "FILE                 KIND        GRAPHICS  SIZES      PROBLEMS\n"
+            "t/GRPETS.NAM + .DAT  Print Shop         1  1 x 88x52\n");
+  EXPECT_EQ(plain.err,
+            "t/a: a symbolic link to a folder; not followed (-L follows links)\n"
+            "t/b: a symbolic link to a folder; not followed (-L follows links)\n"
+            "t/c: a symbolic link to a folder; not followed (-L follows links)\n");
+  const CliRun followed = Run({"list", "-r", "-L", "t"});
+  EXPECT_EQ(followed.status, 0) << followed.err;
+  EXPECT_EQ(followed.out, header +
+                              "t/GRPETS.NAM + .DAT   Print Shop         1  1 x 88x52\n"
+                              "t/c/GROUT.NAM + .DAT  Print Shop         1  1 x 88x52\n");
+}
+
+}  // namespace
+}  // namespace meldix::testing
