@@ -10,6 +10,7 @@
 #include "cli/parallel.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
+#include "formats/colour.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
@@ -111,7 +112,7 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
     Add(std::move(source));
     return;
   }
-  const Format* picture = formats::PictureFormatOfExtension(extension);
+  const Format* picture = formats::PictureFormatOfName(name);
   if (!named && picture == nullptr) return;
   if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
   // Named pictures of any extension are told by content when loaded.
@@ -289,14 +290,24 @@ std::string NotReadable() {
   return "is no library or picture that MELDIX reads (" + titles + ")";
 }
 
-// The graphic a picture reader gave: grey sources made ink as `ink` says, named by the
-// picture's title or else its file name.
+// The graphic a picture reader gave: colour pictures mapped onto a colour target's palette,
+// grey sources and the ink of colour graphics made as `ink` says, named by the picture's title
+// or else its file name.
 formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
                                 const InkOptions& ink) {
   formats::Graphic graphic = std::move(read.graphic);
-  if (read.grey) {
+  if (read.rgb && !ink.palette.empty()) {
+    graphic = formats::ToPalette(*read.rgb, ink.palette, ink.dither);
+  } else if (read.grey) {
     graphic =
         ink.dither ? formats::Dither(*read.grey) : formats::Threshold(*read.grey, ink.threshold);
+  } else if (graphic.IsColour() && (ink.dither || ink.threshold != formats::kDefaultThreshold)) {
+    // The colours stay for colour targets; monochrome ones take this ink of their luminance.
+    const formats::Graphic ink_of_colours =
+        ink.dither ? formats::Dither(formats::LuminanceRaster(graphic))
+                   : formats::ThresholdColour(graphic, ink.threshold);
+    graphic.rows = ink_of_colours.rows;
+    graphic.row_bytes = ink_of_colours.row_bytes;
   }
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
   if (NameText(name).empty()) name = NameFromFileName(source.base_name);
@@ -314,7 +325,11 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    identified.format->read({file.view(), {}, source.shown_path}, found);
+    identified.format->read({file.view(), {}, source.shown_path, !ink.palette.empty()}, found);
+  }
+  if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
+    loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
+    return;
   }
   if (found.graphics.empty()) {
     // A last guess that failed says what MELDIX reads rather than why that guess failed.
@@ -367,6 +382,13 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
   ForEachItem(sources.size(), jobs,
               [&](std::size_t i) { loaded[i] = LoadSource(sources[i], ink); });
   return loaded;
+}
+
+std::string PictureBaseName(const Source& source, const formats::Format& format) {
+  if (format.naming.graphic_name_of_file == nullptr) return source.base_name;
+  const std::size_t slash = source.shown_path.rfind('/');
+  return format.naming.graphic_name_of_file(
+      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1));
 }
 
 std::string NameFromFileName(std::string_view base_name) {
