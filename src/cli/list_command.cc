@@ -105,7 +105,11 @@ void WriteJson(std::ostream& out, const std::vector<Source>& sources,
     for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
       out << (g == 0 ? "" : ", ") << JsonString(ShownName(contents.graphics[g].name));
     }
-    out << "], \"problems\": [";
+    const bool colour = std::any_of(contents.graphics.begin(), contents.graphics.end(),
+                                    [](const formats::Graphic& g) { return g.IsColour(); });
+    out << "], \"colour\": " << (colour ? "true" : "false");
+    if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
+    out << ", \"problems\": [";
     for (std::size_t p = 0; p < contents.problems.size(); ++p) {
       out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
     }
@@ -145,13 +149,18 @@ void WriteTable(std::ostream& out, const std::vector<Source>& sources,
   rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const LoadedSource& contents = loaded[i];
-    std::string problems;
+    // A file that holds no clip art says what it is where problems go.
+    std::string problems = contents.note;
     for (const std::string& problem : contents.problems) {
       problems += (problems.empty() ? "" : "; ") + problem;
     }
+    std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size());
+    if (std::any_of(contents.graphics.begin(), contents.graphics.end(),
+                    [](const formats::Graphic& g) { return g.IsColour(); })) {
+      sizes += ", colour";
+    }
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
-                    formats::WithThousands(contents.graphics.size()),
-                    SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
+                    formats::WithThousands(contents.graphics.size()), std::move(sizes), problems});
   }
   WriteColumns(out, rows);
 }

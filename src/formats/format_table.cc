@@ -159,6 +159,17 @@ OwnFileName PrintShopGsOwnFileName(std::string_view stored_name, int number) {
           kMostProdosStem};
 }
 
+// A photo and a banner are one layout: a file is a banner when its name says `BN.`.
+bool NamedBanner(std::string_view file_name) {
+  return NewsroomKindOfName(file_name) == NewsroomKind::kBanner;
+}
+int IdentifyNewsroomPhoto(std::string_view bytes, std::string_view file_name) {
+  return NamedBanner(file_name) ? 0 : IdentifyNewsroom(bytes, file_name);
+}
+int IdentifyNewsroomBanner(std::string_view bytes, std::string_view file_name) {
+  return NamedBanner(file_name) ? IdentifyNewsroom(bytes, file_name) : 0;
+}
+
 void ReadNewsroomFile(const SourceBytes& source, ReadSink& sink) {
   SendNamedPicture(ReadNewsroom(source.first), NewsroomGraphicName(source.file_name), sink);
 }
@@ -377,19 +388,20 @@ const std::array<Format, 12> kFormats{{
      .limits = kApple2PhotoLimits,
      .naming = {false, "", "", '\0', nullptr, NewsroomOwnFileName<kApple2, kPhoto>,
                 NewsroomGraphicName},
-     .identify = IdentifyNewsroom,
+     .identify = IdentifyNewsroomPhoto,
      .read = ReadNewsroomFile,
      .write_picture = WriteNewsroomFile<kApple2, kPhoto>,
      .fits = FitsNewsroomAsIs<kApple2, kPhoto>,
      .platforms = kNewsroomPlatforms,
      .platform = "apple2"},
-    // Read by the row above (a photo and a banner are one layout); written as a banner.
     {.key = "newsroom-banner",
      .title = "Newsroom banner",
      .files = {{}, {}},
      .limits = kBannerLimits,
      .naming = {false, "", "", '\0', nullptr, NewsroomOwnFileName<kApple2, kBanner>,
                 NewsroomGraphicName},
+     .identify = IdentifyNewsroomBanner,
+     .read = ReadNewsroomFile,
      .write_picture = WriteNewsroomFile<kApple2, kBanner>,
      .fits = FitsNewsroomAsIs<kApple2, kBanner>,
      .platforms = kNewsroomPlatforms,
