@@ -83,6 +83,11 @@ class ListCommand : public Command {
   unsigned jobs_ = 0;
 };
 
+bool HasColour(const std::vector<formats::Graphic>& graphics) {
+  return std::any_of(graphics.begin(), graphics.end(),
+                     [](const formats::Graphic& graphic) { return graphic.IsColour(); });
+}
+
 // The listing as one JSON document: an array of objects, one a file or pair.
 void WriteJson(std::ostream& out, const std::vector<Source>& sources,
                const std::vector<LoadedSource>& loaded) {
@@ -105,15 +110,15 @@ void WriteJson(std::ostream& out, const std::vector<Source>& sources,
     for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
       out << (g == 0 ? "" : ", ") << JsonString(ShownName(contents.graphics[g].name));
     }
-    const bool colour = std::any_of(contents.graphics.begin(), contents.graphics.end(),
-                                    [](const formats::Graphic& g) { return g.IsColour(); });
-    out << "], \"colour\": " << (colour ? "true" : "false");
-    if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
-    out << ", \"problems\": [";
+    out << "], \"problems\": [";
     for (std::size_t p = 0; p < contents.problems.size(); ++p) {
       out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
     }
-    out << "]}";
+    out << "]";
+    // Only where they apply: colour graphics, and what a file that holds no clip art is.
+    if (HasColour(contents.graphics)) out << ", \"colour\": true";
+    if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
+    out << "}";
   }
   out << (sources.empty() ? "]\n" : "\n]\n");
 }
@@ -155,10 +160,7 @@ void WriteTable(std::ostream& out, const std::vector<Source>& sources,
       problems += (problems.empty() ? "" : "; ") + problem;
     }
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size());
-    if (std::any_of(contents.graphics.begin(), contents.graphics.end(),
-                    [](const formats::Graphic& g) { return g.IsColour(); })) {
-      sizes += ", colour";
-    }
+    if (HasColour(contents.graphics)) sizes += ", colour";
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
                     formats::WithThousands(contents.graphics.size()), std::move(sizes), problems});
   }

@@ -117,11 +117,11 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
     std::string path, kind, rest;
   };
   const Case cases[] = {
-      {"BALLOONS#f8c323", "printshop-gs", R"j("names": ["BALLOONS"], "colour": true)j"},
+      {"BALLOONS#f8c323", "printshop-gs", R"j("names": ["BALLOONS"], "problems": [], "colour": true})j"},
       {"BN.NEWS", "newsroom-banner", R"j("width": 240, "height": 80, "count": 1}], "names": ["NEWS"])j"},
       {"BORDER#f8c311", "no-clip-art",
        R"j("note": "a Print Shop GS border, pattern or font (type $F8/$C311)")j"},
-      {"CLIPS.PNM", "newprintshop", R"j("names": ["CAT", "DOG"], "colour": false)j"},
+      {"CLIPS.PNM", "newprintshop", R"j("names": ["CAT", "DOG"], "problems": []})j"},
       {"FONT#060800", "no-clip-art", R"j("note": ")j"},
       {"GRONE.NAM", "printshop", R"j("graphics": 1)j"},
       {"GRTHREE.NAM", "printshop", R"j("graphics": 3)j"},
@@ -131,7 +131,7 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
       {"PH.EAGLE", "newsroom", R"j("width": 14, "height": 3, "count": 1}], "names": ["EAGLE"])j"},
       {"PN.FRONT", "no-clip-art", R"j("note": "a Newsroom text panel")j"},
       {"PS.MR.SUN#065800", "apple2",
-       R"j("width": 88, "height": 52, "count": 1}], "names": ["PS.MR.SUN"], "colour": false)j"},
+       R"j("width": 88, "height": 52, "count": 1}], "names": ["PS.MR.SUN"], "problems": []})j"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
