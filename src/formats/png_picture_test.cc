@@ -146,7 +146,7 @@ TEST(Png, WritesOneBitGreyWithTheTitle) {
 }
 
 // A colour graphic: 8-bit indices of its own palette (PLTE), each row as often as asked, read
-// back in colour exactly and in grey by its luminance.
+// back in colour exactly and in grey as any colour PNG is.
 TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
   Graphic graphic = kPicture;
   for (int i = 0; i < 11 * 5; ++i) graphic.colours.push_back(static_cast<std::uint8_t>(i % 8));
@@ -175,7 +175,7 @@ TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
   }
   const Read<PngImage> grey = ReadPng(png);
   ASSERT_TRUE(grey.image) << grey.problem;
-  EXPECT_EQ(grey.image->raster.luminance[6], Luminance(kPrintShopGsPalette[6]));
+  EXPECT_EQ(grey.image->raster.luminance[6], Luma(0xFF, 0x66, 0x00));  // orange
 }
 
 // Latin-1 text goes into tEXt (which PNG defines as Latin-1), anything beyond it into iTXt as
