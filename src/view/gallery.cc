@@ -126,7 +126,7 @@ Gallery DrawGallery(const std::vector<ShowItem>& items, const ShowOptions& optio
       slot.picture_cells =
           cell_width == 0 ? 0 : (slot.pixels.width_pixels + cell_width - 1) / cell_width;
     } else {
-      slot.lines = DrawCells(slot.pixels, text_mode);
+      slot.lines = DrawCells(slot.pixels, text_mode, options.colour);
       slot.picture_cells = CellsAcross(text_mode, slot.pixels.width_pixels);
     }
     slot.label = PrintableCodePoints(items[i].label);
