@@ -189,13 +189,13 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     // A graphic that will be skipped takes no name.
     if (!WillBeSkipped(graphic, settings_)) {
       // As the menu program names files on the host: bytes 128-255 as their glyphs.
-      const std::string file_name = files::HostFileName(
-          library || settings_.to->naming.dos_picture_names ||
-                  settings_.to->naming.file_name != nullptr
-              ? formats::ClaimPictureName(names, *loaded.format, *settings_.to, graphic.name,
-                                          number)
-              : names.Claim(PictureBaseName(source, *loaded.format),
-                            settings_.to->naming.written_extension, 0));
+      const std::string file_name =
+          files::HostFileName(library || settings_.to->naming.dos_picture_names ||
+                                      settings_.to->naming.file_name != nullptr
+                                  ? formats::ClaimPictureName(names, *loaded.format, *settings_.to,
+                                                              graphic.name, number)
+                                  : names.Claim(PictureBaseName(source, *loaded.format),
+                                                settings_.to->naming.written_extension, 0));
       job.path = files::JoinPath(folder_host, file_name);
       job.shown = ShownPath(files::JoinPath(folder_shown, file_name));
     }
@@ -385,12 +385,11 @@ bool ConvertCommand::Configure(const Environment& environment) {
   if (!platform_.empty()) {
     const formats::Format* on_platform = formats::FormatOnPlatform(*to, platform_);
     if (to->platforms.empty() || on_platform == nullptr) {
-      *environment.error << Usage(
-                                to->platforms.empty()
-                                    ? "--platform applies to " + formats::FormatsWithPlatforms() +
-                                          " only"
-                                    : "--platform " + ShownPath(platform_) +
-                                          " is no platform; give apple2 or c64")
+      *environment.error << Usage(to->platforms.empty()
+                                      ? "--platform applies to " + formats::FormatsWithPlatforms() +
+                                            " only"
+                                      : "--platform " + ShownPath(platform_) +
+                                            " is no platform; give apple2 or c64")
                          << '\n';
       return false;
     }

@@ -303,9 +303,9 @@ formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
         ink.dither ? formats::Dither(*read.grey) : formats::Threshold(*read.grey, ink.threshold);
   } else if (graphic.IsColour() && (ink.dither || ink.threshold != formats::kDefaultThreshold)) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
-    const formats::Graphic ink_of_colours =
-        ink.dither ? formats::Dither(formats::LuminanceRaster(graphic))
-                   : formats::ThresholdColour(graphic, ink.threshold);
+    const formats::Graphic ink_of_colours = ink.dither
+                                                ? formats::Dither(formats::LuminanceRaster(graphic))
+                                                : formats::ThresholdColour(graphic, ink.threshold);
     graphic.rows = ink_of_colours.rows;
     graphic.row_bytes = ink_of_colours.row_bytes;
   }

@@ -182,8 +182,9 @@ Graphic RepeatedRows(const Graphic& graphic, int row_repeat) {
   repeated.rows.clear();
   repeated.height_rows = graphic.height_rows * row_repeat;
   for (int y = 0; y < graphic.height_rows; ++y) {
-    const std::string_view row = std::string_view(graphic.rows).substr(
-        static_cast<std::size_t>(y) * graphic.row_bytes, graphic.row_bytes);
+    const std::string_view row =
+        std::string_view(graphic.rows)
+            .substr(static_cast<std::size_t>(y) * graphic.row_bytes, graphic.row_bytes);
     for (int copy = 0; copy < row_repeat; ++copy) repeated.rows.append(row);
   }
   return repeated;

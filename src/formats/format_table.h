@@ -200,11 +200,11 @@ struct Format {
   // The writer, as `holds` says (the other stays null); both null: read-only.
   WritePictureFn write_picture = nullptr;
   WriteLibraryFn write_library = nullptr;
-  FitsFn fits = nullptr;  // null: every graphic fits
-  std::span<const PaletteColour> palette = {};   // a colour target's colours; else empty
+  FitsFn fits = nullptr;                        // null: every graphic fits
+  std::span<const PaletteColour> palette = {};  // a colour target's colours; else empty
   std::span<const std::string_view> platforms;  // the first the default; empty: none
-  std::string_view platform;                     // the variant this row is (FormatOnPlatform)
-  std::string_view not_written;                  // a read-only format: why
+  std::string_view platform;                    // the variant this row is (FormatOnPlatform)
+  std::string_view not_written;                 // a read-only format: why
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }

@@ -193,8 +193,7 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
 
   Header header;
   if (!ReadHeader(png, info, &header)) return "the PNG does not decode: " + reading.error;
-  if (std::string problem = start(header.width, header.height, header.channels);
-      !problem.empty()) {
+  if (std::string problem = start(header.width, header.height, header.channels); !problem.empty()) {
     return problem;
   }
   std::vector<png_byte> row(header.row_bytes);
@@ -263,7 +262,8 @@ Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
           const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
           const std::size_t x =
               static_cast<std::size_t>(adam7.x_start) + i * static_cast<std::size_t>(adam7.x_step);
-          std::uint8_t* out = result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
+          std::uint8_t* out =
+              result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
           const bool alpha = channels == 2 || channels == 4;
           for (int c = 0; c < 3; ++c) {
             const unsigned value = channels >= 3 ? pixel[c] : pixel[0];

@@ -165,7 +165,8 @@ TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
   ASSERT_EQ(rgb.image->raster.height, 10);
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 11; ++x) {
-      const PaletteColour colour = kPrintShopGsPalette[static_cast<std::size_t>((y / 2 * 11 + x) % 8)];
+      const PaletteColour colour =
+          kPrintShopGsPalette[static_cast<std::size_t>((y / 2 * 11 + x) % 8)];
       const std::size_t at = 3 * static_cast<std::size_t>(y * 11 + x);
       ASSERT_EQ(PaletteColour(rgb.image->raster.rgb[at], rgb.image->raster.rgb[at + 1],
                               rgb.image->raster.rgb[at + 2]),

@@ -32,8 +32,8 @@ std::string CellColour(const formats::Graphic& pixels, int x, int y, int across,
       if (MarkedAt(pixels, x + dx, y + dy)) ++counts[pixels.ColourIndex(x + dx, y + dy)];
     }
   }
-  const auto most = static_cast<std::size_t>(
-      std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const auto most =
+      static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
   const formats::PaletteColour colour = pixels.palette[most];
   return "\x1b[38;2;" + std::to_string(colour.red) + ";" + std::to_string(colour.green) + ";" +
          std::to_string(colour.blue) + "m";

@@ -117,8 +117,10 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
     std::string path, kind, rest;
   };
   const Case cases[] = {
-      {"BALLOONS#f8c323", "printshop-gs", R"j("names": ["BALLOONS"], "problems": [], "colour": true})j"},
-      {"BN.NEWS", "newsroom-banner", R"j("width": 240, "height": 80, "count": 1}], "names": ["NEWS"])j"},
+      {"BALLOONS#f8c323", "printshop-gs",
+       R"j("names": ["BALLOONS"], "problems": [], "colour": true})j"},
+      {"BN.NEWS", "newsroom-banner",
+       R"j("width": 240, "height": 80, "count": 1}], "names": ["NEWS"])j"},
       {"BORDER#f8c311", "no-clip-art",
        R"j("note": "a Print Shop GS border, pattern or font (type $F8/$C311)")j"},
       {"CLIPS.PNM", "newprintshop", R"j("names": ["CAT", "DOG"], "problems": []})j"},
@@ -127,7 +129,8 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
       {"GRTHREE.NAM", "printshop", R"j("graphics": 3)j"},
       {"GS.ONE#f8c313", "apple2", R"j("names": ["GS.ONE"])j"},
       {"OLD.B#065800", "apple2", R"j("problems": [])j"},
-      {"PH.C64.EAGLE", "newsroom", R"j("width": 16, "height": 2, "count": 1}], "names": ["C64.EAGLE"])j"},
+      {"PH.C64.EAGLE", "newsroom",
+       R"j("width": 16, "height": 2, "count": 1}], "names": ["C64.EAGLE"])j"},
       {"PH.EAGLE", "newsroom", R"j("width": 14, "height": 3, "count": 1}], "names": ["EAGLE"])j"},
       {"PN.FRONT", "no-clip-art", R"j("note": "a Newsroom text panel")j"},
       {"PS.MR.SUN#065800", "apple2",
@@ -195,8 +198,8 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
                 if (c.kind == "printshop-gs") return std::string("BALLOONS#f8c323");
                 return c.file;
               }()});
-    EXPECT_TRUE(SameBytes(temp.Read(folder + "/back/" + FilesIn(folder + "/back").front()),
-                          c.bytes));
+    EXPECT_TRUE(
+        SameBytes(temp.Read(folder + "/back/" + FilesIn(folder + "/back").front()), c.bytes));
     // The pictures as an independent reader sees them.
     if (!GraphicsMagickInstalled()) continue;
     const Rgb rgb = ReadColourWithGraphicsMagick(Path(folder + "/png/" + c.png));
@@ -220,7 +223,8 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
       run = Run({"convert", folder + "/rgb.png", "--to", "gs", "-o", folder + "/rgb"});
       ASSERT_EQ(run.status, 0) << run.err;
       ASSERT_EQ(FilesIn(folder + "/rgb").size(), 1u);
-      EXPECT_TRUE(SameBytes(temp.Read(folder + "/rgb/" + FilesIn(folder + "/rgb").front()), c.bytes));
+      EXPECT_TRUE(
+          SameBytes(temp.Read(folder + "/rgb/" + FilesIn(folder + "/rgb").front()), c.bytes));
     }
   }
 }
@@ -244,8 +248,8 @@ TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FilesIn("c64"), (std::vector<std::string>{"PH.2CATS", "PH.MR.SUN"}));
   // A New Print Shop library to Print Shop: the same records, the same names.
-  temp.Write("CLIPS.POG", std::string(8, '\x55') + std::string("\x02\x00", 2) +
-                              bitmaps[0].bits + bitmaps[1].bits);
+  temp.Write("CLIPS.POG", std::string(8, '\x55') + std::string("\x02\x00", 2) + bitmaps[0].bits +
+                              bitmaps[1].bits);
   temp.Write("CLIPS.PNM", PaddedName("CAT", '\0') + PaddedName("DOG", '\0'));
   run = Run({"convert", "CLIPS.PNM", "--to", "ps", "-o", "GRCLIPS"});
   ASSERT_EQ(run.status, 0) << run.err;
