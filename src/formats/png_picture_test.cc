@@ -168,8 +168,8 @@ TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
       const PaletteColour colour =
           kPrintShopGsPalette[static_cast<std::size_t>((y / 2 * 11 + x) % 8)];
       const std::size_t at = 3 * static_cast<std::size_t>(y * 11 + x);
-      ASSERT_EQ(PaletteColour(rgb.image->raster.rgb[at], rgb.image->raster.rgb[at + 1],
-                              rgb.image->raster.rgb[at + 2]),
+      ASSERT_EQ((PaletteColour{rgb.image->raster.rgb[at], rgb.image->raster.rgb[at + 1],
+                               rgb.image->raster.rgb[at + 2]}),
                 colour)
           << x << "," << y;
     }

@@ -157,6 +157,55 @@ void AppendZlibStreamed(std::string& out, const std::string& lines, std::size_t 
   }
 }
 
+// The IDAT chunk of the rows, each `line_bytes` bytes as `line(y, out)` writes row y, each
+// `row_repeat` times; false when it is more than a chunk holds.
+template <typename Line>
+bool AppendImageData(std::string& png, int height_rows, int row_repeat, std::size_t line_bytes,
+                     const Line& line) {
+  const int height = height_rows * row_repeat;
+  const std::size_t filtered_bytes = (line_bytes + 1) * static_cast<std::size_t>(height);
+  const std::size_t length_at = png.size();
+  if (filtered_bytes <= kMostWholeBytes) {
+    // Each row after its filter type 0 (none), written straight into a buffer that is then
+    // compressed into the PNG's own string.
+    std::string filtered(filtered_bytes, '\0');
+    char* at = filtered.data();
+    for (int y = 0; y < height_rows; ++y) {
+      char* first = at;
+      ++at;
+      line(y, at);
+      at += line_bytes;
+      for (int repeat = 1; repeat < row_repeat; ++repeat) {
+        at = std::copy(first, first + line_bytes + 1, at);
+      }
+    }
+    libdeflate_compressor& compressor = ThreadCompressor();
+    const std::size_t bound = libdeflate_zlib_compress_bound(&compressor, filtered.size());
+    const std::size_t type_at = BeginChunk(png, "IDAT", 0);
+    png.resize(type_at + 4 + bound);
+    const std::size_t compressed = libdeflate_zlib_compress(
+        &compressor, filtered.data(), filtered.size(), png.data() + type_at + 4, bound);
+    if (compressed == 0) return false;  // not reached: the bound holds every input
+    png.resize(type_at + 4 + compressed);
+    EndChunk(png, type_at);
+  } else {
+    std::string lines(line_bytes * static_cast<std::size_t>(height_rows), '\0');
+    for (int y = 0; y < height_rows; ++y) {
+      line(y, lines.data() + static_cast<std::size_t>(y) * line_bytes);
+    }
+    const std::size_t type_at = BeginChunk(png, "IDAT", 0);
+    AppendZlibStreamed(png, lines, line_bytes, height_rows, row_repeat);
+    EndChunk(png, type_at);
+  }
+  // The IDAT's length, known now.
+  const std::size_t idat_length = png.size() - length_at - 12;
+  if (idat_length > 0x7FFFFFFFu) return false;  // more than a chunk may hold
+  std::string length;
+  AppendBigEndian32(length, static_cast<std::uint32_t>(idat_length));
+  png.replace(length_at, 4, length);
+  return true;
+}
+
 // The PNG of `width` x `height_rows * row_repeat` pixels whose IHDR says `depth_and_type`
 // (bit depth, colour type), with `palette` (a PLTE chunk when not empty) and `title`, each
 // line `line_bytes` bytes as `line(y, out)` writes row y of the picture.
@@ -190,46 +239,7 @@ std::string AssemblePng(int width, int height_rows, int row_repeat, std::string_
     AppendChunk(png, international ? "iTXt" : "tEXt", data);
   }
 
-  const std::size_t filtered_bytes = (line_bytes + 1) * static_cast<std::size_t>(height);
-  const std::size_t length_at = png.size();
-  if (filtered_bytes <= kMostWholeBytes) {
-    // Each row after its filter type 0 (none), written straight into a buffer that is then
-    // compressed into the PNG's own string.
-    std::string filtered(filtered_bytes, '\0');
-    char* at = filtered.data();
-    for (int y = 0; y < height_rows; ++y) {
-      char* first = at;
-      ++at;
-      line(y, at);
-      at += line_bytes;
-      for (int repeat = 1; repeat < row_repeat; ++repeat) {
-        at = std::copy(first, first + line_bytes + 1, at);
-      }
-    }
-    libdeflate_compressor& compressor = ThreadCompressor();
-    const std::size_t bound = libdeflate_zlib_compress_bound(&compressor, filtered.size());
-    const std::size_t type_at = BeginChunk(png, "IDAT", 0);
-    png.resize(type_at + 4 + bound);
-    const std::size_t compressed = libdeflate_zlib_compress(
-        &compressor, filtered.data(), filtered.size(), png.data() + type_at + 4, bound);
-    if (compressed == 0) return {};  // not reached: the bound holds every input
-    png.resize(type_at + 4 + compressed);
-    EndChunk(png, type_at);
-  } else {
-    std::string lines(line_bytes * static_cast<std::size_t>(height_rows), '\0');
-    for (int y = 0; y < height_rows; ++y) {
-      line(y, lines.data() + static_cast<std::size_t>(y) * line_bytes);
-    }
-    const std::size_t type_at = BeginChunk(png, "IDAT", 0);
-    AppendZlibStreamed(png, lines, line_bytes, height_rows, row_repeat);
-    EndChunk(png, type_at);
-  }
-  // The IDAT's length, known now.
-  const std::size_t idat_length = png.size() - length_at - 12;
-  if (idat_length > 0x7FFFFFFFu) return {};  // more than a chunk may hold
-  std::string length;
-  AppendBigEndian32(length, static_cast<std::uint32_t>(idat_length));
-  png.replace(length_at, 4, length);
+  if (!AppendImageData(png, height_rows, row_repeat, line_bytes, line)) return {};
   AppendChunk(png, "IEND", "");
   return png;
 }

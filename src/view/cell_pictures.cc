@@ -87,7 +87,8 @@ formats::Graphic PreparePixels(const formats::Graphic& graphic, int row_repeat, 
     const auto width = static_cast<std::size_t>(graphic.width_pixels);
     pixels.colours.reserve(width * static_cast<std::size_t>(pixels.height_rows));
     for (int y = 0; y < graphic.height_rows; ++y) {
-      const auto row = graphic.colours.begin() + static_cast<std::ptrdiff_t>(y * width);
+      const auto row = graphic.colours.begin() +
+                       static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width);
       for (int copy = 0; copy < row_repeat; ++copy) {
         pixels.colours.insert(pixels.colours.end(), row, row + static_cast<std::ptrdiff_t>(width));
       }
