@@ -225,6 +225,17 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
       ASSERT_EQ(FilesIn(folder + "/rgb").size(), 1u);
       EXPECT_TRUE(
           SameBytes(temp.Read(folder + "/rgb/" + FilesIn(folder + "/rgb").front()), c.bytes));
+      // Twice the size, brought back with --fit scale: the same colours.
+      ASSERT_EQ(std::system(("gm convert '" + Path(folder + "/rgb.png") + "' -scale 200% '" +
+                             Path(folder + "/big.png") + "'")
+                                .c_str()),
+                0);
+      run = Run(
+          {"convert", folder + "/big.png", "--to", "gs", "--fit", "scale", "-o", folder + "/big"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      ASSERT_EQ(FilesIn(folder + "/big").size(), 1u);
+      EXPECT_TRUE(
+          SameBytes(temp.Read(folder + "/big/" + FilesIn(folder + "/big").front()), c.bytes));
     }
   }
 }
