@@ -266,7 +266,11 @@ void FuzzPictureWriters(std::string_view bytes) {
   const std::string title(bytes.substr(2, std::min<std::size_t>(16, bytes.size() - 2)));
   options.title = title;
   ForEachPictureFormat([&](const formats::Format& format) {
-    if (format.write_picture == nullptr) return;
+    // A writer takes what fits its format (an Apple II graphic is 88 x 52, a banner 240 x 80).
+    if (format.write_picture == nullptr ||
+        !formats::FitsFormat(format, graphic, options.row_repeat)) {
+      return;
+    }
     Collected back = ReadAs(format, format.write_picture(graphic, options));
     Check(back.graphics.size() == 1 && back.problems.empty(), "picture written is not read back");
     formats::ReadGraphic& read = back.graphics.front();
@@ -312,7 +316,7 @@ void FuzzPictureReaders(std::string_view bytes) {
       Check(
           graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows),
           "picture rows do not fill the graphic");
-      if (format.write_picture == nullptr) continue;
+      if (format.write_picture == nullptr || !formats::FitsFormat(format, graphic, 1)) continue;
       const Collected again =
           ReadAs(format, format.write_picture(graphic, formats::WriteOptions{}));
       Check(again.graphics.size() == 1 && SameGraphic(again.graphics.front().graphic, graphic),

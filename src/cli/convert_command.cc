@@ -100,6 +100,7 @@ class ConvertCommand : public Command {
   int threshold_ = 128;
   bool dither_ = false;
   std::string fit_text_;
+  std::string platform_;
   bool quiet_ = false;
   bool verbose_ = false;
   unsigned jobs_ = 0;
@@ -123,7 +124,7 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("SOURCE", source_arguments_,
                  "libraries (either file, or the base name), pictures or folders")
       ->required();
-  app.add_option("-t,--to", to_text_, formats::WritableFormatNames())
+  app.add_option("-t,--to", to_text_, "the kind written (KINDS below)")
       ->type_name("KIND")
       ->required();
   app.add_option("-o,--output", output_,
@@ -141,6 +142,12 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
       ->type_name("scale|crop")
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
+  app.add_option("--platform", platform_,
+                 "the machine written for: " + formats::FormatsWithPlatforms() + " only")
+      ->type_name("apple2|c64");
+  app.footer("KINDS: " + formats::WritableFormatNames() +
+             "\n--aspect: not for apple2 and printshop-gs (88 x 52, as Print Shop); --platform: " +
+             formats::FormatsWithPlatforms() + " (default apple2)");
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
@@ -183,11 +190,13 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     // A graphic that will be skipped takes no name.
     if (!WillBeSkipped(graphic, settings_)) {
       // As the menu program names files on the host: bytes 128-255 as their glyphs.
-      const std::string file_name = files::HostFileName(
-          library || settings_.to->naming.dos_picture_names
-              ? formats::ClaimPictureName(names, *loaded.format, *settings_.to, graphic.name,
-                                          number)
-              : names.Claim(source.base_name, settings_.to->naming.written_extension, 0));
+      const std::string file_name =
+          files::HostFileName(library || settings_.to->naming.dos_picture_names ||
+                                      settings_.to->naming.file_name != nullptr
+                                  ? formats::ClaimPictureName(names, *loaded.format, *settings_.to,
+                                                              graphic.name, number)
+                                  : names.Claim(PictureBaseName(source, *loaded.format),
+                                                settings_.to->naming.written_extension, 0));
       job.path = files::JoinPath(folder_host, file_name);
       job.shown = ShownPath(files::JoinPath(folder_shown, file_name));
     }
@@ -286,8 +295,9 @@ void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
     if (!job) {
       job = std::make_unique<LibraryJob>();
       job->shown_files.reserve(sources_.size());
-      name =
-          source.in_folder && !source.folder_name.empty() ? source.folder_name : source.base_name;
+      name = source.in_folder && !source.folder_name.empty()
+                 ? source.folder_name
+                 : PictureBaseName(source, *loaded.format);
       subfolder = source.subfolder;
     }
     const std::string folder_key = source.in_folder ? source.folder_name : std::string();
@@ -357,6 +367,12 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
 // Checks the options and fills settings_; false (reported) when they make no run.
 bool ConvertCommand::Configure(const Environment& environment) {
   const formats::Format* to = formats::FormatNamed(to_text_);
+  if (to != nullptr && !to->Writable() && !to->not_written.empty()) {
+    *environment.error << Usage("--to " + std::string(to->key) + ": " +
+                                std::string(to->not_written))
+                       << '\n';
+    return false;
+  }
   if (to == nullptr || !to->Writable()) {
     *environment.error << Usage("--to " + ShownPath(to_text_) + " is no kind; give " +
                                 formats::WritableFormatNames())
@@ -372,6 +388,19 @@ bool ConvertCommand::Configure(const Environment& environment) {
   if (quiet_ && verbose_) {
     *environment.error << Usage("-q and -v exclude each other") << '\n';
     return false;
+  }
+  if (!platform_.empty()) {
+    const formats::Format* on_platform = formats::FormatOnPlatform(*to, platform_);
+    if (to->platforms.empty() || on_platform == nullptr) {
+      *environment.error << Usage(to->platforms.empty()
+                                      ? "--platform applies to " + formats::FormatsWithPlatforms() +
+                                            " only"
+                                      : "--platform " + ShownPath(platform_) +
+                                            " is no platform; give apple2 or c64")
+                         << '\n';
+      return false;
+    }
+    to = on_platform;
   }
   settings_.to = to;
   settings_.fit = fit_text_ == "scale"  ? Fit::kScale
@@ -391,10 +420,14 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
   unresolved_ = resolution.problems.size();
   sources_ = std::move(resolution.sources);
   // --aspect: pictures out get each row twice; pictures into a library lose the second of each.
-  const InkOptions ink{threshold_, dither_, aspect_ && settings_.to->IsLibrary()};
+  const InkOptions ink{threshold_, dither_, aspect_ && settings_.to->IsLibrary(),
+                       settings_.to->palette};
   loaded_ = LoadSources(sources_, ink, settings_.jobs);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
+    if (!loaded_[i].note.empty()) {
+      planning_logs_[i].Note(sources_[i].Shown() + ": " + loaded_[i].note + "; not converted");
+    }
     total_graphics_ += loaded_[i].graphics.size();
     failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));

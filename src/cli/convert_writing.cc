@@ -9,6 +9,7 @@
 #include "cli/display.h"
 #include "cli/parallel.h"
 #include "files/host_files.h"
+#include "formats/colour.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/problem.h"
@@ -45,7 +46,9 @@ const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
     return nullptr;
   }
   const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
-  if (settings.fit == Fit::kCrop) {
+  if (graphic.IsColour()) {
+    *fitted = formats::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
+  } else if (settings.fit == Fit::kCrop) {
     *fitted = formats::CropToFit(graphic, box.width, box.height);
   } else {
     *fitted = formats::Threshold(

@@ -89,6 +89,11 @@ class ListCommand : public Command {
   unsigned jobs_ = 0;
 };
 
+bool HasColour(const std::vector<formats::Graphic>& graphics) {
+  return std::any_of(graphics.begin(), graphics.end(),
+                     [](const formats::Graphic& graphic) { return graphic.IsColour(); });
+}
+
 // The graphics of the sources inside `image`.
 std::size_t ImageGraphics(const ImageSummary& image, const std::vector<LoadedSource>& loaded) {
   std::size_t graphics = 0;
@@ -150,7 +155,11 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     for (std::size_t p = 0; p < contents.problems.size(); ++p) {
       out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
     }
-    out << "]}";
+    out << "]";
+    // Only where they apply: colour graphics, and what a file that holds no clip art is.
+    if (HasColour(contents.graphics)) out << ", \"colour\": true";
+    if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
+    out << "}";
   }
   out << (first ? "]\n" : "\n]\n");
 }
@@ -205,10 +214,14 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
     }
     if (i == sources.size()) break;
     const LoadedSource& contents = loaded[i];
-    const std::string problems = Joined(contents.problems);
+    // A file that holds no clip art says what it is where problems go.
+    std::string problems = contents.note;
+    if (!contents.problems.empty())
+      problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
+    std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size());
+    if (HasColour(contents.graphics)) sizes += ", colour";
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
-                    formats::WithThousands(contents.graphics.size()),
-                    SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
+                    formats::WithThousands(contents.graphics.size()), std::move(sizes), problems});
   }
   WriteColumns(out, rows);
 }

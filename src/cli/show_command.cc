@@ -144,6 +144,7 @@ std::optional<view::ShowOptions> ShowCommand::Options(const Environment& environ
   options.row_repeat = aspect_ ? 2 : 1;
   options.invert = invert_;
   const bool terminal_out = environment.output_is_terminal;
+  options.colour = terminal_out && !environment.no_color;
   options.mode = mode_.value_or(terminal_out ? view::ShowMode::kBraille : view::ShowMode::kAscii);
   if (terminal_out) {
     options.columns = environment.output_columns;

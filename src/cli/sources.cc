@@ -14,6 +14,7 @@
 #include "cli/report.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
+#include "formats/colour.h"
 #include "formats/libraries.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
@@ -220,7 +221,7 @@ void Resolver::Pair(const Place& place, const std::string& name, bool named, con
 }
 
 void Resolver::Picture(const Place& place, const std::string& name, bool named, Source source) {
-  const Format* picture = formats::PictureFormatOfExtension(FoldedExtension(name));
+  const Format* picture = formats::PictureFormatOfName(name);
   if (place.image) {
     // Names inside an image seldom carry an extension ("BORIS", "PS.MR.SUN"): told by content
     // and by the type the file system records.
@@ -505,14 +506,24 @@ std::string NotReadable() {
   return "is no library or picture that MELDIX reads (" + titles + ")";
 }
 
-// The graphic a picture reader gave: grey sources made ink as `ink` says, named by the
-// picture's title or else its file name.
+// The graphic a picture reader gave: colour pictures mapped onto a colour target's palette,
+// grey sources and the ink of colour graphics made as `ink` says, named by the picture's title
+// or else its file name.
 formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
                                 const InkOptions& ink) {
   formats::Graphic graphic = std::move(read.graphic);
-  if (read.grey) {
+  if (read.rgb && !ink.palette.empty()) {
+    graphic = formats::ToPalette(*read.rgb, ink.palette, ink.dither);
+  } else if (read.grey) {
     graphic =
         ink.dither ? formats::Dither(*read.grey) : formats::Threshold(*read.grey, ink.threshold);
+  } else if (graphic.IsColour() && (ink.dither || ink.threshold != formats::kDefaultThreshold)) {
+    // The colours stay for colour targets; monochrome ones take this ink of their luminance.
+    const formats::Graphic ink_of_colours = ink.dither
+                                                ? formats::Dither(formats::LuminanceRaster(graphic))
+                                                : formats::ThresholdColour(graphic, ink.threshold);
+    graphic.rows = ink_of_colours.rows;
+    graphic.row_bytes = ink_of_colours.row_bytes;
   }
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
   if (NameText(name).empty()) name = NameFromFileName(source.base_name);
@@ -532,7 +543,11 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    identified.format->read({file.view(), {}, told_name}, found);
+    identified.format->read({file.view(), {}, told_name, !ink.palette.empty()}, found);
+  }
+  if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
+    loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
+    return;
   }
   if (found.graphics.empty()) {
     // A last guess that failed says what MELDIX reads rather than why that guess failed.
@@ -619,6 +634,13 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
   ForEachItem(sources.size(), jobs,
               [&](std::size_t i) { loaded[i] = LoadSource(sources[i], ink); });
   return loaded;
+}
+
+std::string PictureBaseName(const Source& source, const formats::Format& format) {
+  if (format.naming.graphic_name_of_file == nullptr) return source.base_name;
+  const std::size_t slash = source.shown_path.rfind('/');
+  return format.naming.graphic_name_of_file(
+      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1));
 }
 
 std::string NameFromFileName(std::string_view base_name) {

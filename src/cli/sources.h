@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,9 @@ struct InkOptions {
   // picture conversions): each pair taken once. A picture whose rows are not all pairs is
   // kept as it is, with a problem that says so.
   bool rows_doubled = false;
+  // A colour target's colours: colour pictures (PNG) are mapped onto them (with `dither`,
+  // by error diffusion). Empty: a monochrome target.
+  std::span<const formats::PaletteColour> palette = {};
 };
 
 struct LoadedSource {
@@ -125,6 +129,8 @@ struct LoadedSource {
   std::vector<formats::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
+  // A file of a format that holds no clip art: what it is ("a Newsroom text panel").
+  std::string note;
 };
 
 // Reads and decodes `source` whole. A damaged library gives the graphics it holds whole and
@@ -133,6 +139,11 @@ LoadedSource LoadSource(const Source& source, const InkOptions& ink);
 // LoadSource of each of `sources`, on up to `jobs` threads; in the order of `sources`.
 std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
                                       unsigned jobs);
+
+// The base name of a picture source as `format` (the one its content showed) names files: the
+// name without a type suffix or a `PH.` prefix ("PS.MR.SUN#065800" -> "PS.MR.SUN"), else
+// Source::base_name.
+std::string PictureBaseName(const Source& source, const formats::Format& format);
 
 // The graphic name a picture file gets when it has no Title: see LoadedSource.
 std::string NameFromFileName(std::string_view base_name);

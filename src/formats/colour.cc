@@ -122,4 +122,51 @@ Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palett
   return graphic;
 }
 
+Graphic FitColour(const Graphic& graphic, int width, int height, bool crop) {
+  const auto source_width = static_cast<std::size_t>(graphic.width_pixels);
+  const auto source_height = static_cast<std::size_t>(graphic.height_rows);
+  RgbRaster fitted{width, height, {}};
+  if (crop) {
+    // Centred: a larger side starts (difference / 2) in, a smaller one (difference / 2) on.
+    const auto from = [](int target, int source, int at) {
+      return source >= target ? at + (source - target) / 2 : at - (target - source) / 2;
+    };
+    fitted.rgb.assign(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255);
+    for (int y = 0; y < height; ++y) {
+      const int source_y = from(height, graphic.height_rows, y);
+      if (source_y < 0 || source_y >= graphic.height_rows) continue;
+      for (int x = 0; x < width; ++x) {
+        const int source_x = from(width, graphic.width_pixels, x);
+        if (source_x < 0 || source_x >= graphic.width_pixels) continue;
+        const PaletteColour colour = graphic.palette[graphic.ColourIndex(source_x, source_y)];
+        const std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                    static_cast<std::size_t>(x));
+        fitted.rgb[at] = colour.red;
+        fitted.rgb[at + 1] = colour.green;
+        fitted.rgb[at + 2] = colour.blue;
+      }
+    }
+  } else {
+    std::array<GreyRaster, 3> channels;
+    for (std::size_t c = 0; c < 3; ++c) {
+      GreyRaster channel{graphic.width_pixels, graphic.height_rows, {}};
+      channel.luminance.reserve(source_width * source_height);
+      for (const std::uint8_t index : graphic.colours) {
+        const PaletteColour& colour = graphic.palette[index];
+        channel.luminance.push_back(c == 0 ? colour.red : c == 1 ? colour.green : colour.blue);
+      }
+      channels[c] = ScaleToFit(channel, width, height);
+    }
+    fitted.width = channels[0].width;
+    fitted.height = channels[0].height;
+    fitted.rgb.reserve(3 * channels[0].luminance.size());
+    for (std::size_t i = 0; i < channels[0].luminance.size(); ++i) {
+      for (const GreyRaster& channel : channels) fitted.rgb.push_back(channel.luminance[i]);
+    }
+  }
+  Graphic result = ToPalette(fitted, graphic.palette, false);
+  result.name = graphic.name;
+  return result;
+}
+
 }  // namespace meldix::formats

@@ -65,4 +65,11 @@ struct RgbRaster {
 // REQUIRES: palette not empty and of static storage; raster.rgb holds 3 x width x height.
 Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palette, bool diffuse);
 
+// A colour graphic made to fit a box of `width` x `height` (--fit), its colours kept: scaled
+// as ScaleToFit scales grey (raster.h), each of red, green and blue, then each pixel the
+// nearest colour of its palette; or cropped as CropToFit crops, the padding white. Its rows
+// as SetInkFromColours sets them; the name kept.
+// REQUIRES: graphic.IsColour(); width, height >= 1.
+Graphic FitColour(const Graphic& graphic, int width, int height, bool crop);
+
 }  // namespace meldix::formats

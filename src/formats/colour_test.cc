@@ -76,6 +76,21 @@ TEST(ColourTest, MapsEachPixelToTheNearestColour) {
   EXPECT_EQ(grey.colours, std::vector<std::uint8_t>(16, grey.colours[0]));
 }
 
+// --fit on a colour graphic keeps its colours: cropped exactly (padded white), scaled by the
+// mean of each of red, green and blue.
+TEST(ColourTest, FitKeepsTheColours) {
+  // Red on the left half, blue on the right, 4 x 2.
+  const Graphic graphic = ToPalette(RgbRaster{4, 2, {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255,
+                                                     255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}},
+                                    kPrintShopGsPalette, false);
+  const Graphic cropped = FitColour(graphic, 6, 1, true);
+  EXPECT_EQ(cropped.colours, (std::vector<std::uint8_t>{0, 2, 2, 1, 1, 0}));
+  const Graphic halved = FitColour(graphic, 2, 1, false);
+  EXPECT_EQ(halved.colours, (std::vector<std::uint8_t>{2, 1}));
+  EXPECT_EQ(halved.width_pixels, 2);
+  EXPECT_EQ(halved.palette.data(), kPrintShopGsPalette.data());
+}
+
 TEST(ColourTest, DiffusionSpreadsAGreyOverBlackAndWhite) {
   static constexpr PaletteColour kBlackWhite[] = {{0, 0, 0}, {255, 255, 255}};
   const Graphic graphic = ToPalette(Flat(8, 8, 128, 128, 128), kBlackWhite, true);

@@ -5,9 +5,16 @@
 #include <utility>
 
 #include "base/bytes.h"
+#include "formats/apple2_graphic.h"
+#include "formats/colour.h"
 #include "formats/graphic_names.h"
 #include "formats/libraries.h"
+#include "formats/new_print_shop.h"
+#include "formats/newsroom.h"
+#include "formats/no_clip_art.h"
 #include "formats/pictures.h"
+#include "formats/printshop_gs.h"
+#include "formats/prodos_type.h"
 
 namespace meldix::formats {
 namespace {
@@ -60,6 +67,18 @@ void ReadPbmFile(const SourceBytes& source, ReadSink& sink) {
 }
 
 void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
+  if (source.wants_colour) {
+    Read<PngRgbImage> rgb = ReadPngRgb(source.first);
+    if (!rgb.image) {
+      sink.Fault(Problem{false, std::move(rgb.problem)});
+      return;
+    }
+    ReadGraphic read;
+    read.rgb = std::move(rgb.image->raster);
+    read.title = std::move(rgb.image->title);
+    sink.Take(std::move(read));
+    return;
+  }
   Read<PngImage> png = ReadPng(source.first);
   if (!png.image) {
     sink.Fault(Problem{false, std::move(png.problem)});
@@ -94,6 +113,110 @@ std::string WriteXbmFile(const Graphic& graphic, const WriteOptions& options) {
 int IdentifyXbmFile(std::string_view bytes, std::string_view file_name) {
   if (LooksLikeXbm(bytes)) return kBySignature - 20;
   return FoldedExtension(file_name) == "xbm" ? kByExtension : 0;
+}
+
+// ---- The Apple II family: one graphic a file, named by its file's name. ----
+
+// A picture read from a file whose name names it: `name_of_file`'s name, cut to a stored
+// name's 16 bytes.
+void SendNamedPicture(Read<Graphic> read, std::string name, ReadSink& sink) {
+  if (read.image) {
+    if (name.size() > kNameRecordBytes) name.resize(kNameRecordBytes);
+    read.image->name = std::move(name);
+  }
+  SendPicture(std::move(read), sink);
+}
+
+void ReadApple2File(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadApple2Graphic(source.first), Apple2GraphicName(source.file_name), sink);
+}
+
+std::string WriteApple2File(const Graphic& graphic, const WriteOptions& /*options*/) {
+  return WriteApple2Graphic(graphic);
+}
+
+void ReadPrintShopGsFile(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadPrintShopGs(source.first), Apple2GraphicName(source.file_name), sink);
+}
+
+std::string WritePrintShopGsFile(const Graphic& graphic, const WriteOptions& /*options*/) {
+  return WritePrintShopGs(graphic);
+}
+
+bool FitsPrintShopGsAsIs(const Graphic& graphic, int /*row_repeat*/) {
+  return FitsPrintShopGs(graphic);
+}
+
+// ProDOS names of at most 15 characters, then the type suffix.
+constexpr std::size_t kMostProdosStem = 15;
+
+OwnFileName Apple2OwnFileName(std::string_view stored_name, int number) {
+  return {ProdosFileStem(stored_name, number), ProdosSuffix(kApple2GraphicType), kMostProdosStem};
+}
+
+OwnFileName PrintShopGsOwnFileName(std::string_view stored_name, int number) {
+  return {ProdosFileStem(stored_name, number), ProdosSuffix(kPrintShopGsColourType),
+          kMostProdosStem};
+}
+
+// A photo and a banner are one layout: a file is a banner when its name says `BN.`.
+bool NamedBanner(std::string_view file_name) {
+  return NewsroomKindOfName(file_name) == NewsroomKind::kBanner;
+}
+int IdentifyNewsroomPhoto(std::string_view bytes, std::string_view file_name) {
+  return NamedBanner(file_name) ? 0 : IdentifyNewsroom(bytes, file_name);
+}
+int IdentifyNewsroomBanner(std::string_view bytes, std::string_view file_name) {
+  return NamedBanner(file_name) ? IdentifyNewsroom(bytes, file_name) : 0;
+}
+
+void ReadNewsroomFile(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadNewsroom(source.first), NewsroomGraphicName(source.file_name), sink);
+}
+
+// `graphic` with each row `row_repeat` times (--aspect), for the writers that store rows once.
+Graphic RepeatedRows(const Graphic& graphic, int row_repeat) {
+  Graphic repeated = graphic;
+  repeated.colours.clear();
+  repeated.palette = {};
+  repeated.rows.clear();
+  repeated.height_rows = graphic.height_rows * row_repeat;
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    const std::string_view row =
+        std::string_view(graphic.rows)
+            .substr(static_cast<std::size_t>(y) * graphic.row_bytes, graphic.row_bytes);
+    for (int copy = 0; copy < row_repeat; ++copy) repeated.rows.append(row);
+  }
+  return repeated;
+}
+
+// The writer and fit test of one kind on one platform.
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+std::string WriteNewsroomFile(const Graphic& graphic, const WriteOptions& options) {
+  if (options.row_repeat <= 1) return WriteNewsroom(graphic, kPlatform, kKind);
+  return WriteNewsroom(RepeatedRows(graphic, options.row_repeat), kPlatform, kKind);
+}
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+bool FitsNewsroomAsIs(const Graphic& graphic, int row_repeat) {
+  if (row_repeat <= 1) return FitsNewsroom(graphic, kPlatform, kKind);
+  return graphic.height_rows * row_repeat <= NewsroomMostSize(kPlatform, kKind).height &&
+         FitsNewsroom(RepeatedRows(graphic, row_repeat), kPlatform, kKind);
+}
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+OwnFileName NewsroomOwnFileName(std::string_view stored_name, int number) {
+  // The whole name is the stem: a "-2" is cut into it so that it keeps the platform's length.
+  return {NewsroomFileName(stored_name, number, kPlatform, kKind), "",
+          kPlatform == NewsroomPlatform::kApple2 ? std::size_t{30} : std::size_t{16}};
+}
+
+void ReadNewPrintShop(const SourceBytes& source, ReadSink& sink) {
+  SendLibrary(ReadNewPrintShopLibrary(source.second, source.first), sink);
+}
+
+// A file that holds no clip art: its one problem says what it is.
+void ReadNoClipArt(const SourceBytes& source, ReadSink& sink) {
+  std::optional<std::string> what = DescribeNoClipArt(source.first, source.file_name);
+  sink.Fault(Problem{false, what ? std::move(*what) : "holds no clip art"});
 }
 
 // ---- Identification. ----
@@ -158,12 +281,30 @@ constexpr std::array<std::string_view, 1> kArtExtensions{"art"};
 constexpr std::array<std::string_view, 1> kPngExtensions{"png"};
 constexpr std::array<std::string_view, 1> kPbmExtensions{"pbm"};
 constexpr std::array<std::string_view, 1> kXbmExtensions{"xbm"};
+constexpr std::array<std::string_view, 1> kApple2Aliases{"apple2-graphic"};
+constexpr std::array<std::string_view, 1> kPrintShopGsAliases{"gs"};
+constexpr std::array<std::string_view, 1> kNewPrintShopAliases{"nps"};
+constexpr std::array<std::string_view, 1> kPnm{"pnm"};
+constexpr std::array<std::string_view, 1> kPog{"pog"};
+constexpr std::array<std::string_view, 2> kNewsroomPlatforms{"apple2", "c64"};
+
+constexpr std::string_view kApple2Stated = "an Apple II Print Shop graphic (88 x 52)";
+constexpr std::string_view kPrintShopGsStated = "a Print Shop GS graphic (88 x 52)";
+constexpr Limits kApple2PhotoLimits{0, 0, 231, 168, "a Newsroom photo (at most 231 x 168)"};
+constexpr Limits kC64PhotoLimits{0, 0, 231, 148,
+                                 "a Commodore 64 Newsroom photo (at most 231 x 148)"};
+constexpr Limits kBannerLimits{240, 80, 0, 0, "a Newsroom banner (240 x 80)"};
+
+constexpr auto kApple2 = NewsroomPlatform::kApple2;
+constexpr auto kC64 = NewsroomPlatform::kCommodore64;
+constexpr auto kPhoto = NewsroomKind::kPhoto;
+constexpr auto kBanner = NewsroomKind::kBanner;
 
 // Each row names only the fields it has; the others keep their defaults (no reader, no writer,
 // no limit), which GCC would otherwise warn of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-const std::array<Format, 6> kFormats{{
+const std::array<Format, 12> kFormats{{
     {.key = "printshop",
      .aliases = kPrintShopAliases,
      .title = "Print Shop",
@@ -220,6 +361,92 @@ const std::array<Format, 6> kFormats{{
      .identify = IdentifyXbmFile,
      .read = ReadXbmFile,
      .write_picture = WriteXbmFile},
+    {.key = "apple2",
+     .aliases = kApple2Aliases,
+     .title = "Apple II Print Shop",
+     .files = {{}, {}},
+     .limits = {kPrintShopWidth, kPrintShopHeight, 0, 0, kApple2Stated},
+     .naming = {false, "", "", '\0', nullptr, Apple2OwnFileName, Apple2GraphicName},
+     .identify = IdentifyApple2Graphic,
+     .read = ReadApple2File,
+     .write_picture = WriteApple2File,
+     .fits = FitsPrintShopAsIs},
+    {.key = "printshop-gs",
+     .aliases = kPrintShopGsAliases,
+     .title = "Print Shop GS",
+     .files = {{}, {}},
+     .colour = Colour::kColour,
+     .limits = {kPrintShopWidth, kPrintShopHeight, 0, 0, kPrintShopGsStated},
+     .naming = {false, "", "", '\0', nullptr, PrintShopGsOwnFileName, Apple2GraphicName},
+     .identify = IdentifyPrintShopGs,
+     .read = ReadPrintShopGsFile,
+     .write_picture = WritePrintShopGsFile,
+     .fits = FitsPrintShopGsAsIs,
+     .palette = kPrintShopGsPalette},
+    {.key = "newsroom",
+     .title = "Newsroom photo",
+     .files = {{}, {}},
+     .limits = kApple2PhotoLimits,
+     .naming = {false, "", "", '\0', nullptr, NewsroomOwnFileName<kApple2, kPhoto>,
+                NewsroomGraphicName},
+     .identify = IdentifyNewsroomPhoto,
+     .read = ReadNewsroomFile,
+     .write_picture = WriteNewsroomFile<kApple2, kPhoto>,
+     .fits = FitsNewsroomAsIs<kApple2, kPhoto>,
+     .platforms = kNewsroomPlatforms,
+     .platform = "apple2"},
+    {.key = "newsroom-banner",
+     .title = "Newsroom banner",
+     .files = {{}, {}},
+     .limits = kBannerLimits,
+     .naming = {false, "", "", '\0', nullptr, NewsroomOwnFileName<kApple2, kBanner>,
+                NewsroomGraphicName},
+     .identify = IdentifyNewsroomBanner,
+     .read = ReadNewsroomFile,
+     .write_picture = WriteNewsroomFile<kApple2, kBanner>,
+     .fits = FitsNewsroomAsIs<kApple2, kBanner>,
+     .platforms = kNewsroomPlatforms,
+     .platform = "apple2"},
+    {.key = "newprintshop",
+     .aliases = kNewPrintShopAliases,
+     .title = "New Print Shop",
+     .files = {kPnm, kPog},
+     .holds = Holds::kLibrary,
+     .limits = {kPrintShopWidth, kPrintShopHeight, 0, 0, "a New Print Shop graphic (88 x 52)"},
+     .naming = {false, "", "", '\0'},
+     .identify = IdentifyLibrary,
+     .read = ReadNewPrintShop,
+     .not_written = kNewPrintShopNotWritten},
+    {.key = "no-clip-art",
+     .title = "no clip art",
+     .files = {{}, {}},
+     .holds = Holds::kNoClipArt,
+     .identify = IdentifyNoClipArt,
+     .read = ReadNoClipArt},
+}};
+
+// The rows of the platforms other than a format's default, found by FormatOnPlatform.
+const std::array<Format, 2> kPlatformRows{{
+    {.key = "newsroom",
+     .title = "Newsroom photo",
+     .files = {{}, {}},
+     .limits = kC64PhotoLimits,
+     .naming = {false, "", "", '\0', nullptr, NewsroomOwnFileName<kC64, kPhoto>,
+                NewsroomGraphicName},
+     .write_picture = WriteNewsroomFile<kC64, kPhoto>,
+     .fits = FitsNewsroomAsIs<kC64, kPhoto>,
+     .platforms = kNewsroomPlatforms,
+     .platform = "c64"},
+    {.key = "newsroom-banner",
+     .title = "Newsroom banner",
+     .files = {{}, {}},
+     .limits = kBannerLimits,
+     .naming = {false, "", "", '\0', nullptr, NewsroomOwnFileName<kC64, kBanner>,
+                NewsroomGraphicName},
+     .write_picture = WriteNewsroomFile<kC64, kBanner>,
+     .fits = FitsNewsroomAsIs<kC64, kBanner>,
+     .platforms = kNewsroomPlatforms,
+     .platform = "c64"},
 }};
 #pragma GCC diagnostic pop
 
@@ -243,6 +470,23 @@ const Format* FormatNamed(std::string_view name) {
     if (format.key == folded || Lists(format.aliases, folded)) return &format;
   }
   return nullptr;
+}
+
+const Format* FormatOnPlatform(const Format& format, std::string_view platform) {
+  if (platform.empty() || format.platform == FoldAscii(platform)) return &format;
+  for (const Format& row : kPlatformRows) {
+    if (row.key == format.key && row.platform == FoldAscii(platform)) return &row;
+  }
+  return nullptr;
+}
+
+std::string FormatsWithPlatforms() {
+  std::string text;
+  for (const Format& format : kFormats) {
+    if (format.platforms.empty()) continue;
+    text += (text.empty() ? "" : " and ") + std::string(format.key);
+  }
+  return text;
 }
 
 std::string WritableFormatNames() {
@@ -283,6 +527,19 @@ const Format* PictureFormatOfExtension(std::string_view extension) {
     if (!format.files.IsPair() && format.Readable() && Lists(format.files.extensions, extension)) {
       return &format;
     }
+  }
+  return nullptr;
+}
+
+const Format* PictureFormatOfName(std::string_view file_name) {
+  if (const Format* format = PictureFormatOfExtension(FoldedExtension(file_name))) return format;
+  // A ProDOS type suffix or a Newsroom prefix names a file of the Apple II family, or one that
+  // holds no clip art: its content tells which when it is read.
+  const std::string_view name = SplitProdosName(file_name).name;
+  if (SplitProdosName(file_name).type || NewsroomKindOfName(name) ||
+      IdentifyNoClipArt({}, name) > 0) {
+    const Identified by_name = IdentifyPicture({}, file_name);
+    return by_name.format != nullptr ? by_name.format : FormatNamed("no-clip-art");
   }
   return nullptr;
 }

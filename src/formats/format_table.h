@@ -2,7 +2,7 @@
 // The table of formats: every file format MELDIX reads or writes, one row each, and the one
 // place the command line (list, convert, show, sheet), the fuzzer and the benchmarks learn what
 // a format is. Callers ask the table; they never switch over formats. Pure code on bytes in
-// memory; no I/O. Depends on graphic.h, raster.h and problem.h.
+// memory; no I/O. Depends on graphic.h, colour.h, raster.h and problem.h.
 //
 // Adding a format:
 //   1. Its one file in src/formats/ (its byte table, its Identify, Read and Write as plain
@@ -22,11 +22,19 @@
 //                 name it otherwise ("PrintMaster/NewsMaster").
 //   files         one file, or a pair (a name file and a data file, told by extension).
 //   extensions    folded, without the dot; the first is the one targets get.
-//   holds         one graphic a file (a picture) or many (a library).
-//   colour        what a reader hands: monochrome graphics, or grey rasters (the caller
-//                 thresholds, dithers or scales them).
+//   holds         one graphic a file (a picture) or many (a library), or none: files of the
+//                 clip-art programs that hold no clip art, listed for what they are and never
+//                 converted (their reader's one problem says what the file is).
+//   colour        what a reader hands: monochrome graphics, grey rasters (the caller
+//                 thresholds, dithers or scales them), or colour graphics; `palette` the
+//                 colours a colour target writes (a colour source is mapped onto them).
+//   platforms     the variants `--platform` chooses, the first the default; each variant is
+//                 a row of its own (FormatOnPlatform) with its own limits, naming and writer.
+//   not_written   for a read-only format, why it is not written (the usage error of --to).
 //   limits        a fixed size, a largest size, or none.
-//   naming        how targets of this format are named (formats/target_naming.h).
+//   naming        how targets of this format are named (formats/target_naming.h), and the
+//                 graphic name a source file's name gives (formats whose files are named by
+//                 rules of their own: type suffixes, prefixes).
 //   identify      a confidence from the bytes (and the file name): 0 is "not this format".
 //   read, write_picture / write_library   the codec.
 //   fits          whether a graphic can be written as it stands (null: always).
@@ -39,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/colour.h"
 #include "formats/graphic.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
@@ -46,7 +55,7 @@
 namespace meldix::formats {
 
 // What one source or target file of a format holds.
-enum class Holds { kOnePicture, kLibrary };
+enum class Holds { kOnePicture, kLibrary, kNoClipArt };
 
 // What a reader hands on.
 enum class Colour { kMonochrome, kGrey, kColour };
@@ -72,6 +81,13 @@ struct Limits {
   std::string_view stated;
 };
 
+// A written file's name as a format's own rules make it (Naming::file_name).
+struct OwnFileName {
+  std::string stem;
+  std::string extension;
+  std::size_t longest_stem = 0;
+};
+
 // How targets of the format are named (the rules are in target_naming.h).
 struct Naming {
   // Pictures: the DOS rule (eight characters, DefaultArtName's cleaning, numbered names) or the
@@ -85,6 +101,14 @@ struct Naming {
   char name_fill = '\0';
   // A stored name as the menu program lists it (cleaned); null: as stored.
   std::string (*listed_name)(std::string_view stored) = nullptr;
+  // Pictures whose file names follow rules of their own (a ProDOS type suffix, a `PH.`
+  // prefix): the stem and extension written for graphic `number` named `stored_name`, and the
+  // longest stem (0: no limit) that a "-2" of a name met again is cut to. Null: the rules
+  // above.
+  OwnFileName (*file_name)(std::string_view stored_name, int number) = nullptr;
+  // The graphic name a source file called `file_name` gives (its directory, prefix and type
+  // suffix left out); null: the file name without its extension.
+  std::string (*graphic_name_of_file)(std::string_view file_name) = nullptr;
 };
 
 // The bytes of a source: one file, or a pair's name file (`first`) and data file (`second`).
@@ -93,17 +117,21 @@ struct SourceBytes {
   std::string_view first;
   std::string_view second;
   std::string_view file_name;
+  // The caller writes colour: a reader of RGB pictures hands `rgb` too (ReadGraphic).
+  bool wants_colour = false;
 };
 
 // One graphic a reader gives. A monochrome format fills `graphic` (a library's graphic keeps
 // its 16-byte stored name; a picture's name is empty unless the file names it); a grey or
 // colour one hands `grey` (its luminance) and leaves `graphic`'s bitmap empty, so that the
-// caller chooses threshold, dither or scale. `title` is a name the file stores as text
-// (a PNG Title), as stored.
+// caller chooses threshold, dither or scale; asked for colour (SourceBytes::wants_colour), it
+// hands its colours in `rgb` as well. `title` is a name the file stores as text (a PNG
+// Title), as stored.
 struct ReadGraphic {
   Graphic graphic;
   std::optional<GreyRaster> grey;
   std::optional<std::string> title;
+  std::optional<RgbRaster> rgb = std::nullopt;
 };
 
 // Where a reader sends what it finds, in file order. Either call returns false to stop the
@@ -172,9 +200,14 @@ struct Format {
   // The writer, as `holds` says (the other stays null); both null: read-only.
   WritePictureFn write_picture = nullptr;
   WriteLibraryFn write_library = nullptr;
-  FitsFn fits = nullptr;  // null: every graphic fits
+  FitsFn fits = nullptr;                        // null: every graphic fits
+  std::span<const PaletteColour> palette = {};  // a colour target's colours; else empty
+  std::span<const std::string_view> platforms;  // the first the default; empty: none
+  std::string_view platform;                    // the variant this row is (FormatOnPlatform)
+  std::string_view not_written;                 // a read-only format: why
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
+  bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }
   std::string_view FullTitle() const { return full_title.empty() ? title : full_title; }
   bool Readable() const { return read != nullptr; }
   bool Writable() const { return write_picture != nullptr || write_library != nullptr; }
@@ -191,11 +224,21 @@ const Format* FormatNamed(std::string_view name);
 // "printshop (ps), printmaster (pm), ...": the formats `--to` takes (writable ones).
 std::string WritableFormatNames();
 
+// The row of `format` for `platform` (one of its `platforms`): the format itself for its
+// default platform or an empty `platform`, null for a platform it does not have.
+const Format* FormatOnPlatform(const Format& format, std::string_view platform);
+// "newsroom and newsroom-banner": the formats that have platforms.
+std::string FormatsWithPlatforms();
+
 // The pair format one of whose files has the folded extension `extension`; `*is_name_file`
 // tells which file. Null when no pair format has it.
 const Format* PairFormatOfExtension(std::string_view extension, bool* is_name_file);
 // The single-file readable format known by the folded extension `extension`; null when none.
 const Format* PictureFormatOfExtension(std::string_view extension);
+// The single-file format a file called `file_name` is likely to be by its name alone (its
+// extension, a ProDOS type suffix, a `PH.` prefix), which the content confirms when read;
+// null when the name says nothing (a folder's other files are not sources).
+const Format* PictureFormatOfName(std::string_view file_name);
 // The confidences of IdentifyFn: a signature, and a guess from the extension alone. A format
 // without a signature may answer less than kByExtension for any bytes (a last guess).
 inline constexpr int kBySignature = 100;

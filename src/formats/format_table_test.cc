@@ -13,7 +13,9 @@ TEST(FormatTable, EveryRowIsWholeAndEveryNameNamesOneFormat) {
   for (const Format& format : AllFormats()) {
     SCOPED_TRACE(format.key);
     EXPECT_FALSE(format.title.empty());
-    EXPECT_FALSE(format.files.extensions.empty());
+    // Files of the Apple II family are told by their names' prefixes and type suffixes.
+    EXPECT_TRUE(!format.files.extensions.empty() || format.naming.graphic_name_of_file != nullptr ||
+                format.HoldsNoClipArt());
     EXPECT_TRUE(format.Readable() || format.Writable());
     EXPECT_EQ(format.Readable(), format.identify != nullptr);
     // A format writes what it holds: a picture a file, or a library.

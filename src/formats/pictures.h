@@ -1,13 +1,14 @@
 #pragma once
 // The single-picture formats on bytes in memory: First Publisher (.ART), PNG and PBM. Readers
 // give a greyscale raster (PNG) or a graphic (ART, PBM) or say what is wrong; writers take a
-// graphic. Pure code: no I/O (libpng works on the bytes given). Depends on graphic.h and
-// raster.h.
+// graphic. Pure code: no I/O (libpng works on the bytes given). Depends on graphic.h,
+// colour.h and raster.h.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "formats/colour.h"
 #include "formats/graphic.h"
 #include "formats/raster.h"
 
@@ -75,7 +76,17 @@ Read<PngImage> ReadPng(std::string_view bytes);
 // 1,048,576 pixels wide, are refused.
 // REQUIRES: box_width > 0, box_height > 0.
 Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height);
-// A 1-bit greyscale PNG (0 = black ink, no row filter), the graphic's VisibleWidth wide, each row
+// The same picture in colour, for a colour target: red, green and blue 8-bit each, alpha
+// blended onto white as ReadPng blends it; the title as ReadPng finds it. Pictures of more
+// than 16,777,216 pixels, or more than 1,048,576 pixels wide, are refused.
+struct PngRgbImage {
+  RgbRaster raster;
+  std::optional<std::string> title;
+};
+Read<PngRgbImage> ReadPngRgb(std::string_view bytes);
+// A colour graphic (Graphic::IsColour) is written as an 8-bit palette PNG of its palette,
+// width_pixels wide, each row `row_repeat` times, with the title as below. Any other graphic:
+// a 1-bit greyscale PNG (0 = black ink, no row filter), the graphic's VisibleWidth wide, each row
 // `row_repeat` times, with `title` (UTF-8, or Latin-1 where it is not UTF-8; up to its first zero
 // byte; empty writes no chunk) under the keyword "Title": in a tEXt chunk, as Latin-1, when
 // every character is Latin-1, else in an iTXt chunk as UTF-8 (uncompressed, no language). The

@@ -1,5 +1,6 @@
 // PNG pictures read through libpng's full interface row by row (every colour type, depth and
-// interlace, alpha composed onto white, grey out, whole or scaled while it decodes), with the
+// interlace, alpha composed onto white, grey out, whole or scaled while it decodes, or RGB out
+// for colour targets), with the
 // "Title" text found among the chunks. The writer is png_writer.cc.
 
 #include <png.h>
@@ -106,8 +107,10 @@ bool ReadHeader(png_structp png, png_infop info, Header* header) {
   header->row_bytes = png_get_rowbytes(png, info);
   return true;
 }
+// Each decoded row handed to `take(y, pass, pixels, row)`: row y's pixels of that pass.
+template <typename TakeRow>
 bool ReadRows(png_structp png, png_infop end_info, const Header& header, png_byte* row,
-              std::uint8_t* luminance, RasterBuilder* raster) {
+              const TakeRow& take) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int passes = header.interlaced ? 7 : 1;
   for (int pass = 0; pass < passes; ++pass) {
@@ -120,8 +123,7 @@ bool ReadRows(png_structp png, png_infop end_info, const Header& header, png_byt
         static_cast<std::size_t>((width - adam7.x_start + adam7.x_step - 1) / adam7.x_step);
     for (int y = adam7.y_start; y < height; y += adam7.y_step) {
       png_read_row(png, row, nullptr);
-      ToLuminance(row, pixels, header.channels, luminance);
-      raster->AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance, pixels));
+      take(y, adam7, pixels, static_cast<const png_byte*>(row));
     }
   }
   png_read_end(png, end_info);
@@ -160,11 +162,14 @@ std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop 
   return std::nullopt;
 }
 
-// Both readers: `box_width` 0 reads the picture at its own size.
-Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height) {
+// A libpng read of `bytes`: `start(width, height, channels)` once the header is read (a
+// problem refuses the picture), `take` for each row as ReadRows hands it; the title found.
+template <typename Image, typename Start, typename TakeRow>
+std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRow& take,
+                        std::optional<std::string>* title) {
   if (bytes.size() < kSignature.size() ||
       std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) != 0) {
-    return Refused("this is not a PNG file: it does not begin with the PNG signature");
+    return "this is not a PNG file: it does not begin with the PNG signature";
   }
   Reading reading{bytes, 0, {}};
   png_structp png =
@@ -187,21 +192,45 @@ Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
 
   Header header;
-  if (!ReadHeader(png, info, &header)) return Refused("the PNG does not decode: " + reading.error);
-  RasterBuilder raster(box_width, box_height);
-  if (std::string problem = raster.Start(header.width, header.height); !problem.empty()) {
-    return Refused(std::move(problem));
+  if (!ReadHeader(png, info, &header)) return "the PNG does not decode: " + reading.error;
+  if (std::string problem = start(header.width, header.height, header.channels); !problem.empty()) {
+    return problem;
   }
   std::vector<png_byte> row(header.row_bytes);
-  std::vector<std::uint8_t> luminance(header.width);
-  if (!ReadRows(png, end_info, header, row.data(), luminance.data(), &raster)) {
-    return Refused("the PNG does not decode: " + reading.error);
+  if (!ReadRows(png, end_info, header, row.data(), take)) {
+    return "the PNG does not decode: " + reading.error;
   }
+  *title = FindTitle(png, info, end_info);
+  return {};
+}
+
+// Both grey readers: `box_width` 0 reads the picture at its own size.
+Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height) {
+  RasterBuilder raster(box_width, box_height);
+  std::vector<std::uint8_t> luminance;
+  int channels = 0;
   PngImage result;
+  std::string problem = ReadPngWith<PngImage>(
+      bytes,
+      [&](png_uint_32 width, png_uint_32 height, int image_channels) {
+        channels = image_channels;
+        std::string refused = raster.Start(width, height);
+        if (refused.empty()) luminance.resize(width);
+        return refused;
+      },
+      [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
+        ToLuminance(row, pixels, channels, luminance.data());
+        raster.AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance.data(), pixels));
+      },
+      &result.title);
+  if (!problem.empty()) return Refused(std::move(problem));
   result.raster = raster.Finish();
-  result.title = FindTitle(png, info, end_info);
   return {std::move(result), {}};
 }
+
+// The RGB picture is held whole, 3 bytes a pixel: at most 48 MB.
+constexpr std::uint64_t kMostRgbPixels = std::uint64_t{1} << 24;
+constexpr png_uint_32 kMostRgbWidth = png_uint_32{1} << 20;
 
 }  // namespace
 
@@ -209,6 +238,42 @@ Read<PngImage> ReadPng(std::string_view bytes) { return ReadPngInto(bytes, 0, 0)
 
 Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height) {
   return ReadPngInto(bytes, box_width, box_height);
+}
+
+Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
+  PngRgbImage result;
+  int channels = 0;
+  std::string problem = ReadPngWith<PngRgbImage>(
+      bytes,
+      [&](png_uint_32 width, png_uint_32 height, int image_channels) -> std::string {
+        if (width > kMostRgbWidth || std::uint64_t{width} * height > kMostRgbPixels) {
+          return "the picture is " + WithThousands(width) + " x " + WithThousands(height) +
+                 ", more than the 16,777,216 pixels (at most 1,048,576 wide) read in colour";
+        }
+        channels = image_channels;
+        result.raster.width = static_cast<int>(width);
+        result.raster.height = static_cast<int>(height);
+        result.raster.rgb.assign(3 * std::size_t{width} * height, 0xFF);
+        return {};
+      },
+      [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
+        const auto width = static_cast<std::size_t>(result.raster.width);
+        for (std::size_t i = 0; i < pixels; ++i) {
+          const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
+          const std::size_t x =
+              static_cast<std::size_t>(adam7.x_start) + i * static_cast<std::size_t>(adam7.x_step);
+          std::uint8_t* out =
+              result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
+          const bool alpha = channels == 2 || channels == 4;
+          for (int c = 0; c < 3; ++c) {
+            const unsigned value = channels >= 3 ? pixel[c] : pixel[0];
+            out[c] = alpha ? OnWhite(value, pixel[channels - 1]) : static_cast<std::uint8_t>(value);
+          }
+        }
+      },
+      &result.title);
+  if (!problem.empty()) return {std::nullopt, std::move(problem)};
+  return {std::move(result), {}};
 }
 
 }  // namespace meldix::formats

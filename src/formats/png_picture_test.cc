@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/colour.h"
 #include "formats/graphic.h"
 #include "formats/pictures.h"
 #include "formats/raster.h"
@@ -142,6 +143,40 @@ TEST(Png, WritesOneBitGreyWithTheTitle) {
   // No title: no text chunk.
   for (const auto& chunk : Chunks(WritePng(kPicture, 1, ""))) EXPECT_NE(chunk.first, "tEXt");
   EXPECT_FALSE(ReadPng(WritePng(kPicture, 1, "")).image->title);
+}
+
+// A colour graphic: 8-bit indices of its own palette (PLTE), each row as often as asked, read
+// back in colour exactly and in grey as any colour PNG is.
+TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
+  Graphic graphic = kPicture;
+  for (int i = 0; i < 11 * 5; ++i) graphic.colours.push_back(static_cast<std::uint8_t>(i % 8));
+  graphic.palette = kPrintShopGsPalette;
+  const std::string png = WritePng(graphic, 2, "GS");
+  const auto chunks = Chunks(png);
+  ASSERT_EQ(chunks.size(), 5u);
+  // 11 x 10, 8 bits, palette, deflate, no filter type, not interlaced.
+  EXPECT_EQ(chunks[0].second, Bytes({0, 0, 0, 11, 0, 0, 0, 10, 8, 3, 0, 0, 0}));
+  EXPECT_EQ(chunks[1].first, "PLTE");
+  ASSERT_EQ(chunks[1].second.size(), 24u);
+  EXPECT_EQ(chunks[1].second.substr(3 * 6, 3), "\xFF\x66" + std::string(1, '\0'));  // orange
+  const Read<PngRgbImage> rgb = ReadPngRgb(png);
+  ASSERT_TRUE(rgb.image) << rgb.problem;
+  EXPECT_EQ(rgb.image->title, "GS");
+  ASSERT_EQ(rgb.image->raster.height, 10);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 11; ++x) {
+      const PaletteColour colour =
+          kPrintShopGsPalette[static_cast<std::size_t>((y / 2 * 11 + x) % 8)];
+      const std::size_t at = 3 * static_cast<std::size_t>(y * 11 + x);
+      ASSERT_EQ((PaletteColour{rgb.image->raster.rgb[at], rgb.image->raster.rgb[at + 1],
+                               rgb.image->raster.rgb[at + 2]}),
+                colour)
+          << x << "," << y;
+    }
+  }
+  const Read<PngImage> grey = ReadPng(png);
+  ASSERT_TRUE(grey.image) << grey.problem;
+  EXPECT_EQ(grey.image->raster.luminance[6], Luma(0xFF, 0x66, 0x00));  // orange
 }
 
 // Latin-1 text goes into tEXt (which PNG defines as Latin-1), anything beyond it into iTXt as
@@ -420,6 +455,13 @@ TEST(Png, ReadsEveryColourTypeDepthAndInterlaceInPlace) {
         const Read<PngImage> scaled = ReadPngScaled(png, 6, 4);
         ASSERT_TRUE(scaled.image) << scaled.problem;
         EXPECT_EQ(scaled.image->raster.luminance, ScaleToFit(read.image->raster, 6, 4).luminance);
+        // In colour (for a colour target): the same pixels in each of red, green and blue.
+        const Read<PngRgbImage> rgb = ReadPngRgb(png);
+        ASSERT_TRUE(rgb.image) << rgb.problem;
+        ASSERT_EQ(rgb.image->raster.rgb.size(), 3 * read.image->raster.luminance.size());
+        for (std::size_t i = 0; i < rgb.image->raster.rgb.size(); ++i) {
+          ASSERT_EQ(rgb.image->raster.rgb[i], read.image->raster.luminance[i / 3]) << i;
+        }
       }
     }
   }

@@ -1,4 +1,5 @@
-// PNG pictures written as 1-bit greyscale with a "Title" text chunk: the chunks and their CRCs
+// PNG pictures written as 1-bit greyscale (colour graphics as 8-bit palette indices) with a
+// "Title" text chunk: the chunks and their CRCs
 // put together here around one deflate stream, no PNG library in between. A clip-art graphic
 // makes a PNG of a few hundred bytes and a run writes thousands of them, so the compressor is
 // made once a thread and kept: libdeflate for a picture whose filtered rows fit in memory
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -158,38 +160,12 @@ void AppendZlibStreamed(std::string& out, const std::string& lines, std::size_t 
   }
 }
 
-}  // namespace
-
-std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title) {
-  const int width = graphic.VisibleWidth();
-  const int height = graphic.height_rows * row_repeat;
-  if (width <= 0 || height <= 0 || width > kMostPngSide || height > kMostPngSide) return {};
-  // 1-bit grey is 0 for black: the ink bits inverted, the bits beyond the width white.
-  const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
-  const std::size_t spare_bits = 8 * line_bytes - static_cast<std::size_t>(width);
-  const auto spare_mask = static_cast<std::uint8_t>((1U << spare_bits) - 1U);
-  const auto invert = [&](int y, std::size_t i) {
-    auto byte = static_cast<std::uint8_t>(~static_cast<std::uint8_t>(
-        graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes + i]));
-    if (i + 1 == line_bytes) byte |= spare_mask;
-    return static_cast<char>(byte);
-  };
-
-  std::string png(kSignature);
-  std::string header;
-  AppendBigEndian32(header, static_cast<std::uint32_t>(width));
-  AppendBigEndian32(header, static_cast<std::uint32_t>(height));
-  // 1 bit, grey, deflate, the adaptive filter type, not interlaced.
-  header.append("\x01\0\0\0\0", 5);
-  AppendChunk(png, "IHDR", header);
-  // A text chunk's text ends at a zero byte.
-  title = title.substr(0, title.find('\0'));
-  if (!title.empty()) {
-    bool international = false;
-    const std::string data = TitleChunkData(title, &international);
-    AppendChunk(png, international ? "iTXt" : "tEXt", data);
-  }
-
+// The IDAT chunk of the rows, each `line_bytes` bytes as `line(y, out)` writes row y, each
+// `row_repeat` times; false when it is more than a chunk holds.
+template <typename Line>
+bool AppendImageData(std::string& png, int height_rows, int row_repeat, std::size_t line_bytes,
+                     const Line& line) {
+  const int height = height_rows * row_repeat;
   const std::size_t filtered_bytes = (line_bytes + 1) * static_cast<std::size_t>(height);
   const std::size_t length_at = png.size();
   if (filtered_bytes <= kMostWholeBytes) {
@@ -197,10 +173,11 @@ std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view ti
     // compressed into the PNG's own string.
     std::string filtered(filtered_bytes, '\0');
     char* at = filtered.data();
-    for (int y = 0; y < graphic.height_rows; ++y) {
+    for (int y = 0; y < height_rows; ++y) {
       char* first = at;
       ++at;
-      for (std::size_t i = 0; i < line_bytes; ++i) *at++ = invert(y, i);
+      line(y, at);
+      at += line_bytes;
       for (int repeat = 1; repeat < row_repeat; ++repeat) {
         at = std::copy(first, first + line_bytes + 1, at);
       }
@@ -211,28 +188,96 @@ std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view ti
     png.resize(type_at + 4 + bound);
     const std::size_t compressed = libdeflate_zlib_compress(
         &compressor, filtered.data(), filtered.size(), png.data() + type_at + 4, bound);
-    if (compressed == 0) return {};  // not reached: the bound holds every input
+    if (compressed == 0) return false;  // not reached: the bound holds every input
     png.resize(type_at + 4 + compressed);
     EndChunk(png, type_at);
   } else {
-    std::string lines(line_bytes * static_cast<std::size_t>(graphic.height_rows), '\0');
-    for (int y = 0; y < graphic.height_rows; ++y) {
-      for (std::size_t i = 0; i < line_bytes; ++i) {
-        lines[static_cast<std::size_t>(y) * line_bytes + i] = invert(y, i);
-      }
+    std::string lines(line_bytes * static_cast<std::size_t>(height_rows), '\0');
+    for (int y = 0; y < height_rows; ++y) {
+      line(y, lines.data() + static_cast<std::size_t>(y) * line_bytes);
     }
     const std::size_t type_at = BeginChunk(png, "IDAT", 0);
-    AppendZlibStreamed(png, lines, line_bytes, graphic.height_rows, row_repeat);
+    AppendZlibStreamed(png, lines, line_bytes, height_rows, row_repeat);
     EndChunk(png, type_at);
   }
   // The IDAT's length, known now.
   const std::size_t idat_length = png.size() - length_at - 12;
-  if (idat_length > 0x7FFFFFFFu) return {};  // more than a chunk may hold
+  if (idat_length > 0x7FFFFFFFu) return false;  // more than a chunk may hold
   std::string length;
   AppendBigEndian32(length, static_cast<std::uint32_t>(idat_length));
   png.replace(length_at, 4, length);
+  return true;
+}
+
+// The PNG of `width` x `height_rows * row_repeat` pixels whose IHDR says `depth_and_type`
+// (bit depth, colour type), with `palette` (a PLTE chunk when not empty) and `title`, each
+// line `line_bytes` bytes as `line(y, out)` writes row y of the picture.
+template <typename Line>
+std::string AssemblePng(int width, int height_rows, int row_repeat, std::string_view depth_and_type,
+                        std::span<const PaletteColour> palette, std::string_view title,
+                        std::size_t line_bytes, const Line& line) {
+  const int height = height_rows * row_repeat;
+  if (width > kMostPngSide || height > kMostPngSide) return {};
+  std::string png(kSignature);
+  std::string header;
+  AppendBigEndian32(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian32(header, static_cast<std::uint32_t>(height));
+  // The depth and colour type, then deflate, the adaptive filter type, not interlaced.
+  header.append(depth_and_type);
+  header.append("\0\0\0", 3);
+  AppendChunk(png, "IHDR", header);
+  if (!palette.empty()) {
+    std::string entries;
+    for (const PaletteColour& colour : palette) {
+      entries += static_cast<char>(colour.red);
+      entries += static_cast<char>(colour.green);
+      entries += static_cast<char>(colour.blue);
+    }
+    AppendChunk(png, "PLTE", entries);
+  }
+  // A text chunk's text ends at a zero byte.
+  title = title.substr(0, title.find('\0'));
+  if (!title.empty()) {
+    bool international = false;
+    const std::string data = TitleChunkData(title, &international);
+    AppendChunk(png, international ? "iTXt" : "tEXt", data);
+  }
+
+  if (!AppendImageData(png, height_rows, row_repeat, line_bytes, line)) return {};
   AppendChunk(png, "IEND", "");
   return png;
+}
+
+}  // namespace
+
+std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title) {
+  if (graphic.IsColour()) {
+    // 8-bit palette indices, the graphic's own palette.
+    const int width = graphic.width_pixels;
+    if (width <= 0 || graphic.height_rows <= 0) return {};
+    const auto line_bytes = static_cast<std::size_t>(width);
+    return AssemblePng(width, graphic.height_rows, row_repeat, std::string_view("\x08\x03", 2),
+                       graphic.palette, title, line_bytes, [&](int y, char* out) {
+                         const std::uint8_t* row =
+                             graphic.colours.data() + static_cast<std::size_t>(y) * line_bytes;
+                         std::copy(row, row + line_bytes, out);
+                       });
+  }
+  const int width = graphic.VisibleWidth();
+  if (width <= 0 || graphic.height_rows <= 0) return {};
+  // 1-bit grey is 0 for black: the ink bits inverted, the bits beyond the width white.
+  const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::size_t spare_bits = 8 * line_bytes - static_cast<std::size_t>(width);
+  const auto spare_mask = static_cast<std::uint8_t>((1U << spare_bits) - 1U);
+  return AssemblePng(width, graphic.height_rows, row_repeat, std::string_view("\x01\0", 2), {},
+                     title, line_bytes, [&](int y, char* out) {
+                       for (std::size_t i = 0; i < line_bytes; ++i) {
+                         auto byte = static_cast<std::uint8_t>(~static_cast<std::uint8_t>(
+                             graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes + i]));
+                         if (i + 1 == line_bytes) byte |= spare_mask;
+                         out[i] = static_cast<char>(byte);
+                       }
+                     });
 }
 
 }  // namespace meldix::formats

@@ -127,6 +127,10 @@ std::string FolderNames::ClaimArt(std::string_view entry, int number) {
 std::string ClaimPictureName(FolderNames& names, const Format& from, const Format& to,
                              std::string_view stored_name, int number) {
   if (to.naming.dos_picture_names) return names.ClaimArt(ListedName(from, stored_name), number);
+  if (to.naming.file_name != nullptr) {
+    const OwnFileName own = to.naming.file_name(stored_name, number);
+    return names.Claim(own.stem, own.extension, own.longest_stem);
+  }
   return names.Claim(PictureStem(stored_name, number), to.naming.written_extension, 0);
 }
 

@@ -68,7 +68,8 @@ class FolderNames {
 
 // The file name (before any host encoding) that a picture of format `to` gets for graphic
 // `number` named `stored_name` from a library of format `from`: a DOS name (First Publisher)
-// from the name as `from` lists it, or a readable one.
+// from the name as `from` lists it, a name by the target format's own rules (Naming::file_name,
+// from the name as stored), or a readable one.
 std::string ClaimPictureName(FolderNames& names, const Format& from, const Format& to,
                              std::string_view stored_name, int number);
 

@@ -1,6 +1,9 @@
 #include "view/cell_pictures.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "formats/raster.h"
 #include "view/labels.h"
@@ -10,6 +13,30 @@ namespace {
 
 bool InkAt(const formats::Graphic& pixels, int x, int y) {
   return x < pixels.width_pixels && y < pixels.height_rows && pixels.Ink(x, y);
+}
+
+constexpr formats::PaletteColour kWhite{255, 255, 255};
+
+// Drawing in colour: a pixel is marked where its colour is not white.
+bool MarkedAt(const formats::Graphic& pixels, int x, int y) {
+  return x < pixels.width_pixels && y < pixels.height_rows &&
+         pixels.palette[pixels.ColourIndex(x, y)] != kWhite;
+}
+
+// The SGR that sets the foreground to the colour most of the marked pixels of the cell at
+// (x, y), `across` x `down` pixels, have (the lower index on a tie).
+std::string CellColour(const formats::Graphic& pixels, int x, int y, int across, int down) {
+  std::vector<int> counts(pixels.palette.size(), 0);
+  for (int dy = 0; dy < down; ++dy) {
+    for (int dx = 0; dx < across; ++dx) {
+      if (MarkedAt(pixels, x + dx, y + dy)) ++counts[pixels.ColourIndex(x + dx, y + dy)];
+    }
+  }
+  const auto most =
+      static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const formats::PaletteColour colour = pixels.palette[most];
+  return "\x1b[38;2;" + std::to_string(colour.red) + ";" + std::to_string(colour.green) + ";" +
+         std::to_string(colour.blue) + "m";
 }
 
 // The quadrant characters by their ink: bit 0 upper left, 1 upper right, 2 lower left, 3 lower
@@ -55,6 +82,18 @@ formats::Graphic PreparePixels(const formats::Graphic& graphic, int row_repeat, 
       pixels.rows.replace(target, pixels.row_bytes, row);
     }
   }
+  if (graphic.IsColour() && !invert && graphic.width_pixels == pixels.width_pixels) {
+    pixels.palette = graphic.palette;
+    const auto width = static_cast<std::size_t>(graphic.width_pixels);
+    pixels.colours.reserve(width * static_cast<std::size_t>(pixels.height_rows));
+    for (int y = 0; y < graphic.height_rows; ++y) {
+      const auto row = graphic.colours.begin() +
+                       static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width);
+      for (int copy = 0; copy < row_repeat; ++copy) {
+        pixels.colours.insert(pixels.colours.end(), row, row + static_cast<std::ptrdiff_t>(width));
+      }
+    }
+  }
   return pixels;
 }
 
@@ -69,7 +108,11 @@ formats::Graphic FitToWidth(const formats::Graphic& pixels, int max_width) {
   return scaled;
 }
 
-std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode) {
+std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode, bool colour) {
+  const bool in_colour = colour && pixels.IsColour() && mode != TextMode::kAscii;
+  const auto marked = [&](int x, int y) {
+    return in_colour ? MarkedAt(pixels, x, y) : InkAt(pixels, x, y);
+  };
   const int across = PixelsAcross(mode);
   const int down = PixelsDown(mode);
   const int columns = CellsAcross(mode, pixels.width_pixels);
@@ -77,6 +120,7 @@ std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(rows));
   std::u32string line;
+  std::string coloured;  // the row's cells so far, when drawn in colour
   for (int row = 0; row < rows; ++row) {
     line.clear();
     for (int column = 0; column < columns; ++column) {
@@ -84,25 +128,36 @@ std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode
       const int y = row * down;
       if (mode == TextMode::kAscii) {
         line.push_back(InkAt(pixels, x, y) ? U'#' : U'.');
-      } else if (mode == TextMode::kBlocks) {
+        continue;
+      }
+      char32_t cell = 0;
+      if (mode == TextMode::kBlocks) {
         unsigned quadrant = 0;
         for (int dy = 0; dy < 2; ++dy) {
           for (int dx = 0; dx < 2; ++dx) {
-            if (InkAt(pixels, x + dx, y + dy)) quadrant |= 1u << (2 * dy + dx);
+            if (marked(x + dx, y + dy)) quadrant |= 1u << (2 * dy + dx);
           }
         }
-        line.push_back(kQuadrants[quadrant]);
+        cell = kQuadrants[quadrant];
       } else {
         unsigned dots = 0;
         for (int dy = 0; dy < 4; ++dy) {
           for (int dx = 0; dx < 2; ++dx) {
-            if (InkAt(pixels, x + dx, y + dy)) dots |= kBrailleDots[dy][dx];
+            if (marked(x + dx, y + dy)) dots |= kBrailleDots[dy][dx];
           }
         }
-        line.push_back(static_cast<char32_t>(0x2800 + dots));
+        cell = static_cast<char32_t>(0x2800 + dots);
+      }
+      if (in_colour && cell != U' ' && cell != U'\u2800') {
+        coloured += Utf8(line) + CellColour(pixels, x, y, across, down) +
+                    Utf8(std::u32string(1, cell)) + "\x1b[39m";
+        line.clear();
+      } else {
+        line.push_back(cell);
       }
     }
-    lines.push_back(Utf8(line));
+    lines.push_back(coloured + Utf8(line));
+    coloured.clear();
   }
   return lines;
 }

@@ -22,7 +22,8 @@ int CellsAcross(TextMode mode, int pixels);
 int CellsDown(TextMode mode, int rows);
 
 // The graphic as it is to be shown: VisibleWidth pixels a row (the stored bits past it made
-// paper), each row `row_repeat` times, ink and paper swapped when `invert`. The name is kept.
+// paper), each row `row_repeat` times, ink and paper swapped when `invert`. The name is kept,
+// and a colour graphic's colours (rows repeated alike) unless `invert`.
 // REQUIRES: row_repeat >= 1.
 formats::Graphic PreparePixels(const formats::Graphic& graphic, int row_repeat, bool invert);
 
@@ -33,7 +34,10 @@ formats::Graphic FitToWidth(const formats::Graphic& pixels, int max_width);
 
 // The rows of cells of `pixels`, each row CellsAcross(mode, width) cells of UTF-8. A braille
 // cell without ink is U+2800 (the blank braille pattern), a block cell without ink a blank,
-// ASCII '#' ink and '.' paper.
-std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode);
+// ASCII '#' ink and '.' paper. With `colour` (a terminal with 24-bit colour, NO_COLOR unset),
+// braille and block cells of a colour graphic mark the pixels that are not white, each cell
+// in the colour most of its marked pixels have (an SGR 38;2 before it, 39 after).
+std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode,
+                                   bool colour = false);
 
 }  // namespace meldix::view

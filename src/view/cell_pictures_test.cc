@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/colour.h"
 #include "support/pixel_pattern.h"
 
 namespace meldix::view {
@@ -35,6 +36,21 @@ TEST(DrawCellsTest, PartCellsAtTheEdgesArePaper) {
   const formats::Graphic odd = PatternGraphic({"#####", "#####", "#####"});
   EXPECT_EQ(DrawCells(odd, TextMode::kBraille), (std::vector<std::string>{"⠿⠿⠇"}));
   EXPECT_EQ(DrawCells(odd, TextMode::kBlocks), (std::vector<std::string>{"██▌", "▀▀▘"}));
+}
+
+// In colour, the pixels that are not white are marked, each cell in its commonest colour; the
+// same graphic without colour is drawn by its ink.
+TEST(DrawCellsTest, ColourCellsTakeTheirCommonestColour) {
+  formats::Graphic graphic = testing::PatternGraphic({"....", "...."});
+  graphic.colours = {2, 2, 0, 4, 2, 1, 0, 0};  // red, red, white, yellow / red, blue, white, white
+  graphic.palette = formats::kPrintShopGsPalette;
+  const std::vector<std::string> cells = DrawCells(graphic, TextMode::kBlocks, true);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0], "\x1b[38;2;255;0;0m\u2588\x1b[39m\x1b[38;2;255;255;0m\u259D\x1b[39m");
+  EXPECT_EQ(DrawCells(graphic, TextMode::kBlocks, false), std::vector<std::string>{"  "});
+  EXPECT_EQ(DrawCells(PreparePixels(graphic, 2, false), TextMode::kAscii, true).size(), 4u);
+  EXPECT_EQ(PreparePixels(graphic, 2, false).colours.size(), 16u);
+  EXPECT_TRUE(PreparePixels(graphic, 1, true).colours.empty());
 }
 
 TEST(CellSizeTest, APrintShopGraphicTakes44By13BrailleCells) {

@@ -147,7 +147,7 @@ void StreamGallery(const std::vector<ShowItem>& items, const ShowOptions& option
     if (sixel) {
       AppendSixelRow(text, row, cell_width, options.ink);
     } else {
-      for (Slot* slot : row) slot->lines = DrawCells(slot->pixels, text_mode);
+      for (Slot* slot : row) slot->lines = DrawCells(slot->pixels, text_mode, options.colour);
       AppendTextRow(text, row);
     }
     text += LabelLine(row);

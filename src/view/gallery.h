@@ -36,6 +36,8 @@ struct ShowOptions {
   int cell_width_pixels = 0;
   // Sixel: the terminal's foreground colour when it reports it (see EncodeSixel).
   std::optional<Rgb> ink;
+  // Braille and blocks: colour graphics in 24-bit colour (see DrawCells).
+  bool colour = false;
 };
 
 struct Gallery {

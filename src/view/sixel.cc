@@ -1,5 +1,7 @@
 #include "view/sixel.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace meldix::view {
@@ -24,9 +26,60 @@ void AppendRun(std::string& out, int value, int count) {
   }
 }
 
+// Appends one band's sixels of one colour, `value_at(x)` the bits of column x: trailing empty
+// sixels left out (the raster attributes give the width), runs coded.
+template <typename ValueAt>
+void AppendBand(std::string& out, int width, const ValueAt& value_at) {
+  int end = width;
+  while (end > 0 && value_at(end - 1) == 0) --end;
+  int x = 0;
+  while (x < end) {
+    const int value = value_at(x);
+    int run = 1;
+    while (x + run < end && value_at(x + run) == value) ++run;
+    AppendRun(out, value, run);
+    x += run;
+  }
+}
+
+// A colour graphic: a register a colour of its palette, every pixel drawn in its colour.
+std::string EncodeColourSixel(const formats::Graphic& pixels) {
+  const int width = pixels.width_pixels;
+  const int height = pixels.height_rows;
+  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+  for (std::size_t i = 0; i < pixels.palette.size(); ++i) {
+    const formats::PaletteColour& colour = pixels.palette[i];
+    out += ColourRegister(static_cast<int>(i), Rgb{colour.red, colour.green, colour.blue});
+  }
+  std::vector<int> band(static_cast<std::size_t>(width));
+  for (int top = 0; top < height; top += 6) {
+    bool first_colour = true;
+    for (std::size_t colour = 0; colour < pixels.palette.size(); ++colour) {
+      bool any = false;
+      for (int x = 0; x < width; ++x) {
+        int bits = 0;
+        for (int dy = 0; dy < 6 && top + dy < height; ++dy) {
+          if (pixels.ColourIndex(x, top + dy) == colour) bits |= 1 << dy;
+        }
+        band[static_cast<std::size_t>(x)] = bits;
+        any = any || bits != 0;
+      }
+      if (!any) continue;
+      if (!first_colour) out += '$';  // back to the band's start for the next colour
+      first_colour = false;
+      out += "#" + std::to_string(colour);
+      AppendBand(out, width, [&](int x) { return band[static_cast<std::size_t>(x)]; });
+    }
+    if (top + 6 < height) out += '-';
+  }
+  out += "\x1b\\";
+  return out;
+}
+
 }  // namespace
 
 std::string EncodeSixel(const formats::Graphic& pixels, const std::optional<Rgb>& ink) {
+  if (pixels.IsColour()) return EncodeColourSixel(pixels);
   const int width = pixels.width_pixels;
   const int height = pixels.height_rows;
   // P2 = 1: pixels not drawn keep the terminal's background.
@@ -49,21 +102,10 @@ std::string EncodeSixel(const formats::Graphic& pixels, const std::optional<Rgb>
     for (int colour = 1; colour >= (draw_paper ? 0 : 1); --colour) {
       if (colour == 0) out += '$';  // back to the band's start for the second colour
       out += colour == 1 ? "#1" : "#0";
-      // Trailing empty sixels are left out: the raster attributes give the width.
-      int end = width;
-      auto value_at = [&](int x) {
+      AppendBand(out, width, [&](int x) {
         const int bits = band[static_cast<std::size_t>(x)];
         return colour == 1 ? bits : ~bits & all_rows;
-      };
-      while (end > 0 && value_at(end - 1) == 0) --end;
-      int x = 0;
-      while (x < end) {
-        const int value = value_at(x);
-        int run = 1;
-        while (x + run < end && value_at(x + run) == value) ++run;
-        AppendRun(out, value, run);
-        x += run;
-      }
+      });
     }
     if (top + 6 < height) out += '-';
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Pixels for terminals that draw them: a monochrome picture as one sixel image (DEC's
+// Pixels for terminals that draw them: a monochrome or colour picture as one sixel image (DEC's
 // device-control string of six-row bands). Pure code; depends on the formats layer only.
 
 #include <cstdint>
@@ -20,7 +20,9 @@ struct Rgb {
 // size. With `ink` (the terminal's foreground colour, as the terminal reports it) only the ink
 // is drawn, in that colour, and paper stays transparent: the picture takes the terminal's own
 // colours. Without it the colours cannot be matched, so ink is black and paper drawn white.
-// The image ends with the string terminator; the cursor is then the terminal's to place.
+// A colour graphic (Graphic::IsColour) is drawn in its own colours, a register each, every
+// pixel drawn. The image ends with the string terminator; the cursor is then the terminal's
+// to place.
 std::string EncodeSixel(const formats::Graphic& pixels, const std::optional<Rgb>& ink);
 
 }  // namespace meldix::view

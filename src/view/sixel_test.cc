@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "formats/colour.h"
 #include "support/pixel_pattern.h"
 
 namespace meldix::view {
@@ -52,6 +54,25 @@ TEST(EncodeSixelTest, BlackInkOnWhitePaperWhenTheForegroundIsNotKnown) {
   EXPECT_EQ(image.Pattern(0), Inverse(kPattern));
   EXPECT_EQ(image.colours,
             (std::vector<std::pair<int, std::string>>{{1, "0;0;0"}, {0, "100;100;100"}}));
+}
+
+// A colour graphic: every pixel in its palette colour, whatever the terminal's foreground.
+TEST(EncodeSixelTest, ColourGraphicsInTheirOwnColours) {
+  formats::Graphic graphic = PatternGraphic(kPattern);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 13; ++x) graphic.colours.push_back(static_cast<std::uint8_t>((x + y) % 8));
+  }
+  graphic.palette = formats::kPrintShopGsPalette;
+  const testing::SixelImage image = DecodeSixel(EncodeSixel(graphic, Rgb{255, 128, 0}));
+  ASSERT_EQ(image.height, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 13; ++x) {
+      EXPECT_EQ(image.registers[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                (x + y) % 8);
+    }
+  }
+  ASSERT_EQ(image.colours.size(), 8u);
+  EXPECT_EQ(image.colours[6], (std::pair<int, std::string>{6, "100;40;0"}));  // orange
 }
 
 TEST(EncodeSixelTest, RunsAreRepeatsAndTheOnlyBytesArePrintable) {

@@ -6,7 +6,7 @@
 _meldix_kinds="printshop ps printmaster pm art png pbm"
 
 # The values of option `$2` in the help of `$1 $command`: the words of its metavariable when
-# that lists them (scale|crop), or of its description for --to (printshop (ps), ... or pbm).
+# that lists them (scale|crop), or for --to the help's KINDS line (printshop (ps), ... or pbm).
 _meldix_values() {
   local help_line
   help_line=$("$1" "$3" --help 2>/dev/null | grep -E -- "^ +(-[a-z],)?$2( |$)" | head -n 1)
@@ -16,7 +16,7 @@ _meldix_values() {
     tr '|' ' ' <<<"$metavariable"
   elif [[ $2 == --to ]]; then
     local kinds
-    kinds=$(sed -E 's/^ +[^ ]+ +[A-Z]+( REQUIRED)? +//' <<<"$help_line" | tr -c 'a-z0-9\n' ' ' |
+    kinds=$("$1" "$3" --help 2>/dev/null | sed -n 's/^KINDS: //p' | tr -c 'a-z0-9\n-' ' ' |
       tr ' ' '\n' | grep -vx -e or -e '')
     echo "${kinds:-$_meldix_kinds}"
   fi

@@ -1,0 +1,322 @@
+// The Apple II family end to end: Apple II Print Shop graphics, Print Shop GS colour graphics,
+// Newsroom photos and banners, New Print Shop libraries and the files that hold no clip art,
+// built byte by byte, listed, converted through PNG and back, and drawn.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace meldix::testing {
+namespace {
+
+// A Newsroom file: the prefix, the header with the frame, the shortest history and `bitmap`.
+std::string NewsroomFile(std::string_view prefix, int y1, int y2, int x1, int x2,
+                         const std::string& bitmap) {
+  std::string bytes(prefix);
+  bytes += static_cast<char>(bitmap.size() & 0xFF);
+  bytes += static_cast<char>(bitmap.size() >> 8);
+  for (int value : {y1, y2, x1, x2}) bytes += static_cast<char>(value);
+  bytes += std::string("\x00\xFF", 2);
+  return bytes + bitmap;
+}
+
+// Apple II Newsroom rows: 7 dots a byte in bits 0-6, bit 7 clear; the last byte's dots past
+// `width` paper (1), as the writer pads them.
+std::string AppleNewsroomRows(int width, int rows, int seed) {
+  const int row_bytes = (width - 1) / 7 + 1;
+  std::string bits = Pattern(static_cast<std::size_t>(row_bytes * rows), seed);
+  for (int y = 0; y < rows; ++y) {
+    for (int b = 0; b < row_bytes; ++b) {
+      auto byte = static_cast<std::uint8_t>(bits[static_cast<std::size_t>(y * row_bytes + b)]);
+      byte &= 0x7F;
+      for (int bit = 0; bit < 7; ++bit) {
+        if (b * 7 + bit >= width) byte |= static_cast<std::uint8_t>(1U << bit);
+      }
+      bits[static_cast<std::size_t>(y * row_bytes + b)] = static_cast<char>(byte);
+    }
+  }
+  return bits;
+}
+
+// A colour graphic's three planes, each pixel's index of the palette from `index(x, y)`.
+template <typename Index>
+std::string GsPlanes(const Index& index) {
+  std::string planes(1716, '\0');
+  for (int y = 0; y < 52; ++y) {
+    for (int x = 0; x < 88; ++x) {
+      const int colour = index(x, y);
+      for (int plane = 0; plane < 3; ++plane) {
+        if (((colour >> (2 - plane)) & 1) == 0) continue;
+        char& byte = planes[static_cast<std::size_t>(plane * 572 + y * 11 + x / 8)];
+        byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
+      }
+    }
+  }
+  return planes;
+}
+
+struct Rgb {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // 3 bytes a pixel
+};
+
+// The picture at `path` as GraphicsMagick reads it in colour (a raw PPM); width 0 on failure.
+Rgb ReadColourWithGraphicsMagick(const std::string& path) {
+  const std::string ppm_path = path + ".check.ppm";
+  if (std::system(("gm convert '" + path + "' 'PPM:" + ppm_path + "'").c_str()) != 0) return {};
+  std::ifstream in(ppm_path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::remove(ppm_path.c_str());
+  Rgb rgb;
+  int most = 0;
+  int read = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &rgb.width, &rgb.height, &most, &read) != 3) {
+    return {};
+  }
+  rgb.pixels = bytes.substr(static_cast<std::size_t>(read) + 1);
+  return rgb;
+}
+
+struct FamilyTest : CliTest {
+  const std::string apple2 = PatternBitmap(88, 11, 52, 3).bits;
+  // Stripes of the eight colours, each 11 pixels wide.
+  const std::string gs = GsPlanes([](int x, int) { return x / 11; });
+  const std::string apple_photo = NewsroomFile("", 0, 2, 7, 20, AppleNewsroomRows(14, 3, 5));
+  const std::string c64_photo =
+      NewsroomFile(std::string("\x00\xA0", 2), 0, 1, 8, 23, Pattern(4, 6));
+  const std::string apple_banner = NewsroomFile("", 43, 122, 7, 246, AppleNewsroomRows(240, 80, 7));
+};
+
+TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
+  temp.Write("PS.MR.SUN#065800", apple2);
+  temp.Write("BALLOONS#f8c323", gs);
+  temp.Write("OLD.B#065800", std::string("\x00\x40\x3C\x02", 4) + apple2);  // a DOS 3.3 B file
+  temp.Write("GS.ONE#f8c313", apple2 + std::string(68, '\0'));
+  temp.Write("PH.EAGLE", apple_photo);
+  temp.Write("PH.C64.EAGLE", c64_photo);
+  temp.Write("BN.NEWS", apple_banner);
+  temp.Write("BORDER#f8c311", std::string(300, '\0'));
+  temp.Write("PN.FRONT", std::string(100, '\0'));
+  temp.Write("FONT#060800", std::string(148, '\0'));
+  temp.Write("CLIPS.POG", std::string(8, '\0') + std::string("\x02\x00", 2) + apple2 + apple2);
+  temp.Write("CLIPS.PNM", PaddedName("CAT", '\0') + PaddedName("DOG", '\0'));
+  // Print Shop data files of one and three records, the sizes of the Apple II graphics, stay
+  // libraries beside their name files.
+  WritePrintShop("GRONE", {"ONE"});
+  WritePrintShop("GRTHREE", {"A", "B", "C"});
+  const CliRun run = Run({"list", "--json", "."});
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct Case {
+    std::string path, kind, rest;
+  };
+  const Case cases[] = {
+      {"BALLOONS#f8c323", "printshop-gs",
+       R"j("names": ["BALLOONS"], "problems": [], "colour": true})j"},
+      {"BN.NEWS", "newsroom-banner",
+       R"j("width": 240, "height": 80, "count": 1}], "names": ["NEWS"])j"},
+      {"BORDER#f8c311", "no-clip-art",
+       R"j("note": "a Print Shop GS border, pattern or font (type $F8/$C311)")j"},
+      {"CLIPS.PNM", "newprintshop", R"j("names": ["CAT", "DOG"], "problems": []})j"},
+      {"FONT#060800", "no-clip-art", R"j("note": ")j"},
+      {"GRONE.NAM", "printshop", R"j("graphics": 1)j"},
+      {"GRTHREE.NAM", "printshop", R"j("graphics": 3)j"},
+      {"GS.ONE#f8c313", "apple2", R"j("names": ["GS.ONE"])j"},
+      {"OLD.B#065800", "apple2", R"j("problems": [])j"},
+      {"PH.C64.EAGLE", "newsroom",
+       R"j("width": 16, "height": 2, "count": 1}], "names": ["C64.EAGLE"])j"},
+      {"PH.EAGLE", "newsroom", R"j("width": 14, "height": 3, "count": 1}], "names": ["EAGLE"])j"},
+      {"PN.FRONT", "no-clip-art", R"j("note": "a Newsroom text panel")j"},
+      {"PS.MR.SUN#065800", "apple2",
+       R"j("width": 88, "height": 52, "count": 1}], "names": ["PS.MR.SUN"], "problems": []})j"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t line = run.out.find("{\"path\": \"" + c.path + "\"");
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const std::string text = run.out.substr(line, run.out.find('\n', line) - line);
+    EXPECT_NE(text.find("\"kind\": \"" + c.kind + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find(c.rest), std::string::npos) << text;
+  }
+  // The table says the same in words; convert leaves the files of no clip art alone.
+  const CliRun table = Run({"list", "."});
+  EXPECT_NE(table.out.find("1 x 88x52, colour"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Newsroom banner"), std::string::npos) << table.out;
+  const CliRun convert = Run({"convert", "PN.FRONT", "--to", "png", "-o", "out"});
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  EXPECT_EQ(convert.err, "PN.FRONT: a Newsroom text panel; not converted\nWritten: nothing.\n");
+}
+
+// A 572-byte file with nothing else to tell it is an Apple II graphic, at the lowest
+// confidence: a named file's extension still wins.
+TEST_F(FamilyTest, A572ByteFileIsAnAppleIIGraphicOnlyWhenNothingElseClaimsIt) {
+  temp.Write("sun", apple2);
+  temp.Write("sun.art", apple2);
+  const CliRun run = Run({"list", "--json", "sun", "sun.art"});
+  EXPECT_NE(run.out.find(R"j("path": "sun", "files": ["sun"], "kind": "apple2")j"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find(R"j("path": "sun.art", "files": ["sun.art"], "kind": "apple2")j"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
+  struct Case {
+    std::string file, bytes, kind, png;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"PS.MR.SUN#065800", apple2, "apple2", "PS.MR.SUN.png", {}},
+      {"BALLOONS#f8c323", gs, "printshop-gs", "BALLOONS.png", {}},
+      {"PH.EAGLE", apple_photo, "newsroom", "EAGLE.png", {}},
+      {"PH.EAGLE", c64_photo, "newsroom", "EAGLE.png", {"--platform", "c64"}},
+      {"BN.NEWS", apple_banner, "newsroom-banner", "NEWS.png", {}},
+  };
+  int run_number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + " " + (c.options.empty() ? "" : c.options.back()));
+    const std::string folder = "run" + std::to_string(++run_number);
+    std::filesystem::create_directory(temp.path() / folder);
+    temp.Write(folder + "/" + c.file, c.bytes);
+    CliRun run = Run({"convert", folder + "/" + c.file, "--to", "png", "-o", folder + "/png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(folder + "/png"), std::vector<std::string>{c.png});
+    std::vector<std::string> back = {"convert", folder + "/png/" + c.png, "--to", c.kind,
+                                     "-o",      folder + "/back"};
+    back.insert(back.end(), c.options.begin(), c.options.end());
+    run = Run(back);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(folder + "/back"), std::vector<std::string>{[&] {
+                if (c.kind == "apple2") return std::string("PS.MR.SUN#065800");
+                if (c.kind == "printshop-gs") return std::string("BALLOONS#f8c323");
+                return c.file;
+              }()});
+    EXPECT_TRUE(
+        SameBytes(temp.Read(folder + "/back/" + FilesIn(folder + "/back").front()), c.bytes));
+    // The pictures as an independent reader sees them.
+    if (!GraphicsMagickInstalled()) continue;
+    const Rgb rgb = ReadColourWithGraphicsMagick(Path(folder + "/png/" + c.png));
+    EXPECT_GT(rgb.width, 0);
+    if (c.kind == "printshop-gs") {
+      ASSERT_EQ(rgb.width, 88);
+      // Each stripe its colour of the palette: white, blue, red, purple, yellow, ...
+      const char* const expected[] = {"\xFF\xFF\xFF", "\x00\x00\xFF", "\xFF\x00\x00",
+                                      "\xCC\x00\xCC", "\xFF\xFF\x00", "\x00\xFF\x00",
+                                      "\xFF\x66\x00", "\x00\x00\x00"};
+      for (int stripe = 0; stripe < 8; ++stripe) {
+        EXPECT_EQ(rgb.pixels.substr(static_cast<std::size_t>(3 * (stripe * 11 + 5)), 3),
+                  std::string(expected[stripe], 3))
+            << "stripe " << stripe;
+      }
+      // A true-colour PNG of the same picture maps back onto the same colours.
+      ASSERT_EQ(std::system(("gm convert '" + Path(folder + "/png/" + c.png) +
+                             "' -type TrueColor 'PNG24:" + Path(folder + "/rgb.png") + "'")
+                                .c_str()),
+                0);
+      run = Run({"convert", folder + "/rgb.png", "--to", "gs", "-o", folder + "/rgb"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      ASSERT_EQ(FilesIn(folder + "/rgb").size(), 1u);
+      EXPECT_TRUE(
+          SameBytes(temp.Read(folder + "/rgb/" + FilesIn(folder + "/rgb").front()), c.bytes));
+      // Twice the size, brought back with --fit scale: the same colours.
+      ASSERT_EQ(std::system(("gm convert '" + Path(folder + "/rgb.png") + "' -scale 200% '" +
+                             Path(folder + "/big.png") + "'")
+                                .c_str()),
+                0);
+      run = Run(
+          {"convert", folder + "/big.png", "--to", "gs", "--fit", "scale", "-o", folder + "/big"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      ASSERT_EQ(FilesIn(folder + "/big").size(), 1u);
+      EXPECT_TRUE(
+          SameBytes(temp.Read(folder + "/big/" + FilesIn(folder + "/big").front()), c.bytes));
+    }
+  }
+}
+
+TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
+  const std::vector<Bitmap> bitmaps = WritePrintShop("GRPETS", {"Mr. Sun", "2 cats"});
+  // A record to an Apple II graphic named for a disk tool, and back: the same 572 bytes.
+  CliRun run = Run({"convert", "GRPETS", "--to", "apple2", "-o", "a2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("a2"), (std::vector<std::string>{"CATS#065800", "MR.SUN#065800"}));
+  EXPECT_EQ(temp.Read("a2/MR.SUN#065800"), bitmaps[0].bits);
+  run = Run({"convert", "a2/MR.SUN#065800", "a2/CATS#065800", "--to", "ps", "-o", "GRBACK"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(temp.Read("GRBACK.DAT"), bitmaps[0].bits + bitmaps[1].bits);
+  // A monochrome graphic in colour is black on white: every plane its ink.
+  run = Run({"convert", "GRPETS", "--to", "printshop-gs", "-o", "gs"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(temp.Read("gs/MR.SUN#f8c323"), bitmaps[0].bits + bitmaps[0].bits + bitmaps[0].bits);
+  // Newsroom names: the prefix and the platform's length.
+  run = Run({"convert", "GRPETS", "--to", "newsroom", "--platform", "c64", "-o", "c64"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("c64"), (std::vector<std::string>{"PH.2CATS", "PH.MR.SUN"}));
+  // A New Print Shop library to Print Shop: the same records, the same names.
+  temp.Write("CLIPS.POG", std::string(8, '\x55') + std::string("\x02\x00", 2) + bitmaps[0].bits +
+                              bitmaps[1].bits);
+  temp.Write("CLIPS.PNM", PaddedName("CAT", '\0') + PaddedName("DOG", '\0'));
+  run = Run({"convert", "CLIPS.PNM", "--to", "ps", "-o", "GRCLIPS"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(temp.Read("GRCLIPS.DAT"), bitmaps[0].bits + bitmaps[1].bits);
+  EXPECT_EQ(temp.Read("GRCLIPS.NAM"), temp.Read("CLIPS.PNM"));
+}
+
+TEST_F(FamilyTest, ColourFallsToInkByItsLuminanceAndIsDrawn) {
+  // Red everywhere: luminance 127, ink at the default threshold of 128, paper below 127.
+  temp.Write("RED#f8c323", GsPlanes([](int, int) { return 2; }));
+  struct Case {
+    std::vector<std::string> options;
+    char row_byte;
+  };
+  const Case cases[] = {{{}, '\xFF'}, {{"--threshold", "100"}, '\0'}};
+  int run_number = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "pbm" + std::to_string(++run_number);
+    std::vector<std::string> arguments = {"convert", "RED#f8c323", "--to", "pbm", "-o", folder};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = Run(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(temp.Read(folder + "/RED.pbm"), "P4\n88 52\n" + std::string(572, c.row_byte));
+  }
+  const CliRun show = Run({"show", "RED#f8c323", "--mode", "ascii"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find(std::string(88, '#')), std::string::npos) << show.out;
+}
+
+TEST_F(FamilyTest, KindsAndPlatformsThatCannotBeWrittenAreUsageErrors) {
+  WritePrintShop("GRPETS", {"CAT"});
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--to", "newprintshop"},
+       "meldix convert: --to newprintshop: New Print Shop libraries are read only: the first 8 "
+       "bytes of a .POG file are not known, so a file written could not be trusted to load "
+       "(see 'meldix convert --help')\n"},
+      {{"--to", "newsroom", "--platform", "zx81"},
+       "meldix convert: --platform zx81 is no platform; give apple2 or c64 (see 'meldix "
+       "convert --help')\n"},
+      {{"--to", "png", "--platform", "c64"},
+       "meldix convert: --platform applies to newsroom and newsroom-banner only (see 'meldix "
+       "convert --help')\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"convert", "GRPETS"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRPETS.DAT", "GRPETS.NAM"}));
+  }
+}
+
+}  // namespace
+}  // namespace meldix::testing
