@@ -371,6 +371,7 @@ bool ConvertCommand::Configure(const Environment& environment) {
                   : fit_text_ == "crop" ? Fit::kCrop
                                         : Fit::kNone;
   settings_.threshold = threshold_;
+  settings_.dither = dither_;
   settings_.row_repeat = aspect_ && !to->IsLibrary() ? 2 : 1;
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
   settings_.jobs = jobs_ == 0 ? environment.processors : jobs_;
@@ -383,13 +384,21 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
   unresolved_ = resolution.problems.size();
   sources_ = std::move(resolution.sources);
   // --aspect: pictures out get each row twice; pictures into a library lose the second of each.
-  const InkOptions ink{threshold_, dither_, aspect_ && settings_.to->IsLibrary()};
+  InkOptions ink;
+  ink.threshold = threshold_;
+  ink.dither = dither_;
+  ink.rows_doubled = aspect_ && settings_.to->IsLibrary();
+  // Grey pictures are scaled to the target before they become ink; pictures whose row pairs
+  // are taken once are scaled after that, as graphics.
+  if (settings_.fit == Fit::kScale && !ink.rows_doubled) ink.scale_for = settings_.to;
+  ink.row_repeat = settings_.row_repeat;
   loaded_ = LoadSources(sources_, ink, settings_.jobs);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     total_graphics_ += loaded_[i].graphics.size();
     failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));
+    for (std::string& note : loaded_[i].notes) planning_logs_[i].Note(std::move(note));
   }
 }
 

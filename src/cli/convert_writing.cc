@@ -48,8 +48,8 @@ const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
   if (settings.fit == Fit::kCrop) {
     *fitted = formats::CropToFit(graphic, box.width, box.height);
   } else {
-    *fitted = formats::Threshold(
-        formats::ScaleToFit(formats::ToGrey(graphic), box.width, box.height), settings.threshold);
+    *fitted = formats::ScaleToInk(formats::ToGrey(graphic), box.width, box.height,
+                                  {settings.dither, settings.threshold});
   }
   (*fitted)->name = graphic.name;
   return &**fitted;

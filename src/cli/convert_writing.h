@@ -24,6 +24,7 @@ struct Settings {
   const formats::Format* to = nullptr;
   Fit fit = Fit::kNone;
   int threshold = 128;
+  bool dither = false;  // --fit scale: diffused at the target size, else the threshold
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
   unsigned jobs = 1;  // threads for the parts of one large library

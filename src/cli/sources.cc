@@ -289,15 +289,40 @@ std::string NotReadable() {
   return "is no library or picture that MELDIX reads (" + titles + ")";
 }
 
+// The grey raster made ink as `ink` says; scaled first (in grey) when --fit scale is given
+// and it does not fit the target. A raster the reader scaled says what size it was read from.
+formats::Graphic GreyToInk(const formats::GreyRaster& grey, const Source& source,
+                           const InkOptions& ink, std::vector<std::string>* notes) {
+  const formats::InkRule rule{ink.dither, ink.threshold};
+  auto scaled_note = [&](int from_width, int from_height, const formats::Graphic& graphic) {
+    notes->push_back(ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
+                     std::to_string(from_height) + ": scaled to " +
+                     std::to_string(graphic.VisibleWidth()) + " x " +
+                     std::to_string(graphic.height_rows));
+  };
+  if (grey.source_width > 0) {
+    formats::Graphic graphic = formats::ToInk(grey, rule);
+    scaled_note(grey.source_width, grey.source_height, graphic);
+    return graphic;
+  }
+  if (ink.scale_for != nullptr) {
+    const formats::FitBox box =
+        formats::FitBoxFor(*ink.scale_for, grey.width, grey.height, ink.row_repeat);
+    if (box.width != grey.width || box.height != grey.height) {
+      formats::Graphic graphic = formats::ScaleToInk(grey, box.width, box.height, rule);
+      scaled_note(grey.width, grey.height, graphic);
+      return graphic;
+    }
+  }
+  return formats::ToInk(grey, rule);
+}
+
 // The graphic a picture reader gave: grey sources made ink as `ink` says, named by the
 // picture's title or else its file name.
 formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
-                                const InkOptions& ink) {
+                                const InkOptions& ink, std::vector<std::string>* notes) {
   formats::Graphic graphic = std::move(read.graphic);
-  if (read.grey) {
-    graphic =
-        ink.dither ? formats::Dither(*read.grey) : formats::Threshold(*read.grey, ink.threshold);
-  }
+  if (read.grey) graphic = GreyToInk(*read.grey, source, ink, notes);
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
   if (NameText(name).empty()) name = NameFromFileName(source.base_name);
   graphic.name = std::move(name);
@@ -314,7 +339,13 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    identified.format->read({file.view(), {}, source.shown_path}, found);
+    const formats::SourceBytes bytes{file.view(), {}, source.shown_path};
+    if (ink.scale_for != nullptr && identified.format->read_scaled != nullptr) {
+      identified.format->read_scaled(bytes, formats::ScaleBoxFor(*ink.scale_for, ink.row_repeat),
+                                     found);
+    } else {
+      identified.format->read(bytes, found);
+    }
   }
   if (found.graphics.empty()) {
     // A last guess that failed says what MELDIX reads rather than why that guess failed.
@@ -325,7 +356,7 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     return;
   }
   for (formats::ReadGraphic& read : found.graphics) {
-    formats::Graphic graphic = PictureGraphic(std::move(read), source, ink);
+    formats::Graphic graphic = PictureGraphic(std::move(read), source, ink, &loaded->notes);
     if (ink.rows_doubled && !TakeEachRowPairOnce(graphic)) {
       loaded->problems.push_back(ShownPath(source.shown_path) +
                                  ": its rows are not each there twice; converted as they are");

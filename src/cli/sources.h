@@ -51,10 +51,15 @@ struct Resolution {
 Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, bool recursive);
 
-// How a greyscale picture (PNG) becomes ink.
+// How a greyscale picture (PNG, BMP, GIF, JPEG) becomes ink.
 struct InkOptions {
   int threshold = 128;  // ink below this luminance
   bool dither = false;  // Floyd-Steinberg instead of the threshold
+  // --fit scale: the target format. A grey picture too large for it is scaled in grey to the
+  // target's box (FitBoxFor, each row written `row_repeat` times) and made ink only then, at
+  // the size it is seen; a format that scales while it reads never holds the picture whole.
+  const formats::Format* scale_for = nullptr;
+  int row_repeat = 1;
   // Pictures whose every row is there twice (written with --aspect, or by the menu program's
   // picture conversions): each pair taken once. A picture whose rows are not all pairs is
   // kept as it is, with a problem that says so.
@@ -70,6 +75,9 @@ struct LoadedSource {
   std::vector<formats::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
+  // Lines worth a note (a grey picture scaled to the target: "cat.png: is 300 x 200: scaled
+  // to 88 x 59").
+  std::vector<std::string> notes;
 };
 
 // Reads and decodes `source` whole. A damaged library gives the graphics it holds whole and

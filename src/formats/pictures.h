@@ -55,8 +55,10 @@ Read<PngImage> ReadPng(std::string_view bytes);
 // of ReadPng's, and the memory taken is the box's and a row's whatever the picture's size.
 // Pictures of more than 1,073,741,824 pixels (a few seconds' decoding), or more than
 // 1,048,576 pixels wide, are refused.
-// REQUIRES: box_width > 0, box_height > 0.
-Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height);
+// With `larger_only`, only a picture that does not fit the box is scaled (RasterBuilder).
+// REQUIRES: box_width > 0, box_height > 0, unless `larger_only`.
+Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height,
+                             bool larger_only = false);
 // A 1-bit greyscale PNG (0 = black ink, no row filter), the graphic's VisibleWidth wide, each row
 // `row_repeat` times, with `title` (UTF-8, or Latin-1 where it is not UTF-8; up to its first zero
 // byte; empty writes no chunk) under the keyword "Title": in a tEXt chunk, as Latin-1, when

@@ -161,7 +161,8 @@ std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop 
 }
 
 // Both readers: `box_width` 0 reads the picture at its own size.
-Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height) {
+Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height,
+                           bool larger_only) {
   if (bytes.size() < kSignature.size() ||
       std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) != 0) {
     return Refused("this is not a PNG file: it does not begin with the PNG signature");
@@ -188,7 +189,7 @@ Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height
 
   Header header;
   if (!ReadHeader(png, info, &header)) return Refused("the PNG does not decode: " + reading.error);
-  RasterBuilder raster(box_width, box_height);
+  RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem = raster.Start(header.width, header.height); !problem.empty()) {
     return Refused(std::move(problem));
   }
@@ -205,10 +206,11 @@ Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height
 
 }  // namespace
 
-Read<PngImage> ReadPng(std::string_view bytes) { return ReadPngInto(bytes, 0, 0); }
+Read<PngImage> ReadPng(std::string_view bytes) { return ReadPngInto(bytes, 0, 0, false); }
 
-Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height) {
-  return ReadPngInto(bytes, box_width, box_height);
+Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height,
+                             bool larger_only) {
+  return ReadPngInto(bytes, box_width, box_height, larger_only);
 }
 
 }  // namespace meldix::formats

@@ -215,10 +215,24 @@ GreyRaster BoxScaler::Finish() const {
   return box;
 }
 
-RasterBuilder::RasterBuilder(int box_width, int box_height)
-    : box_width_(box_width), box_height_(box_height) {}
+RasterBuilder::RasterBuilder(int box_width, int box_height, bool larger_only)
+    : box_width_(box_width), box_height_(box_height), larger_only_(larger_only) {}
 
 std::string RasterBuilder::Start(std::uint64_t width, std::uint64_t height) {
+  if (larger_only_) {
+    // Scaled only when it does not fit, into a box of its own size cut to the limits (as --fit
+    // makes the box for a target of largest sizes).
+    const bool fits = (box_width_ == 0 || width <= static_cast<std::uint64_t>(box_width_)) &&
+                      (box_height_ == 0 || height <= static_cast<std::uint64_t>(box_height_));
+    auto side = [](std::uint64_t own, int limit) {
+      return static_cast<int>(limit > 0
+                                  ? std::min<std::uint64_t>(own, static_cast<std::uint64_t>(limit))
+                                  : std::min<std::uint64_t>(own, kMostWidth));
+    };
+    box_width_ = fits ? 0 : side(width, box_width_);
+    box_height_ = fits ? 0 : side(height, box_height_);
+    larger_only_ = false;
+  }
   const std::uint64_t most_pixels = box_width_ > 0 ? kMostPixelsScaled : kMostPixelsWhole;
   const bool too_many = height != 0 && width > most_pixels / height;
   if (too_many || width > kMostWidth) {
@@ -266,7 +280,12 @@ void RasterBuilder::AddUniformRows(int y_begin, int y_end, std::uint8_t luminanc
 }
 
 GreyRaster RasterBuilder::Finish() {
-  if (scaler_) return scaler_->Finish();
+  if (scaler_) {
+    GreyRaster scaled = scaler_->Finish();
+    scaled.source_width = whole_.width;
+    scaled.source_height = whole_.height;
+    return scaled;
+  }
   return std::move(whole_);
 }
 

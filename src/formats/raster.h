@@ -18,6 +18,9 @@ struct GreyRaster {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> luminance;  // width * height
+  // A raster that a reader scaled while it decoded: the picture's own size; else 0 x 0.
+  int source_width = 0;
+  int source_height = 0;
 };
 
 // The threshold of half luminance.
@@ -91,8 +94,12 @@ inline constexpr std::uint64_t kMostWidth = std::uint64_t{1} << 20;
 // whole, or scaled into a box while it is read (BoxScaler), so that every reader offers both.
 class RasterBuilder {
  public:
-  // A box of 0 x 0 keeps the picture whole. REQUIRES: box sides both 0 or both > 0.
-  RasterBuilder(int box_width, int box_height);
+  // A box of 0 x 0 keeps the picture whole. With `larger_only`, only a picture larger than the
+  // box in either side is scaled (one that fits is kept at its own size), into a box of its own
+  // size cut to the box's sides (a side of 0 sets no limit): the box --fit makes for a target
+  // of largest sizes.
+  // REQUIRES: box sides both 0 or both > 0, unless `larger_only`.
+  RasterBuilder(int box_width, int box_height, bool larger_only = false);
   // Before the first row, once the picture's size is known: empty when it is within the
   // limits (and the raster or box is then allocated), else the problem ("the picture is too
   // large: 5,000 x 5,000 pixels, more than 16,777,216").
@@ -107,6 +114,7 @@ class RasterBuilder {
  private:
   int box_width_;
   int box_height_;
+  bool larger_only_;
   GreyRaster whole_;
   std::optional<BoxScaler> scaler_;
 };
