@@ -6,6 +6,7 @@
 // order of the sources.
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
+#include "cli/graphic_picks.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -25,7 +27,9 @@
 #include "files/host_name.h"
 #include "formats/format_table.h"
 #include "formats/problem.h"
+#include "formats/raster.h"
 #include "formats/target_naming.h"
+#include "view/labels.h"
 
 namespace meldix::cli {
 namespace {
@@ -71,6 +75,11 @@ class ConvertCommand : public Command {
   // The steps of a run; see the top of the file.
   bool Configure(const Environment& environment);
   void Load(const Environment& environment, Reporter& reporter);
+  // --graphic and --invert on what Load read.
+  void Select(Reporter& reporter);
+  bool Picked(std::size_t source, std::size_t graphic) const {
+    return picked_[source].empty() || picked_[source][graphic];
+  }
   bool Plan(const Environment& environment, Reporter& reporter);
   void Write(Reporter& reporter);
   // Planning: pictures out (the folder each source's pictures go to), and libraries out.
@@ -90,10 +99,13 @@ class ConvertCommand : public Command {
   bool EnsureFolder(const std::string& host, const std::string& shown, std::size_t source);
 
   std::vector<std::string> source_arguments_;
+  std::vector<std::string> graphic_words_;
+  bool invert_ = false;
   std::string to_text_;
   std::string output_;
   bool recursive_ = false;
   bool force_ = false;
+  bool skip_existing_ = false;
   bool aspect_ = false;
   int threshold_ = 128;
   bool dither_ = false;
@@ -107,9 +119,13 @@ class ConvertCommand : public Command {
   std::uint64_t total_graphics_ = 0;
   std::uint64_t failed_sources_ = 0;
   std::uint64_t unresolved_ = 0;
+  std::uint64_t dropped_sources_ = 0;  // by the planning: no folder, a library name taken
+  std::atomic<bool> disk_full_{false};
   std::vector<ItemResult> results_;
   std::vector<Source> sources_;
   std::vector<LoadedSource> loaded_;
+  // By source, by graphic: whether --graphic picks it (empty: every graphic).
+  std::vector<std::vector<bool>> picked_;
   std::vector<SourceLog> planning_logs_;
   std::vector<Item> items_;
   std::map<std::string, formats::FolderNames> folder_names_;  // by host folder
@@ -127,14 +143,20 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("-o,--output", output_,
                  "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
+  app.add_option("-g,--graphic", graphic_words_,
+                 "only the graphic of this number or name (repeatable)")
+      ->type_name("N|NAME");
   app.add_flag("-r,--recursive", recursive_, "also convert what the subfolders of folders hold");
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
+  app.add_flag("--skip-existing", skip_existing_,
+               "leave files that exist alone, quietly (counted in the summary)");
   app.add_flag("--aspect", aspect_,
                "each row twice in pictures out; once from pictures into a library");
   app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)")
       ->type_name("0-255")
       ->check(CLI::Range(0, 255).description(""));
   app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
+  app.add_flag("--invert", invert_, "swap ink and paper");
   app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
       ->type_name("scale|crop")
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
@@ -165,6 +187,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   if (loaded.graphics.empty()) return;
   if (!EnsureFolder(folder_host, folder_shown, source_index)) {
     planning_logs_[source_index].Problem(source.Shown() + ": not converted");
+    ++dropped_sources_;
     return;
   }
   formats::FolderNames& names =
@@ -174,6 +197,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   Item item;
   item.source = source_index;
   for (std::size_t i = 0; i < loaded.graphics.size(); ++i) {
+    if (!Picked(source_index, i)) continue;
     const Graphic& graphic = loaded.graphics[i];
     const int number = first_number + static_cast<int>(i);
     PictureJob job;
@@ -254,12 +278,19 @@ void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t so
   job->data_path = files::JoinPath(host_folder, files::HostFileName(data_file));
   job->shown_name = ShownPath(files::JoinPath(shown_folder, files::HostFileName(name_file)));
   job->shown_data = ShownPath(files::JoinPath(shown_folder, files::HostFileName(data_file)));
-  if (!library_targets_.emplace(files::FoldCase(job->name_path), source_index).second) {
-    log.Problem(job->shown_name + ": another source of this run makes a library of that name;" +
-                " not written");
+  const auto [taken, inserted] =
+      library_targets_.emplace(files::FoldCase(job->name_path), source_index);
+  if (!inserted) {
+    log.Problem(job->shown_name + ": " + sources_[taken->second].Shown() +
+                " makes a library of that name in this run, so " +
+                sources_[source_index].Shown() + " is not converted");
+    ++dropped_sources_;
     return;
   }
-  if (!EnsureFolder(host_folder, shown_folder, source_index)) return;
+  if (!EnsureFolder(host_folder, shown_folder, source_index)) {
+    ++dropped_sources_;
+    return;
+  }
   if (target_base.size() > formats::kDosStemBytes) {
     log.Warning(job->shown_name + ": the base name is longer than 8 characters, so DOS " +
                 "programs cannot open the library");
@@ -293,9 +324,10 @@ void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
     if (folder && *folder != folder_key) from_one_folder = false;
     folder = folder_key;
     job->shown_files.push_back(ShownPath(source.shown_path));
-    for (Graphic& graphic : loaded.graphics) {
+    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      if (!Picked(i, g)) continue;
       job->origins.push_back({&job->shown_files.back(), 0});
-      job->graphics.push_back(std::move(graphic));
+      job->graphics.push_back(std::move(loaded.graphics[g]));
     }
     loaded.graphics.clear();
     last_picture = i;
@@ -335,10 +367,14 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
     job->from = source.format;
     job->shown_files.push_back(ShownPath(source.shown_data_path));
     job->origins.reserve(loaded.graphics.size());
+    job->graphics.reserve(loaded.graphics.size());
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      if (!Picked(i, g)) continue;
       job->origins.push_back({&job->shown_files.front(), static_cast<int>(g) + 1});
+      job->graphics.push_back(std::move(loaded.graphics[g]));
     }
-    job->graphics = std::move(loaded.graphics);
+    loaded.graphics.clear();
+    if (job->graphics.empty()) continue;
     PlaceLibrary(environment, i,
                  formats::LibraryTargetBase(source.format, *settings_.to, source.base_name),
                  source.subfolder, std::move(job));
@@ -373,7 +409,13 @@ bool ConvertCommand::Configure(const Environment& environment) {
   settings_.threshold = threshold_;
   settings_.dither = dither_;
   settings_.row_repeat = aspect_ && !to->IsLibrary() ? 2 : 1;
+  if (force_ && skip_existing_) {
+    *environment.error << Usage("--force and --skip-existing exclude each other") << '\n';
+    return false;
+  }
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
+  settings_.skip_existing = skip_existing_;
+  settings_.disk_full = &disk_full_;
   settings_.jobs = jobs_ == 0 ? environment.processors : jobs_;
   return true;
 }
@@ -398,8 +440,30 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
     total_graphics_ += loaded_[i].graphics.size();
     failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));
+    for (std::string& line : loaded_[i].warnings) planning_logs_[i].Warning(std::move(line));
     for (std::string& note : loaded_[i].notes) planning_logs_[i].Note(std::move(note));
   }
+}
+
+void ConvertCommand::Select(Reporter& reporter) {
+  picked_.assign(sources_.size(), {});
+  GraphicPicks picks(graphic_words_);
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    LoadedSource& loaded = loaded_[i];
+    if (invert_) {
+      for (Graphic& graphic : loaded.graphics) formats::InvertInk(graphic);
+    }
+    if (picks.Empty()) continue;
+    // A library's graphics by their numbers in it; a picture file's one is graphic 1.
+    picked_[i].assign(loaded.graphics.size(), false);
+    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      const std::string label = view::GraphicLabel(
+          static_cast<int>(g) + 1, formats::ListedName(*loaded.format, loaded.graphics[g].name));
+      picked_[i][g] = picks.Picks(static_cast<int>(g) + 1, label);
+      total_graphics_ -= !picked_[i][g];
+    }
+  }
+  for (const std::string& line : picks.Unmatched()) reporter.Problem(line);
 }
 
 void ConvertCommand::Write(Reporter& reporter) {
@@ -447,10 +511,15 @@ int ConvertCommand::Run(const Environment& environment) {
   progress.columns = environment.error_columns;
   Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_), progress);
   Load(environment, reporter);
+  Select(reporter);
   if (!Plan(environment, reporter)) return static_cast<int>(ExitStatus::kUsage);
   Write(reporter);
+  if (const std::uint64_t left_out = reporter.RepeatedLeftOut(); left_out > 0) {
+    reporter.Warning("... and " + formats::WithThousands(left_out) +
+                     " more targets that exist already");
+  }
   RunCounts counts = SumResults(results_);
-  counts.failed_sources = failed_sources_ + unresolved_;
+  counts.failed_sources = failed_sources_ + unresolved_ + dropped_sources_;
   reporter.Note(ConvertSummary(counts, settings_.to->IsLibrary()));
   return static_cast<int>(reporter.status());
 }

@@ -260,25 +260,6 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
   }
 }
 
-// Rows 0, 2, 4, ... when each equals the row after it; false (the graphic unchanged) otherwise.
-bool TakeEachRowPairOnce(formats::Graphic& graphic) {
-  const std::size_t row_bytes = graphic.row_bytes;
-  const auto rows = static_cast<std::size_t>(graphic.height_rows);
-  if (rows % 2 != 0) return false;
-  const std::string_view all = graphic.rows;
-  for (std::size_t y = 0; y < rows; y += 2) {
-    if (all.substr(y * row_bytes, row_bytes) != all.substr((y + 1) * row_bytes, row_bytes)) {
-      return false;
-    }
-  }
-  std::string halved;
-  halved.reserve(graphic.rows.size() / 2);
-  for (std::size_t y = 0; y < rows; y += 2) halved.append(all.substr(y * row_bytes, row_bytes));
-  graphic.rows = std::move(halved);
-  graphic.height_rows /= 2;
-  return true;
-}
-
 // "is no library or picture that MELDIX reads (First Publisher, PNG, PBM)".
 std::string NotReadable() {
   std::string titles;
@@ -357,9 +338,13 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
   }
   for (formats::ReadGraphic& read : found.graphics) {
     formats::Graphic graphic = PictureGraphic(std::move(read), source, ink, &loaded->notes);
-    if (ink.rows_doubled && !TakeEachRowPairOnce(graphic)) {
-      loaded->problems.push_back(ShownPath(source.shown_path) +
-                                 ": its rows are not each there twice; converted as they are");
+    if (ink.rows_doubled) {
+      if (formats::EveryRowTwice(graphic)) {
+        graphic = formats::EachRowPairOnce(graphic);
+      } else {
+        loaded->warnings.push_back(ShownPath(source.shown_path) +
+                                   ": its rows are not each there twice; converted as they are");
+      }
     }
     loaded->graphics.push_back(std::move(graphic));
   }

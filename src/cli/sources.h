@@ -75,6 +75,8 @@ struct LoadedSource {
   std::vector<formats::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
+  // Lines that lose nothing but are always shown ("its rows are not each there twice").
+  std::vector<std::string> warnings;
   // Lines worth a note (a grey picture scaled to the target: "cat.png: is 300 x 200: scaled
   // to 88 x 59").
   std::vector<std::string> notes;

@@ -1,5 +1,7 @@
 #include "formats/raster.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -302,6 +304,42 @@ Graphic CropToFit(const Graphic& graphic, int width, int height) {
     }
   }
   return box;
+}
+
+bool EveryRowTwice(const Graphic& graphic) {
+  const std::size_t row_bytes = graphic.row_bytes;
+  const auto rows = static_cast<std::size_t>(std::max(0, graphic.height_rows));
+  if (rows == 0 || rows % 2 != 0) return false;
+  const std::string_view all = graphic.rows;
+  for (std::size_t y = 0; y < rows; y += 2) {
+    if (all.substr(y * row_bytes, row_bytes) != all.substr((y + 1) * row_bytes, row_bytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Graphic EachRowPairOnce(const Graphic& graphic) {
+  Graphic halved = graphic;
+  halved.rows.clear();
+  halved.rows.reserve(graphic.rows.size() / 2);
+  const std::string_view all = graphic.rows;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(graphic.height_rows); y += 2) {
+    halved.rows.append(all.substr(y * graphic.row_bytes, graphic.row_bytes));
+  }
+  halved.height_rows = graphic.height_rows / 2;
+  return halved;
+}
+
+void InvertInk(Graphic& graphic) {
+  const auto width = static_cast<std::size_t>(std::max(0, graphic.VisibleWidth()));
+  const std::size_t whole_bytes = width / 8;
+  const auto tail_mask = static_cast<unsigned char>(0xFF00u >> (width % 8));
+  for (std::size_t row = 0; row < static_cast<std::size_t>(graphic.height_rows); ++row) {
+    char* bytes = graphic.rows.data() + row * graphic.row_bytes;
+    for (std::size_t i = 0; i < whole_bytes; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    if (tail_mask != 0) bytes[whole_bytes] = static_cast<char>(bytes[whole_bytes] ^ tail_mask);
+  }
 }
 
 }  // namespace meldix::formats

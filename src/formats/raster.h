@@ -132,5 +132,12 @@ inline std::uint8_t OnWhite(unsigned luminance, unsigned alpha) {
 // Centred in a box of `width` x `height`: cut where larger, padded with paper where smaller
 // (an odd difference leaves the extra column or row at the right or bottom). The name is kept.
 Graphic CropToFit(const Graphic& graphic, int width, int height);
+// Whether the graphic has an even number of rows and each even row equals the row after it (a
+// picture written with each row twice, as the menu program's pictures are).
+bool EveryRowTwice(const Graphic& graphic);
+// Rows 0, 2, 4, ...: each pair of such a graphic once. REQUIRES: EveryRowTwice(graphic).
+Graphic EachRowPairOnce(const Graphic& graphic);
+// Ink and paper swapped over the graphic's VisibleWidth; the bits beyond it are left as they are.
+void InvertInk(Graphic& graphic);
 
 }  // namespace meldix::formats

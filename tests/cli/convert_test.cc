@@ -153,7 +153,7 @@ TEST_F(ConvertTest, ASkippedGraphicReservesNoName) {
   WritePrintMaster("SKIP", {"CAT", "CAT"},
                    {Bitmap{0, 1, 1, std::string(1, '\0')}, PatternBitmap(16, 2, 3, 1)});
   const CliRun run = Run({"convert", "SKIP", "--to", "png", "-o", "png"});
-  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;  // a shape of no pixels is a warning
   EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"CAT.png"}));
 }
 

@@ -90,11 +90,11 @@ TEST_F(ProgramTest, ArtWithAspectIsWhatTheMenuProgramWrites) {
                                              "--to", "ps", "--aspect", "-o", "BACK"});
   ASSERT_EQ(back.status, 0) << back.out;
   EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRPETS.DAT")));
-  // A picture whose rows are not pairs is converted as it is, and said so.
+  // A picture whose rows are not pairs is converted as it is, and said so: a warning, status 0.
   const CliRun single = RunBinary(temp.str(), {"convert", "grpets", "--to", "art", "-o", "once"});
   ASSERT_EQ(single.status, 0) << single.out;
   const CliRun odd = RunBinary(temp.str(), {"convert", "once/CAT.ART", "--to", "pm", "--aspect"});
-  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.status, 0);
   EXPECT_TRUE(odd.out.starts_with("once/CAT.ART: its rows are not each there twice")) << odd.out;
 }
 
