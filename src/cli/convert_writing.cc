@@ -80,10 +80,14 @@ void LogUnfit(const std::string& label, const Unfit& unfit, SourceLog* log) {
   }
 }
 
-std::string PlaceProblem(const std::string& shown, int error) {
+// `path`: the host path of a single target, to tell a link to nothing (empty for a pair).
+std::string PlaceProblem(const std::string& shown, int error, const std::string& path = {}) {
   if (error == EEXIST) {
-    return shown + (shown.find(" and ") == std::string::npos ? ": exists" : ": exist") +
-           " already; not replaced (--force replaces it)";
+    const std::string what = !path.empty() && files::IsDanglingLink(path)
+                                 ? ": exists already, as a symbolic link to nothing"
+                             : shown.find(" and ") == std::string::npos ? ": exists already"
+                                                                        : ": exist already";
+    return shown + what + "; not replaced (--force replaces it)";
   }
   return shown + ": cannot be written: " + files::ErrorText(error);
 }
@@ -95,8 +99,8 @@ bool DiskFull(const Settings& settings) {
 // A target that could not be placed, as the run reports it: left alone with --skip-existing,
 // one of the repeated "exists already" lines, the first full-disk line (the run stops trying
 // after it) or a line of its own.
-void LogPlaceFailure(const std::string& shown, int error, const Settings& settings,
-                     ItemResult* result) {
+void LogPlaceFailure(const std::string& shown, const std::string& path, int error,
+                     const Settings& settings, ItemResult* result) {
   if (error == EEXIST && settings.skip_existing) {
     ++result->already_there;
     return;
@@ -107,7 +111,7 @@ void LogPlaceFailure(const std::string& shown, int error, const Settings& settin
   }
   ++result->failed_files;
   if (error == EEXIST) {
-    result->log.RepeatedProblem(PlaceProblem(shown, error));
+    result->log.RepeatedProblem(PlaceProblem(shown, error, path));
   } else {
     result->log.Problem(PlaceProblem(shown, error));
   }
@@ -221,7 +225,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
     options.title = title;
     const std::string bytes = settings.to->write_picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
-      LogPlaceFailure(job.shown, error, settings, result);
+      LogPlaceFailure(job.shown, job.path, error, settings, result);
     } else {
       if (fitted) {
         result->log.Note(job.label + " is " +
@@ -352,7 +356,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
   const std::vector<formats::WrittenFiles> pieces = EncodeLibrary(std::move(kept), settings);
   std::string shown;
   if (const int error = PlaceLibraryFiles(job, pieces, settings.placement, &shown); error != 0) {
-    LogPlaceFailure(shown, error, settings, result);
+    LogPlaceFailure(shown, {}, error, settings, result);
     return;
   }
   result->log.Wrote("wrote " + job.shown_name + " and " + job.shown_data + " (" +

@@ -87,6 +87,12 @@ PathType TypeOf(const std::string& path) {
   return PathType::kOther;
 }
 
+bool IsDanglingLink(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+         ::stat(path.c_str(), &status) != 0;
+}
+
 int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   entries->clear();
   DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
