@@ -95,6 +95,10 @@ class ConvertCommand : public Command {
   std::string Usage(const std::string& what) const {
     return "meldix convert: " + what + " (see 'meldix convert --help')";
   }
+  // By source: the folder a library's targets go into below the output (and its subfolder), so
+  // that same-named libraries from different folders never mix: "" for most, the name of its
+  // own folder for a library whose base name another source of the run shares ("d1", "d2").
+  std::vector<std::string> DistinctFolders(const Environment& environment) const;
   // A folder made for the pictures, once; false (reported under `source`) when it cannot be.
   bool EnsureFolder(const std::string& host, const std::string& shown, std::size_t source);
 
@@ -224,19 +228,44 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   if (!item.pictures.empty()) items_.push_back(std::move(item));
 }
 
+std::vector<std::string> ConvertCommand::DistinctFolders(const Environment& environment) const {
+  std::vector<std::string> parents(sources_.size());
+  std::map<std::string, std::vector<std::size_t>> by_name;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    const Source& source = sources_[i];
+    if (!source.format->IsLibrary()) continue;
+    by_name[files::FoldCase(source.subfolder + "/" + source.base_name)].push_back(i);
+  }
+  for (const auto& [name, indices] : by_name) {
+    if (indices.size() < 2) continue;
+    std::map<std::string, int> used;  // folded parent name -> times used
+    for (const std::size_t i : indices) {
+      const std::string folder = files::CanonicalPath(files::JoinPath(
+          environment.working_folder, sources_[i].path.substr(0, sources_[i].path.rfind('/') + 1)));
+      std::string parent = folder.substr(folder.rfind('/') + 1);
+      if (parent.empty()) parent = "root";
+      const int times = ++used[files::FoldCase(parent)];
+      parents[i] = times == 1 ? parent : parent + "-" + std::to_string(times);
+    }
+  }
+  return parents;
+}
+
 void ConvertCommand::PlanPictureTargets(const Environment& environment) {
   const std::string out_host = output_.empty()
                                    ? environment.working_folder
                                    : files::JoinPath(environment.working_folder, output_);
   std::size_t libraries = 0;
   for (const Source& source : sources_) libraries += source.format->IsLibrary();
+  const std::vector<std::string> distinct = DistinctFolders(environment);
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     std::string host = out_host;
     std::string shown = output_;
-    if (!source.subfolder.empty()) {
-      host = files::JoinPath(host, source.subfolder);
-      shown = files::JoinPath(shown, source.subfolder);
+    for (const std::string& below : {source.subfolder, distinct[i]}) {
+      if (below.empty()) continue;
+      host = files::JoinPath(host, below);
+      shown = files::JoinPath(shown, below);
     }
     // Several libraries: each one's pictures in a folder of its name.
     if (source.format->IsLibrary() && libraries > 1) {
@@ -282,8 +311,8 @@ void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t so
       library_targets_.emplace(files::FoldCase(job->name_path), source_index);
   if (!inserted) {
     log.Problem(job->shown_name + ": " + sources_[taken->second].Shown() +
-                " makes a library of that name in this run, so " +
-                sources_[source_index].Shown() + " is not converted");
+                " makes a library of that name in this run, so " + sources_[source_index].Shown() +
+                " is not converted");
     ++dropped_sources_;
     return;
   }
@@ -359,6 +388,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
                            " would be written; give a folder (ending in /) instead"));
     return false;
   }
+  const std::vector<std::string> distinct = DistinctFolders(environment);
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     LoadedSource& loaded = loaded_[i];
@@ -377,7 +407,10 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
     if (job->graphics.empty()) continue;
     PlaceLibrary(environment, i,
                  formats::LibraryTargetBase(source.format, *settings_.to, source.base_name),
-                 source.subfolder, std::move(job));
+                 distinct[i].empty()        ? source.subfolder
+                 : source.subfolder.empty() ? distinct[i]
+                                            : source.subfolder + "/" + distinct[i],
+                 std::move(job));
   }
   PlanLooseLibrary(environment);
   return true;
@@ -421,7 +454,13 @@ bool ConvertCommand::Configure(const Environment& environment) {
 }
 
 void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
-  Resolution resolution = ResolveSources(source_arguments_, environment.working_folder, recursive_);
+  // The folder this run writes into is never walked for sources.
+  std::vector<std::string> skip_folders;
+  if (!output_.empty() && (!settings_.to->IsLibrary() || output_.back() == '/')) {
+    skip_folders.push_back(files::JoinPath(environment.working_folder, output_));
+  }
+  Resolution resolution =
+      ResolveSources(source_arguments_, environment.working_folder, recursive_, skip_folders);
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
   unresolved_ = resolution.problems.size();
   sources_ = std::move(resolution.sources);
@@ -440,6 +479,7 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
     total_graphics_ += loaded_[i].graphics.size();
     failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));
+    if (loaded_[i].left_out) planning_logs_[i].Wrote(std::move(*loaded_[i].left_out));
     for (std::string& line : loaded_[i].warnings) planning_logs_[i].Warning(std::move(line));
     for (std::string& note : loaded_[i].notes) planning_logs_[i].Note(std::move(note));
   }

@@ -181,8 +181,9 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
     summary += " Failed:" + parts + ".";
   }
   if (total.not_written > 0) {
-    summary += " Not written, the disk being full: " +
-               counted(total.not_written, "target", "targets") + ".";
+    summary +=
+        " Not written, the disk being full: " + counted(total.not_written, "target", "targets") +
+        ".";
   }
   return summary;
 }

@@ -36,7 +36,8 @@ bool GraphicPicks::Picks(int number, const std::string& label) {
 std::vector<std::string> GraphicPicks::Unmatched() const {
   std::vector<std::string> lines;
   for (std::size_t w = 0; w < wanted_.size(); ++w) {
-    if (!picked_[w]) lines.push_back("no graphic " + view::Printable(wanted_[w]) + " in the sources given");
+    if (!picked_[w])
+      lines.push_back("no graphic " + view::Printable(wanted_[w]) + " in the sources given");
   }
   return lines;
 }

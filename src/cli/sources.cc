@@ -34,8 +34,15 @@ struct Place {
 
 class Resolver {
  public:
-  Resolver(const std::string& working_folder, bool recursive)
-      : working_folder_(working_folder), recursive_(recursive) {}
+  Resolver(const std::string& working_folder, bool recursive,
+           const std::vector<std::string>& skip_folders)
+      : working_folder_(working_folder), recursive_(recursive) {
+    for (const std::string& folder : skip_folders) {
+      if (std::string canonical = files::CanonicalPath(folder); !canonical.empty()) {
+        skip_folders_.insert(std::move(canonical));
+      }
+    }
+  }
 
   void Argument(const std::string& argument);
   Resolution Take() { return std::move(result_); }
@@ -55,6 +62,7 @@ class Resolver {
   bool recursive_;
   std::map<std::string, std::vector<files::FolderEntry>> listings_;
   std::set<std::string> seen_;
+  std::set<std::string> skip_folders_;  // canonical
   Resolution result_;
 };
 
@@ -123,6 +131,9 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
 
 void Resolver::Folder(const Place& place, const std::string& folder_name,
                       const std::string& subfolder) {
+  if (!skip_folders_.empty() && skip_folders_.contains(files::CanonicalPath(place.host_folder))) {
+    return;
+  }
   std::vector<files::FolderEntry> entries;
   if (const int error = files::ListFolder(place.host_folder, &entries); error != 0) {
     Problem(ShownPath(place.shown_folder.empty() ? "." : place.shown_folder) +
@@ -316,6 +327,10 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
   }
+  if (formats::IsMarkedSheet(file.view())) {
+    loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
+    return;
+  }
   const formats::Identified identified = formats::IdentifyPicture(file.view(), source.shown_path);
   formats::CollectingSink found;
   if (identified.format != nullptr) {
@@ -360,8 +375,9 @@ std::string Source::Shown() const {
 }
 
 Resolution ResolveSources(const std::vector<std::string>& arguments,
-                          const std::string& working_folder, bool recursive) {
-  Resolver resolver(working_folder, recursive);
+                          const std::string& working_folder, bool recursive,
+                          const std::vector<std::string>& skip_folders) {
+  Resolver resolver(working_folder, recursive, skip_folders);
   for (const std::string& argument : arguments) resolver.Argument(argument);
   return resolver.Take();
 }

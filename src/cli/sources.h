@@ -7,6 +7,7 @@
 // are matched without case. Formats are told by the format table: by the pair of files and by
 // content, not by the extension alone. Depends on formats/ and files/.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,11 @@ struct Resolution {
 // The sources `arguments` name, in the order given. `working_folder` is where relative
 // arguments start. An argument that names nothing, a base name that names libraries of both
 // kinds, a library file without its partner: a problem each; the other arguments still count.
+// A folder in `skip_folders` (host paths: the folder a run writes into) is never walked, so
+// that a run does not take what an earlier one wrote there for a source.
 Resolution ResolveSources(const std::vector<std::string>& arguments,
-                          const std::string& working_folder, bool recursive);
+                          const std::string& working_folder, bool recursive,
+                          const std::vector<std::string>& skip_folders = {});
 
 // How a greyscale picture (PNG, BMP, GIF, JPEG) becomes ink.
 struct InkOptions {
@@ -75,6 +79,9 @@ struct LoadedSource {
   std::vector<formats::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
+  // A file that is no source although a reader opens it (a contact sheet MELDIX wrote): why it
+  // is left out, a line for -v. It gives no graphic and no problem.
+  std::optional<std::string> left_out;
   // Lines that lose nothing but are always shown ("its rows are not each there twice").
   std::vector<std::string> warnings;
   // Lines worth a note (a grey picture scaled to the target: "cat.png: is 300 x 200: scaled

@@ -68,6 +68,15 @@ Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_heig
 // REQUIRES: row_repeat >= 1.
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title);
 
+// A contact sheet marks itself, so that a later run over the same folder does not take it for
+// a graphic: a tEXt chunk "Software" = kSheetMark, right after the header. MarkedAsSheet puts
+// it into a PNG (any PNG writer's: the chunk is inserted, the rest kept byte for byte);
+// IsMarkedSheet looks for it among the chunks before the image data. A PNG too short to hold a
+// header is returned as it is.
+inline constexpr std::string_view kSheetMark = "MELDIX contact sheet";
+std::string MarkedAsSheet(std::string png);
+bool IsMarkedSheet(std::string_view bytes);
+
 // PBM, plain (P1) and raw (P4), with comments; 1 = black. The graphic's name is empty; its
 // rows hold the bytes of the pixels (the bits beyond the width clear). Bytes after the raster
 // are ignored (a file may hold more pictures). Pictures of more than 16,777,216 pixels, or

@@ -1,13 +1,12 @@
 #include "formats/raster.h"
 
-#include <string_view>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

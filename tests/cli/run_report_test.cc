@@ -108,6 +108,38 @@ TEST_F(RunReportTest, ASourceDroppedForANameTakenIsNamedAndCounted) {
             "Written: 1 library (1 graphic). Failed: 1 source.\n");
 }
 
+// Libraries of one name from two folders: each keeps a folder of its own, named after its
+// folder, pictures and libraries alike.
+TEST_F(RunReportTest, SameNamedLibrariesFromTwoFoldersNeverMix) {
+  MakeFolder("d1");
+  MakeFolder("d2");
+  WritePrintShop("d1/GRSAMPLE", {"HOUSE"}, 1);
+  WritePrintShop("d2/GRSAMPLE", {"HOUSE"}, 2);
+  CliRun run = Run({"convert", "d1/GRSAMPLE", "d2/GRSAMPLE", "--to", "png", "-o", "same"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("same"), (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_EQ(FilesIn("same/d1/GRSAMPLE"), std::vector<std::string>{"HOUSE.png"});
+  EXPECT_EQ(FilesIn("same/d2/GRSAMPLE"), std::vector<std::string>{"HOUSE.png"});
+  run = Run({"convert", "d1/GRSAMPLE", "d2/GRSAMPLE", "--to", "pm", "-o", "libs/"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("libs/d2"), (std::vector<std::string>{"SAMPLE.SDR", "SAMPLE.SHP"}));
+}
+
+// What a run writes is no source of the next: not the folder -o names, not a sheet.
+TEST_F(RunReportTest, ARunDoesNotReadWhatAnEarlierOneWrote) {
+  WritePrintShop("GRPETS", kNames);
+  EXPECT_EQ(Run({"convert", ".", "-r", "--to", "png", "-o", "pics"}).status, 0);
+  // Again: the targets exist (status 1), and nothing of pics/ is read.
+  EXPECT_EQ(Run({"convert", ".", "-r", "--to", "png", "-o", "pics"}).status, 1);
+  EXPECT_EQ(FilesIn("pics"), (std::vector<std::string>{"CAT.png", "DOG.png", "TOP_HAT.png"}));
+  ASSERT_EQ(Run({"sheet", ".", "-o", "sheet.png"}).status, 0);
+  const CliRun again = Run({"sheet", ".", "-o", "again.png", "-v"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("sheet.png: a contact sheet MELDIX wrote; left out"), std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("sheet of 3 graphics"), std::string::npos) << again.err;
+}
+
 TEST_F(RunReportTest, AFirstArgumentThatIsNoCommandIsNamed) {
   WritePrintShop("GRSAMPLE", {"CAT"});
   struct Case {
