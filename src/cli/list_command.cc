@@ -18,22 +18,27 @@
 namespace meldix::cli {
 namespace {
 
+// A size as a reader sees it: the visible width (a PrintMaster shape whose stored width in
+// pixels is more than its bytes hold is as wide as its bytes), and the width stored.
 struct SizeCount {
   int width = 0;
   int height = 0;
   std::size_t count = 0;
+  int stored_width = 0;
 };
 
 // The sizes of the graphics in order of first appearance, with how many have each.
 std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
   std::vector<SizeCount> sizes;
   for (const formats::Graphic& graphic : graphics) {
+    const int width = graphic.VisibleWidth();
     auto same = [&](const SizeCount& size) {
-      return size.width == graphic.width_pixels && size.height == graphic.height_rows;
+      return size.width == width && size.height == graphic.height_rows &&
+             size.stored_width == graphic.width_pixels;
     };
     auto found = std::find_if(sizes.begin(), sizes.end(), same);
     if (found == sizes.end()) {
-      sizes.push_back({graphic.width_pixels, graphic.height_rows, 1});
+      sizes.push_back({width, graphic.height_rows, 1, graphic.width_pixels});
     } else {
       ++found->count;
     }
@@ -41,14 +46,19 @@ std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
   return sizes;
 }
 
-// "12 x 88x52", or "13: 12 x 88x52, 1 x 160x40"; "none" for no graphic.
-std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics) {
+// "12 x 88x52", or "13: 12 x 88x52, 1 x 160x40"; "none" for no graphic. With `stored`, a
+// stored width other than the visible one is given too: "1 x 2040x255 (stored 65535x255)".
+std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics, bool stored) {
   if (sizes.empty()) return "none";
   std::string text = sizes.size() > 1 ? formats::WithThousands(graphics) + ": " : "";
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (i > 0) text += ", ";
     text += formats::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
             std::to_string(sizes[i].height);
+    if (stored && sizes[i].stored_width != sizes[i].width) {
+      text += " (stored " + std::to_string(sizes[i].stored_width) + "x" +
+              std::to_string(sizes[i].height) + ")";
+    }
   }
   return text;
 }
@@ -70,6 +80,7 @@ class ListCommand : public Command {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
     app.add_flag("-r,--recursive", recursive_, "also list the subfolders of each folder");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
+    app.add_flag("-v,--verbose", verbose_, "sizes: also a width stored other than the one seen");
     app.add_option("-j,--jobs", jobs_, "read N files at once (default: the processors)")
         ->type_name("N")
         ->check(CLI::PositiveNumber.description(""));
@@ -80,6 +91,7 @@ class ListCommand : public Command {
   std::vector<std::string> paths_;
   bool recursive_ = false;
   bool json_ = false;
+  bool verbose_ = false;
   unsigned jobs_ = 0;
 };
 
@@ -99,7 +111,11 @@ void WriteJson(std::ostream& out, const std::vector<Source>& sources,
     const std::vector<SizeCount> sizes = Sizes(contents.graphics);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
       out << (s == 0 ? "" : ", ") << "{\"width\": " << sizes[s].width
-          << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count << "}";
+          << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count;
+      if (sizes[s].stored_width != sizes[s].width) {
+        out << ", \"stored_width\": " << sizes[s].stored_width;
+      }
+      out << "}";
     }
     out << "], \"names\": [";
     for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
@@ -140,7 +156,7 @@ void WriteColumns(std::ostream& out, const std::vector<std::vector<std::string>>
 
 // The listing as a table: a file or pair a row.
 void WriteTable(std::ostream& out, const std::vector<Source>& sources,
-                const std::vector<LoadedSource>& loaded) {
+                const std::vector<LoadedSource>& loaded, bool stored) {
   std::vector<std::vector<std::string>> rows;
   rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -151,7 +167,8 @@ void WriteTable(std::ostream& out, const std::vector<Source>& sources,
     }
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
                     formats::WithThousands(contents.graphics.size()),
-                    SizesText(Sizes(contents.graphics), contents.graphics.size()), problems});
+                    SizesText(Sizes(contents.graphics), contents.graphics.size(), stored),
+                    problems});
   }
   WriteColumns(out, rows);
 }
@@ -168,7 +185,7 @@ int ListCommand::Run(const Environment& environment) {
   if (json_) {
     WriteJson(out, sources, loaded);
   } else {
-    WriteTable(out, sources, loaded);
+    WriteTable(out, sources, loaded, verbose_);
   }
   out.flush();
   return static_cast<int>(reporter.status());
