@@ -83,7 +83,7 @@ class ConvertCommand : public Command {
   bool Plan(const Environment& environment, Reporter& reporter);
   void Write(Reporter& reporter);
   // Planning: pictures out (the folder each source's pictures go to), and libraries out.
-  void PlanPictureTargets(const Environment& environment);
+  bool PlanPictureTargets(const Environment& environment, Reporter& reporter);
   void PlanPictures(std::size_t source_index, const std::string& folder_host,
                     const std::string& folder_shown, int first_number);
   bool PlanLibraryTargets(const Environment& environment, Reporter& reporter);
@@ -110,6 +110,7 @@ class ConvertCommand : public Command {
   bool recursive_ = false;
   bool force_ = false;
   bool skip_existing_ = false;
+  bool flat_ = false;
   bool aspect_ = false;
   int threshold_ = 128;
   bool dither_ = false;
@@ -150,6 +151,8 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("-g,--graphic", graphic_words_,
                  "only the graphic of this number or name (repeatable)")
       ->type_name("N|NAME");
+  app.add_flag("--flat", flat_,
+               "one library's pictures in the folder itself, not in one of its own");
   app.add_flag("-r,--recursive", recursive_, "also convert what the subfolders of folders hold");
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
   app.add_flag("--skip-existing", skip_existing_,
@@ -251,12 +254,17 @@ std::vector<std::string> ConvertCommand::DistinctFolders(const Environment& envi
   return parents;
 }
 
-void ConvertCommand::PlanPictureTargets(const Environment& environment) {
+bool ConvertCommand::PlanPictureTargets(const Environment& environment, Reporter& reporter) {
   const std::string out_host = output_.empty()
                                    ? environment.working_folder
                                    : files::JoinPath(environment.working_folder, output_);
   std::size_t libraries = 0;
   for (const Source& source : sources_) libraries += source.format->IsLibrary();
+  if (flat_ && libraries > 1) {
+    reporter.Problem(Usage("--flat puts the pictures of one library into the folder, but " +
+                           formats::WithThousands(libraries) + " libraries are given"));
+    return false;
+  }
   const std::vector<std::string> distinct = DistinctFolders(environment);
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
@@ -267,13 +275,15 @@ void ConvertCommand::PlanPictureTargets(const Environment& environment) {
       host = files::JoinPath(host, below);
       shown = files::JoinPath(shown, below);
     }
-    // Several libraries: each one's pictures in a folder of its name.
-    if (source.format->IsLibrary() && libraries > 1) {
+    // Each library's pictures in a folder of its name, whatever the number of libraries, unless
+    // --flat (one library) puts them straight into the output folder.
+    if (source.format->IsLibrary() && !flat_) {
       host = files::JoinPath(host, source.base_name);
       shown = files::JoinPath(shown, source.base_name);
     }
     PlanPictures(i, host, shown, 1);
   }
+  return true;
 }
 
 void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t source_index,
@@ -418,8 +428,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
 
 bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
   if (settings_.to->IsLibrary()) return PlanLibraryTargets(environment, reporter);
-  PlanPictureTargets(environment);
-  return true;
+  return PlanPictureTargets(environment, reporter);
 }
 
 // Checks the options and fills settings_; false (reported) when they make no run.

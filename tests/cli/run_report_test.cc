@@ -22,8 +22,8 @@ const std::vector<std::string> kNames = {"CAT", "DOG", "TOP HAT"};
 
 TEST_F(RunReportTest, GraphicPicksByNumberOrNameAndSaysWhatPickedNothing) {
   WritePrintShop("GRPETS", kNames);
-  const CliRun run =
-      Run({"convert", "GRPETS", "--to", "pbm", "-o", "some", "-g", "3", "-g", "dog", "-g", "EMU"});
+  const CliRun run = Run({"convert", "--flat", "GRPETS", "--to", "pbm", "-o", "some", "-g", "3",
+                          "-g", "dog", "-g", "EMU"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "no graphic EMU in the sources given\nWritten: 2 pictures.\n");
   EXPECT_EQ(FilesIn("some"), (std::vector<std::string>{"DOG.pbm", "TOP_HAT.pbm"}));
@@ -48,11 +48,11 @@ TEST_F(RunReportTest, TargetsThatExistAreLeftAloneOrSummedUpAfterTen) {
   std::vector<std::string> names;
   for (int i = 0; i < 14; ++i) names.push_back("G" + std::to_string(i + 10));
   WritePrintShop("GRMANY", names);
-  ASSERT_EQ(Run({"convert", "GRMANY", "--to", "pbm", "-o", "out"}).status, 0);
-  CliRun run = Run({"convert", "GRMANY", "--to", "pbm", "-o", "out", "--skip-existing"});
+  ASSERT_EQ(Run({"convert", "--flat", "GRMANY", "--to", "pbm", "-o", "out"}).status, 0);
+  CliRun run = Run({"convert", "--flat", "GRMANY", "--to", "pbm", "-o", "out", "--skip-existing"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "Written: nothing. Already there: 14 targets.\n");
-  run = Run({"convert", "GRMANY", "--to", "pbm", "-o", "out"});
+  run = Run({"convert", "--flat", "GRMANY", "--to", "pbm", "-o", "out"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 12u) << run.err;
@@ -62,11 +62,12 @@ TEST_F(RunReportTest, TargetsThatExistAreLeftAloneOrSummedUpAfterTen) {
   // A link to nothing is named as what it is.
   std::filesystem::create_symlink("nowhere", temp.path() / "out/G99.pbm");
   WritePrintShop("GRLINK", {"G99"});
-  run = Run({"convert", "GRLINK", "--to", "pbm", "-o", "out"});
+  run = Run({"convert", "--flat", "GRLINK", "--to", "pbm", "-o", "out"});
   EXPECT_EQ(Lines(run.err).front(),
             "out/G99.pbm: exists already, as a symbolic link to nothing; not replaced (--force "
             "replaces it)");
-  EXPECT_EQ(Run({"convert", "GRMANY", "--to", "pbm", "--force", "--skip-existing"}).status, 2);
+  EXPECT_EQ(
+      Run({"convert", "--flat", "GRMANY", "--to", "pbm", "--force", "--skip-existing"}).status, 2);
 }
 
 // Warnings are no failure: a shape of no pixels is skipped and counted, a picture whose rows
@@ -75,14 +76,15 @@ TEST_F(RunReportTest, TargetsThatExistAreLeftAloneOrSummedUpAfterTen) {
 TEST_F(RunReportTest, WarningsAreCountedButAreNoFailure) {
   WritePrintMaster("EMPTY", {"NONE", "SOME"},
                    {Bitmap{0, 1, 1, std::string(1, '\0')}, PatternBitmap(16, 2, 3, 1)});
-  CliRun run = Run({"convert", "EMPTY", "--to", "pbm", "-o", "out"});
+  CliRun run = Run({"convert", "--flat", "EMPTY", "--to", "pbm", "-o", "out"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "EMPTY.SHP: graphic 1 (NONE) has no pixels: skipped\n"
             "Written: 1 picture. Skipped: 1 graphic.\n");
 
   WritePrintShop("GRPETS", {"CAT", "DOG"});
-  ASSERT_EQ(Run({"convert", "GRPETS", "--to", "art", "--aspect", "-o", "menu"}).status, 0);
+  ASSERT_EQ(Run({"convert", "--flat", "GRPETS", "--to", "art", "--aspect", "-o", "menu"}).status,
+            0);
   run = Run({"convert", "menu/CAT.ART", "--to", "ps", "-o", "GRTALL"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Lines(run.err).front(),
@@ -90,7 +92,7 @@ TEST_F(RunReportTest, WarningsAreCountedButAreNoFailure) {
             "(its rows are doubled, as First Publisher pictures made from libraries are: --aspect "
             "takes each pair once)");
 
-  ASSERT_EQ(Run({"convert", "GRPETS", "--to", "art", "-o", "once"}).status, 0);
+  ASSERT_EQ(Run({"convert", "--flat", "GRPETS", "--to", "art", "-o", "once"}).status, 0);
   run = Run({"convert", "once/CAT.ART", "once/DOG.ART", "--to", "pm", "--aspect", "-o", "TWO"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(run.err).back(), "Written: 1 library (2 graphics).");
@@ -128,9 +130,9 @@ TEST_F(RunReportTest, SameNamedLibrariesFromTwoFoldersNeverMix) {
 // What a run writes is no source of the next: not the folder -o names, not a sheet.
 TEST_F(RunReportTest, ARunDoesNotReadWhatAnEarlierOneWrote) {
   WritePrintShop("GRPETS", kNames);
-  EXPECT_EQ(Run({"convert", ".", "-r", "--to", "png", "-o", "pics"}).status, 0);
+  EXPECT_EQ(Run({"convert", "--flat", ".", "-r", "--to", "png", "-o", "pics"}).status, 0);
   // Again: the targets exist (status 1), and nothing of pics/ is read.
-  EXPECT_EQ(Run({"convert", ".", "-r", "--to", "png", "-o", "pics"}).status, 1);
+  EXPECT_EQ(Run({"convert", "--flat", ".", "-r", "--to", "png", "-o", "pics"}).status, 1);
   EXPECT_EQ(FilesIn("pics"), (std::vector<std::string>{"CAT.png", "DOG.png", "TOP_HAT.png"}));
   ASSERT_EQ(Run({"sheet", ".", "-o", "sheet.png"}).status, 0);
   const CliRun again = Run({"sheet", ".", "-o", "again.png", "-v"});
@@ -184,7 +186,7 @@ TEST_F(FullDiskRunTest, StopsAtTheFirstFullWriteAndCountsTheRest) {
   environment.error = &err;
   environment.processors = 1;
   const int status = cli::RunCommandLine(
-      {"convert", "GRBIG", "--to", "png", "-o", "disk", "-j", "1"}, environment);
+      {"convert", "--flat", "GRBIG", "--to", "png", "-o", "disk", "-j", "1"}, environment);
   EXPECT_EQ(status, 1);
   const std::vector<std::string> lines = Lines(err.str());
   ASSERT_EQ(lines.size(), 2u) << err.str();
