@@ -60,8 +60,8 @@ void ReadPbmFile(const SourceBytes& source, ReadSink& sink) {
   SendPicture(ReadPbm(source.first), sink);
 }
 
-void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
-  Read<PngImage> png = ReadPng(source.first);
+// A PNG read (or refused) handed on, with its Title.
+void SendPng(Read<PngImage> png, ReadSink& sink) {
   if (!png.image) {
     sink.Fault(Problem{false, std::move(png.problem)});
     return;
@@ -72,16 +72,12 @@ void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
   sink.Take(std::move(read));
 }
 
+void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
+  SendPng(ReadPng(source.first), sink);
+}
+
 void ReadPngScaledFile(const SourceBytes& source, const ScaleBox& box, ReadSink& sink) {
-  Read<PngImage> png = ReadPngScaled(source.first, box.width, box.height, box.larger_only);
-  if (!png.image) {
-    sink.Fault(Problem{false, std::move(png.problem)});
-    return;
-  }
-  ReadGraphic read;
-  read.grey = std::move(png.image->raster);
-  read.title = std::move(png.image->title);
-  sink.Take(std::move(read));
+  SendPng(ReadPngScaled(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 // A grey picture read (or refused) handed on.

@@ -178,18 +178,11 @@ TEST_F(FullDiskRunTest, StopsAtTheFirstFullWriteAndCountsTheRest) {
   }
   temp_.Write("GRBIG.NAM", names);
   temp_.Write("GRBIG.DAT", data);
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::Environment environment;
-  environment.working_folder = temp_.str();
-  environment.out = &out;
-  environment.error = &err;
-  environment.processors = 1;
-  const int status = cli::RunCommandLine(
-      {"convert", "--flat", "GRBIG", "--to", "png", "-o", "disk", "-j", "1"}, environment);
-  EXPECT_EQ(status, 1);
-  const std::vector<std::string> lines = Lines(err.str());
-  ASSERT_EQ(lines.size(), 2u) << err.str();
+  const CliRun run =
+      RunCommandLineIn(temp_.str(), {"convert", "--flat", "GRBIG", "--to", "png", "-o", "disk"}, 1);
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
   EXPECT_NE(lines[0].find("No space left on device"), std::string::npos) << lines[0];
   const std::size_t written = DiskFiles().size();
   EXPECT_EQ(lines[1], "Written: " + std::to_string(written) +
