@@ -80,7 +80,7 @@ class ListCommand : public Command {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
     app.add_flag("-r,--recursive", recursive_, "also list the subfolders of each folder");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
-    app.add_flag("-v,--verbose", verbose_, "sizes: also a width stored other than the one seen");
+    app.add_flag("-v,--verbose", verbose_, "also stored widths that differ, and files left out");
     app.add_option("-j,--jobs", jobs_, "read N files at once (default: the processors)")
         ->type_name("N")
         ->check(CLI::PositiveNumber.description(""));
@@ -178,9 +178,19 @@ int ListCommand::Run(const Environment& environment) {
   if (paths_.empty()) paths_.push_back(".");
   Resolution resolution = ResolveSources(paths_, environment.working_folder, recursive_);
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
-  const std::vector<Source>& sources = resolution.sources;
-  const std::vector<LoadedSource> loaded =
-      LoadSources(sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
+  std::vector<LoadedSource> all_loaded =
+      LoadSources(resolution.sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
+  // A file that is no source (a contact sheet) is not listed; -v says so.
+  std::vector<Source> sources;
+  std::vector<LoadedSource> loaded;
+  for (std::size_t i = 0; i < all_loaded.size(); ++i) {
+    if (all_loaded[i].left_out) {
+      if (verbose_) reporter.Note(*all_loaded[i].left_out);
+      continue;
+    }
+    sources.push_back(std::move(resolution.sources[i]));
+    loaded.push_back(std::move(all_loaded[i]));
+  }
   std::ostream& out = *environment.out;
   if (json_) {
     WriteJson(out, sources, loaded);

@@ -140,6 +140,10 @@ TEST_F(RunReportTest, ARunDoesNotReadWhatAnEarlierOneWrote) {
   EXPECT_NE(again.err.find("sheet.png: a contact sheet MELDIX wrote; left out"), std::string::npos)
       << again.err;
   EXPECT_NE(again.err.find("sheet of 3 graphics"), std::string::npos) << again.err;
+  const CliRun listed = Run({"list", ".", "-v"});
+  EXPECT_EQ(listed.out.find("sheet.png"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.err.find("sheet.png: a contact sheet MELDIX wrote; left out"),
+            std::string::npos);
 }
 
 TEST_F(RunReportTest, AFirstArgumentThatIsNoCommandIsNamed) {
