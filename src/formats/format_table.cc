@@ -377,7 +377,13 @@ FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat) {
   if (limits.largest_rows > 0) {
     box.height = std::min(box.height, limits.largest_rows / std::max(row_repeat, 1));
   }
-  return box;
+  if ((box.width == width && box.height == height) || width <= 0 || height <= 0 || box.width <= 0 ||
+      box.height <= 0) {
+    return box;
+  }
+  // Too large: the size it scales to with its aspect kept, no paper added around it.
+  const ScaledSize scaled = ScaledWithin(width, height, box.width, box.height);
+  return {scaled.width, scaled.height};
 }
 
 std::string ListedName(const Format& format, std::string_view stored) {

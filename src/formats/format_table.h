@@ -225,7 +225,9 @@ Identified IdentifyPicture(std::string_view bytes, std::string_view file_name);
 
 // Whether `graphic`, each row written `row_repeat` times, fits `format` as it stands.
 bool FitsFormat(const Format& format, const Graphic& graphic, int row_repeat);
-// The box --fit makes a graphic fit for `format`: width and rows (as read, not repeated).
+// The box --fit makes a graphic fit for `format`: width and rows (as read, not repeated): the
+// fixed size, or for a format of largest sizes the size a graphic too large scales to within
+// them, its aspect kept (ScaledWithin), so that no paper is added around it.
 struct FitBox {
   int width = 0;
   int height = 0;

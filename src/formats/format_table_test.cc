@@ -91,7 +91,7 @@ TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
   EXPECT_EQ(FitBoxFor(ps, wide, 1).width, 88);
   EXPECT_EQ(FitBoxFor(ps, wide, 1).height, 52);
   EXPECT_EQ(FitBoxFor(pm, wide, 1).width, 2040);
-  EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 255);
+  EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 204);  // the aspect kept: no paper added
   EXPECT_EQ(FitBoxFor(art, wide, 2).height, 300);
   const std::string names = WritableFormatNames();
   EXPECT_EQ(names.rfind("printshop (ps), printmaster (pm), art, png, pbm", 0), 0u) << names;

@@ -135,6 +135,21 @@ Graphic ScaleToInk(const GreyRaster& raster, int width, int height, InkRule rule
   return ToInk(ScaleToFit(raster, width, height), rule);
 }
 
+ScaledSize ScaledWithin(int source_width, int source_height, int width, int height) {
+  // The side that meets the box's edge first sets the scale.
+  const auto w = static_cast<std::uint64_t>(source_width);
+  const auto h = static_cast<std::uint64_t>(source_height);
+  ScaledSize scaled{width, height};
+  if (static_cast<std::uint64_t>(width) * h <= static_cast<std::uint64_t>(height) * w) {
+    scaled.height = static_cast<int>((h * static_cast<std::uint64_t>(width) * 2 + w) / (2 * w));
+  } else {
+    scaled.width = static_cast<int>((w * static_cast<std::uint64_t>(height) * 2 + h) / (2 * h));
+  }
+  scaled.width = std::clamp(scaled.width, 1, width);
+  scaled.height = std::clamp(scaled.height, 1, height);
+  return scaled;
+}
+
 BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
     : source_width_(static_cast<std::uint64_t>(source_width)),
       source_height_(static_cast<std::uint64_t>(source_height)),
@@ -142,16 +157,9 @@ BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
       height_(height),
       scaled_width_(width),
       scaled_height_(height) {
-  // The side that meets the box's edge first sets the scale.
-  const std::uint64_t w = source_width_;
-  const std::uint64_t h = source_height_;
-  if (static_cast<std::uint64_t>(width) * h <= static_cast<std::uint64_t>(height) * w) {
-    scaled_height_ = static_cast<int>((h * static_cast<std::uint64_t>(width) * 2 + w) / (2 * w));
-  } else {
-    scaled_width_ = static_cast<int>((w * static_cast<std::uint64_t>(height) * 2 + h) / (2 * h));
-  }
-  scaled_width_ = std::clamp(scaled_width_, 1, width);
-  scaled_height_ = std::clamp(scaled_height_, 1, height);
+  const ScaledSize scaled = ScaledWithin(source_width, source_height, width, height);
+  scaled_width_ = scaled.width;
+  scaled_height_ = scaled.height;
   sums_.assign(static_cast<std::size_t>(scaled_width_) * static_cast<std::size_t>(scaled_height_),
                0);
   row_sums_.assign(static_cast<std::size_t>(scaled_width_), 0);
@@ -232,6 +240,13 @@ std::string RasterBuilder::Start(std::uint64_t width, std::uint64_t height) {
     };
     box_width_ = fits ? 0 : side(width, box_width_);
     box_height_ = fits ? 0 : side(height, box_height_);
+    if (!fits && width > 0 && height > 0) {
+      // No paper around it: the box is the size the picture scales to.
+      const ScaledSize scaled =
+          ScaledWithin(side(width, 0), side(height, 0), box_width_, box_height_);
+      box_width_ = scaled.width;
+      box_height_ = scaled.height;
+    }
     larger_only_ = false;
   }
   const std::uint64_t most_pixels = box_width_ > 0 ? kMostPixelsScaled : kMostPixelsWhole;

@@ -43,6 +43,15 @@ GreyRaster ToGrey(const Graphic& graphic);
 // filter), rounded to the nearest.
 GreyRaster ScaleToFit(const GreyRaster& raster, int width, int height);
 
+// The size ScaleToFit gives a picture of `source_width` x `source_height` within a box of
+// `width` x `height`, before it is centred: the aspect kept, the side that meets the box's edge
+// first setting the scale, each side at least 1. REQUIRES: every side > 0.
+struct ScaledSize {
+  int width = 0;
+  int height = 0;
+};
+ScaledSize ScaledWithin(int source_width, int source_height, int width, int height);
+
 // How grey becomes ink: Floyd-Steinberg diffusion (Dither) or a threshold (Threshold).
 struct InkRule {
   bool dither = false;
@@ -95,9 +104,9 @@ inline constexpr std::uint64_t kMostWidth = std::uint64_t{1} << 20;
 class RasterBuilder {
  public:
   // A box of 0 x 0 keeps the picture whole. With `larger_only`, only a picture larger than the
-  // box in either side is scaled (one that fits is kept at its own size), into a box of its own
-  // size cut to the box's sides (a side of 0 sets no limit): the box --fit makes for a target
-  // of largest sizes.
+  // box in either side is scaled (one that fits is kept at its own size), to the size it takes
+  // within the box with its aspect kept (a side of 0 sets no limit): the box --fit makes for a
+  // target of largest sizes (FitBoxFor).
   // REQUIRES: box sides both 0 or both > 0, unless `larger_only`.
   RasterBuilder(int box_width, int box_height, bool larger_only = false);
   // Before the first row, once the picture's size is known: empty when it is within the

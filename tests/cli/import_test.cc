@@ -78,7 +78,7 @@ TEST_F(ImportTest, AHugePictureConvertsWhenScaledWhileRead) {
   EXPECT_EQ(InkInPrintShopRow(data, 26), 52);  // centred, square: 52 columns of ink
   run = Run({"convert", "huge.png", "--to", "pm", "--fit", "scale", "-o", "wide"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Lines(run.err).front(), "huge.png: is 5000 x 5000: scaled to 2040 x 255");
+  EXPECT_EQ(Lines(run.err).front(), "huge.png: is 5000 x 5000: scaled to 255 x 255");
   run = Run({"convert", "huge.png", "--to", "ps", "-o", "refused"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("more than 16,777,216"), std::string::npos) << run.err;
