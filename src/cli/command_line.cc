@@ -6,16 +6,19 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "base/bytes.h"
 #include "base/ending_signals.h"
 #include "cli/command_table.h"
 #include "cli/display.h"
 #include "cli/report.h"
+#include "cli/sources.h"
 #include "cli/standard_output.h"
 #include "files/host_files.h"
 #include "formats/format_table.h"
@@ -96,6 +99,51 @@ std::string FormatTitles() {
   return joined(libraries) + " libraries, " + joined(pictures);
 }
 
+// The edits (a byte put in, left out or changed) that make `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = base::AsciiLower(a[i - 1]) == base::AsciiLower(b[j - 1]);
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The usage line for a first argument that is no command, or empty when it is one (or an
+// option): the nearest command when one is near, else the commands that take a file it names.
+std::string UnknownCommandLine(const std::vector<std::unique_ptr<Command>>& commands,
+                               const std::string& first, const Environment& environment) {
+  if (first.empty() || first.front() == '-') return {};
+  const Command* nearest = nullptr;
+  std::size_t nearest_distance = 3;  // more edits than 2: no suggestion
+  for (const std::unique_ptr<Command>& command : commands) {
+    if (command->name() == first) return {};
+    const std::size_t distance = EditDistance(first, command->name());
+    const bool prefix = first.size() >= 2 && command->name().starts_with(first);
+    if (prefix || distance < nearest_distance) {
+      nearest = command.get();
+      nearest_distance = prefix ? 0 : distance;
+    }
+  }
+  const std::string shown = ShownPath(first);
+  if (nearest != nullptr && nearest_distance <= 2 && first.size() > nearest_distance) {
+    return "meldix: unknown command '" + shown + "'; did you mean '" +
+           std::string(nearest->name()) + "'? (see 'meldix --help')";
+  }
+  if (!ResolveSources({first}, environment.working_folder, false).sources.empty()) {
+    return "meldix: unknown command '" + shown + "'; to see or convert what it names: 'meldix " +
+           "list " + shown + "' or 'meldix convert " + shown + " --to KIND'";
+  }
+  return "meldix: unknown command '" + shown + "' (see 'meldix --help')";
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
@@ -119,6 +167,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
     chosen.emplace_back(sub, command.get());
   }
 
+  if (!arguments.empty()) {
+    if (const std::string unknown = UnknownCommandLine(commands, arguments.front(), environment);
+        !unknown.empty()) {
+      *environment.error << unknown << '\n';
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+  }
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);

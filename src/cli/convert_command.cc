@@ -6,6 +6,7 @@
 // order of the sources.
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
+#include "cli/graphic_picks.h"
 #include "cli/jobs_option.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
@@ -26,7 +28,9 @@
 #include "files/host_name.h"
 #include "formats/format_table.h"
 #include "formats/problem.h"
+#include "formats/raster.h"
 #include "formats/target_naming.h"
+#include "view/labels.h"
 
 namespace meldix::cli {
 namespace {
@@ -72,10 +76,15 @@ class ConvertCommand : public Command {
   // The steps of a run; see the top of the file.
   bool Configure(const Environment& environment);
   void Load(const Environment& environment, Reporter& reporter);
+  // --graphic and --invert on what Load read.
+  void Select(Reporter& reporter);
+  bool Picked(std::size_t source, std::size_t graphic) const {
+    return picked_[source].empty() || picked_[source][graphic];
+  }
   bool Plan(const Environment& environment, Reporter& reporter);
   void Write(Reporter& reporter);
   // Planning: pictures out (the folder each source's pictures go to), and libraries out.
-  void PlanPictureTargets(const Environment& environment);
+  bool PlanPictureTargets(const Environment& environment, Reporter& reporter);
   void PlanPictures(std::size_t source_index, const std::string& folder_host,
                     const std::string& folder_shown, int first_number);
   bool PlanLibraryTargets(const Environment& environment, Reporter& reporter);
@@ -87,15 +96,23 @@ class ConvertCommand : public Command {
   std::string Usage(const std::string& what) const {
     return "meldix convert: " + what + " (see 'meldix convert --help')";
   }
+  // By source: the folder a library's targets go into below the output (and its subfolder), so
+  // that same-named libraries from different folders never mix: "" for most, the name of its
+  // own folder for a library whose base name another source of the run shares ("d1", "d2").
+  std::vector<std::string> DistinctFolders(const Environment& environment) const;
   // A folder made for the pictures, once; false (reported under `source`) when it cannot be.
   bool EnsureFolder(const std::string& host, const std::string& shown, std::size_t source);
 
   std::vector<std::string> source_arguments_;
+  std::vector<std::string> graphic_words_;
+  bool invert_ = false;
   std::string to_text_;
   std::string output_;
   bool recursive_ = false;
   bool follow_ = false;
   bool force_ = false;
+  bool skip_existing_ = false;
+  bool flat_ = false;
   bool aspect_ = false;
   int threshold_ = 128;
   bool dither_ = false;
@@ -110,9 +127,13 @@ class ConvertCommand : public Command {
   std::uint64_t total_graphics_ = 0;
   std::uint64_t failed_sources_ = 0;
   std::uint64_t unresolved_ = 0;
+  std::uint64_t dropped_sources_ = 0;  // by the planning: no folder, a library name taken
+  std::atomic<bool> disk_full_{false};
   std::vector<ItemResult> results_;
   std::vector<Source> sources_;
   std::vector<LoadedSource> loaded_;
+  // By source, by graphic: whether --graphic picks it (empty: every graphic).
+  std::vector<std::vector<bool>> picked_;
   std::vector<SourceLog> planning_logs_;
   std::vector<Item> items_;
   std::map<std::string, formats::FolderNames> folder_names_;  // by host folder
@@ -130,15 +151,23 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("-o,--output", output_,
                  "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
+  app.add_option("-g,--graphic", graphic_words_,
+                 "only the graphic of this number or name (repeatable)")
+      ->type_name("N|NAME");
+  app.add_flag("--flat", flat_,
+               "one library's pictures in the folder itself, not in one of its own");
   app.add_flag("-r,--recursive", recursive_, "also convert what the subfolders of folders hold");
   app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
+  app.add_flag("--skip-existing", skip_existing_,
+               "leave files that exist alone, quietly (counted in the summary)");
   app.add_flag("--aspect", aspect_,
                "each row twice in pictures out; once from pictures into a library");
   app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)")
       ->type_name("0-255")
       ->check(CLI::Range(0, 255).description(""));
   app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
+  app.add_flag("--invert", invert_, "swap ink and paper");
   app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
       ->type_name("scale|crop")
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
@@ -173,6 +202,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   if (loaded.graphics.empty()) return;
   if (!EnsureFolder(folder_host, folder_shown, source_index)) {
     planning_logs_[source_index].Problem(source.Shown() + ": not converted");
+    ++dropped_sources_;
     return;
   }
   formats::FolderNames& names =
@@ -182,6 +212,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   Item item;
   item.source = source_index;
   for (std::size_t i = 0; i < loaded.graphics.size(); ++i) {
+    if (!Picked(source_index, i)) continue;
     const Graphic& graphic = loaded.graphics[i];
     const int number = first_number + static_cast<int>(i);
     PictureJob job;
@@ -210,27 +241,59 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   if (!item.pictures.empty()) items_.push_back(std::move(item));
 }
 
-void ConvertCommand::PlanPictureTargets(const Environment& environment) {
+std::vector<std::string> ConvertCommand::DistinctFolders(const Environment& environment) const {
+  std::vector<std::string> parents(sources_.size());
+  std::map<std::string, std::vector<std::size_t>> by_name;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    const Source& source = sources_[i];
+    if (!source.format->IsLibrary()) continue;
+    by_name[files::FoldCase(source.subfolder + "/" + source.base_name)].push_back(i);
+  }
+  for (const auto& [name, indices] : by_name) {
+    if (indices.size() < 2) continue;
+    std::map<std::string, int> used;  // folded parent name -> times used
+    for (const std::size_t i : indices) {
+      const std::string folder = files::CanonicalPath(files::JoinPath(
+          environment.working_folder, sources_[i].path.substr(0, sources_[i].path.rfind('/') + 1)));
+      std::string parent = folder.substr(folder.rfind('/') + 1);
+      if (parent.empty()) parent = "root";
+      const int times = ++used[files::FoldCase(parent)];
+      parents[i] = times == 1 ? parent : parent + "-" + std::to_string(times);
+    }
+  }
+  return parents;
+}
+
+bool ConvertCommand::PlanPictureTargets(const Environment& environment, Reporter& reporter) {
   const std::string out_host = output_.empty()
                                    ? environment.working_folder
                                    : files::JoinPath(environment.working_folder, output_);
   std::size_t libraries = 0;
   for (const Source& source : sources_) libraries += source.format->IsLibrary();
+  if (flat_ && libraries > 1) {
+    reporter.Problem(Usage("--flat puts the pictures of one library into the folder, but " +
+                           formats::WithThousands(libraries) + " libraries are given"));
+    return false;
+  }
+  const std::vector<std::string> distinct = DistinctFolders(environment);
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     std::string host = out_host;
     std::string shown = output_;
-    if (!source.subfolder.empty()) {
-      host = files::JoinPath(host, source.subfolder);
-      shown = files::JoinPath(shown, source.subfolder);
+    for (const std::string& below : {source.subfolder, distinct[i]}) {
+      if (below.empty()) continue;
+      host = files::JoinPath(host, below);
+      shown = files::JoinPath(shown, below);
     }
-    // Several libraries: each one's pictures in a folder of its name.
-    if (source.format->IsLibrary() && libraries > 1) {
+    // Each library's pictures in a folder of its name, whatever the number of libraries, unless
+    // --flat (one library) puts them straight into the output folder.
+    if (source.format->IsLibrary() && !flat_) {
       host = files::JoinPath(host, source.base_name);
       shown = files::JoinPath(shown, source.base_name);
     }
     PlanPictures(i, host, shown, 1);
   }
+  return true;
 }
 
 void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t source_index,
@@ -264,12 +327,19 @@ void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t so
   job->data_path = files::JoinPath(host_folder, files::HostFileName(data_file));
   job->shown_name = ShownPath(files::JoinPath(shown_folder, files::HostFileName(name_file)));
   job->shown_data = ShownPath(files::JoinPath(shown_folder, files::HostFileName(data_file)));
-  if (!library_targets_.emplace(files::FoldCase(job->name_path), source_index).second) {
-    log.Problem(job->shown_name + ": another source of this run makes a library of that name;" +
-                " not written");
+  const auto [taken, inserted] =
+      library_targets_.emplace(files::FoldCase(job->name_path), source_index);
+  if (!inserted) {
+    log.Problem(job->shown_name + ": " + sources_[taken->second].Shown() +
+                " makes a library of that name in this run, so " + sources_[source_index].Shown() +
+                " is not converted");
+    ++dropped_sources_;
     return;
   }
-  if (!EnsureFolder(host_folder, shown_folder, source_index)) return;
+  if (!EnsureFolder(host_folder, shown_folder, source_index)) {
+    ++dropped_sources_;
+    return;
+  }
   if (target_base.size() > formats::kDosStemBytes) {
     log.Warning(job->shown_name + ": the base name is longer than 8 characters, so DOS " +
                 "programs cannot open the library");
@@ -304,9 +374,10 @@ void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
     if (folder && *folder != folder_key) from_one_folder = false;
     folder = folder_key;
     job->shown_files.push_back(ShownPath(source.shown_path));
-    for (Graphic& graphic : loaded.graphics) {
+    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      if (!Picked(i, g)) continue;
       job->origins.push_back({&job->shown_files.back(), 0});
-      job->graphics.push_back(std::move(graphic));
+      job->graphics.push_back(std::move(loaded.graphics[g]));
     }
     loaded.graphics.clear();
     last_picture = i;
@@ -338,6 +409,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
                            " would be written; give a folder (ending in /) instead"));
     return false;
   }
+  const std::vector<std::string> distinct = DistinctFolders(environment);
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     LoadedSource& loaded = loaded_[i];
@@ -346,13 +418,20 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
     job->from = source.format;
     job->shown_files.push_back(ShownPath(source.shown_data_path));
     job->origins.reserve(loaded.graphics.size());
+    job->graphics.reserve(loaded.graphics.size());
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      if (!Picked(i, g)) continue;
       job->origins.push_back({&job->shown_files.front(), static_cast<int>(g) + 1});
+      job->graphics.push_back(std::move(loaded.graphics[g]));
     }
-    job->graphics = std::move(loaded.graphics);
+    loaded.graphics.clear();
+    if (job->graphics.empty()) continue;
     PlaceLibrary(environment, i,
                  formats::LibraryTargetBase(source.format, *settings_.to, source.base_name),
-                 source.subfolder, std::move(job));
+                 distinct[i].empty()        ? source.subfolder
+                 : source.subfolder.empty() ? distinct[i]
+                                            : source.subfolder + "/" + distinct[i],
+                 std::move(job));
   }
   PlanLooseLibrary(environment);
   return true;
@@ -360,8 +439,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
 
 bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
   if (settings_.to->IsLibrary()) return PlanLibraryTargets(environment, reporter);
-  PlanPictureTargets(environment);
-  return true;
+  return PlanPictureTargets(environment, reporter);
 }
 
 // Checks the options and fills settings_; false (reported) when they make no run.
@@ -407,21 +485,41 @@ bool ConvertCommand::Configure(const Environment& environment) {
                   : fit_text_ == "crop" ? Fit::kCrop
                                         : Fit::kNone;
   settings_.threshold = threshold_;
+  settings_.dither = dither_;
   settings_.row_repeat = aspect_ && !to->IsLibrary() ? 2 : 1;
+  if (force_ && skip_existing_) {
+    *environment.error << Usage("--force and --skip-existing exclude each other") << '\n';
+    return false;
+  }
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
+  settings_.skip_existing = skip_existing_;
+  settings_.disk_full = &disk_full_;
   settings_.jobs = jobs_ == 0 ? environment.processors : jobs_;
   return true;
 }
 
 void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
-  Resolution resolution =
-      ResolveSources(source_arguments_, environment.working_folder, {recursive_, follow_});
+  // The folder this run writes into is never walked for sources.
+  ResolveOptions resolve;
+  resolve.recursive = recursive_;
+  resolve.follow_links = follow_;
+  if (!output_.empty() && (!settings_.to->IsLibrary() || output_.back() == '/')) {
+    resolve.skip_folders.push_back(files::JoinPath(environment.working_folder, output_));
+  }
+  Resolution resolution = ResolveSources(source_arguments_, environment.working_folder, resolve);
   ReportResolution(resolution, reporter);
   unresolved_ = resolution.problems.size();
   sources_ = std::move(resolution.sources);
   // --aspect: pictures out get each row twice; pictures into a library lose the second of each.
-  const InkOptions ink{threshold_, dither_, aspect_ && settings_.to->IsLibrary(),
-                       settings_.to->palette};
+  InkOptions ink;
+  ink.threshold = threshold_;
+  ink.dither = dither_;
+  ink.rows_doubled = aspect_ && settings_.to->IsLibrary();
+  // Grey pictures are scaled to the target before they become ink; pictures whose row pairs
+  // are taken once are scaled after that, as graphics.
+  if (settings_.fit == Fit::kScale && !ink.rows_doubled) ink.scale_for = settings_.to;
+  ink.row_repeat = settings_.row_repeat;
+  ink.palette = settings_.to->palette;
   loaded_ = LoadSources(sources_, ink, settings_.jobs);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -431,7 +529,31 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
     total_graphics_ += loaded_[i].graphics.size();
     failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));
+    if (loaded_[i].left_out) planning_logs_[i].Wrote(std::move(*loaded_[i].left_out));
+    for (std::string& line : loaded_[i].warnings) planning_logs_[i].Warning(std::move(line));
+    for (std::string& note : loaded_[i].notes) planning_logs_[i].Note(std::move(note));
   }
+}
+
+void ConvertCommand::Select(Reporter& reporter) {
+  picked_.assign(sources_.size(), {});
+  GraphicPicks picks(graphic_words_);
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    LoadedSource& loaded = loaded_[i];
+    if (invert_) {
+      for (Graphic& graphic : loaded.graphics) formats::InvertInk(graphic);
+    }
+    if (picks.Empty()) continue;
+    // A library's graphics by their numbers in it; a picture file's one is graphic 1.
+    picked_[i].assign(loaded.graphics.size(), false);
+    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+      const std::string label = view::GraphicLabel(
+          static_cast<int>(g) + 1, formats::ListedName(*loaded.format, loaded.graphics[g].name));
+      picked_[i][g] = picks.Picks(static_cast<int>(g) + 1, label);
+      total_graphics_ -= !picked_[i][g];
+    }
+  }
+  for (const std::string& line : picks.Unmatched()) reporter.Problem(line);
 }
 
 void ConvertCommand::Write(Reporter& reporter) {
@@ -487,10 +609,15 @@ int ConvertCommand::Run(const Environment& environment) {
   progress.columns = environment.error_columns;
   Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_), progress);
   Load(environment, reporter);
+  Select(reporter);
   if (!Plan(environment, reporter)) return static_cast<int>(ExitStatus::kUsage);
   Write(reporter);
+  if (const std::uint64_t left_out = reporter.RepeatedLeftOut(); left_out > 0) {
+    reporter.Warning("... and " + formats::WithThousands(left_out) +
+                     " more targets that exist already");
+  }
   RunCounts counts = SumResults(results_);
-  counts.failed_sources = failed_sources_ + unresolved_;
+  counts.failed_sources = failed_sources_ + unresolved_ + dropped_sources_;
   reporter.Note(ConvertSummary(counts, settings_.to->IsLibrary()));
   return static_cast<int>(reporter.status());
 }

@@ -28,21 +28,38 @@ std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// Why a graphic is left out: the line's text, and whether it is only a warning (a shape of no
+// pixels, which no reader opens, is nothing lost).
+struct Unfit {
+  std::string why;
+  bool warning = false;
+};
+
+// Into a library: a picture whose rows are all doubled and that fits once each pair is taken
+// once (a menu-made picture) is what --aspect is for.
+bool FitsWithPairsOnce(const Graphic& graphic, const Settings& settings) {
+  return settings.to->IsLibrary() && formats::EveryRowTwice(graphic) &&
+         formats::FitsFormat(*settings.to, formats::EachRowPairOnce(graphic), settings.row_repeat);
+}
+
 // The graphic as the target can hold it: `graphic` itself when it fits, else the version
-// --fit makes of it in `*fitted`; nullptr with `*why` when it cannot be converted.
+// --fit makes of it in `*fitted`; nullptr with `*unfit` when it cannot be converted.
 const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
-                      std::optional<Graphic>* fitted, std::string* why) {
+                      std::optional<Graphic>* fitted, Unfit* unfit) {
   const int width = graphic.VisibleWidth();
   const int height = graphic.height_rows;
   if (width <= 0 || height <= 0) {
-    *why = "has no pixels: skipped";
+    *unfit = {"has no pixels: skipped", true};
     return nullptr;
   }
   if (formats::FitsFormat(*settings.to, graphic, settings.row_repeat)) return &graphic;
   const std::string_view target = settings.to->limits.stated;
   if (settings.fit == Fit::kNone) {
-    *why = "is " + SizeText(width, height) + ", which does not fit " + std::string(target) +
-           ": skipped (--fit scale or --fit crop converts it)";
+    unfit->why = "is " + SizeText(width, height) + ", which does not fit " + std::string(target) +
+                 (FitsWithPairsOnce(graphic, settings)
+                      ? ": skipped (its rows are doubled, as First Publisher pictures made from "
+                        "libraries are: --aspect takes each pair once)"
+                      : ": skipped (--fit scale or --fit crop converts it)");
     return nullptr;
   }
   const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
@@ -51,19 +68,56 @@ const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
   } else if (settings.fit == Fit::kCrop) {
     *fitted = formats::CropToFit(graphic, box.width, box.height);
   } else {
-    *fitted = formats::Threshold(
-        formats::ScaleToFit(formats::ToGrey(graphic), box.width, box.height), settings.threshold);
+    *fitted = formats::ScaleToInk(formats::ToGrey(graphic), box.width, box.height,
+                                  {settings.dither, settings.threshold});
   }
   (*fitted)->name = graphic.name;
   return &**fitted;
 }
 
-std::string PlaceProblem(const std::string& shown, int error) {
+void LogUnfit(const std::string& label, const Unfit& unfit, SourceLog* log) {
+  if (unfit.warning) {
+    log->Warning(label + " " + unfit.why);
+  } else {
+    log->Problem(label + " " + unfit.why);
+  }
+}
+
+// `path`: the host path of a single target, to tell a link to nothing (empty for a pair).
+std::string PlaceProblem(const std::string& shown, int error, const std::string& path = {}) {
   if (error == EEXIST) {
-    return shown + (shown.find(" and ") == std::string::npos ? ": exists" : ": exist") +
-           " already; not replaced (--force replaces it)";
+    const std::string what = !path.empty() && files::IsDanglingLink(path)
+                                 ? ": exists already, as a symbolic link to nothing"
+                             : shown.find(" and ") == std::string::npos ? ": exists already"
+                                                                        : ": exist already";
+    return shown + what + "; not replaced (--force replaces it)";
   }
   return shown + ": cannot be written: " + files::ErrorText(error);
+}
+
+bool DiskFull(const Settings& settings) {
+  return settings.disk_full != nullptr && settings.disk_full->load(std::memory_order_relaxed);
+}
+
+// A target that could not be placed, as the run reports it: left alone with --skip-existing,
+// one of the repeated "exists already" lines, the first full-disk line (the run stops trying
+// after it) or a line of its own.
+void LogPlaceFailure(const std::string& shown, const std::string& path, int error,
+                     const Settings& settings, ItemResult* result) {
+  if (error == EEXIST && settings.skip_existing) {
+    ++result->already_there;
+    return;
+  }
+  if (error == ENOSPC && settings.disk_full != nullptr && settings.disk_full->exchange(true)) {
+    ++result->not_written;  // another target met the full disk first and said so
+    return;
+  }
+  ++result->failed_files;
+  if (error == EEXIST) {
+    result->log.RepeatedProblem(PlaceProblem(shown, error, path));
+  } else {
+    result->log.Problem(PlaceProblem(shown, error));
+  }
 }
 
 // Writes `bytes` as the new file `path`, staged; 0 or the errno.
@@ -93,6 +147,8 @@ RunCounts SumResults(const std::vector<ItemResult>& results) {
     total.pictures += result.pictures;
     total.skipped += result.skipped;
     total.failed_files += result.failed_files;
+    total.already_there += result.already_there;
+    total.not_written += result.not_written;
   }
   return counts;
 }
@@ -112,6 +168,9 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
     summary += counted(total.pictures, "picture", "pictures");
   }
   summary += ".";
+  if (total.already_there > 0) {
+    summary += " Already there: " + counted(total.already_there, "target", "targets") + ".";
+  }
   if (total.skipped > 0) {
     summary += " Skipped: " + counted(total.skipped, "graphic", "graphics") + ".";
   }
@@ -123,6 +182,11 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
       parts += (parts.empty() ? " " : ", ") + counted(total.failed_files, "target", "targets");
     }
     summary += " Failed:" + parts + ".";
+  }
+  if (total.not_written > 0) {
+    summary +=
+        " Not written, the disk being full: " + counted(total.not_written, "target", "targets") +
+        ".";
   }
   return summary;
 }
@@ -145,11 +209,16 @@ std::string LibraryJob::Label(std::size_t i, std::string_view name) const {
 void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
                    Reporter& reporter, ItemResult* result) {
   for (const PictureJob& job : jobs) {
+    if (DiskFull(settings)) {
+      ++result->not_written;
+      reporter.Advance(1);
+      continue;
+    }
     std::optional<Graphic> fitted;
-    std::string why;
-    const Graphic* graphic = Fitted(*job.graphic, settings, &fitted, &why);
+    Unfit unfit;
+    const Graphic* graphic = Fitted(*job.graphic, settings, &fitted, &unfit);
     if (graphic == nullptr) {
-      result->log.Problem(job.label + " " + why);
+      LogUnfit(job.label, unfit, &result->log);
       ++result->skipped;
       reporter.Advance(1);
       continue;
@@ -160,8 +229,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
     options.title = title;
     const std::string bytes = settings.to->write_picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
-      result->log.Problem(PlaceProblem(job.shown, error));
-      ++result->failed_files;
+      LogPlaceFailure(job.shown, job.path, error, settings, result);
     } else {
       if (fitted) {
         result->log.Note(job.label + " is " +
@@ -187,10 +255,10 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& setting
   for (std::size_t i = 0; i < job.graphics.size(); ++i) {
     Graphic& graphic = job.graphics[i];
     std::optional<Graphic> fitted;
-    std::string why;
-    const Graphic* usable = Fitted(graphic, settings, &fitted, &why);
+    Unfit unfit;
+    const Graphic* usable = Fitted(graphic, settings, &fitted, &unfit);
     if (usable == nullptr) {
-      result->log.Problem(job.Label(i, graphic.name) + " " + why);
+      LogUnfit(job.Label(i, graphic.name), unfit, &result->log);
       ++result->skipped;
       continue;
     }
@@ -276,6 +344,11 @@ int PlaceLibraryFiles(const LibraryJob& job, const std::vector<formats::WrittenF
 void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
                   ItemResult* result) {
   const std::size_t graphics_read = job.graphics.size();
+  if (DiskFull(settings)) {
+    ++result->not_written;
+    reporter.Advance(graphics_read);
+    return;
+  }
   std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
   reporter.Advance(graphics_read);
   if (kept.empty()) {
@@ -287,8 +360,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
   const std::vector<formats::WrittenFiles> pieces = EncodeLibrary(std::move(kept), settings);
   std::string shown;
   if (const int error = PlaceLibraryFiles(job, pieces, settings.placement, &shown); error != 0) {
-    result->log.Problem(PlaceProblem(shown, error));
-    ++result->failed_files;
+    LogPlaceFailure(shown, {}, error, settings, result);
     return;
   }
   result->log.Wrote("wrote " + job.shown_name + " and " + job.shown_data + " (" +

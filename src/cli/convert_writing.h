@@ -4,6 +4,7 @@
 // two files together. What each step did is kept for the report. Depends on formats/,
 // files/staged_file.h and the command line's report and sources.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,9 +25,14 @@ struct Settings {
   const formats::Format* to = nullptr;
   Fit fit = Fit::kNone;
   int threshold = 128;
+  bool dither = false;  // --fit scale: diffused at the target size, else the threshold
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
-  unsigned jobs = 1;  // threads for the parts of one large library
+  bool skip_existing = false;  // a target that exists is left alone quietly, and counted
+  unsigned jobs = 1;           // threads for the parts of one large library
+  // Set by the first target that meets a full disk: the targets after it are not tried, only
+  // counted (owned by the run; null: every target is tried).
+  std::atomic<bool>* disk_full = nullptr;
 };
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.
@@ -40,6 +46,8 @@ struct ItemResult {
   std::uint64_t pictures = 0;
   std::uint64_t skipped = 0;
   std::uint64_t failed_files = 0;
+  std::uint64_t already_there = 0;  // --skip-existing: targets that exist, left alone
+  std::uint64_t not_written = 0;    // targets not tried once the disk was full
 };
 
 // True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does
@@ -71,10 +79,11 @@ struct LibraryJob {
 };
 
 // The totals of a run's results, and the line that sums them up ("Written: 3 pictures.
-// Skipped: 1 graphic.").
+// Already there: 2 targets. Skipped: 1 graphic. Failed: 1 source."): what was written, left
+// alone, skipped and failed, every count that is not 0.
 struct RunCounts {
   ItemResult total;
-  std::uint64_t failed_sources = 0;  // unreadable or unresolved
+  std::uint64_t failed_sources = 0;  // unreadable, unresolved, or dropped by the planning
 };
 RunCounts SumResults(const std::vector<ItemResult>& results);
 std::string ConvertSummary(const RunCounts& counts, bool to_library);

@@ -21,22 +21,27 @@
 namespace meldix::cli {
 namespace {
 
+// A size as a reader sees it: the visible width (a PrintMaster shape whose stored width in
+// pixels is more than its bytes hold is as wide as its bytes), and the width stored.
 struct SizeCount {
   int width = 0;
   int height = 0;
   std::size_t count = 0;
+  int stored_width = 0;
 };
 
 // The sizes of the graphics in order of first appearance, with how many have each.
 std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
   std::vector<SizeCount> sizes;
   for (const formats::Graphic& graphic : graphics) {
+    const int width = graphic.VisibleWidth();
     auto same = [&](const SizeCount& size) {
-      return size.width == graphic.width_pixels && size.height == graphic.height_rows;
+      return size.width == width && size.height == graphic.height_rows &&
+             size.stored_width == graphic.width_pixels;
     };
     auto found = std::find_if(sizes.begin(), sizes.end(), same);
     if (found == sizes.end()) {
-      sizes.push_back({graphic.width_pixels, graphic.height_rows, 1});
+      sizes.push_back({width, graphic.height_rows, 1, graphic.width_pixels});
     } else {
       ++found->count;
     }
@@ -44,14 +49,19 @@ std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
   return sizes;
 }
 
-// "12 x 88x52", or "13: 12 x 88x52, 1 x 160x40"; "none" for no graphic.
-std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics) {
+// "12 x 88x52", or "13: 12 x 88x52, 1 x 160x40"; "none" for no graphic. With `stored`, a
+// stored width other than the visible one is given too: "1 x 2040x255 (stored 65535x255)".
+std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics, bool stored) {
   if (sizes.empty()) return "none";
   std::string text = sizes.size() > 1 ? formats::WithThousands(graphics) + ": " : "";
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (i > 0) text += ", ";
     text += formats::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
             std::to_string(sizes[i].height);
+    if (stored && sizes[i].stored_width != sizes[i].width) {
+      text += " (stored " + std::to_string(sizes[i].stored_width) + "x" +
+              std::to_string(sizes[i].height) + ")";
+    }
   }
   return text;
 }
@@ -74,7 +84,8 @@ class ListCommand : public Command {
     app.add_flag("-r,--recursive", recursive_,
                  "also list the subfolders of each folder, and the disk images in it");
     app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
-    app.add_flag("-v,--verbose", verbose_, "also say what -r leaves out (links to folders)");
+    app.add_flag("-v,--verbose", verbose_,
+                 "also stored widths, and what is left out (folder links, sheets)");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
     AddJobsOption(app, jobs_, "read N files at once (default: the processors)");
   }
@@ -134,6 +145,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
       WriteJsonImage(out, resolution.images[next_image++], loaded);
     }
     if (i == sources.size()) break;
+    if (loaded[i].left_out) continue;
     const Source& source = sources[i];
     const LoadedSource& contents = loaded[i];
     out << (first ? "\n  {" : ",\n  {") << "\"path\": " << JsonString(ShownPath(source.shown_path));
@@ -145,7 +157,11 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     const std::vector<SizeCount> sizes = Sizes(contents.graphics);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
       out << (s == 0 ? "" : ", ") << "{\"width\": " << sizes[s].width
-          << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count << "}";
+          << ", \"height\": " << sizes[s].height << ", \"count\": " << sizes[s].count;
+      if (sizes[s].stored_width != sizes[s].width) {
+        out << ", \"stored_width\": " << sizes[s].stored_width;
+      }
+      out << "}";
     }
     out << "], \"names\": [";
     for (std::size_t g = 0; g < contents.graphics.size(); ++g) {
@@ -197,7 +213,7 @@ std::string Joined(const std::vector<std::string>& problems) {
 
 // The listing as a table: a file or pair a row, and a disk image a row before its files.
 void WriteTable(std::ostream& out, const Resolution& resolution,
-                const std::vector<LoadedSource>& loaded) {
+                const std::vector<LoadedSource>& loaded, bool stored) {
   const std::vector<Source>& sources = resolution.sources;
   std::vector<std::vector<std::string>> rows;
   rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
@@ -214,11 +230,12 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
     }
     if (i == sources.size()) break;
     const LoadedSource& contents = loaded[i];
+    if (contents.left_out) continue;
     // A file that holds no clip art says what it is where problems go.
     std::string problems = contents.note;
     if (!contents.problems.empty())
       problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
-    std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size());
+    std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
                     formats::WithThousands(contents.graphics.size()), std::move(sizes), problems});
@@ -230,16 +247,22 @@ int ListCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, verbose_ ? Verbosity::kVerbose : Verbosity::kNormal);
   if (paths_.empty()) paths_.push_back(".");
   const Resolution resolution =
-      ResolveSources(paths_, environment.working_folder, {recursive_, follow_});
+      ResolveSources(paths_, environment.working_folder, {recursive_, follow_, {}});
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
   const std::vector<LoadedSource> loaded =
       LoadSources(sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
+  // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so.
+  if (verbose_) {
+    for (const LoadedSource& contents : loaded) {
+      if (contents.left_out) reporter.Note(*contents.left_out);
+    }
+  }
   std::ostream& out = *environment.out;
   if (json_) {
     WriteJson(out, resolution, loaded);
   } else {
-    WriteTable(out, resolution, loaded);
+    WriteTable(out, resolution, loaded, verbose_);
   }
   out.flush();
   return static_cast<int>(reporter.status());

@@ -14,6 +14,10 @@ void SourceLog::Problem(std::string line) {
   lines_.push_back({Verbosity::kQuiet, std::move(line)});
   failed_ = true;
 }
+void SourceLog::RepeatedProblem(std::string line) {
+  lines_.push_back({Verbosity::kQuiet, std::move(line), true});
+  failed_ = true;
+}
 void SourceLog::Warning(std::string line) {
   lines_.push_back({Verbosity::kQuiet, std::move(line)});
 }
@@ -64,6 +68,7 @@ void Reporter::Complete(std::size_t index, SourceLog log) {
     SourceLog& ready = pending_[next_to_report_];
     failed_ |= ready.failed_;
     for (const SourceLog::Line& line : ready.lines_) {
+      if (line.repeated && ++repeated_ > kShownRepeated) continue;
       if (verbosity_ >= line.least) WriteLocked(line.text);
     }
     ready = SourceLog{};
@@ -105,6 +110,11 @@ void Reporter::EndProgress() {
 void Reporter::MarkFailed() {
   std::lock_guard lock(mutex_);
   failed_ = true;
+}
+
+std::uint64_t Reporter::RepeatedLeftOut() const {
+  std::lock_guard lock(mutex_);
+  return repeated_ > kShownRepeated ? repeated_ - kShownRepeated : 0;
 }
 
 ExitStatus Reporter::status() const {

@@ -30,6 +30,10 @@ class SourceLog {
  public:
   // Something skipped or failed: always shown, and the run ends with status 1.
   void Problem(std::string line);
+  // A problem of a kind that may come once a target, thousands of times in a run (a target
+  // that exists already): the first kShownRepeated of a run are shown, in source order, and
+  // the rest counted (Reporter::RepeatedLeftOut).
+  void RepeatedProblem(std::string line);
   // Worth knowing but nothing lost (a name DOS programs cannot open): always shown.
   void Warning(std::string line);
   // Worth a line unless quiet (a graphic scaled to fit).
@@ -44,6 +48,7 @@ class SourceLog {
   struct Line {
     Verbosity least;  // shown at this verbosity and above
     std::string text;
+    bool repeated = false;
   };
   std::vector<Line> lines_;
   bool failed_ = false;
@@ -85,6 +90,9 @@ class Reporter {
 
   void MarkFailed();
   ExitStatus status() const;
+  // The repeated problems not shown (after the first kShownRepeated).
+  std::uint64_t RepeatedLeftOut() const;
+  static constexpr std::uint64_t kShownRepeated = 10;
 
  private:
   void WriteLocked(const std::string& line);
@@ -101,6 +109,7 @@ class Reporter {
   std::vector<SourceLog> pending_;
   std::vector<bool> complete_;
   std::size_t next_to_report_ = 0;
+  std::uint64_t repeated_ = 0;
 
   std::uint64_t total_ = 0;
   std::uint64_t done_ = 0;

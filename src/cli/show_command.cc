@@ -19,6 +19,7 @@
 #include "base/ending_signals.h"
 #include "cli/command.h"
 #include "cli/display.h"
+#include "cli/graphic_picks.h"
 #include "cli/report.h"
 #include "cli/view_sources.h"
 #include "formats/problem.h"
@@ -51,24 +52,6 @@ bool SameTerminal(int input_fd, int output_fd) {
   struct stat output {};
   return ::fstat(input_fd, &input) == 0 && ::fstat(output_fd, &output) == 0 &&
          input.st_rdev == output.st_rdev;
-}
-
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = base::AsciiLower(c);
-  return folded;
-}
-
-// True when `wanted` (a number, or a name compared without case) picks the graphic `number`
-// whose label is `label` ("12 BIRTHDAYCAKE").
-bool Picks(const std::string& wanted, int number, const std::string& label) {
-  if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-      })) {
-    return wanted.size() < 10 && std::stoi(wanted) == number;
-  }
-  const std::string name = label.substr(label.find(' ') + 1);
-  return Folded(name) == Folded(wanted);
 }
 
 class ShowCommand : public Command {
@@ -116,27 +99,18 @@ class ShowCommand : public Command {
 };
 
 void ShowCommand::Pick(std::vector<view::SheetSection>& sections, Reporter& reporter) const {
-  if (graphics_.empty()) return;
-  std::vector<bool> picked(graphics_.size(), false);
+  GraphicPicks picks(graphics_);
+  if (picks.Empty()) return;
   for (view::SheetSection& section : sections) {
     std::vector<view::ShowItem> kept;
     for (std::size_t i = 0; i < section.items.size(); ++i) {
-      bool keep = false;
-      for (std::size_t w = 0; w < graphics_.size(); ++w) {
-        if (Picks(graphics_[w], static_cast<int>(i) + 1, section.items[i].label)) {
-          keep = true;
-          picked[w] = true;
-        }
+      if (picks.Picks(static_cast<int>(i) + 1, section.items[i].label)) {
+        kept.push_back(std::move(section.items[i]));
       }
-      if (keep) kept.push_back(std::move(section.items[i]));
     }
     section.items = std::move(kept);
   }
-  for (std::size_t w = 0; w < graphics_.size(); ++w) {
-    if (!picked[w]) {
-      reporter.Problem("no graphic " + view::Printable(graphics_[w]) + " in the sources given");
-    }
-  }
+  for (const std::string& line : picks.Unmatched()) reporter.Problem(line);
 }
 
 std::optional<view::ShowOptions> ShowCommand::Options(const Environment& environment) const {
@@ -201,7 +175,9 @@ int ShowCommand::Run(const Environment& environment) {
         {"blocks", view::ShowMode::kBlocks},
         {"sixel", view::ShowMode::kSixel},
         {"ascii", view::ShowMode::kAscii}};
-    mode_ = kModes.at(Folded(mode_text_));
+    std::string folded = mode_text_;
+    for (char& c : folded) c = base::AsciiLower(c);
+    mode_ = kModes.at(folded);
   }
   Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
   std::vector<view::SheetSection> sections = LoadSections(

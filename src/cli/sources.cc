@@ -91,7 +91,13 @@ std::string LastComponent(std::string_view path) {
 class Resolver {
  public:
   Resolver(const std::string& working_folder, const ResolveOptions& options)
-      : working_folder_(working_folder), options_(options) {}
+      : working_folder_(working_folder), options_(options) {
+    for (const std::string& folder : options.skip_folders) {
+      if (std::string canonical = files::CanonicalPath(folder); !canonical.empty()) {
+        skip_folders_.insert(std::move(canonical));
+      }
+    }
+  }
 
   void Argument(const std::string& argument);
   Resolution Take() { return std::move(result_); }
@@ -118,6 +124,7 @@ class Resolver {
   std::map<std::string, std::vector<files::FolderEntry>> listings_;
   std::set<std::string> seen_;
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
+  std::set<std::string> skip_folders_;  // canonical
   Resolution result_;
 };
 
@@ -298,6 +305,9 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
   if (place.image) {
     entries = Listing(place);
   } else {
+    if (!skip_folders_.empty() && skip_folders_.contains(files::CanonicalPath(place.host_folder))) {
+      return;
+    }
     struct stat status {};
     if (::stat(place.host_folder.c_str(), &status) == 0 &&
         !folders_visited_.emplace(status.st_dev, status.st_ino).second) {
@@ -477,25 +487,6 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
   }
 }
 
-// Rows 0, 2, 4, ... when each equals the row after it; false (the graphic unchanged) otherwise.
-bool TakeEachRowPairOnce(formats::Graphic& graphic) {
-  const std::size_t row_bytes = graphic.row_bytes;
-  const auto rows = static_cast<std::size_t>(graphic.height_rows);
-  if (rows % 2 != 0) return false;
-  const std::string_view all = graphic.rows;
-  for (std::size_t y = 0; y < rows; y += 2) {
-    if (all.substr(y * row_bytes, row_bytes) != all.substr((y + 1) * row_bytes, row_bytes)) {
-      return false;
-    }
-  }
-  std::string halved;
-  halved.reserve(graphic.rows.size() / 2);
-  for (std::size_t y = 0; y < rows; y += 2) halved.append(all.substr(y * row_bytes, row_bytes));
-  graphic.rows = std::move(halved);
-  graphic.height_rows /= 2;
-  return true;
-}
-
 // "is no library or picture that MELDIX reads (First Publisher, PNG, PBM)".
 std::string NotReadable() {
   std::string titles;
@@ -506,17 +497,44 @@ std::string NotReadable() {
   return "is no library or picture that MELDIX reads (" + titles + ")";
 }
 
+// The grey raster made ink as `ink` says; scaled first (in grey) when --fit scale is given
+// and it does not fit the target. A raster the reader scaled says what size it was read from.
+formats::Graphic GreyToInk(const formats::GreyRaster& grey, const Source& source,
+                           const InkOptions& ink, std::vector<std::string>* notes) {
+  const formats::InkRule rule{ink.dither, ink.threshold};
+  auto scaled_note = [&](int from_width, int from_height, const formats::Graphic& graphic) {
+    notes->push_back(ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
+                     std::to_string(from_height) + ": scaled to " +
+                     std::to_string(graphic.VisibleWidth()) + " x " +
+                     std::to_string(graphic.height_rows));
+  };
+  if (grey.source_width > 0) {
+    formats::Graphic graphic = formats::ToInk(grey, rule);
+    scaled_note(grey.source_width, grey.source_height, graphic);
+    return graphic;
+  }
+  if (ink.scale_for != nullptr) {
+    const formats::FitBox box =
+        formats::FitBoxFor(*ink.scale_for, grey.width, grey.height, ink.row_repeat);
+    if (box.width != grey.width || box.height != grey.height) {
+      formats::Graphic graphic = formats::ScaleToInk(grey, box.width, box.height, rule);
+      scaled_note(grey.width, grey.height, graphic);
+      return graphic;
+    }
+  }
+  return formats::ToInk(grey, rule);
+}
+
 // The graphic a picture reader gave: colour pictures mapped onto a colour target's palette,
 // grey sources and the ink of colour graphics made as `ink` says, named by the picture's title
 // or else its file name.
 formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
-                                const InkOptions& ink) {
+                                const InkOptions& ink, std::vector<std::string>* notes) {
   formats::Graphic graphic = std::move(read.graphic);
   if (read.rgb && !ink.palette.empty()) {
     graphic = formats::ToPalette(*read.rgb, ink.palette, ink.dither);
   } else if (read.grey) {
-    graphic =
-        ink.dither ? formats::Dither(*read.grey) : formats::Threshold(*read.grey, ink.threshold);
+    graphic = GreyToInk(*read.grey, source, ink, notes);
   } else if (graphic.IsColour() && (ink.dither || ink.threshold != formats::kDefaultThreshold)) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
     const formats::Graphic ink_of_colours = ink.dither
@@ -537,13 +555,25 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
   }
+  if (formats::IsMarkedSheet(file.view())) {
+    loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
+    return;
+  }
   const std::string_view told_name =
       source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
   const formats::Identified identified = formats::IdentifyPicture(file.view(), told_name);
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    identified.format->read({file.view(), {}, told_name, !ink.palette.empty()}, found);
+    const formats::SourceBytes bytes{file.view(), {}, told_name, !ink.palette.empty()};
+    // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
+    if (ink.scale_for != nullptr && ink.palette.empty() &&
+        identified.format->read_scaled != nullptr) {
+      identified.format->read_scaled(bytes, formats::ScaleBoxFor(*ink.scale_for, ink.row_repeat),
+                                     found);
+    } else {
+      identified.format->read(bytes, found);
+    }
   }
   if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
     loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
@@ -558,10 +588,14 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     return;
   }
   for (formats::ReadGraphic& read : found.graphics) {
-    formats::Graphic graphic = PictureGraphic(std::move(read), source, ink);
-    if (ink.rows_doubled && !TakeEachRowPairOnce(graphic)) {
-      loaded->problems.push_back(ShownPath(source.shown_path) +
-                                 ": its rows are not each there twice; converted as they are");
+    formats::Graphic graphic = PictureGraphic(std::move(read), source, ink, &loaded->notes);
+    if (ink.rows_doubled) {
+      if (formats::EveryRowTwice(graphic)) {
+        graphic = formats::EachRowPairOnce(graphic);
+      } else {
+        loaded->warnings.push_back(ShownPath(source.shown_path) +
+                                   ": its rows are not each there twice; converted as they are");
+      }
     }
     loaded->graphics.push_back(std::move(graphic));
   }
@@ -585,7 +619,9 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
 
 Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, bool recursive) {
-  return ResolveSources(arguments, working_folder, ResolveOptions{recursive, false});
+  ResolveOptions options;
+  options.recursive = recursive;
+  return ResolveSources(arguments, working_folder, options);
 }
 
 void ReportResolution(const Resolution& resolution, Reporter& reporter) {

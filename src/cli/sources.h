@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ struct ResolveOptions {
   // -L: symbolic links to folders followed (each folder visited once, by device and inode);
   // without it they are left out, so that -r stays within the tree given.
   bool follow_links = false;
+  // Host paths of folders never walked: the folder a run writes into, so that a run does not
+  // take what an earlier one wrote there for a source.
+  std::vector<std::string> skip_folders;
 };
 
 // The sources `arguments` name, in the order given. `working_folder` is where relative
@@ -93,7 +97,8 @@ struct ResolveOptions {
 // kinds, a library file without its partner, a disk image's damage (its other files still
 // count) or an image of a kind not read (nibbles, archives): a problem each; the other
 // arguments still count. A disk image given is read as a folder; one met in a folder only
-// with `recursive`. Images are only ever read.
+// with `recursive`. Images are only ever read. A folder in `options.skip_folders` is never
+// walked.
 Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, const ResolveOptions& options);
 Resolution ResolveSources(const std::vector<std::string>& arguments,
@@ -107,10 +112,15 @@ void ReportResolution(const Resolution& resolution, Reporter& reporter);
 // there is refused, as images are never written.
 bool NamesDiskImage(const std::string& working_folder, const std::string& path);
 
-// How a greyscale picture (PNG) becomes ink.
+// How a greyscale picture (PNG, BMP, GIF, JPEG) becomes ink.
 struct InkOptions {
   int threshold = 128;  // ink below this luminance
   bool dither = false;  // Floyd-Steinberg instead of the threshold
+  // --fit scale: the target format. A grey picture too large for it is scaled in grey to the
+  // target's box (FitBoxFor, each row written `row_repeat` times) and made ink only then, at
+  // the size it is seen; a format that scales while it reads never holds the picture whole.
+  const formats::Format* scale_for = nullptr;
+  int row_repeat = 1;
   // Pictures whose every row is there twice (written with --aspect, or by the menu program's
   // picture conversions): each pair taken once. A picture whose rows are not all pairs is
   // kept as it is, with a problem that says so.
@@ -131,6 +141,14 @@ struct LoadedSource {
   std::vector<std::string> problems;
   // A file of a format that holds no clip art: what it is ("a Newsroom text panel").
   std::string note;
+  // A file that is no source although a reader opens it (a contact sheet MELDIX wrote): why it
+  // is left out, a line for -v. It gives no graphic and no problem.
+  std::optional<std::string> left_out;
+  // Lines that lose nothing but are always shown ("its rows are not each there twice").
+  std::vector<std::string> warnings;
+  // Lines worth a note (a grey picture scaled to the target: "cat.png: is 300 x 200: scaled
+  // to 88 x 59").
+  std::vector<std::string> notes;
 };
 
 // Reads and decodes `source` whole. A damaged library gives the graphics it holds whole and

@@ -10,7 +10,7 @@ namespace meldix::cli {
 std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
                                              const Environment& environment, Reporter& reporter) {
   Resolution resolution = ResolveSources(options.arguments, environment.working_folder,
-                                         {options.recursive, options.follow_links});
+                                         {options.recursive, options.follow_links, {}});
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
   const std::vector<LoadedSource> loaded = LoadSources(sources, InkOptions{}, options.jobs);
@@ -20,6 +20,9 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
   std::string last_folder;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     for (const std::string& problem : loaded[i].problems) reporter.Problem(problem);
+    if (loaded[i].left_out && reporter.verbosity() == Verbosity::kVerbose) {
+      reporter.Note(*loaded[i].left_out);
+    }
     const Source& source = sources[i];
     const bool library = loaded[i].format->IsLibrary();
     // A picture that cannot be read has been reported; a library of no graphic keeps its title.

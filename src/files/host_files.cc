@@ -87,6 +87,20 @@ PathType TypeOf(const std::string& path) {
   return PathType::kOther;
 }
 
+std::string CanonicalPath(const std::string& path) {
+  char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string canonical(resolved);
+  std::free(resolved);
+  return canonical;
+}
+
+bool IsDanglingLink(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) &&
+         ::stat(path.c_str(), &status) != 0;
+}
+
 int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   entries->clear();
   DIR* folder = ::opendir(path.empty() ? "." : path.c_str());

@@ -30,6 +30,10 @@ class FileBytes {
 
 enum class PathType { kMissing, kFile, kFolder, kOther };
 PathType TypeOf(const std::string& path);
+// `path` with every link, `.` and `..` resolved (realpath); empty when it names nothing.
+std::string CanonicalPath(const std::string& path);
+// True when `path` is a symbolic link to nothing (TypeOf follows links and says kMissing).
+bool IsDanglingLink(const std::string& path);
 
 struct FolderEntry {
   std::string name;

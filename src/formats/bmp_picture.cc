@@ -285,7 +285,7 @@ int IdentifyBmp(std::string_view bytes, std::string_view file_name) {
   return 20 + named;
 }
 
-Read<GreyRaster> ReadBmp(std::string_view bytes, int box_width, int box_height) {
+Read<GreyRaster> ReadBmp(std::string_view bytes, int box_width, int box_height, bool larger_only) {
   if (!bytes.starts_with("BM"))
     return Refused("this is not a BMP file: it does not begin with \"BM\"");
   std::string problem;
@@ -294,7 +294,7 @@ Read<GreyRaster> ReadBmp(std::string_view bytes, int box_width, int box_height) 
   const auto width = static_cast<std::uint64_t>(layout->width);
   const bool top_down = layout->height < 0;
   const auto height = static_cast<std::uint64_t>(top_down ? -layout->height : layout->height);
-  RasterBuilder raster(box_width, box_height);
+  RasterBuilder raster(box_width, box_height, larger_only);
   if (problem = raster.Start(width, height); !problem.empty()) return Refused(std::move(problem));
   if (layout->compression == kRunLength8 || layout->compression == kRunLength4) {
     if (problem = ReadRunLength(bytes, *layout, width, height, &raster); !problem.empty()) {

@@ -8,6 +8,7 @@
 #include "formats/apple2_graphic.h"
 #include "formats/colour.h"
 #include "formats/graphic_names.h"
+#include "formats/imported_pictures.h"
 #include "formats/libraries.h"
 #include "formats/new_print_shop.h"
 #include "formats/newsroom.h"
@@ -66,6 +67,18 @@ void ReadPbmFile(const SourceBytes& source, ReadSink& sink) {
   SendPicture(ReadPbm(source.first), sink);
 }
 
+// A PNG read (or refused) handed on, with its Title.
+void SendPng(Read<PngImage> png, ReadSink& sink) {
+  if (!png.image) {
+    sink.Fault(Problem{false, std::move(png.problem)});
+    return;
+  }
+  ReadGraphic read;
+  read.grey = std::move(png.image->raster);
+  read.title = std::move(png.image->title);
+  sink.Take(std::move(read));
+}
+
 void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
   if (source.wants_colour) {
     Read<PngRgbImage> rgb = ReadPngRgb(source.first);
@@ -79,15 +92,33 @@ void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
     sink.Take(std::move(read));
     return;
   }
-  Read<PngImage> png = ReadPng(source.first);
-  if (!png.image) {
-    sink.Fault(Problem{false, std::move(png.problem)});
+  SendPng(ReadPng(source.first), sink);
+}
+
+void ReadPngScaledFile(const SourceBytes& source, const ScaleBox& box, ReadSink& sink) {
+  SendPng(ReadPngScaled(source.first, box.width, box.height, box.larger_only), sink);
+}
+
+// A grey picture read (or refused) handed on.
+void SendGrey(Read<GreyRaster> read, ReadSink& sink) {
+  if (!read.image) {
+    sink.Fault(Problem{false, std::move(read.problem)});
     return;
   }
-  ReadGraphic read;
-  read.grey = std::move(png.image->raster);
-  read.title = std::move(png.image->title);
-  sink.Take(std::move(read));
+  ReadGraphic graphic;
+  graphic.grey = std::move(*read.image);
+  sink.Take(std::move(graphic));
+}
+
+// The read-only grey formats: each reader whole (a box of 0 x 0) and scaled.
+template <Read<GreyRaster> (*kRead)(std::string_view, int, int, bool)>
+void ReadGreyFile(const SourceBytes& source, ReadSink& sink) {
+  SendGrey(kRead(source.first, 0, 0, false), sink);
+}
+
+template <Read<GreyRaster> (*kRead)(std::string_view, int, int, bool)>
+void ReadGreyScaled(const SourceBytes& source, const ScaleBox& box, ReadSink& sink) {
+  SendGrey(kRead(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 std::string WriteArt(const Graphic& graphic, const WriteOptions& options) {
@@ -299,12 +330,16 @@ constexpr auto kApple2 = NewsroomPlatform::kApple2;
 constexpr auto kC64 = NewsroomPlatform::kCommodore64;
 constexpr auto kPhoto = NewsroomKind::kPhoto;
 constexpr auto kBanner = NewsroomKind::kBanner;
+constexpr std::array<std::string_view, 1> kBmpExtensions{"bmp"};
+constexpr std::array<std::string_view, 1> kGifExtensions{"gif"};
+constexpr std::array<std::string_view, 3> kJpegExtensions{"jpg", "jpeg", "jpe"};
+constexpr std::array<std::string_view, 1> kJpegAliases{"jpg"};
 
 // Each row names only the fields it has; the others keep their defaults (no reader, no writer,
 // no limit), which GCC would otherwise warn of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-const std::array<Format, 12> kFormats{{
+const std::array<Format, 15> kFormats{{
     {.key = "printshop",
      .aliases = kPrintShopAliases,
      .title = "Print Shop",
@@ -346,6 +381,7 @@ const std::array<Format, 12> kFormats{{
      .naming = {false, ".png", "", '\0'},
      .identify = IdentifyPngFile,
      .read = ReadPngFile,
+     .read_scaled = ReadPngScaledFile,
      .write_picture = WritePngFile},
     {.key = "pbm",
      .title = "PBM",
@@ -417,6 +453,28 @@ const std::array<Format, 12> kFormats{{
      .identify = IdentifyLibrary,
      .read = ReadNewPrintShop,
      .not_written = kNewPrintShopNotWritten},
+    {.key = "bmp",
+     .title = "BMP",
+     .files = {kBmpExtensions, {}},
+     .colour = Colour::kGrey,
+     .identify = IdentifyBmp,
+     .read = ReadGreyFile<ReadBmp>,
+     .read_scaled = ReadGreyScaled<ReadBmp>},
+    {.key = "gif",
+     .title = "GIF",
+     .files = {kGifExtensions, {}},
+     .colour = Colour::kGrey,
+     .identify = IdentifyGif,
+     .read = ReadGreyFile<ReadGif>,
+     .read_scaled = ReadGreyScaled<ReadGif>},
+    {.key = "jpeg",
+     .aliases = kJpegAliases,
+     .title = "JPEG",
+     .files = {kJpegExtensions, {}},
+     .colour = Colour::kGrey,
+     .identify = IdentifyJpeg,
+     .read = ReadGreyFile<ReadJpeg>,
+     .read_scaled = ReadGreyScaled<ReadJpeg>},
     {.key = "no-clip-art",
      .title = "no clip art",
      .files = {{}, {}},
@@ -559,14 +617,30 @@ bool FitsFormat(const Format& format, const Graphic& graphic, int row_repeat) {
 }
 
 FitBox FitBoxFor(const Format& format, const Graphic& graphic, int row_repeat) {
+  return FitBoxFor(format, graphic.VisibleWidth(), graphic.height_rows, row_repeat);
+}
+
+ScaleBox ScaleBoxFor(const Format& format, int row_repeat) {
+  const Limits& limits = format.limits;
+  if (limits.fixed_width > 0) return {limits.fixed_width, limits.fixed_height, false};
+  return {limits.largest_width, limits.largest_rows / std::max(row_repeat, 1), true};
+}
+
+FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat) {
   const Limits& limits = format.limits;
   if (limits.fixed_width > 0) return {limits.fixed_width, limits.fixed_height};
-  FitBox box{graphic.VisibleWidth(), graphic.height_rows};
+  FitBox box{width, height};
   if (limits.largest_width > 0) box.width = std::min(box.width, limits.largest_width);
   if (limits.largest_rows > 0) {
     box.height = std::min(box.height, limits.largest_rows / std::max(row_repeat, 1));
   }
-  return box;
+  if ((box.width == width && box.height == height) || width <= 0 || height <= 0 || box.width <= 0 ||
+      box.height <= 0) {
+    return box;
+  }
+  // Too large: the size it scales to with its aspect kept, no paper added around it.
+  const ScaledSize scaled = ScaledWithin(width, height, box.width, box.height);
+  return {scaled.width, scaled.height};
 }
 
 std::string ListedName(const Format& format, std::string_view stored) {

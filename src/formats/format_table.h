@@ -37,6 +37,9 @@
 //                 rules of their own: type suffixes, prefixes).
 //   identify      a confidence from the bytes (and the file name): 0 is "not this format".
 //   read, write_picture / write_library   the codec.
+//   read_scaled   grey formats whose reader can scale while it decodes: the picture read
+//                 straight into the box a target needs, in that box's memory (null: the
+//                 caller reads it whole and scales it).
 //   fits          whether a graphic can be written as it stands (null: always).
 
 #include <cstdint>
@@ -175,6 +178,16 @@ struct WrittenFiles {
 // 0 no, 100 certain (a signature); a guess from the extension alone is lower.
 using IdentifyFn = int (*)(std::string_view bytes, std::string_view file_name);
 using ReadFn = void (*)(const SourceBytes& source, ReadSink& sink);
+// The box a grey picture is read into: 0 x 0 its own size; otherwise scaled to fit it as
+// ScaleToFit scales, with `larger_only` only when it does not fit, a side of 0 then no limit
+// (RasterBuilder's box).
+struct ScaleBox {
+  int width = 0;
+  int height = 0;
+  bool larger_only = false;
+};
+// A reader that hands its grey raster scaled into `box` (a raster scaled says from what size).
+using ReadScaledFn = void (*)(const SourceBytes& source, const ScaleBox& box, ReadSink& sink);
 // REQUIRES: FitsFormat for every graphic; a picture format gets exactly one graphic.
 // Whether a graphic, each row written `row_repeat` times, can be written as it stands (the
 // limits above, and what else the layout needs, such as whole bytes a row).
@@ -195,8 +208,9 @@ struct Format {
   Colour colour = Colour::kMonochrome;
   Limits limits;
   Naming naming;
-  IdentifyFn identify = nullptr;  // null: never a source
-  ReadFn read = nullptr;          // null: write-only
+  IdentifyFn identify = nullptr;       // null: never a source
+  ReadFn read = nullptr;               // null: write-only
+  ReadScaledFn read_scaled = nullptr;  // null: no scaling while read
   // The writer, as `holds` says (the other stays null); both null: read-only.
   WritePictureFn write_picture = nullptr;
   WriteLibraryFn write_library = nullptr;
@@ -254,12 +268,19 @@ Identified IdentifyPicture(std::string_view bytes, std::string_view file_name);
 
 // Whether `graphic`, each row written `row_repeat` times, fits `format` as it stands.
 bool FitsFormat(const Format& format, const Graphic& graphic, int row_repeat);
-// The box --fit makes a graphic fit for `format`: width and rows (as read, not repeated).
+// The box --fit makes a graphic fit for `format`: width and rows (as read, not repeated): the
+// fixed size, or for a format of largest sizes the size a graphic too large scales to within
+// them, its aspect kept (ScaledWithin), so that no paper is added around it.
 struct FitBox {
   int width = 0;
   int height = 0;
 };
 FitBox FitBoxFor(const Format& format, const Graphic& graphic, int row_repeat);
+// The same for a picture of `width` x `height` pixels (a grey one not yet made ink).
+FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat);
+// The box --fit scale reads a grey picture into for `format`, before its size is known: its
+// fixed size, or its largest (larger_only); 0 x 0 when it has no limit.
+ScaleBox ScaleBoxFor(const Format& format, int row_repeat);
 
 // The folded extension after the last dot of `name` ("" when there is none, or the dot is
 // its first byte).

@@ -31,7 +31,32 @@ TEST(FormatTable, EveryRowIsWholeAndEveryNameNamesOneFormat) {
   EXPECT_EQ(FormatNamed("PS"), FormatNamed("printshop"));
   EXPECT_EQ(FormatNamed("NewsMaster"), FormatNamed("pm"));
   EXPECT_EQ(FormatNamed("FirstPublisher"), FormatNamed("art"));
-  EXPECT_EQ(FormatNamed("gif"), nullptr);
+  EXPECT_EQ(FormatNamed("tiff"), nullptr);
+}
+
+// BMP, GIF and JPEG come in only, as grey pictures that can be scaled while read, and are told
+// by their content whatever their names.
+TEST(FormatTable, TodaysPictureFormatsAreReadOnlyGreyRowsToldByContent) {
+  struct Case {
+    std::string_view key;
+    std::string_view bytes;
+  };
+  const Case cases[] = {{"bmp", std::string_view("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18)},
+                        {"gif", "GIF89a"},
+                        {"jpeg", "\xFF\xD8\xFF\xE0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Format* format = FormatNamed(c.key);
+    ASSERT_NE(format, nullptr);
+    EXPECT_TRUE(format->Readable());
+    EXPECT_FALSE(format->Writable());
+    EXPECT_EQ(format->colour, Colour::kGrey);
+    EXPECT_NE(format->read_scaled, nullptr);
+    EXPECT_EQ(IdentifyPicture(c.bytes, "clip.art").format, format);
+  }
+  EXPECT_EQ(FormatNamed("jpg"), FormatNamed("jpeg"));
+  EXPECT_EQ(PictureFormatOfExtension("jpeg"), FormatNamed("jpeg"));
+  EXPECT_EQ(WritableFormatNames().find("gif"), std::string::npos);
 }
 
 TEST(FormatTable, TellsFilesByExtensionAndByContent) {
@@ -68,7 +93,7 @@ TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
   EXPECT_EQ(FitBoxFor(ps, wide, 1).width, 88);
   EXPECT_EQ(FitBoxFor(ps, wide, 1).height, 52);
   EXPECT_EQ(FitBoxFor(pm, wide, 1).width, 2040);
-  EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 255);
+  EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 204);  // the aspect kept: no paper added
   EXPECT_EQ(FitBoxFor(art, wide, 2).height, 300);
   const std::string names = WritableFormatNames();
   EXPECT_EQ(names.rfind("printshop (ps), printmaster (pm), art, png, pbm", 0), 0u) << names;

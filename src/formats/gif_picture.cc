@@ -77,7 +77,7 @@ int IdentifyGif(std::string_view bytes, std::string_view file_name) {
   return 0;
 }
 
-Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height) {
+Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height, bool larger_only) {
   if (!bytes.starts_with("GIF8")) {
     return Refused("this is not a GIF file: it does not begin with \"GIF87a\" or \"GIF89a\"");
   }
@@ -124,7 +124,7 @@ Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height) 
   const int height = on_screen ? gif->SHeight : image.Height;
   const int left = on_screen ? image.Left : 0;
   const int top = on_screen ? image.Top : 0;
-  RasterBuilder raster(box_width, box_height);
+  RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem =
           raster.Start(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
       !problem.empty()) {

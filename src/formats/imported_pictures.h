@@ -20,19 +20,23 @@ namespace meldix::formats {
 // short are refused.
 int IdentifyBmp(std::string_view bytes, std::string_view file_name);
 // `box_width` x `box_height` 0 x 0 reads the picture at its own size; otherwise it is scaled
-// to fit that box as ScaleToFit scales (the same for the readers below).
-Read<GreyRaster> ReadBmp(std::string_view bytes, int box_width = 0, int box_height = 0);
+// to fit that box as ScaleToFit scales, with `larger_only` only when it does not fit (as
+// RasterBuilder takes a box; the same for the readers below).
+Read<GreyRaster> ReadBmp(std::string_view bytes, int box_width = 0, int box_height = 0,
+                         bool larger_only = false);
 
 // GIF 87a and 89a: the first image of the file, on the logical screen where it fits (the rest
 // of the screen paper), its transparent colour (a graphic control extension before it) paper.
 int IdentifyGif(std::string_view bytes, std::string_view file_name);
-Read<GreyRaster> ReadGif(std::string_view bytes, int box_width = 0, int box_height = 0);
+Read<GreyRaster> ReadGif(std::string_view bytes, int box_width = 0, int box_height = 0,
+                         bool larger_only = false);
 
 // JPEG (baseline and progressive; grey, YCbCr, RGB, CMYK and YCCK) through libjpeg-turbo, its
 // luminance as libjpeg gives it; CMYK taken as Adobe writes it (inverted). A file that ends
 // before its last row is refused, as is one that needs more than 128 MB to decode (a
 // progressive picture is held whole as coefficients).
 int IdentifyJpeg(std::string_view bytes, std::string_view file_name);
-Read<GreyRaster> ReadJpeg(std::string_view bytes, int box_width = 0, int box_height = 0);
+Read<GreyRaster> ReadJpeg(std::string_view bytes, int box_width = 0, int box_height = 0,
+                          bool larger_only = false);
 
 }  // namespace meldix::formats

@@ -101,7 +101,7 @@ int IdentifyJpeg(std::string_view bytes, std::string_view file_name) {
   return 0;
 }
 
-Read<GreyRaster> ReadJpeg(std::string_view bytes, int box_width, int box_height) {
+Read<GreyRaster> ReadJpeg(std::string_view bytes, int box_width, int box_height, bool larger_only) {
   if (!bytes.starts_with("\xFF\xD8")) {
     return Refused("this is not a JPEG file: it does not begin with a start-of-image marker");
   }
@@ -122,7 +122,7 @@ Read<GreyRaster> ReadJpeg(std::string_view bytes, int box_width, int box_height)
   if (!ReadHeader(&decoder, &errors)) {
     return Refused(std::string("the JPEG does not decode: ") + errors.message);
   }
-  RasterBuilder raster(box_width, box_height);
+  RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem = raster.Start(decoder.image_width, decoder.image_height);
       !problem.empty()) {
     return Refused(std::move(problem));

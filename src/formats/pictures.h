@@ -74,8 +74,10 @@ Read<PngImage> ReadPng(std::string_view bytes);
 // of ReadPng's, and the memory taken is the box's and a row's whatever the picture's size.
 // Pictures of more than 1,073,741,824 pixels (a few seconds' decoding), or more than
 // 1,048,576 pixels wide, are refused.
-// REQUIRES: box_width > 0, box_height > 0.
-Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height);
+// With `larger_only`, only a picture that does not fit the box is scaled (RasterBuilder).
+// REQUIRES: box_width > 0, box_height > 0, unless `larger_only`.
+Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height,
+                             bool larger_only = false);
 // The same picture in colour, for a colour target: red, green and blue 8-bit each, alpha
 // blended onto white as ReadPng blends it; the title as ReadPng finds it. Pictures of more
 // than 16,777,216 pixels, or more than 1,048,576 pixels wide, are refused.
@@ -96,6 +98,15 @@ Read<PngRgbImage> ReadPngRgb(std::string_view bytes);
 // holds.
 // REQUIRES: row_repeat >= 1.
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title);
+
+// A contact sheet marks itself, so that a later run over the same folder does not take it for
+// a graphic: a tEXt chunk "Software" = kSheetMark, right after the header. MarkedAsSheet puts
+// it into a PNG (any PNG writer's: the chunk is inserted, the rest kept byte for byte);
+// IsMarkedSheet looks for it among the chunks before the image data. A PNG too short to hold a
+// header is returned as it is.
+inline constexpr std::string_view kSheetMark = "MELDIX contact sheet";
+std::string MarkedAsSheet(std::string png);
+bool IsMarkedSheet(std::string_view bytes);
 
 // PBM, plain (P1) and raw (P4), with comments; 1 = black. The graphic's name is empty; its
 // rows hold the bytes of the pixels (the bits beyond the width clear). Bytes after the raster

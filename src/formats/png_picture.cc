@@ -204,9 +204,11 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
   return {};
 }
 
-// Both grey readers: `box_width` 0 reads the picture at its own size.
-Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height) {
-  RasterBuilder raster(box_width, box_height);
+// Both grey readers: `box_width` 0 reads the picture at its own size; `larger_only` as
+// RasterBuilder takes it.
+Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height,
+                           bool larger_only) {
+  RasterBuilder raster(box_width, box_height, larger_only);
   std::vector<std::uint8_t> luminance;
   int channels = 0;
   PngImage result;
@@ -234,10 +236,11 @@ constexpr png_uint_32 kMostRgbWidth = png_uint_32{1} << 20;
 
 }  // namespace
 
-Read<PngImage> ReadPng(std::string_view bytes) { return ReadPngInto(bytes, 0, 0); }
+Read<PngImage> ReadPng(std::string_view bytes) { return ReadPngInto(bytes, 0, 0, false); }
 
-Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height) {
-  return ReadPngInto(bytes, box_width, box_height);
+Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int box_height,
+                             bool larger_only) {
+  return ReadPngInto(bytes, box_width, box_height, larger_only);
 }
 
 Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {

@@ -280,4 +280,40 @@ std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view ti
                      });
 }
 
+// The signature (8 bytes) and the IHDR chunk (4 + 4 + 13 + 4).
+constexpr std::size_t kHeaderEnd = 8 + 25;
+
+std::string SheetMarkChunk() {
+  std::string chunk;
+  std::string data = "Software";
+  data.push_back('\0');
+  data.append(kSheetMark);
+  AppendChunk(chunk, "tEXt", data);
+  return chunk;
+}
+
+std::string MarkedAsSheet(std::string png) {
+  if (png.size() < kHeaderEnd || png.compare(12, 4, "IHDR") != 0) return png;
+  png.insert(kHeaderEnd, SheetMarkChunk());
+  return png;
+}
+
+bool IsMarkedSheet(std::string_view bytes) {
+  if (bytes.size() < kHeaderEnd || bytes.compare(0, 8, kSignature) != 0) return false;
+  const std::string mark = SheetMarkChunk();
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const std::string_view type = bytes.substr(at + 4, 4);
+    if (type == "IDAT") return false;
+    const std::uint32_t length =
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+    if (type == "tEXt" && bytes.substr(at, mark.size()) == mark) return true;
+    if (length > bytes.size() - at - 12) return false;
+    at += 12 + length;
+  }
+  return false;
+}
+
 }  // namespace meldix::formats

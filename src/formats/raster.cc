@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,21 @@ Graphic ScaleToInk(const GreyRaster& raster, int width, int height, InkRule rule
   return ToInk(ScaleToFit(raster, width, height), rule);
 }
 
+ScaledSize ScaledWithin(int source_width, int source_height, int width, int height) {
+  // The side that meets the box's edge first sets the scale.
+  const auto w = static_cast<std::uint64_t>(source_width);
+  const auto h = static_cast<std::uint64_t>(source_height);
+  ScaledSize scaled{width, height};
+  if (static_cast<std::uint64_t>(width) * h <= static_cast<std::uint64_t>(height) * w) {
+    scaled.height = static_cast<int>((h * static_cast<std::uint64_t>(width) * 2 + w) / (2 * w));
+  } else {
+    scaled.width = static_cast<int>((w * static_cast<std::uint64_t>(height) * 2 + h) / (2 * h));
+  }
+  scaled.width = std::clamp(scaled.width, 1, width);
+  scaled.height = std::clamp(scaled.height, 1, height);
+  return scaled;
+}
+
 BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
     : source_width_(static_cast<std::uint64_t>(source_width)),
       source_height_(static_cast<std::uint64_t>(source_height)),
@@ -141,16 +157,9 @@ BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
       height_(height),
       scaled_width_(width),
       scaled_height_(height) {
-  // The side that meets the box's edge first sets the scale.
-  const std::uint64_t w = source_width_;
-  const std::uint64_t h = source_height_;
-  if (static_cast<std::uint64_t>(width) * h <= static_cast<std::uint64_t>(height) * w) {
-    scaled_height_ = static_cast<int>((h * static_cast<std::uint64_t>(width) * 2 + w) / (2 * w));
-  } else {
-    scaled_width_ = static_cast<int>((w * static_cast<std::uint64_t>(height) * 2 + h) / (2 * h));
-  }
-  scaled_width_ = std::clamp(scaled_width_, 1, width);
-  scaled_height_ = std::clamp(scaled_height_, 1, height);
+  const ScaledSize scaled = ScaledWithin(source_width, source_height, width, height);
+  scaled_width_ = scaled.width;
+  scaled_height_ = scaled.height;
   sums_.assign(static_cast<std::size_t>(scaled_width_) * static_cast<std::size_t>(scaled_height_),
                0);
   row_sums_.assign(static_cast<std::size_t>(scaled_width_), 0);
@@ -215,10 +224,31 @@ GreyRaster BoxScaler::Finish() const {
   return box;
 }
 
-RasterBuilder::RasterBuilder(int box_width, int box_height)
-    : box_width_(box_width), box_height_(box_height) {}
+RasterBuilder::RasterBuilder(int box_width, int box_height, bool larger_only)
+    : box_width_(box_width), box_height_(box_height), larger_only_(larger_only) {}
 
 std::string RasterBuilder::Start(std::uint64_t width, std::uint64_t height) {
+  if (larger_only_) {
+    // Scaled only when it does not fit, into a box of its own size cut to the limits (as --fit
+    // makes the box for a target of largest sizes).
+    const bool fits = (box_width_ == 0 || width <= static_cast<std::uint64_t>(box_width_)) &&
+                      (box_height_ == 0 || height <= static_cast<std::uint64_t>(box_height_));
+    auto side = [](std::uint64_t own, int limit) {
+      return static_cast<int>(limit > 0
+                                  ? std::min<std::uint64_t>(own, static_cast<std::uint64_t>(limit))
+                                  : std::min<std::uint64_t>(own, kMostWidth));
+    };
+    box_width_ = fits ? 0 : side(width, box_width_);
+    box_height_ = fits ? 0 : side(height, box_height_);
+    if (!fits && width > 0 && height > 0) {
+      // No paper around it: the box is the size the picture scales to.
+      const ScaledSize scaled =
+          ScaledWithin(side(width, 0), side(height, 0), box_width_, box_height_);
+      box_width_ = scaled.width;
+      box_height_ = scaled.height;
+    }
+    larger_only_ = false;
+  }
   const std::uint64_t most_pixels = box_width_ > 0 ? kMostPixelsScaled : kMostPixelsWhole;
   const bool too_many = height != 0 && width > most_pixels / height;
   if (too_many || width > kMostWidth) {
@@ -266,7 +296,12 @@ void RasterBuilder::AddUniformRows(int y_begin, int y_end, std::uint8_t luminanc
 }
 
 GreyRaster RasterBuilder::Finish() {
-  if (scaler_) return scaler_->Finish();
+  if (scaler_) {
+    GreyRaster scaled = scaler_->Finish();
+    scaled.source_width = whole_.width;
+    scaled.source_height = whole_.height;
+    return scaled;
+  }
   return std::move(whole_);
 }
 
@@ -283,6 +318,42 @@ Graphic CropToFit(const Graphic& graphic, int width, int height) {
     }
   }
   return box;
+}
+
+bool EveryRowTwice(const Graphic& graphic) {
+  const std::size_t row_bytes = graphic.row_bytes;
+  const auto rows = static_cast<std::size_t>(std::max(0, graphic.height_rows));
+  if (rows == 0 || rows % 2 != 0) return false;
+  const std::string_view all = graphic.rows;
+  for (std::size_t y = 0; y < rows; y += 2) {
+    if (all.substr(y * row_bytes, row_bytes) != all.substr((y + 1) * row_bytes, row_bytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Graphic EachRowPairOnce(const Graphic& graphic) {
+  Graphic halved = graphic;
+  halved.rows.clear();
+  halved.rows.reserve(graphic.rows.size() / 2);
+  const std::string_view all = graphic.rows;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(graphic.height_rows); y += 2) {
+    halved.rows.append(all.substr(y * graphic.row_bytes, graphic.row_bytes));
+  }
+  halved.height_rows = graphic.height_rows / 2;
+  return halved;
+}
+
+void InvertInk(Graphic& graphic) {
+  const auto width = static_cast<std::size_t>(std::max(0, graphic.VisibleWidth()));
+  const std::size_t whole_bytes = width / 8;
+  const auto tail_mask = static_cast<unsigned char>(0xFF00u >> (width % 8));
+  for (std::size_t row = 0; row < static_cast<std::size_t>(graphic.height_rows); ++row) {
+    char* bytes = graphic.rows.data() + row * graphic.row_bytes;
+    for (std::size_t i = 0; i < whole_bytes; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    if (tail_mask != 0) bytes[whole_bytes] = static_cast<char>(bytes[whole_bytes] ^ tail_mask);
+  }
 }
 
 }  // namespace meldix::formats

@@ -19,6 +19,9 @@ struct GreyRaster {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> luminance;  // width * height
+  // A raster that a reader scaled while it decoded: the picture's own size; else 0 x 0.
+  int source_width = 0;
+  int source_height = 0;
 };
 
 // The threshold of half luminance.
@@ -40,6 +43,15 @@ GreyRaster ToGrey(const Graphic& graphic);
 // pixel the mean of the source pixels it covers, weighted by how much of each it covers (a box
 // filter), rounded to the nearest.
 GreyRaster ScaleToFit(const GreyRaster& raster, int width, int height);
+
+// The size ScaleToFit gives a picture of `source_width` x `source_height` within a box of
+// `width` x `height`, before it is centred: the aspect kept, the side that meets the box's edge
+// first setting the scale, each side at least 1. REQUIRES: every side > 0.
+struct ScaledSize {
+  int width = 0;
+  int height = 0;
+};
+ScaledSize ScaledWithin(int source_width, int source_height, int width, int height);
 
 // How grey becomes ink: Floyd-Steinberg diffusion (Dither) or a threshold (Threshold).
 struct InkRule {
@@ -92,8 +104,12 @@ inline constexpr std::uint64_t kMostWidth = std::uint64_t{1} << 20;
 // whole, or scaled into a box while it is read (BoxScaler), so that every reader offers both.
 class RasterBuilder {
  public:
-  // A box of 0 x 0 keeps the picture whole. REQUIRES: box sides both 0 or both > 0.
-  RasterBuilder(int box_width, int box_height);
+  // A box of 0 x 0 keeps the picture whole. With `larger_only`, only a picture larger than the
+  // box in either side is scaled (one that fits is kept at its own size), to the size it takes
+  // within the box with its aspect kept (a side of 0 sets no limit): the box --fit makes for a
+  // target of largest sizes (FitBoxFor).
+  // REQUIRES: box sides both 0 or both > 0, unless `larger_only`.
+  RasterBuilder(int box_width, int box_height, bool larger_only = false);
   // Before the first row, once the picture's size is known: empty when it is within the
   // limits (and the raster or box is then allocated), else the problem ("the picture is too
   // large: 5,000 x 5,000 pixels, more than 16,777,216").
@@ -108,6 +124,7 @@ class RasterBuilder {
  private:
   int box_width_;
   int box_height_;
+  bool larger_only_;
   GreyRaster whole_;
   std::optional<BoxScaler> scaler_;
 };
@@ -125,5 +142,12 @@ inline std::uint8_t OnWhite(unsigned luminance, unsigned alpha) {
 // Centred in a box of `width` x `height`: cut where larger, padded with paper where smaller
 // (an odd difference leaves the extra column or row at the right or bottom). The name is kept.
 Graphic CropToFit(const Graphic& graphic, int width, int height);
+// Whether the graphic has an even number of rows and each even row equals the row after it (a
+// picture written with each row twice, as the menu program's pictures are).
+bool EveryRowTwice(const Graphic& graphic);
+// Rows 0, 2, 4, ...: each pair of such a graphic once. REQUIRES: EveryRowTwice(graphic).
+Graphic EachRowPairOnce(const Graphic& graphic);
+// Ink and paper swapped over the graphic's VisibleWidth; the bits beyond it are left as they are.
+void InvertInk(Graphic& graphic);
 
 }  // namespace meldix::formats

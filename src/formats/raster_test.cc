@@ -171,5 +171,13 @@ TEST(CropToFit, CentresCuttingOrPaddingWithPaper) {
   EXPECT_TRUE(SamePixels(CropToFit(Drawn({"#", ".", "#", "."}), 1, 2), Drawn({".", "#"})));
 }
 
+// Over the visible width only: the bits of a last byte beyond it stay clear.
+TEST(InvertInk, SwapsInkAndPaperWithinTheWidth) {
+  Graphic graphic = Drawn({"#.........#", "..........."});
+  InvertInk(graphic);
+  EXPECT_TRUE(SamePixels(graphic, Drawn({".#########.", "###########"})));
+  EXPECT_EQ(graphic.rows, std::string("\x7F\xC0\xFF\xE0", 4));
+}
+
 }  // namespace
 }  // namespace meldix::formats

@@ -255,7 +255,7 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
       put_text(PrintableCodePoints(item.label), place.label_x, place.label_y, layout.label_scale);
     }
   }
-  return formats::WritePng(page, 1, titles);
+  return formats::MarkedAsSheet(formats::WritePng(page, 1, titles));
 }
 
 std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options) {

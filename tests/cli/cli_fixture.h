@@ -60,22 +60,28 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual,
                                        << ", first different at byte " << at;
 }
 
+// The command line run in-process in `folder`, as if on `processors` processors.
+inline CliRun RunCommandLineIn(const std::string& folder, const std::vector<std::string>& arguments,
+                               unsigned processors = 4) {
+  std::ostringstream out;
+  std::ostringstream err;
+  cli::Environment environment;
+  environment.working_folder = folder;
+  environment.out = &out;
+  environment.error = &err;
+  environment.processors = processors;
+  CliRun run;
+  run.status = cli::RunCommandLine(arguments, environment);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
 struct CliTest : ::testing::Test {
   TempDirectory temp;
 
   CliRun Run(const std::vector<std::string>& arguments) const {
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment environment;
-    environment.working_folder = temp.str();
-    environment.out = &out;
-    environment.error = &err;
-    environment.processors = 4;
-    CliRun run;
-    run.status = cli::RunCommandLine(arguments, environment);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    return RunCommandLineIn(temp.str(), arguments);
   }
 
   std::string Path(const std::string& name) const { return (temp.path() / name).string(); }

@@ -36,7 +36,7 @@ TEST_F(ConvertTest, PrintShopRoundTripsThroughEveryPictureKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string folder = "out-" + c.kind;
-    CliRun run = Run({"convert", "GRPETS", "--to", c.kind, "-o", folder});
+    CliRun run = Run({"convert", "--flat", "GRPETS", "--to", c.kind, "-o", folder});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "Written: 3 pictures.\n");
     EXPECT_EQ(FilesIn(folder), c.pictures);
@@ -65,7 +65,7 @@ TEST_F(ConvertTest, PrintMasterOfMixedSizesRoundTrips) {
   WritePrintMaster("MIXED", {"SMALL", "BANNER", "ODD", "HUGE"}, bitmaps);
   for (const std::string kind : {"png", "pbm"}) {
     SCOPED_TRACE(kind);
-    CliRun run = Run({"convert", "mixed.sdr", "--to", kind, "-o", kind});
+    CliRun run = Run({"convert", "--flat", "mixed.sdr", "--to", kind, "-o", kind});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> pictures = {"SMALL", "BANNER", "ODD", "HUGE"};
     std::vector<std::string> back = {"convert"};
@@ -113,7 +113,7 @@ TEST_F(ConvertTest, PrintShopToPrintMasterAndBackGivesTheSameLibrary) {
 TEST_F(ConvertTest, ArtAspectDoublesRowsAsTheMenuProgramDoes) {
   const Bitmap bitmap = PatternBitmap(16, 2, 3, 5);
   WritePrintMaster("TINY", {"T"}, {bitmap});
-  ASSERT_EQ(Run({"convert", "TINY", "--to", "art", "--aspect"}).status, 0);
+  ASSERT_EQ(Run({"convert", "--flat", "TINY", "--to", "art", "--aspect"}).status, 0);
   std::string expected = Bytes({0, 0, 16, 0, 0, 0, 6, 0});
   for (int y = 0; y < 3; ++y) {
     std::string line;
@@ -124,16 +124,16 @@ TEST_F(ConvertTest, ArtAspectDoublesRowsAsTheMenuProgramDoes) {
   }
   EXPECT_EQ(temp.Read("T.ART"), expected);
   ExpectPixels("T.ART", bitmap, 2);
-  ASSERT_EQ(Run({"convert", "TINY", "--to", "png", "--aspect", "-o", "tall"}).status, 0);
+  ASSERT_EQ(Run({"convert", "--flat", "TINY", "--to", "png", "--aspect", "-o", "tall"}).status, 0);
   ExpectPixels("tall/T.png", bitmap, 2);
 }
 
 TEST_F(ConvertTest, PictureNamesAreMadeFromGraphicNamesAndKeptUnique) {
   WritePrintShop("GRMANY", {"CAT", "CAT", "", "A/B.C", "BIRTHDAYCAKE", "BIRTHDAYCARD"});
-  ASSERT_EQ(Run({"convert", "GRMANY", "--to", "png", "-o", "png"}).status, 0);
+  ASSERT_EQ(Run({"convert", "--flat", "GRMANY", "--to", "png", "-o", "png"}).status, 0);
   EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"3.png", "A_B_C.png", "BIRTHDAYCAKE.png",
                                                       "BIRTHDAYCARD.png", "CAT-2.png", "CAT.png"}));
-  ASSERT_EQ(Run({"convert", "GRMANY", "--to", "art", "-o", "art"}).status, 0);
+  ASSERT_EQ(Run({"convert", "--flat", "GRMANY", "--to", "art", "-o", "art"}).status, 0);
   // First Publisher names as the menu program makes them, from the names as it lists them; a
   // name met again gets the numbered name.
   EXPECT_EQ(FilesIn("art"), (std::vector<std::string>{"ABC.ART", "ART00002.ART", "ART00003.ART",
@@ -153,8 +153,8 @@ TEST_F(ConvertTest, AnOutputNameEndingInAnExtensionOfThePairNamesThePair) {
 TEST_F(ConvertTest, ASkippedGraphicReservesNoName) {
   WritePrintMaster("SKIP", {"CAT", "CAT"},
                    {Bitmap{0, 1, 1, std::string(1, '\0')}, PatternBitmap(16, 2, 3, 1)});
-  const CliRun run = Run({"convert", "SKIP", "--to", "png", "-o", "png"});
-  EXPECT_EQ(run.status, 1) << run.err;
+  const CliRun run = Run({"convert", "--flat", "SKIP", "--to", "png", "-o", "png"});
+  EXPECT_EQ(run.status, 0) << run.err;  // a shape of no pixels is a warning
   EXPECT_EQ(FilesIn("png"), (std::vector<std::string>{"CAT.png"}));
 }
 
@@ -193,8 +193,8 @@ TEST_F(ConvertTest, ACollectionKeepsItsSubfolders) {
   EXPECT_EQ(FilesIn("libraries/birds/sea"), (std::vector<std::string>{"GULL.SDR", "GULL.SHP"}));
   // Without -r a folder's subfolders are left alone.
   run = Run({"convert", "clips", "--to", "pbm", "-o", "flat"});
-  EXPECT_EQ(FilesIn("flat"), std::vector<std::string>{"A.pbm"})
-      << run.err;  // one library: no subfolder
+  EXPECT_EQ(FilesIn("flat"), std::vector<std::string>{"GRTOP"})
+      << run.err;  // one library: a folder of its own, as for several
 }
 
 // A grey picture becomes ink below the threshold (half luminance unless --threshold), or is
@@ -262,7 +262,7 @@ TEST_F(ConvertTest, DamagedSourcesAreReportedAndTheRestConverts) {
 TEST_F(ConvertTest, ANameFileThatDisagreesWithItsDataIsReported) {
   WritePrintShop("GRPAIR", {"ONE", "TWO"});
   temp.Write("GRPAIR.NAM", PaddedName("ONE", ' '));
-  const CliRun run = Run({"convert", "GRPAIR", "--to", "png"});
+  const CliRun run = Run({"convert", "--flat", "GRPAIR", "--to", "png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.err.starts_with("GRPAIR.NAM: ")) << run.err;
 }
@@ -270,13 +270,13 @@ TEST_F(ConvertTest, ANameFileThatDisagreesWithItsDataIsReported) {
 TEST_F(ConvertTest, ExistingTargetsAreKeptUnlessForced) {
   WritePrintShop("GRPETS", kNames);
   temp.Write("DOG.png", "mine");
-  CliRun run = Run({"convert", "GRPETS", "--to", "png"});
+  CliRun run = Run({"convert", "--flat", "GRPETS", "--to", "png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "DOG.png: exists already; not replaced (--force replaces it)\n"
             "Written: 2 pictures. Failed: 1 target.\n");
   EXPECT_EQ(temp.Read("DOG.png"), "mine");
-  run = Run({"convert", "GRPETS", "--to", "png", "--force", "-q"});
+  run = Run({"convert", "--flat", "GRPETS", "--to", "png", "--force", "-q"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(temp.Read("DOG.png").starts_with("\x89PNG"));
@@ -464,7 +464,7 @@ TEST_F(ConvertTest, ArgumentsThatNameNothingOrBothKindsAreProblems) {
   WritePrintShop("BOTH", {"A"});
   WritePrintMaster("both", {"B"}, {PatternBitmap(8, 1, 1, 1)});
   WritePrintShop("GRPETS", kNames);
-  const CliRun run = Run({"convert", "both", "nothing", "GRPETS", "--to", "pbm", "-q"});
+  const CliRun run = Run({"convert", "--flat", "both", "nothing", "GRPETS", "--to", "pbm", "-q"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "both: names both the Print Shop library BOTH.NAM and the PrintMaster/NewsMaster "

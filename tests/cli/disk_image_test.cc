@@ -125,8 +125,9 @@ TEST_F(DiskImageTest, ReadsDos33InBothSectorOrdersWithBFilesAndPairs) {
         << run.out;
   }
   ASSERT_EQ(Run({"convert", "game.dsk", "--to", "art", "-o", "arts"}).status, 0);
-  // One library among the sources: its pictures beside the others, as in a folder.
-  EXPECT_EQ(FilesIn("arts/game"), (std::vector<std::string>{"CAT.ART", "PIC1.ART", "PIC2.ART"}));
+  // A library among the sources: its pictures in a folder of its own, as every library's.
+  EXPECT_EQ(FilesIn("arts/game"), (std::vector<std::string>{"CAT.ART", "GRPETS"}));
+  EXPECT_EQ(FilesIn("arts/game/GRPETS"), (std::vector<std::string>{"PIC1.ART", "PIC2.ART"}));
   ExpectPixels("arts/game/CAT.ART", cat);
   const CliRun show = Run({"show", "game.dsk", "--mode", "ascii", "-g", "PIC1"});
   EXPECT_EQ(show.status, 0) << show.err;

@@ -243,7 +243,7 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
 TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   const std::vector<Bitmap> bitmaps = WritePrintShop("GRPETS", {"Mr. Sun", "2 cats"});
   // A record to an Apple II graphic named for a disk tool, and back: the same 572 bytes.
-  CliRun run = Run({"convert", "GRPETS", "--to", "apple2", "-o", "a2"});
+  CliRun run = Run({"convert", "GRPETS", "--to", "apple2", "-o", "a2", "--flat"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FilesIn("a2"), (std::vector<std::string>{"CATS#065800", "MR.SUN#065800"}));
   EXPECT_EQ(temp.Read("a2/MR.SUN#065800"), bitmaps[0].bits);
@@ -251,11 +251,11 @@ TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(temp.Read("GRBACK.DAT"), bitmaps[0].bits + bitmaps[1].bits);
   // A monochrome graphic in colour is black on white: every plane its ink.
-  run = Run({"convert", "GRPETS", "--to", "printshop-gs", "-o", "gs"});
+  run = Run({"convert", "GRPETS", "--to", "printshop-gs", "-o", "gs", "--flat"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(temp.Read("gs/MR.SUN#f8c323"), bitmaps[0].bits + bitmaps[0].bits + bitmaps[0].bits);
   // Newsroom names: the prefix and the platform's length.
-  run = Run({"convert", "GRPETS", "--to", "newsroom", "--platform", "c64", "-o", "c64"});
+  run = Run({"convert", "GRPETS", "--to", "newsroom", "--platform", "c64", "-o", "c64", "--flat"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FilesIn("c64"), (std::vector<std::string>{"PH.2CATS", "PH.MR.SUN"}));
   // A New Print Shop library to Print Shop: the same records, the same names.

@@ -49,6 +49,18 @@ TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// A shape that stores more pixels a row than its bytes hold is listed as wide as a reader sees
+// it; -v and --json give the stored width too.
+TEST_F(ListTest, SizesAreTheVisibleWidthWithTheStoredOneUnderVerbose) {
+  WritePrintMaster("WIDE", {"BANNER"}, {PatternBitmap(65535, 255, 2, 1)});
+  EXPECT_NE(Run({"list", "WIDE"}).out.find("  1 x 2040x2\n"), std::string::npos);
+  EXPECT_NE(Run({"list", "WIDE", "-v"}).out.find("1 x 2040x2 (stored 65535x2)"), std::string::npos);
+  EXPECT_NE(
+      Run({"list", "WIDE", "--json"})
+          .out.find("{\"width\": 2040, \"height\": 2, \"count\": 1, \"stored_width\": 65535}"),
+      std::string::npos);
+}
+
 TEST_F(ListTest, AnArgumentThatNamesNothingIsReportedOnStandardError) {
   const CliRun run = Run({"list", "nothing", "--json"});
   EXPECT_EQ(run.status, 1);

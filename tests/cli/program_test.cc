@@ -62,7 +62,7 @@ TEST_F(ProgramTest, EachOptionHasOneLineOfHelp) {
 
 TEST_F(ProgramTest, ConvertsAndListsInAProcess) {
   WritePrintShop("GRPETS", {"CAT", "DOG"});
-  CliRun run = RunBinary(temp.str(), {"convert", "grpets", "--to", "png", "-o", "out"});
+  CliRun run = RunBinary(temp.str(), {"convert", "--flat", "grpets", "--to", "png", "-o", "out"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Written: 2 pictures.\n");
   run = RunBinary(temp.str(), {"list", "out"});
@@ -76,8 +76,8 @@ TEST_F(ProgramTest, ArtWithAspectIsWhatTheMenuProgramWrites) {
   ProgramProcess menu(MELDIX_BINARY, temp.str());
   menu.Send("2grpets\n6");
   ASSERT_EQ(menu.Wait(), 0);
-  const CliRun run =
-      RunBinary(temp.str(), {"convert", "grpets", "--to", "art", "--aspect", "-o", "cli"});
+  const CliRun run = RunBinary(
+      temp.str(), {"convert", "--flat", "grpets", "--to", "art", "--aspect", "-o", "cli"});
   ASSERT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> pictures = FilesIn("cli");
   EXPECT_EQ(pictures, (std::vector<std::string>{"BIRTHDAY.ART", "CAT.ART", "TOPHAT.ART"}));
@@ -90,11 +90,12 @@ TEST_F(ProgramTest, ArtWithAspectIsWhatTheMenuProgramWrites) {
                                              "--to", "ps", "--aspect", "-o", "BACK"});
   ASSERT_EQ(back.status, 0) << back.out;
   EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRPETS.DAT")));
-  // A picture whose rows are not pairs is converted as it is, and said so.
-  const CliRun single = RunBinary(temp.str(), {"convert", "grpets", "--to", "art", "-o", "once"});
+  // A picture whose rows are not pairs is converted as it is, and said so: a warning, status 0.
+  const CliRun single =
+      RunBinary(temp.str(), {"convert", "--flat", "grpets", "--to", "art", "-o", "once"});
   ASSERT_EQ(single.status, 0) << single.out;
   const CliRun odd = RunBinary(temp.str(), {"convert", "once/CAT.ART", "--to", "pm", "--aspect"});
-  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.status, 0);
   EXPECT_TRUE(odd.out.starts_with("once/CAT.ART: its rows are not each there twice")) << odd.out;
 }
 
@@ -110,8 +111,9 @@ TEST_F(ProgramTest, AFailedWriteLeavesNothingOfItsTarget) {
   EXPECT_EQ(library.Wait(), 1);
   EXPECT_TRUE(library.output().starts_with("PETS.SHP: cannot be written: File too large"))
       << library.output();
-  ProgramProcess pictures({MELDIX_BINARY, "convert", "grpets", "--to", "png", "-o", "png"},
-                          temp.str(), options);
+  ProgramProcess pictures(
+      {MELDIX_BINARY, "convert", "--flat", "grpets", "--to", "png", "-o", "png"}, temp.str(),
+      options);
   EXPECT_EQ(pictures.Wait(), 0) << pictures.output();  // every picture is far below the limit
   for (const std::string& name : FilesIn()) {
     EXPECT_FALSE(name.starts_with(".meldix-")) << name;
@@ -158,8 +160,9 @@ TEST_F(ProgramTest, ASignalLeavesNoTemporaries) {
   std::vector<std::string> names;
   for (int i = 0; i < 5000; ++i) names.push_back("P" + std::to_string(i));
   WritePrintShop("GRBIG", names);
-  ProgramProcess process({MELDIX_BINARY, "convert", "GRBIG", "--to", "png", "-o", "out", "-j", "2"},
-                         temp.str());
+  ProgramProcess process(
+      {MELDIX_BINARY, "convert", "--flat", "GRBIG", "--to", "png", "-o", "out", "-j", "2"},
+      temp.str());
   process.WaitUntil([&] {
     std::error_code ignored;
     return std::filesystem::exists(temp.path() / "out", ignored);

@@ -79,9 +79,9 @@ TEST(OneRoad, TheMenusFourConversionsAndConvertWriteTheSameFiles) {
   const std::string second_cat(kAnswerForTheSecondCat);
   const Road roads[] = {
       {"1grhost\r", {"convert", "grhost", "--to", "pm"}},
-      {"2grhost\r" + second_cat, {"convert", "grhost.nam", "--to", "art", "--aspect"}},
+      {"2grhost\r" + second_cat, {"convert", "--flat", "grhost.nam", "--to", "art", "--aspect"}},
       {"3clipart\r", {"convert", "clipart", "--to", "ps"}},
-      {"4clipart\r" + second_cat, {"convert", "clipart.sdr", "--to", "art", "--aspect"}},
+      {"4clipart\r" + second_cat, {"convert", "--flat", "clipart.sdr", "--to", "art", "--aspect"}},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.keys);

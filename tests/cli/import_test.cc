@@ -1,0 +1,88 @@
+// `meldix convert` bringing today's pictures in: BMP, GIF and JPEG told by content, grey kept
+// grey until the target's size is known (scaled, then thresholded or dithered there), and a
+// picture of any size scaled while it is read. GraphicsMagick makes the pictures.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "support/text_lines.h"
+
+namespace meldix::testing {
+namespace {
+
+using ImportTest = CliTest;
+
+// Runs `command` (GraphicsMagick) and fails the test when it does not succeed.
+void Make(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// The inked pixels of row `y` of a Print Shop data file's first graphic (88 x 52).
+int InkInPrintShopRow(const std::string& data, int y) {
+  int ink = 0;
+  for (int x = 0; x < 88; ++x) {
+    const auto byte = static_cast<unsigned char>(data[static_cast<std::size_t>(y * 11 + x / 8)]);
+    ink += (byte >> (7 - x % 8)) & 1;
+  }
+  return ink;
+}
+
+// Each kind, under a name that says another: read by its content, its grey (luminance 100)
+// ink below the threshold.
+TEST_F(ImportTest, BmpGifAndJpegAreReadByContentAsGreyPictures) {
+  ASSERT_TRUE(GraphicsMagickInstalled());
+  for (const std::string kind : {"BMP", "GIF", "JPEG"}) {
+    SCOPED_TRACE(kind);
+    Make("gm convert -size 16x4 'xc:#646464' " + kind + ":'" + Path(kind + ".art") + "'");
+    const CliRun run = Run({"convert", kind + ".art", "--to", "pbm", "-o", kind});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Pbm pbm = ParsePbm(temp.Read(kind + "/" + kind + ".pbm"));
+    EXPECT_EQ(pbm.width, 16);
+    EXPECT_EQ(std::count(pbm.black.begin(), pbm.black.end(), true), 64);
+  }
+  const CliRun listed = Run({"list", "GIF.art", "--json"});
+  EXPECT_NE(listed.out.find("\"gif\""), std::string::npos) << listed.out;
+}
+
+// A gradient from white at the top to black at the bottom, shrunk to Print Shop's 88 x 52 and
+// dithered there: each row's share of ink follows its grey (dithered at the source's size and
+// scaled after, it would be paper above the middle and ink below).
+TEST_F(ImportTest, DitherDiffusesAtTheTargetSize) {
+  ASSERT_TRUE(GraphicsMagickInstalled());
+  Make("gm convert -size 300x176 gradient:white-black '" + Path("ramp.png") + "'");
+  const CliRun run =
+      Run({"convert", "ramp.png", "--to", "ps", "--fit", "scale", "--dither", "-o", "ramp"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.err).front(), "ramp.png: is 300 x 176: scaled to 88 x 52");
+  const std::string data = temp.Read("ramp.dat");
+  ASSERT_EQ(data.size(), 572u);
+  for (int y = 2; y < 50; y += 4) {
+    SCOPED_TRACE(y);
+    const double expected = 88.0 * (y + 0.5) / 52.0;  // ink grows with the darkness
+    EXPECT_NEAR(InkInPrintShopRow(data, y), expected, 14.0);
+  }
+}
+
+// 25,000,000 pixels are more than a picture read whole may have, but --fit scale reads it
+// straight into the target's box; without --fit the limit is the reason given.
+TEST_F(ImportTest, AHugePictureConvertsWhenScaledWhileRead) {
+  ASSERT_TRUE(GraphicsMagickInstalled());
+  Make("gm convert -size 5000x5000 'xc:#646464' -depth 8 '" + Path("huge.png") + "'");
+  CliRun run = Run({"convert", "huge.png", "--to", "ps", "--fit", "scale", "-o", "small"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.err).front(), "huge.png: is 5000 x 5000: scaled to 88 x 52");
+  const std::string data = temp.Read("small.dat");
+  ASSERT_EQ(data.size(), 572u);
+  EXPECT_EQ(InkInPrintShopRow(data, 26), 52);  // centred, square: 52 columns of ink
+  run = Run({"convert", "huge.png", "--to", "pm", "--fit", "scale", "-o", "wide"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.err).front(), "huge.png: is 5000 x 5000: scaled to 255 x 255");
+  run = Run({"convert", "huge.png", "--to", "ps", "-o", "refused"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("more than 16,777,216"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace meldix::testing
