@@ -102,6 +102,10 @@ class ConvertCommand : public Command {
   bool quiet_ = false;
   bool verbose_ = false;
   unsigned jobs_ = 0;
+  // Vector targets traced: --trace and potrace's knobs (given or not).
+  bool trace_ = false;
+  formats::TraceOptions trace_options_;
+  std::vector<CLI::Option*> trace_knobs_;
 
   Settings settings_;
   bool output_is_folder_ = false;
@@ -142,6 +146,19 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
+  // Vector targets: a pixel is a point (1/72 inch) on a PDF page, a unit in an SVG.
+  app.add_flag("--trace", trace_,
+               formats::TracingFormatNames() + ": smooth outlines traced by potrace, not pixels");
+  trace_knobs_ = {
+      app.add_option("--turdsize", trace_options_.turdsize,
+                     "--trace: specks of up to N pixels dropped (" +
+                         std::to_string(trace_options_.turdsize) + ")")
+          ->type_name("N")
+          ->check(CLI::NonNegativeNumber.description("")),
+      app.add_option("--alphamax", trace_options_.alphamax,
+                     "--trace: corners 0 sharp to 1.334 round (0.8)")
+          ->type_name("X")
+          ->check(CLI::Range(0.0, 1.334).description(""))};
 }
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,
@@ -365,6 +382,19 @@ bool ConvertCommand::Configure(const Environment& environment) {
     *environment.error << Usage("-q and -v exclude each other") << '\n';
     return false;
   }
+  const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
+  if ((trace_ || knob_given) && !to->traces) {
+    *environment.error << Usage("--trace and its options are for --to " +
+                                formats::TracingFormatNames() + ", not " + ShownPath(to_text_))
+                       << '\n';
+    return false;
+  }
+  if (knob_given && !trace_) {
+    *environment.error << Usage("--turdsize and --alphamax need --trace") << '\n';
+    return false;
+  }
+  settings_.trace = trace_;
+  settings_.trace_options = trace_options_;
   settings_.to = to;
   settings_.fit = fit_text_ == "scale"  ? Fit::kScale
                   : fit_text_ == "crop" ? Fit::kCrop

@@ -27,6 +27,8 @@ struct Settings {
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
   unsigned jobs = 1;  // threads for the parts of one large library
+  bool trace = false;  // vector targets: outlines traced (Format::traces)
+  formats::TraceOptions trace_options;
 };
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.

@@ -7,7 +7,9 @@
 #include "base/bytes.h"
 #include "formats/graphic_names.h"
 #include "formats/libraries.h"
+#include "formats/pdf_graphic.h"
 #include "formats/pictures.h"
+#include "formats/svg_graphic.h"
 
 namespace meldix::formats {
 namespace {
@@ -91,6 +93,21 @@ std::string WriteXbmFile(const Graphic& graphic, const WriteOptions& options) {
   return WriteXbm(graphic, options.row_repeat, options.title);
 }
 
+std::string WriteSvgFile(const Graphic& graphic, const WriteOptions& options) {
+  return WriteSvgGraphic(
+      graphic, {options.row_repeat, std::string(options.title), options.trace, options.trace_options});
+}
+
+std::string WritePdfFile(const Graphic& graphic, const WriteOptions& options) {
+  return WritePdfGraphic(
+      graphic, {options.row_repeat, std::string(options.title), options.trace, options.trace_options});
+}
+
+bool FitsPdfPage(const Graphic& graphic, int row_repeat) {
+  return graphic.VisibleWidth() * kPointsAPixel <= kLargestPdfPagePoints &&
+         graphic.height_rows * row_repeat * kPointsAPixel <= kLargestPdfPagePoints;
+}
+
 int IdentifyXbmFile(std::string_view bytes, std::string_view file_name) {
   if (LooksLikeXbm(bytes)) return kBySignature - 20;
   return FoldedExtension(file_name) == "xbm" ? kByExtension : 0;
@@ -158,12 +175,14 @@ constexpr std::array<std::string_view, 1> kArtExtensions{"art"};
 constexpr std::array<std::string_view, 1> kPngExtensions{"png"};
 constexpr std::array<std::string_view, 1> kPbmExtensions{"pbm"};
 constexpr std::array<std::string_view, 1> kXbmExtensions{"xbm"};
+constexpr std::array<std::string_view, 1> kSvgExtensions{"svg"};
+constexpr std::array<std::string_view, 1> kPdfExtensions{"pdf"};
 
 // Each row names only the fields it has; the others keep their defaults (no reader, no writer,
 // no limit), which GCC would otherwise warn of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-const std::array<Format, 6> kFormats{{
+const std::array<Format, 8> kFormats{{
     {.key = "printshop",
      .aliases = kPrintShopAliases,
      .title = "Print Shop",
@@ -220,6 +239,21 @@ const std::array<Format, 6> kFormats{{
      .identify = IdentifyXbmFile,
      .read = ReadXbmFile,
      .write_picture = WriteXbmFile},
+    {.key = "svg",
+     .title = "SVG",
+     .files = {kSvgExtensions, {}},
+     .naming = {false, ".svg", "", '\0'},
+     .write_picture = WriteSvgFile,
+     .traces = true},
+    {.key = "pdf",
+     .title = "PDF",
+     .files = {kPdfExtensions, {}},
+     .limits = {0, 0, kLargestPdfPagePoints / kPointsAPixel, kLargestPdfPagePoints / kPointsAPixel,
+                "a PDF page (at most 14,400 x 14,400 pixels, 200 inches a side)"},
+     .naming = {false, ".pdf", "", '\0'},
+     .write_picture = WritePdfFile,
+     .fits = FitsPdfPage,
+     .traces = true},
 }};
 #pragma GCC diagnostic pop
 
@@ -245,10 +279,14 @@ const Format* FormatNamed(std::string_view name) {
   return nullptr;
 }
 
-std::string WritableFormatNames() {
+namespace {
+
+// "a (b), c or d": the keys of the rows `chosen` picks, each with a short alias.
+template <typename Chosen>
+std::string KeysOf(Chosen chosen) {
   std::vector<std::string> names;
   for (const Format& format : kFormats) {
-    if (!format.Writable()) continue;
+    if (!chosen(format)) continue;
     std::string name(format.key);
     if (!format.aliases.empty() && format.aliases.front().size() <= 2) {
       name += " (" + std::string(format.aliases.front()) + ")";
@@ -261,6 +299,16 @@ std::string WritableFormatNames() {
     text += names[i];
   }
   return text;
+}
+
+}  // namespace
+
+std::string WritableFormatNames() {
+  return KeysOf([](const Format& format) { return format.Writable(); });
+}
+
+std::string TracingFormatNames() {
+  return KeysOf([](const Format& format) { return format.traces; });
 }
 
 const Format* PairFormatOfExtension(std::string_view extension, bool* is_name_file) {

@@ -2,7 +2,7 @@
 // The table of formats: every file format MELDIX reads or writes, one row each, and the one
 // place the command line (list, convert, show, sheet), the fuzzer and the benchmarks learn what
 // a format is. Callers ask the table; they never switch over formats. Pure code on bytes in
-// memory; no I/O. Depends on graphic.h, raster.h and problem.h.
+// memory; no I/O. Depends on graphic.h, raster.h, problem.h and vector_art.h.
 //
 // Adding a format:
 //   1. Its one file in src/formats/ (its byte table, its Identify, Read and Write as plain
@@ -30,6 +30,7 @@
 //   identify      a confidence from the bytes (and the file name): 0 is "not this format".
 //   read, write_picture / write_library   the codec.
 //   fits          whether a graphic can be written as it stands (null: always).
+//   traces        whether the writer also draws a graphic traced into outlines (--trace).
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,7 @@
 #include "formats/graphic.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
+#include "formats/vector_art.h"
 
 namespace meldix::formats {
 
@@ -135,6 +137,8 @@ struct WriteOptions {
   int row_repeat = 1;         // each row this many times (--aspect: 2)
   std::string_view title;     // a text name to store (PNG Title), code page 437 made UTF-8
   std::string_view platform;  // a format's variant, for formats that have several
+  bool trace = false;         // outlines traced in place of pixels (formats that trace)
+  TraceOptions trace_options;
 };
 
 // What a writer makes: one file, or a pair's name file and data file.
@@ -173,6 +177,7 @@ struct Format {
   WritePictureFn write_picture = nullptr;
   WriteLibraryFn write_library = nullptr;
   FitsFn fits = nullptr;  // null: every graphic fits
+  bool traces = false;
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   std::string_view FullTitle() const { return full_title.empty() ? title : full_title; }
@@ -190,6 +195,8 @@ std::span<const Format> AllFormats();
 const Format* FormatNamed(std::string_view name);
 // "printshop (ps), printmaster (pm), ...": the formats `--to` takes (writable ones).
 std::string WritableFormatNames();
+// "svg or pdf": the formats `--trace` is for.
+std::string TracingFormatNames();
 
 // The pair format one of whose files has the folded extension `extension`; `*is_name_file`
 // tells which file. Null when no pair format has it.

@@ -12,20 +12,10 @@ bool AllowedInXml(char32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendNumber(std::string& out, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  std::string number(text);
-  while (number.back() == '0') number.pop_back();
-  if (number.back() == '.') number.pop_back();
-  if (number == "-0") number = "0";
-  out += number;
-}
-
 void AppendPoint(std::string& out, const OutlinePoint& point, double x, double y) {
-  AppendNumber(out, x + point.x);
+  AppendDecimal(out, x + point.x);
   out += ' ';
-  AppendNumber(out, y + point.y);
+  AppendDecimal(out, y + point.y);
 }
 
 }  // namespace
@@ -119,14 +109,21 @@ std::string WriteSvgGraphic(const Graphic& graphic, const VectorOptions& options
   AppendXmlText(out, options.title);
   out += "</title>\n<rect width=\"" + width_text + "\" height=\"" + height_text +
          "\" fill=\"#ffffff\"/>\n";
-  std::string path;
-  if (options.trace) {
-    AppendOutlinePath(path, TraceGraphic(graphic, options.row_repeat, options.trace_options), 0, 0);
-  } else {
-    AppendRectanglesPath(path, InkRectangles(graphic, options.row_repeat), 0, 0, 1, 1);
-  }
-  if (!path.empty()) {
-    out += "<path fill=\"#000000\"";
+  for (const InkLayer& layer : InkLayers(graphic)) {
+    std::string path;
+    if (options.trace) {
+      AppendOutlinePath(path, TraceGraphic(layer.ink, options.row_repeat, options.trace_options),
+                        0, 0);
+    } else {
+      AppendRectanglesPath(path, InkRectangles(layer.ink, options.row_repeat), 0, 0, 1, 1);
+    }
+    if (path.empty()) continue;
+    char fill[8];
+    std::snprintf(fill, sizeof fill, "#%02x%02x%02x", layer.colour.red, layer.colour.green,
+                  layer.colour.blue);
+    out += "<path fill=\"";
+    out += fill;
+    out += '"';
     if (options.trace) out += " fill-rule=\"evenodd\"";
     out += " d=\"" + path + "\"/>\n";
   }
