@@ -6,6 +6,7 @@
 // order of the sources.
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -149,16 +150,37 @@ void ConvertCommand::Define(CLI::App& app) {
   // Vector targets: a pixel is a point (1/72 inch) on a PDF page, a unit in an SVG.
   app.add_flag("--trace", trace_,
                formats::TracingFormatNames() + ": smooth outlines traced by potrace, not pixels");
+  const CLI::Validator specks(
+      [](std::string& value) -> std::string {
+        bool whole = !value.empty() && value.size() <= 9;
+        for (const char c : value) whole = whole && c >= '0' && c <= '9';
+        return whole ? ""
+                     : "a whole number of pixels from 0 to 999,999,999 is needed, not " +
+                           ShownPath(value);
+      },
+      "");
+  const CLI::Validator corners(
+      [](std::string& value) -> std::string {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        const bool plain = !value.empty() && value.find_first_not_of("0123456789.") == value.npos;
+        return plain && *end == '\0' && number >= 0 && number <= 1.334
+                   ? ""
+                   : "a number from 0 to 1.334 is needed, not " + ShownPath(value);
+      },
+      "");
+  std::string alphamax_default;
+  formats::AppendDecimal(alphamax_default, trace_options_.alphamax);
   trace_knobs_ = {
       app.add_option("--turdsize", trace_options_.turdsize,
                      "--trace: specks of up to N pixels dropped (" +
                          std::to_string(trace_options_.turdsize) + ")")
           ->type_name("N")
-          ->check(CLI::NonNegativeNumber.description("")),
+          ->check(specks),
       app.add_option("--alphamax", trace_options_.alphamax,
-                     "--trace: corners 0 sharp to 1.334 round (0.8)")
+                     "--trace: corners, 0 sharp to 1.334 round (" + alphamax_default + ")")
           ->type_name("X")
-          ->check(CLI::Range(0.0, 1.334).description(""))};
+          ->check(corners)};
 }
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,

@@ -58,8 +58,8 @@ TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
   const Case cases[] = {
       {"meldix \"\"", "list convert show sheet --help --version\n"},
       {"meldix co", "convert\n"},
-      {"meldix convert x --to \"\"", "printshop ps printmaster pm art png pbm xbm\n"},
-      {"meldix convert x -t p", "printshop ps printmaster pm png pbm\n"},
+      {"meldix convert x --to \"\"", "printshop ps printmaster pm art png pbm xbm svg pdf\n"},
+      {"meldix convert x -t p", "printshop ps printmaster pm png pbm pdf\n"},
       {"meldix convert x --fit \"\"", "scale crop\n"},
       {"meldix convert x --di", "--dither\n"},
       {"meldix list --j", "--json --jobs\n"},
