@@ -147,7 +147,10 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
-  // Vector targets: a pixel is a point (1/72 inch) on a PDF page, a unit in an SVG.
+  // Vector targets, and what their pixels measure.
+  app.footer(
+      "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
+      "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
   app.add_flag("--trace", trace_,
                formats::TracingFormatNames() + ": smooth outlines traced by potrace, not pixels");
   const CLI::Validator specks(
