@@ -67,6 +67,7 @@ class ConvertCommand : public Command {
     return "convert libraries and pictures to another kind";
   }
   void Define(CLI::App& app) override;
+  void DefineTraceOptions(CLI::App& app);
   int Run(const Environment& environment) override;
 
  private:
@@ -147,7 +148,11 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
-  // Vector targets, and what their pixels measure.
+  DefineTraceOptions(app);
+}
+
+// Vector targets: --trace and its knobs, and what their pixels measure.
+void ConvertCommand::DefineTraceOptions(CLI::App& app) {
   app.footer(
       "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
       "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");

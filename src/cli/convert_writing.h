@@ -26,7 +26,7 @@ struct Settings {
   int threshold = 128;
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
-  unsigned jobs = 1;  // threads for the parts of one large library
+  unsigned jobs = 1;   // threads for the parts of one large library
   bool trace = false;  // vector targets: outlines traced (Format::traces)
   formats::TraceOptions trace_options;
 };

@@ -94,13 +94,13 @@ std::string WriteXbmFile(const Graphic& graphic, const WriteOptions& options) {
 }
 
 std::string WriteSvgFile(const Graphic& graphic, const WriteOptions& options) {
-  return WriteSvgGraphic(
-      graphic, {options.row_repeat, std::string(options.title), options.trace, options.trace_options});
+  return WriteSvgGraphic(graphic, {options.row_repeat, std::string(options.title), options.trace,
+                                   options.trace_options});
 }
 
 std::string WritePdfFile(const Graphic& graphic, const WriteOptions& options) {
-  return WritePdfGraphic(
-      graphic, {options.row_repeat, std::string(options.title), options.trace, options.trace_options});
+  return WritePdfGraphic(graphic, {options.row_repeat, std::string(options.title), options.trace,
+                                   options.trace_options});
 }
 
 bool FitsPdfPage(const Graphic& graphic, int row_repeat) {

@@ -19,7 +19,8 @@ void ExpectCrossReferences(const std::string& pdf, int objects) {
   const std::string head = "xref\n0 " + std::to_string(objects + 1) + "\n0000000000 65535 f \n";
   ASSERT_EQ(pdf.substr(xref, head.size()), head);
   for (int i = 1; i <= objects; ++i) {
-    const std::string entry = pdf.substr(xref + head.size() + 20 * (i - 1), 20);
+    const std::string entry =
+        pdf.substr(xref + head.size() + 20 * static_cast<std::size_t>(i - 1), 20);
     ASSERT_EQ(entry.substr(10), " 00000 n \n") << entry;
     const std::size_t offset = std::stoul(entry.substr(0, 10));
     EXPECT_EQ(pdf.substr(offset, std::to_string(i).size() + 7), std::to_string(i) + " 0 obj\n");
@@ -98,10 +99,10 @@ TEST(PdfTextString, PrintableAsciiIsLiteralAndAnythingElseUtf16) {
       {"CAT", "(CAT)"},
       {"", "()"},
       {"(x) \\", "(\\(x\\) \\\\)"},
-      {"\xe2\x99\xa5 A", "<FEFF266500200041>"},                // U+2665
-      {"\xF0\x9F\x8E\x82", "<FEFFD83CDF82>"},                  // U+1F382, a surrogate pair
+      {"\xe2\x99\xa5 A", "<FEFF266500200041>"},                   // U+2665
+      {"\xF0\x9F\x8E\x82", "<FEFFD83CDF82>"},                     // U+1F382, a surrogate pair
       {std::string("a\0\x1b\xff", 4), "<FEFF0061FFFDFFFDFFFD>"},  // controls, a stray byte
-      {"\xe2\x80\xae", "<FEFFFFFD>"},                          // a bidirectional override
+      {"\xe2\x80\xae", "<FEFFFFFD>"},                             // a bidirectional override
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pdf);

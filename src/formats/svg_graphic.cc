@@ -112,8 +112,8 @@ std::string WriteSvgGraphic(const Graphic& graphic, const VectorOptions& options
   for (const InkLayer& layer : InkLayers(graphic)) {
     std::string path;
     if (options.trace) {
-      AppendOutlinePath(path, TraceGraphic(layer.ink, options.row_repeat, options.trace_options),
-                        0, 0);
+      AppendOutlinePath(path, TraceGraphic(layer.ink, options.row_repeat, options.trace_options), 0,
+                        0);
     } else {
       AppendRectanglesPath(path, InkRectangles(layer.ink, options.row_repeat), 0, 0, 1, 1);
     }

@@ -54,9 +54,9 @@ std::vector<InkLayer> InkLayers(const Graphic& graphic) {
     for (int x = 0; x < width; ++x) {
       const int layer = layer_of[graphic.ColourIndex(x, y)];
       if (layer < 0) continue;
-      char& byte = layers[static_cast<std::size_t>(layer)]
-                       .ink.rows[static_cast<std::size_t>(y) * row_bytes +
-                                 static_cast<std::size_t>(x) / 8];
+      char& byte =
+          layers[static_cast<std::size_t>(layer)]
+              .ink.rows[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x) / 8];
       byte = static_cast<char>(static_cast<unsigned char>(byte) | (0x80u >> (x % 8)));
     }
   }

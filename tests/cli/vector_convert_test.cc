@@ -50,8 +50,8 @@ TEST_F(VectorConvertTest, SvgAndPdfAreThePixelsAtTheirSizeTitledWithTheNames) {
     for (const int row_repeat : {1, 2}) {
       SCOPED_TRACE(kind + " rows x" + std::to_string(row_repeat));
       const std::string folder = kind + std::to_string(row_repeat);
-      std::vector<std::string> arguments = {"convert", "GRPETS", "--to", kind, "-o", folder, "-j",
-                                            "1"};
+      std::vector<std::string> arguments = {"convert", "GRPETS", "--to", kind,
+                                            "-o",      folder,   "-j",   "1"};
       if (row_repeat == 2) arguments.push_back("--aspect");
       CliRun run = Run(arguments);
       ASSERT_EQ(run.status, 0) << run.err;

@@ -235,8 +235,7 @@ TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
               &ok);
     } else {
       path = Write("c.pdf", formats::WritePdfGraphic(graphic, options));
-      Capture("pdftoppm -r 72 -singlefile '" + path + "' '" + path + "'",
-              &ok);
+      Capture("pdftoppm -r 72 -singlefile '" + path + "' '" + path + "'", &ok);
     }
     ASSERT_TRUE(ok);
     const Ppm ppm = ParsePpm(Capture("cat '" + path + ".ppm'"));
