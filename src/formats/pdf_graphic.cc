@@ -90,14 +90,7 @@ void AppendPdfTextString(std::string& out, std::string_view text) {
     return;
   }
   out += "<FEFF";
-  std::size_t at = 0;
-  while (at < text.size()) {
-    char32_t c = 0;
-    std::size_t length = base::DecodeUtf8(text, at, &c);
-    if (length == 0) {
-      length = 1;
-      c = U'\uFFFD';
-    }
+  base::ForEachCodePoint(text, [&out](char32_t c) {
     if (base::IsShownAsReplacement(c)) c = U'\uFFFD';
     if (c >= 0x10000) {
       const char32_t offset = c - 0x10000;
@@ -106,8 +99,7 @@ void AppendPdfTextString(std::string& out, std::string_view text) {
     } else {
       AppendHex16(out, c);
     }
-    at += length;
-  }
+  });
   out += '>';
 }
 

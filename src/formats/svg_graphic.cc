@@ -21,14 +21,7 @@ void AppendPoint(std::string& out, const OutlinePoint& point, double x, double y
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    char32_t c = 0;
-    std::size_t length = base::DecodeUtf8(text, at, &c);
-    if (length == 0) {
-      length = 1;
-      c = U'\uFFFD';
-    }
+  base::ForEachCodePoint(text, [&out](char32_t c) {
     if (!AllowedInXml(c)) c = U'\uFFFD';
     switch (c) {
       case U'&':
@@ -49,8 +42,7 @@ void AppendXmlText(std::string& out, std::string_view text) {
       default:
         base::AppendUtf8(out, c);
     }
-    at += length;
-  }
+  });
 }
 
 void AppendRectanglesPath(std::string& out, const std::vector<InkRectangle>& rectangles, int x,

@@ -16,28 +16,6 @@ namespace {
 
 using VectorConvertTest = CliTest;
 
-// The raster at `path` as black and white, grey at half or darker black.
-Pbm Thresholded(const std::string& path) {
-  return ParsePbm(Capture("gm convert '" + path + "' -threshold 50% PBM:- 2>/dev/null"));
-}
-
-void ExpectSamePixels(const Pbm& raster, const Bitmap& bitmap, int row_repeat) {
-  ASSERT_EQ(raster.width, bitmap.width_pixels);
-  ASSERT_EQ(raster.height, bitmap.rows * row_repeat);
-  int wrong = 0;
-  for (int y = 0; y < raster.height && wrong < 5; ++y) {
-    for (int x = 0; x < raster.width && wrong < 5; ++x) {
-      const auto byte = static_cast<unsigned char>(
-          bitmap.bits[static_cast<std::size_t>((y / row_repeat) * bitmap.row_bytes + x / 8)]);
-      const bool ink = ((byte >> (7 - x % 8)) & 1) != 0;
-      if (raster.black[static_cast<std::size_t>(y * raster.width + x)] != ink) {
-        ADD_FAILURE() << "pixel " << x << "," << y << " should be " << (ink ? "ink" : "paper");
-        ++wrong;
-      }
-    }
-  }
-}
-
 // Each graphic as an SVG and as a PDF: rasterised at a unit a pixel (72 dots an inch) they are
 // the library's pixels, rows doubled with --aspect; the page is the print size, the name the
 // title (escaped); nothing runs or is fetched; every -j writes the same bytes.
@@ -76,7 +54,7 @@ TEST_F(VectorConvertTest, SvgAndPdfAreThePixelsAtTheirSizeTitledWithTheNames) {
           EXPECT_EQ(title, name + "\n");
           Capture("rsvg-convert '" + path + "' -o '" + path + ".png'", &ok);
           ASSERT_TRUE(ok);
-          ExpectSamePixels(Thresholded(path + ".png"), bitmap, row_repeat);
+          ExpectPixels(folder + "/" + expected_files[i] + ".png", bitmap, row_repeat);
         } else {
           EXPECT_EQ(bytes.find("/JavaScript"), std::string::npos);
           EXPECT_EQ(bytes.find("/URI"), std::string::npos);
@@ -89,7 +67,7 @@ TEST_F(VectorConvertTest, SvgAndPdfAreThePixelsAtTheirSizeTitledWithTheNames) {
           EXPECT_NE(info.find("Title:           " + name + "\n"), std::string::npos) << info;
           Capture("pdftoppm -r 72 -gray -singlefile '" + path + "' '" + path + "'", &ok);
           ASSERT_TRUE(ok);
-          ExpectSamePixels(Thresholded(path + ".pgm"), bitmap, row_repeat);
+          ExpectPixels(folder + "/" + expected_files[i] + ".pgm", bitmap, row_repeat);
         }
       }
       arguments[7] = "4";
@@ -140,7 +118,7 @@ TEST_F(VectorConvertTest, TraceAndItsKnobsShapeTheOutlines) {
                 Path(out + "/CAT") + "'",
             &ok);
     EXPECT_TRUE(ok);
-    const Pbm raster = Thresholded(Path(out + "/CAT.pgm"));
+    const Pbm raster = ReadWithGraphicsMagick(Path(out + "/CAT.pgm"));
     EXPECT_EQ(raster.width, 4 * 88);
     EXPECT_EQ(raster.height, 4 * 52);
   }

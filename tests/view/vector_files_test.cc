@@ -219,7 +219,7 @@ TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       graphic.colours.push_back(
-          graphic.Ink(x, y) ? static_cast<std::uint8_t>(1 + (x / 8 + y / 4) % 7) : 0);
+          static_cast<std::uint8_t>(graphic.Ink(x, y) ? 1 + (x / 8 + y / 4) % 7 : 0));
     }
   }
   for (const char* kind : {"svg", "pdf"}) {
