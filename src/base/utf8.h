@@ -27,4 +27,17 @@ constexpr bool IsShownAsReplacement(char32_t code_point) {
 // Appends the UTF-8 of `code_point`. REQUIRES: code_point <= U+10FFFF.
 void AppendUtf8(std::string& text, char32_t code_point);
 
+// Calls `visit(code_point)` for each character of `text` in order; each byte that is not part of
+// a well-formed sequence is one U+FFFD.
+template <typename Visit>
+void ForEachCodePoint(std::string_view text, Visit visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t code_point = 0;
+    const std::size_t length = DecodeUtf8(text, at, &code_point);
+    visit(length == 0 ? U'\uFFFD' : code_point);
+    at += length == 0 ? 1 : length;
+  }
+}
+
 }  // namespace meldix::base

@@ -79,13 +79,18 @@ unsigned Processors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-// "Print Shop and PrintMaster/NewsMaster libraries, First Publisher pictures, PNG, PBM and XBM":
-// the formats of the table, libraries first.
+// "between Print Shop and PrintMaster/NewsMaster libraries, First Publisher pictures, PNG, PBM
+// and XBM, and writes SVG and PDF": the formats of the table, libraries first, then those only
+// written.
 std::string FormatTitles() {
   std::vector<std::string> libraries;
   std::vector<std::string> pictures;
+  std::vector<std::string> written;
   for (const formats::Format& format : formats::AllFormats()) {
-    (format.IsLibrary() ? libraries : pictures).emplace_back(format.FullTitle());
+    (!format.Readable()   ? written
+     : format.IsLibrary() ? libraries
+                          : pictures)
+        .emplace_back(format.FullTitle());
   }
   auto joined = [](const std::vector<std::string>& titles) {
     std::string text;
@@ -96,7 +101,8 @@ std::string FormatTitles() {
     return text;
   };
   if (!pictures.empty()) pictures.front() += " pictures";
-  return joined(libraries) + " libraries, " + joined(pictures);
+  return "between " + joined(libraries) + " libraries, " + joined(pictures) +
+         (written.empty() ? "" : ", and writes " + joined(written));
 }
 
 // The edits (a byte put in, left out or changed) that make `a` into `b`.
@@ -147,7 +153,7 @@ std::string UnknownCommandLine(const std::vector<std::unique_ptr<Command>>& comm
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
-  CLI::App app("Converts clip-art between " + FormatTitles() +
+  CLI::App app("Converts clip-art " + FormatTitles() +
                    ".\nWithout arguments, MELDIX is the interactive menu program.",
                "meldix");
   app.get_formatter()->column_width(34);

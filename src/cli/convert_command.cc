@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,7 @@ class ConvertCommand : public Command {
     return "convert libraries and pictures to another kind";
   }
   void Define(CLI::App& app) override;
+  void DefineTraceOptions(CLI::App& app);
   int Run(const Environment& environment) override;
 
  private:
@@ -121,6 +123,10 @@ class ConvertCommand : public Command {
   bool quiet_ = false;
   bool verbose_ = false;
   unsigned jobs_ = 0;
+  // Vector targets traced: --trace and potrace's knobs (given or not).
+  bool trace_ = false;
+  formats::TraceOptions trace_options_;
+  std::vector<CLI::Option*> trace_knobs_;
 
   Settings settings_;
   bool output_is_folder_ = false;
@@ -176,10 +182,51 @@ void ConvertCommand::Define(CLI::App& app) {
       ->type_name("apple2|c64");
   app.footer("KINDS: " + formats::WritableFormatNames() +
              "\n--aspect: not for apple2 and printshop-gs (88 x 52, as Print Shop); --platform: " +
-             formats::FormatsWithPlatforms() + " (default apple2)");
+             formats::FormatsWithPlatforms() +
+             " (default apple2)\n"
+             "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
+             "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
+  DefineTraceOptions(app);
+}
+
+// Vector targets: --trace and its knobs (what their pixels measure is in the footer).
+void ConvertCommand::DefineTraceOptions(CLI::App& app) {
+  app.add_flag("--trace", trace_,
+               formats::TracingFormatNames() + ": smooth outlines traced by potrace, not pixels");
+  const CLI::Validator specks(
+      [](std::string& value) -> std::string {
+        bool whole = !value.empty() && value.size() <= 9;
+        for (const char c : value) whole = whole && c >= '0' && c <= '9';
+        return whole ? ""
+                     : "a whole number of pixels from 0 to 999,999,999 is needed, not " +
+                           ShownPath(value);
+      },
+      "");
+  const CLI::Validator corners(
+      [](std::string& value) -> std::string {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        const bool plain = !value.empty() && value.find_first_not_of("0123456789.") == value.npos;
+        return plain && *end == '\0' && number >= 0 && number <= 1.334
+                   ? ""
+                   : "a number from 0 to 1.334 is needed, not " + ShownPath(value);
+      },
+      "");
+  std::string alphamax_default;
+  formats::AppendDecimal(alphamax_default, trace_options_.alphamax);
+  trace_knobs_ = {
+      app.add_option("--turdsize", trace_options_.turdsize,
+                     "--trace: specks of up to N pixels dropped (" +
+                         std::to_string(trace_options_.turdsize) + ")")
+          ->type_name("N")
+          ->check(specks),
+      app.add_option("--alphamax", trace_options_.alphamax,
+                     "--trace: corners, 0 sharp to 1.334 round (" + alphamax_default + ")")
+          ->type_name("X")
+          ->check(corners)};
 }
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,
@@ -480,6 +527,19 @@ bool ConvertCommand::Configure(const Environment& environment) {
     }
     to = on_platform;
   }
+  const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
+  if ((trace_ || knob_given) && !to->traces) {
+    *environment.error << Usage("--trace and its options are for --to " +
+                                formats::TracingFormatNames() + ", not " + ShownPath(to_text_))
+                       << '\n';
+    return false;
+  }
+  if (knob_given && !trace_) {
+    *environment.error << Usage("--turdsize and --alphamax need --trace") << '\n';
+    return false;
+  }
+  settings_.trace = trace_;
+  settings_.trace_options = trace_options_;
   settings_.to = to;
   settings_.fit = fit_text_ == "scale"  ? Fit::kScale
                   : fit_text_ == "crop" ? Fit::kCrop

@@ -227,6 +227,8 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
     options.row_repeat = settings.row_repeat;
     const std::string title = ShownName(graphic->name);
     options.title = title;
+    options.trace = settings.trace;
+    options.trace_options = settings.trace_options;
     const std::string bytes = settings.to->write_picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);

@@ -33,6 +33,8 @@ struct Settings {
   // Set by the first target that meets a full disk: the targets after it are not tried, only
   // counted (owned by the run; null: every target is tried).
   std::atomic<bool>* disk_full = nullptr;
+  bool trace = false;  // vector targets: outlines traced (Format::traces)
+  formats::TraceOptions trace_options;
 };
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.

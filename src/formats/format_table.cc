@@ -13,9 +13,11 @@
 #include "formats/new_print_shop.h"
 #include "formats/newsroom.h"
 #include "formats/no_clip_art.h"
+#include "formats/pdf_graphic.h"
 #include "formats/pictures.h"
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
+#include "formats/svg_graphic.h"
 
 namespace meldix::formats {
 namespace {
@@ -139,6 +141,21 @@ void ReadXbmFile(const SourceBytes& source, ReadSink& sink) {
 
 std::string WriteXbmFile(const Graphic& graphic, const WriteOptions& options) {
   return WriteXbm(graphic, options.row_repeat, options.title);
+}
+
+std::string WriteSvgFile(const Graphic& graphic, const WriteOptions& options) {
+  return WriteSvgGraphic(graphic, {options.row_repeat, std::string(options.title), options.trace,
+                                   options.trace_options});
+}
+
+std::string WritePdfFile(const Graphic& graphic, const WriteOptions& options) {
+  return WritePdfGraphic(graphic, {options.row_repeat, std::string(options.title), options.trace,
+                                   options.trace_options});
+}
+
+bool FitsPdfPage(const Graphic& graphic, int row_repeat) {
+  return graphic.VisibleWidth() * kPointsAPixel <= kLargestPdfPagePoints &&
+         graphic.height_rows * row_repeat * kPointsAPixel <= kLargestPdfPagePoints;
 }
 
 int IdentifyXbmFile(std::string_view bytes, std::string_view file_name) {
@@ -334,12 +351,14 @@ constexpr std::array<std::string_view, 1> kBmpExtensions{"bmp"};
 constexpr std::array<std::string_view, 1> kGifExtensions{"gif"};
 constexpr std::array<std::string_view, 3> kJpegExtensions{"jpg", "jpeg", "jpe"};
 constexpr std::array<std::string_view, 1> kJpegAliases{"jpg"};
+constexpr std::array<std::string_view, 1> kSvgExtensions{"svg"};
+constexpr std::array<std::string_view, 1> kPdfExtensions{"pdf"};
 
 // Each row names only the fields it has; the others keep their defaults (no reader, no writer,
 // no limit), which GCC would otherwise warn of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-const std::array<Format, 15> kFormats{{
+const std::array<Format, 17> kFormats{{
     {.key = "printshop",
      .aliases = kPrintShopAliases,
      .title = "Print Shop",
@@ -475,6 +494,21 @@ const std::array<Format, 15> kFormats{{
      .identify = IdentifyJpeg,
      .read = ReadGreyFile<ReadJpeg>,
      .read_scaled = ReadGreyScaled<ReadJpeg>},
+    {.key = "svg",
+     .title = "SVG",
+     .files = {kSvgExtensions, {}},
+     .naming = {false, ".svg", "", '\0'},
+     .write_picture = WriteSvgFile,
+     .traces = true},
+    {.key = "pdf",
+     .title = "PDF",
+     .files = {kPdfExtensions, {}},
+     .limits = {0, 0, kLargestPdfPagePoints / kPointsAPixel, kLargestPdfPagePoints / kPointsAPixel,
+                "a PDF page (at most 14,400 x 14,400 pixels, 200 inches a side)"},
+     .naming = {false, ".pdf", "", '\0'},
+     .write_picture = WritePdfFile,
+     .fits = FitsPdfPage,
+     .traces = true},
     {.key = "no-clip-art",
      .title = "no clip art",
      .files = {{}, {}},
@@ -547,10 +581,14 @@ std::string FormatsWithPlatforms() {
   return text;
 }
 
-std::string WritableFormatNames() {
+namespace {
+
+// "a (b), c or d": the keys of the rows `chosen` picks, each with a short alias.
+template <typename Chosen>
+std::string KeysOf(Chosen chosen) {
   std::vector<std::string> names;
   for (const Format& format : kFormats) {
-    if (!format.Writable()) continue;
+    if (!chosen(format)) continue;
     std::string name(format.key);
     if (!format.aliases.empty() && format.aliases.front().size() <= 2) {
       name += " (" + std::string(format.aliases.front()) + ")";
@@ -563,6 +601,16 @@ std::string WritableFormatNames() {
     text += names[i];
   }
   return text;
+}
+
+}  // namespace
+
+std::string WritableFormatNames() {
+  return KeysOf([](const Format& format) { return format.Writable(); });
+}
+
+std::string TracingFormatNames() {
+  return KeysOf([](const Format& format) { return format.traces; });
 }
 
 const Format* PairFormatOfExtension(std::string_view extension, bool* is_name_file) {

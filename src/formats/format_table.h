@@ -2,7 +2,7 @@
 // The table of formats: every file format MELDIX reads or writes, one row each, and the one
 // place the command line (list, convert, show, sheet), the fuzzer and the benchmarks learn what
 // a format is. Callers ask the table; they never switch over formats. Pure code on bytes in
-// memory; no I/O. Depends on graphic.h, colour.h, raster.h and problem.h.
+// memory; no I/O. Depends on graphic.h, colour.h, raster.h, problem.h and vector_art.h.
 //
 // Adding a format:
 //   1. Its one file in src/formats/ (its byte table, its Identify, Read and Write as plain
@@ -41,6 +41,7 @@
 //                 straight into the box a target needs, in that box's memory (null: the
 //                 caller reads it whole and scales it).
 //   fits          whether a graphic can be written as it stands (null: always).
+//   traces        whether the writer also draws a graphic traced into outlines (--trace).
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,7 @@
 #include "formats/graphic.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
+#include "formats/vector_art.h"
 
 namespace meldix::formats {
 
@@ -166,6 +168,8 @@ struct WriteOptions {
   int row_repeat = 1;         // each row this many times (--aspect: 2)
   std::string_view title;     // a text name to store (PNG Title), code page 437 made UTF-8
   std::string_view platform;  // a format's variant, for formats that have several
+  bool trace = false;         // outlines traced in place of pixels (formats that trace)
+  TraceOptions trace_options;
 };
 
 // What a writer makes: one file, or a pair's name file and data file.
@@ -219,6 +223,7 @@ struct Format {
   std::span<const std::string_view> platforms;  // the first the default; empty: none
   std::string_view platform;                    // the variant this row is (FormatOnPlatform)
   std::string_view not_written;                 // a read-only format: why
+  bool traces = false;                          // a vector target that --trace can outline
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }
@@ -237,6 +242,8 @@ std::span<const Format> AllFormats();
 const Format* FormatNamed(std::string_view name);
 // "printshop (ps), printmaster (pm), ...": the formats `--to` takes (writable ones).
 std::string WritableFormatNames();
+// "svg or pdf": the formats `--trace` is for.
+std::string TracingFormatNames();
 
 // The row of `format` for `platform` (one of its `platforms`): the format itself for its
 // default platform or an empty `platform`, null for a platform it does not have.

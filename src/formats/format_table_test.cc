@@ -100,5 +100,29 @@ TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
   EXPECT_NE(names.find(" or "), std::string::npos) << names;
 }
 
+// A PDF page is at most 14,400 points (200 inches) a side, which readers open; rows doubled
+// count twice. SVG has no such limit. Both are written, never read, and take --trace.
+TEST(FormatTable, VectorTargetsAndThePdfPageLimit) {
+  Graphic graphic;
+  graphic.width_pixels = 14400;
+  graphic.height_rows = 7200;
+  graphic.row_bytes = 1800;
+  const Format& pdf = *FormatNamed("pdf");
+  const Format& svg = *FormatNamed("svg");
+  EXPECT_TRUE(FitsFormat(pdf, graphic, 2));
+  graphic.height_rows = 7201;
+  EXPECT_FALSE(FitsFormat(pdf, graphic, 2));
+  EXPECT_EQ(FitBoxFor(pdf, graphic, 2).height, 7200);
+  graphic.width_pixels = 14401;
+  graphic.row_bytes = 1801;
+  EXPECT_FALSE(FitsFormat(pdf, graphic, 1));
+  EXPECT_TRUE(FitsFormat(svg, graphic, 2));
+  for (const Format* format : {&pdf, &svg}) {
+    EXPECT_TRUE(format->traces && format->Writable() && !format->Readable());
+  }
+  EXPECT_FALSE(FormatNamed("png")->traces);
+  EXPECT_EQ(TracingFormatNames(), "svg or pdf");
+}
+
 }  // namespace
 }  // namespace meldix::formats

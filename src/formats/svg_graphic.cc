@@ -12,33 +12,16 @@ bool AllowedInXml(char32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendNumber(std::string& out, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  std::string number(text);
-  while (number.back() == '0') number.pop_back();
-  if (number.back() == '.') number.pop_back();
-  if (number == "-0") number = "0";
-  out += number;
-}
-
 void AppendPoint(std::string& out, const OutlinePoint& point, double x, double y) {
-  AppendNumber(out, x + point.x);
+  AppendDecimal(out, x + point.x);
   out += ' ';
-  AppendNumber(out, y + point.y);
+  AppendDecimal(out, y + point.y);
 }
 
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    char32_t c = 0;
-    std::size_t length = base::DecodeUtf8(text, at, &c);
-    if (length == 0) {
-      length = 1;
-      c = U'\uFFFD';
-    }
+  base::ForEachCodePoint(text, [&out](char32_t c) {
     if (!AllowedInXml(c)) c = U'\uFFFD';
     switch (c) {
       case U'&':
@@ -59,8 +42,7 @@ void AppendXmlText(std::string& out, std::string_view text) {
       default:
         base::AppendUtf8(out, c);
     }
-    at += length;
-  }
+  });
 }
 
 void AppendRectanglesPath(std::string& out, const std::vector<InkRectangle>& rectangles, int x,
@@ -119,14 +101,21 @@ std::string WriteSvgGraphic(const Graphic& graphic, const VectorOptions& options
   AppendXmlText(out, options.title);
   out += "</title>\n<rect width=\"" + width_text + "\" height=\"" + height_text +
          "\" fill=\"#ffffff\"/>\n";
-  std::string path;
-  if (options.trace) {
-    AppendOutlinePath(path, TraceGraphic(graphic, options.row_repeat, options.trace_options), 0, 0);
-  } else {
-    AppendRectanglesPath(path, InkRectangles(graphic, options.row_repeat), 0, 0, 1, 1);
-  }
-  if (!path.empty()) {
-    out += "<path fill=\"#000000\"";
+  for (const InkLayer& layer : InkLayers(graphic)) {
+    std::string path;
+    if (options.trace) {
+      AppendOutlinePath(path, TraceGraphic(layer.ink, options.row_repeat, options.trace_options), 0,
+                        0);
+    } else {
+      AppendRectanglesPath(path, InkRectangles(layer.ink, options.row_repeat), 0, 0, 1, 1);
+    }
+    if (path.empty()) continue;
+    char fill[8];
+    std::snprintf(fill, sizeof fill, "#%02x%02x%02x", layer.colour.red, layer.colour.green,
+                  layer.colour.blue);
+    out += "<path fill=\"";
+    out += fill;
+    out += '"';
     if (options.trace) out += " fill-rule=\"evenodd\"";
     out += " d=\"" + path + "\"/>\n";
   }

@@ -12,7 +12,7 @@
 
 namespace meldix::formats {
 
-// How a graphic becomes a vector file (SVG here, PDF in the view layer).
+// How a graphic becomes a vector file (SVG here, PDF in pdf_graphic.h).
 struct VectorOptions {
   int row_repeat = 1;  // 2 for the look on paper (--aspect)
   std::string title;   // UTF-8: the graphic's name as shown; any byte may be in it
@@ -34,10 +34,10 @@ void AppendOutlinePath(std::string& out, const std::vector<OutlineCurve>& curves
                        double y);
 
 // The graphic as an SVG file: width, height and viewBox in pixels (VisibleWidth x height_rows x
-// row_repeat), a <title> with options.title, a white background and the ink as one black path:
-// the merged runs of its pixels (drawn at one unit a pixel it is the graphic exactly) or, with
-// options.trace, its potrace outline. Monochrome graphics are black on white; a colour graphic
-// would give one path a palette colour (AppendRectanglesPath of that colour's pixels).
+// row_repeat), a <title> with options.title, a white background and the ink as a path a layer
+// of InkLayers (a monochrome graphic's one black path; a colour graphic's one a colour): the
+// merged runs of its pixels (drawn at one unit a pixel it is the graphic exactly) or, with
+// options.trace, its potrace outline (even-odd), traced a colour at a time.
 // REQUIRES: options.row_repeat >= 1.
 std::string WriteSvgGraphic(const Graphic& graphic, const VectorOptions& options);
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formats/colour.h"
 #include "support/formats_test_support.h"
 
 namespace meldix::formats {
@@ -84,6 +85,31 @@ TEST(SvgGraphic, TracedIsOneEvenOddPathOfCurves) {
   EXPECT_NE(svg.find("fill-rule=\"evenodd\""), std::string::npos);
   EXPECT_EQ(svg.find("crispEdges"), std::string::npos);
   EXPECT_TRUE(TraceGraphic(Drawn({"...."}), 1, options.trace_options).empty());
+}
+
+// A path a colour, in palette order; white is the paper; traced, a colour at a time.
+TEST(SvgGraphic, AColourGraphicIsAPathAColour) {
+  Graphic graphic = Drawn({"###", "###"});
+  graphic.palette = kPrintShopGsPalette;
+  graphic.colours = {2, 0, 1,  // red, white, blue
+                     2, 2, 7};
+  const std::string svg = WriteSvgGraphic(graphic, VectorOptions{});
+  const std::string paths = svg.substr(svg.find("<path"));
+  EXPECT_EQ(paths,
+            "<path fill=\"#0000ff\" d=\"M2 0h1v1h-1z\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M0 0h1v1h-1zM0 1h2v1h-2z\"/>\n"
+            "<path fill=\"#000000\" d=\"M2 1h1v1h-1z\"/>\n"
+            "</svg>\n");
+  VectorOptions traced;
+  traced.trace = true;
+  const std::string outlines = WriteSvgGraphic(graphic, traced);
+  std::size_t count = 0;
+  for (std::size_t at = outlines.find("<path fill=\"#"); at != std::string::npos;
+       at = outlines.find("<path fill=\"#", at + 1)) {
+    ++count;
+    EXPECT_EQ(outlines.compare(at + 20, 20, " fill-rule=\"evenodd\""), 0) << outlines.substr(at);
+  }
+  EXPECT_EQ(count, 3u);
 }
 
 }  // namespace

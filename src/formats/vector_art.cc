@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -22,6 +23,55 @@ struct StateDeleter {
 OutlinePoint PointOf(const potrace_dpoint_t& point) { return {point.x, point.y}; }
 
 }  // namespace
+
+std::vector<InkLayer> InkLayers(const Graphic& graphic) {
+  std::vector<InkLayer> layers;
+  if (!graphic.IsColour()) {
+    layers.push_back({PaletteColour{0, 0, 0}, graphic});
+    return layers;
+  }
+  const int width = graphic.VisibleWidth();
+  const std::size_t row_bytes = (static_cast<std::size_t>(std::max(width, 0)) + 7) / 8;
+  // The layer of each palette index: -1 for none (white, or no pixel shown has it).
+  std::vector<int> layer_of(graphic.palette.size(), -1);
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    for (int x = 0; x < width; ++x) layer_of[graphic.ColourIndex(x, y)] = 0;
+  }
+  for (std::size_t index = 0; index < layer_of.size(); ++index) {
+    if (layer_of[index] < 0 || graphic.palette[index] == PaletteColour{0xFF, 0xFF, 0xFF}) {
+      layer_of[index] = -1;
+      continue;
+    }
+    layer_of[index] = static_cast<int>(layers.size());
+    InkLayer layer{graphic.palette[index], Graphic{}};
+    layer.ink.width_pixels = width;
+    layer.ink.height_rows = graphic.height_rows;
+    layer.ink.row_bytes = row_bytes;
+    layer.ink.rows.assign(row_bytes * static_cast<std::size_t>(graphic.height_rows), '\0');
+    layers.push_back(std::move(layer));
+  }
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int layer = layer_of[graphic.ColourIndex(x, y)];
+      if (layer < 0) continue;
+      char& byte =
+          layers[static_cast<std::size_t>(layer)]
+              .ink.rows[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x) / 8];
+      byte = static_cast<char>(static_cast<unsigned char>(byte) | (0x80u >> (x % 8)));
+    }
+  }
+  return layers;
+}
+
+void AppendDecimal(std::string& out, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string number(text);
+  while (number.back() == '0') number.pop_back();
+  if (number.back() == '.') number.pop_back();
+  if (number == "-0") number = "0";
+  out += number;
+}
 
 std::vector<InkRectangle> InkRectangles(const Graphic& graphic, int row_repeat) {
   const int width = graphic.VisibleWidth();

@@ -2,9 +2,11 @@
 // A graphic's ink as vector art, in pixels (one unit a pixel, x to the right, y down, the
 // graphic's top left corner at 0, 0): exactly, as rectangles of merged runs, or traced into
 // smooth outlines with potrace (closed curves of Bézier segments and corners, filled with the
-// even-odd rule: holes are curves inside curves). The writers of vector files (SVG here, PDF in
-// the view layer) draw these. Pure code on memory; depends on graphic.h and libpotrace.
+// even-odd rule: holes are curves inside curves), a colour at a time. The writers of vector
+// files (svg_graphic.h, pdf_graphic.h) draw these. Pure code on memory; depends on graphic.h
+// and libpotrace.
 
+#include <string>
 #include <vector>
 
 #include "formats/graphic.h"
@@ -23,6 +25,21 @@ struct InkRectangle {
 // rows below it merged with them. In the order of their top left corners, row by row.
 // REQUIRES: row_repeat >= 1.
 std::vector<InkRectangle> InkRectangles(const Graphic& graphic, int row_repeat);
+
+// One colour of a graphic's ink: the colour, and the pixels that have it as the ink of a
+// monochrome graphic of the same size (VisibleWidth x height_rows, no name, no colours).
+struct InkLayer {
+  PaletteColour colour;
+  Graphic ink;
+};
+// What a vector file draws of `graphic`, a path a layer, in order: of a monochrome graphic one
+// layer, black, the graphic itself; of a colour graphic one a palette colour that a pixel shown
+// has, in palette order, white left out (it is the paper).
+std::vector<InkLayer> InkLayers(const Graphic& graphic);
+
+// A coordinate or colour component as the vector files write it: at most three decimals, no
+// trailing zeros, no exponent ("12", "3.5", "-0.125"; "-0" is "0").
+void AppendDecimal(std::string& out, double value);
 
 struct OutlinePoint {
   double x = 0;

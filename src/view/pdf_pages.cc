@@ -75,34 +75,14 @@ class PdfDocument {
 
 // Fills the ink of `graphic` with its top left corner at (x, y), a pixel `pixel_width` x
 // `pixel_height` points (rows already repeated `row_repeat` times in that height).
-void FillGraphic(cairo_t* context, const formats::Graphic& graphic, bool trace,
-                 const formats::TraceOptions& trace_options, int row_repeat, double x, double y,
-                 double pixel_width, double pixel_height) {
+void FillGraphic(cairo_t* context, const formats::Graphic& graphic, int row_repeat, double x,
+                 double y, double pixel_width, double pixel_height) {
   Cairo().cairo_save(context);
   Cairo().cairo_translate(context, x, y);
   Cairo().cairo_scale(context, pixel_width, pixel_height / row_repeat);
   Cairo().cairo_new_path(context);
-  if (trace) {
-    Cairo().cairo_set_fill_rule(context, CAIRO_FILL_RULE_EVEN_ODD);
-    for (const formats::OutlineCurve& curve :
-         formats::TraceGraphic(graphic, row_repeat, trace_options)) {
-      Cairo().cairo_move_to(context, curve.start.x, curve.start.y);
-      for (const formats::OutlineSegment& segment : curve.segments) {
-        if (segment.corner) {
-          Cairo().cairo_line_to(context, segment.control2.x, segment.control2.y);
-          Cairo().cairo_line_to(context, segment.end.x, segment.end.y);
-        } else {
-          Cairo().cairo_curve_to(context, segment.control1.x, segment.control1.y,
-                                 segment.control2.x, segment.control2.y, segment.end.x,
-                                 segment.end.y);
-        }
-      }
-      Cairo().cairo_close_path(context);
-    }
-  } else {
-    for (const formats::InkRectangle& rectangle : formats::InkRectangles(graphic, row_repeat)) {
-      Cairo().cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
-    }
+  for (const formats::InkRectangle& rectangle : formats::InkRectangles(graphic, row_repeat)) {
+    Cairo().cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
   }
   Cairo().cairo_restore(context);  // the path stays, in page coordinates
   Cairo().cairo_fill(context);
@@ -261,21 +241,6 @@ class CatalogueLayout {
 
 double LargestGraphicWidthPoints(Paper paper) { return PaperWidth(paper) - 2 * kMarginPoints; }
 
-WrittenFile WriteGraphicPdf(const formats::Graphic& graphic,
-                            const formats::VectorOptions& options) {
-  WrittenFile failed;
-  if (LoadCairo(&failed.problem) == nullptr) return failed;
-  const double width = std::max(1, graphic.VisibleWidth()) * kPointsAPixel;
-  const double height = std::max(1, graphic.height_rows * options.row_repeat) * kPointsAPixel;
-  PdfDocument document(width, height, options.title);
-  cairo_t* context = document.context();
-  Cairo().cairo_set_source_rgb(context, 0, 0, 0);
-  FillGraphic(context, graphic, options.trace, options.trace_options, options.row_repeat, 0, 0,
-              kPointsAPixel, kPointsAPixel * options.row_repeat);
-  Cairo().cairo_show_page(context);
-  return document.Finish();
-}
-
 WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
                               const CatalogueOptions& options) {
   WrittenFile failed;
@@ -289,7 +254,6 @@ WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
   PdfDocument document(width, height, title);
   cairo_t* context = document.context();
   const std::vector<Page> pages = CatalogueLayout(context, options).LayOut(sections);
-  const formats::TraceOptions no_trace;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const Page& page = pages[p];
     Cairo().cairo_set_source_rgb(context, 0, 0, 0);
@@ -303,8 +267,8 @@ WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
     Cairo().cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                                    CAIRO_FONT_WEIGHT_NORMAL);
     for (const PlacedGraphic& placed : page.graphics) {
-      FillGraphic(context, placed.item->graphic, false, no_trace, options.row_repeat, placed.x,
-                  placed.y, placed.pixel_width, placed.pixel_height);
+      FillGraphic(context, placed.item->graphic, options.row_repeat, placed.x, placed.y,
+                  placed.pixel_width, placed.pixel_height);
       Cairo().cairo_set_font_size(context, placed.label_points);
       Cairo().cairo_move_to(context, placed.label_x, placed.label_y);
       Cairo().cairo_show_text(context, placed.label.c_str());

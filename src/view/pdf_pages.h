@@ -1,15 +1,14 @@
 #pragma once
-// PDF files drawn with cairo: one graphic on a page of its print size, for layout programs, and
-// catalogues of libraries on pages of paper (a grid of graphics at a print size, each name under
-// its graphic as real text, a heading a library, page numbers). Vector throughout: pixels are
-// rectangles, traced graphics curves; names are text in DejaVu Sans, embedded as the subset used.
-// Bytes out, no file I/O (cairo writes to memory). Depends on the formats layer and cairo.
+// PDF catalogues drawn with cairo: libraries on pages of paper (a grid of graphics at a print
+// size, each name under its graphic as real text, a heading a library, page numbers). Vector
+// throughout: pixels are rectangles; names are text in DejaVu Sans, embedded as the subset used.
+// (One graphic alone on a page is formats/pdf_graphic.h, which needs no cairo.) Bytes out, no
+// file I/O (cairo writes to memory). Depends on the formats layer and cairo.
 
 #include <string>
 #include <vector>
 
 #include "formats/graphic.h"
-#include "formats/svg_graphic.h"
 #include "view/contact_sheet.h"
 
 namespace meldix::view {
@@ -21,16 +20,7 @@ struct WrittenFile {
   std::string problem;
 };
 
-// A graphic's print size: a pixel is a point (1/72 inch) a side, a row doubled with --aspect,
-// as the art was printed: an 88 x 52 graphic is 31 x 18 mm (31 x 37 mm with rows doubled).
-inline constexpr double kPointsAPixel = 1.0;
 inline constexpr double kPointsAMillimetre = 72.0 / 25.4;
-
-// The graphic alone on a page of its print size (VisibleWidth x height_rows x row_repeat
-// points), black ink on no background: its pixels as rectangles, or traced with
-// options.trace; options.title is the document's title.
-// REQUIRES: options.row_repeat >= 1.
-WrittenFile WriteGraphicPdf(const formats::Graphic& graphic, const formats::VectorOptions& options);
 
 enum class Paper { kA4, kLetter };
 

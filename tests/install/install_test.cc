@@ -60,8 +60,8 @@ TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
       {"meldix co", "convert\n"},
       {"meldix convert x --to \"\"",
        "printshop ps printmaster pm art png pbm xbm apple2 printshop-gs gs newsroom "
-       "newsroom-banner\n"},
-      {"meldix convert x -t p", "printshop ps printmaster pm png pbm printshop-gs\n"},
+       "newsroom-banner svg pdf\n"},
+      {"meldix convert x -t p", "printshop ps printmaster pm png pbm printshop-gs pdf\n"},
       {"meldix convert x --fit \"\"", "scale crop\n"},
       {"meldix convert x --di", "--dither\n"},
       {"meldix list --j", "--json --jobs\n"},

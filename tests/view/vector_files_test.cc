@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/colour.h"
+#include "formats/pdf_graphic.h"
 #include "formats/svg_graphic.h"
 #include "sample_graphics.h"
 #include "support/command_output.h"
 #include "support/graphics_magick.h"
 #include "support/temp_directory.h"
-#include "view/pdf_pages.h"
 
 namespace meldix::testing {
 namespace {
@@ -126,9 +127,7 @@ TEST_F(VectorFiles, TracedSvgAndPdfAtFourTimesKeepTheShape) {
         Capture("rsvg-convert -z 4 '" + path + "' -o '" + path + ".png'", &ok);
         path += ".png";
       } else {
-        const view::WrittenFile pdf = view::WriteGraphicPdf(graphic, options);
-        ASSERT_EQ(pdf.problem, "");
-        path = Write("t.pdf", pdf.bytes);
+        path = Write("t.pdf", formats::WritePdfGraphic(graphic, options));
         Capture("pdftoppm -r 288 -gray -singlefile '" + path + "' '" + path + "'", &ok);
         path += ".pgm";
       }
@@ -164,21 +163,95 @@ TEST_F(VectorFiles, PdfIsThePixelsAtTheirPrintSize) {
       SCOPED_TRACE(graphic.name + " rows x" + std::to_string(row_repeat));
       formats::VectorOptions options;
       options.row_repeat = row_repeat;
-      options.title = graphic.name;
-      const view::WrittenFile pdf = view::WriteGraphicPdf(graphic, options);
-      ASSERT_EQ(pdf.problem, "");
-      const std::string path = Write("g.pdf", pdf.bytes);
+      options.title = graphic.name + " (\xe2\x99\xa5) \\";
+      const std::string path = Write("g.pdf", formats::WritePdfGraphic(graphic, options));
       const std::string info = Capture("pdfinfo '" + path + "'");
       EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
       const std::string size = "Page size:       " + std::to_string(graphic.width_pixels) + " x " +
                                std::to_string(graphic.height_rows * row_repeat) + " pts";
       EXPECT_NE(info.find(size), std::string::npos) << info;
-      EXPECT_NE(info.find("Title:           " + graphic.name), std::string::npos) << info;
+      EXPECT_NE(info.find("Title:           " + options.title + "\n"), std::string::npos) << info;
       bool ok = false;
       // 72 dots an inch: a pixel a dot.
       Capture("pdftoppm -r 72 -gray -singlefile '" + path + "' '" + path + "'", &ok);
       ASSERT_TRUE(ok);
       ExpectSamePixels(Thresholded(path + ".pgm"), graphic, row_repeat);
+    }
+  }
+}
+
+// A raw PPM (P6, 8 bits a sample) as its pixels' colours; width 0 on anything else.
+struct Ppm {
+  int width = 0;
+  int height = 0;
+  std::vector<formats::PaletteColour> pixels;
+};
+Ppm ParsePpm(const std::string& bytes) {
+  Ppm ppm;
+  int width = 0;
+  int height = 0;
+  int most = 0;
+  int header = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &most, &header) != 3 ||
+      most != 255) {
+    return ppm;
+  }
+  const std::size_t at = static_cast<std::size_t>(header) + 1;
+  if (bytes.size() < at + 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return ppm;
+  }
+  for (std::size_t i = at; i + 2 < bytes.size(); i += 3) {
+    ppm.pixels.push_back({static_cast<std::uint8_t>(bytes[i]),
+                          static_cast<std::uint8_t>(bytes[i + 1]),
+                          static_cast<std::uint8_t>(bytes[i + 2])});
+  }
+  ppm.width = width;
+  ppm.height = height;
+  return ppm;
+}
+
+// A colour graphic rasterised at a unit (or a point at 72 dots an inch) a pixel has each pixel
+// in its palette colour, white as the paper (nearest: poppler's edges bleed a little, as they
+// do for black, which the other tests' threshold takes away).
+TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
+  formats::Graphic graphic = tools::GraphicOf(tools::StandardPictures().front());
+  graphic.palette = formats::kPrintShopGsPalette;
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    for (int x = 0; x < graphic.width_pixels; ++x) {
+      graphic.colours.push_back(
+          static_cast<std::uint8_t>(graphic.Ink(x, y) ? 1 + (x / 8 + y / 4) % 7 : 0));
+    }
+  }
+  for (const char* kind : {"svg", "pdf"}) {
+    SCOPED_TRACE(kind);
+    formats::VectorOptions options;
+    options.row_repeat = 2;
+    std::string path;
+    bool ok = false;
+    if (std::string(kind) == "svg") {
+      path = Write("c.svg", formats::WriteSvgGraphic(graphic, options));
+      Capture("rsvg-convert '" + path + "' -o '" + path + ".png' && gm convert '" + path +
+                  ".png' -flatten '" + path + ".ppm'",
+              &ok);
+    } else {
+      path = Write("c.pdf", formats::WritePdfGraphic(graphic, options));
+      Capture("pdftoppm -r 72 -singlefile '" + path + "' '" + path + "'", &ok);
+    }
+    ASSERT_TRUE(ok);
+    const Ppm ppm = ParsePpm(Capture("cat '" + path + ".ppm'"));
+    ASSERT_EQ(ppm.width, graphic.width_pixels);
+    ASSERT_EQ(ppm.height, 2 * graphic.height_rows);
+    int wrong = 0;
+    for (int y = 0; y < ppm.height && wrong < 5; ++y) {
+      for (int x = 0; x < ppm.width && wrong < 5; ++x) {
+        const formats::PaletteColour expected = graphic.palette[graphic.ColourIndex(x, y / 2)];
+        const formats::PaletteColour got = ppm.pixels[static_cast<std::size_t>(y * ppm.width + x)];
+        if (!(graphic.palette[formats::NearestColour(graphic.palette, got)] == expected)) {
+          ADD_FAILURE() << x << ", " << y << ": " << int{got.red} << " " << int{got.green} << " "
+                        << int{got.blue};
+          ++wrong;
+        }
+      }
     }
   }
 }
