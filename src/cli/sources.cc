@@ -254,9 +254,7 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
   for (formats::ReadGraphic& read : found.graphics)
     loaded->graphics.push_back(std::move(read.graphic));
   for (const formats::Problem& problem : found.problems) {
-    loaded->problems.push_back(
-        ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
-        problem.text);
+    loaded->problems.push_back(LibraryProblemLine(source, problem));
   }
 }
 
@@ -348,6 +346,11 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
   Resolver resolver(working_folder, recursive);
   for (const std::string& argument : arguments) resolver.Argument(argument);
   return resolver.Take();
+}
+
+std::string LibraryProblemLine(const Source& source, const formats::Problem& problem) {
+  return ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
+         problem.text;
 }
 
 LoadedSource LoadSource(const Source& source, const InkOptions& ink) {

@@ -25,11 +25,13 @@
 //   holds         one graphic a file (a picture) or many (a library).
 //   colour        what a reader hands: monochrome graphics, or grey rasters (the caller
 //                 thresholds, dithers or scales them).
-//   limits        a fixed size, a largest size, or none.
+//   limits        a fixed size, a largest size, or none; for a library, the most graphics.
 //   naming        how targets of this format are named (formats/target_naming.h).
 //   identify      a confidence from the bytes (and the file name): 0 is "not this format".
 //   read, write_picture / write_library   the codec.
 //   fits          whether a graphic can be written as it stands (null: always).
+//   records       a library whose records another such library can take without decoding
+//                 them (carried_records.h): a conversion between two such formats streams.
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "formats/graphic.h"
+#include "formats/library_reader.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
 
@@ -64,12 +67,29 @@ struct FormatFiles {
 // format of one size (Print Shop); `largest_*` for a range. `largest_rows` counts rows as
 // written (each row `row_repeat` times). `stated` is the limit as messages word it ("a Print
 // Shop graphic (88 x 52)"). --fit makes a graphic the fixed size, or at most the largest.
+// `most_graphics`: a library of more graphics than this is one that the programs which read
+// the format cannot count (0: no such limit).
 struct Limits {
   int fixed_width = 0;
   int fixed_height = 0;
   int largest_width = 0;
   int largest_rows = 0;
   std::string_view stated;
+  std::size_t most_graphics = 0;
+};
+
+// The menu program and the DOS programs count a library's graphics in a signed 16-bit number:
+// a name file of more records ends them with "Overflow".
+inline constexpr std::size_t kMostCountedGraphics = 32767;
+
+// A library format whose data file is a plain sequence of records of `layout`, the first
+// `first_record_offset` bytes in (the bytes before are a header). Between two such formats,
+// and from one to itself, a conversion that changes no pixel writes the target's records
+// from the source's bytes without decoding them (carried_records.h, carried_library.h).
+struct CarriedRecords {
+  bool carried = false;
+  LibraryLayout layout = LibraryLayout::kPrintShop;
+  std::size_t first_record_offset = 0;
 };
 
 // How targets of the format are named (the rules are in target_naming.h).
@@ -173,6 +193,7 @@ struct Format {
   WritePictureFn write_picture = nullptr;
   WriteLibraryFn write_library = nullptr;
   FitsFn fits = nullptr;  // null: every graphic fits
+  CarriedRecords records;
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   std::string_view FullTitle() const { return full_title.empty() ? title : full_title; }
@@ -208,6 +229,11 @@ struct Identified {
   int confidence = 0;
 };
 Identified IdentifyPicture(std::string_view bytes, std::string_view file_name);
+
+// Whether a library of `from` converts into one of `to` by carrying its records
+// (CarriedRecords): both formats carry records, `to` is written, and its records begin at its
+// data file's first byte.
+bool CarriesRecords(const Format& from, const Format& to);
 
 // Whether `graphic`, each row written `row_repeat` times, fits `format` as it stands.
 bool FitsFormat(const Format& format, const Graphic& graphic, int row_repeat);

@@ -1,0 +1,107 @@
+#include "formats/carried_library.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/target_naming.h"
+#include "support/library_bytes.h"
+
+namespace meldix::formats {
+namespace {
+
+using testing::Bitmaps;
+using testing::GraphicNames;
+using testing::PaddedName;
+using testing::StandardShapes;
+using testing::ZeroFilledName;
+
+// The target's two files and the problems, converted through graphics as the command line
+// does when it decodes: read, each name made by StoredName, written.
+struct Converted {
+  std::size_t graphics = 0;
+  std::string name_file;
+  std::string data_file;
+  std::vector<Problem> problems;
+};
+
+Converted ThroughGraphics(const Format& from, const Format& to, const SourceBytes& source) {
+  CollectingSink sink;
+  from.read(source, sink);
+  std::vector<Graphic> graphics;
+  for (ReadGraphic& read : sink.graphics) {
+    read.graphic.name = StoredName(read.graphic.name, &from, to);
+    graphics.push_back(std::move(read.graphic));
+  }
+  const WrittenFiles files = to.write_library(graphics, WriteOptions{});
+  return {graphics.size(), files.first, files.second, std::move(sink.problems)};
+}
+
+Converted Carried(const Format& from, const Format& to, const SourceBytes& source) {
+  const std::optional<CarriedLibrary> carried = CarryLibrary(from, to, source);
+  if (!carried) return {};
+  Converted converted{carried->graphics, carried->name_file, {}, carried->problems};
+  for (const std::string_view piece : carried->data_pieces) converted.data_file += piece;
+  return converted;
+}
+
+// For every pair of the table's carried formats, sound and damaged: the same files and the same
+// problems as through graphics.
+TEST(CarriedLibrary, GivesTheFilesAndProblemsOfTheConversionThroughGraphics) {
+  const Format& print_shop = *FormatNamed("ps");
+  const Format& print_master = *FormatNamed("pm");
+  ASSERT_TRUE(CarriesRecords(print_shop, print_master));
+  ASSERT_TRUE(CarriesRecords(print_master, print_shop));
+  ASSERT_TRUE(CarriesRecords(print_shop, print_shop));
+  EXPECT_FALSE(CarriesRecords(print_shop, *FormatNamed("png")));
+  // Names that both cleanings change: lower case, blanks, punctuation, a fill of its own.
+  const std::string names = PaddedName("cat 1", ' ') + PaddedName("DOG", 'X') +
+                            ZeroFilledName("top hat!") + GraphicNames(2);
+  const std::string bitmaps = Bitmaps(5);
+  const std::string shapes = StandardShapes(5);
+  const struct {
+    const char* what;
+    std::string names;
+    std::size_t data_bytes;  // of the data file, cut to this (or whole)
+    std::string more;        // bytes after it
+  } damages[] = {
+      {"sound", names, std::string::npos, ""},
+      {"a record cut short", names, 3 * 572 + 100, ""},
+      {"records missing", names, 2 * 577, ""},
+      {"a name cut short", names.substr(0, 4 * 16 + 5), std::string::npos, ""},
+      {"more records than names", names.substr(0, 3 * 16), std::string::npos, ""},
+      {"bytes after the last record", names, std::string::npos, "xy"},
+  };
+  for (const Format* from : {&print_shop, &print_master}) {
+    for (const Format* to : {&print_shop, &print_master}) {
+      for (const auto& damage : damages) {
+        SCOPED_TRACE(std::string(from->key) + " to " + std::string(to->key) + ", " + damage.what);
+        const std::string data =
+            (from == &print_shop ? bitmaps : shapes).substr(0, damage.data_bytes) + damage.more;
+        const SourceBytes source{damage.names, data, "SOURCE"};
+        const Converted expected = ThroughGraphics(*from, *to, source);
+        const Converted carried = Carried(*from, *to, source);
+        EXPECT_EQ(carried.graphics, expected.graphics);
+        EXPECT_EQ(carried.name_file, expected.name_file);
+        EXPECT_TRUE(carried.data_file == expected.data_file);
+        ASSERT_EQ(carried.problems.size(), expected.problems.size());
+        for (std::size_t i = 0; i < expected.problems.size(); ++i) {
+          EXPECT_EQ(carried.problems[i].text, expected.problems[i].text);
+          EXPECT_EQ(carried.problems[i].in_name_file, expected.problems[i].in_name_file);
+        }
+      }
+    }
+  }
+}
+
+TEST(CarriedLibrary, LeavesShapesThatNeedTheirPixelsToGraphics) {
+  const std::string shapes = StandardShapes(1) + testing::ShapeRecordBytes(2, 3, 16, "abcdef");
+  EXPECT_FALSE(CarryLibrary(*FormatNamed("pm"), *FormatNamed("ps"),
+                            {GraphicNames(2), shapes, "SOURCE"}));
+  EXPECT_TRUE(CarryLibrary(*FormatNamed("pm"), *FormatNamed("pm"),
+                           {GraphicNames(2), shapes, "SOURCE"}));
+}
+
+}  // namespace
+}  // namespace meldix::formats
