@@ -97,10 +97,10 @@ TEST(CarriedLibrary, GivesTheFilesAndProblemsOfTheConversionThroughGraphics) {
 
 TEST(CarriedLibrary, LeavesShapesThatNeedTheirPixelsToGraphics) {
   const std::string shapes = StandardShapes(1) + testing::ShapeRecordBytes(2, 3, 16, "abcdef");
-  EXPECT_FALSE(CarryLibrary(*FormatNamed("pm"), *FormatNamed("ps"),
-                            {GraphicNames(2), shapes, "SOURCE"}));
-  EXPECT_TRUE(CarryLibrary(*FormatNamed("pm"), *FormatNamed("pm"),
-                           {GraphicNames(2), shapes, "SOURCE"}));
+  EXPECT_FALSE(
+      CarryLibrary(*FormatNamed("pm"), *FormatNamed("ps"), {GraphicNames(2), shapes, "SOURCE"}));
+  EXPECT_TRUE(
+      CarryLibrary(*FormatNamed("pm"), *FormatNamed("pm"), {GraphicNames(2), shapes, "SOURCE"}));
 }
 
 }  // namespace

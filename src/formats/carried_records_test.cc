@@ -31,8 +31,8 @@ TEST(CarriedRecords, GiveTheBytesOfTheConversionThroughGraphics) {
   const std::string mixed = ShapeRecordBytes(2, 3, 16, Pattern(6, 1)) + StandardShapes(1) +
                             ShapeRecordBytes(3, 2, 20, Pattern(6, 2), 0x7f) +
                             ShapeRecordBytes(1, 1, 5, Pattern(1, 3));
-  const auto through_graphics = [](LibraryLayout from, LibraryLayout to,
-                                   const std::string& source, int records) {
+  const auto through_graphics = [](LibraryLayout from, LibraryLayout to, const std::string& source,
+                                   int records) {
     const std::string names = GraphicNames(records);
     const LibraryContents read = from == LibraryLayout::kPrintShop
                                      ? ReadPrintShopLibrary(names, source)
@@ -48,8 +48,8 @@ TEST(CarriedRecords, GiveTheBytesOfTheConversionThroughGraphics) {
     std::size_t records;
     std::size_t pieces;
   } cases[] = {
-      {"Print Shop to PrintMaster", LibraryLayout::kPrintShop, LibraryLayout::kPrintMaster,
-       bitmaps, 5, 15},
+      {"Print Shop to PrintMaster", LibraryLayout::kPrintShop, LibraryLayout::kPrintMaster, bitmaps,
+       5, 15},
       {"PrintMaster to Print Shop", LibraryLayout::kPrintMaster, LibraryLayout::kPrintShop, shapes,
        5, 5},
       {"Print Shop to itself", LibraryLayout::kPrintShop, LibraryLayout::kPrintShop, bitmaps, 5, 1},
@@ -63,7 +63,8 @@ TEST(CarriedRecords, GiveTheBytesOfTheConversionThroughGraphics) {
     const auto pieces = CarriedDataPieces(c.from, c.to, c.source, c.records);
     ASSERT_TRUE(pieces);
     EXPECT_EQ(pieces->size(), c.pieces);
-    const std::string expected = through_graphics(c.from, c.to, c.source, static_cast<int>(c.records));
+    const std::string expected =
+        through_graphics(c.from, c.to, c.source, static_cast<int>(c.records));
     EXPECT_TRUE(Joined(*pieces) == expected);
     if (c.from == LibraryLayout::kPrintShop || c.to == LibraryLayout::kPrintShop) {
       // Only the records asked for.
