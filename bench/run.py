@@ -338,7 +338,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
                 raise RuntimeError("the carried library's .%s differs from convert's" % extension)
     report.figure("(4) 20,000 graphics to PrintMaster (convert)",
                   "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 1.5)
-    report.figure("    the carried path alone (not in convert yet)",
+    report.figure("    the carried pieces alone (no command line)",
                   "%.3f s, cp %.3f s" % (carried_seconds, cp), carried_seconds / cp, 1.5)
     library_bytes = sum(os.path.getsize(os.path.join(library, "GRBIG." + extension))
                         for extension in ("NAM", "DAT"))
@@ -358,7 +358,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
                   "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
                   peak / library_bytes, 1.3)
     peak = peak_bytes(carry_big)
-    report.figure("    the carried path alone (not in convert yet)",
+    report.figure("    the carried pieces alone (no command line)",
                   "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
                   peak / library_bytes, 1.3)
 

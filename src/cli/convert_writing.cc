@@ -234,8 +234,8 @@ std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
   return pieces;
 }
 
-// Pieces gathered into one system call, and the source's pages behind each such window let go.
-constexpr std::size_t kWindowPieces = 3 * 1024;
+// The bytes of pieces written between two lettings go of the source's pages.
+constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
 
 // Writes `pieces` to `fd` a window at a time; the mapped pages of `source` (null: none) that
 // lie wholly before the end of a window's last piece from it are let go after the window, so
@@ -243,8 +243,13 @@ constexpr std::size_t kWindowPieces = 3 * 1024;
 int WriteWindows(int fd, std::span<const std::string_view> pieces, files::MappedFile* source) {
   const auto begin = reinterpret_cast<std::uintptr_t>(source ? source->bytes().data() : nullptr);
   const std::uintptr_t end = begin + (source ? source->bytes().size() : 0);
-  for (std::size_t at = 0; at < pieces.size(); at += kWindowPieces) {
-    const auto window = pieces.subspan(at, std::min(kWindowPieces, pieces.size() - at));
+  for (std::size_t at = 0; at < pieces.size();) {
+    std::size_t count = 0;
+    for (std::size_t bytes = 0; at + count < pieces.size() && bytes < kWindowBytes; ++count) {
+      bytes += pieces[at + count].size();
+    }
+    const auto window = pieces.subspan(at, count);
+    at += count;
     if (const int error = files::StagedGroup::WriteGathered(fd, window); error != 0) return error;
     for (std::size_t i = window.size(); source != nullptr && i-- > 0;) {
       const auto piece = reinterpret_cast<std::uintptr_t>(window[i].data());
