@@ -103,5 +103,32 @@ TEST(CarriedLibrary, LeavesShapesThatNeedTheirPixelsToGraphics) {
       CarryLibrary(*FormatNamed("pm"), *FormatNamed("pm"), {GraphicNames(2), shapes, "SOURCE"}));
 }
 
+// A row whose records follow a header (as a New Print Shop .POG's do) says where its parts are:
+// the records are carried from there, and the header's problems come first.
+RecordFiles AfterAHeader(const SourceBytes& source) {
+  return {source.second, source.first.substr(4), 4, {{false, "the header is not known"}}};
+}
+
+TEST(CarriedLibrary, TakesTheRecordsAfterAHeaderWhereTheRowSaysTheyAre) {
+  Format headed = *FormatNamed("ps");
+  headed.records.first_record_offset = 4;
+  headed.records.files = AfterAHeader;
+  const std::string records = Bitmaps(2);
+  const std::string data = "HEAD" + records.substr(0, 572 + 10);
+  const std::string names = PaddedName("A", ' ') + PaddedName("B", ' ');
+  const std::optional<CarriedLibrary> carried =
+      CarryLibrary(headed, *FormatNamed("ps"), {data, names, "SOURCE"});
+  ASSERT_TRUE(carried);
+  EXPECT_EQ(carried->graphics, 1u);
+  ASSERT_EQ(carried->data_pieces.size(), 1u);
+  EXPECT_TRUE(carried->data_pieces[0] == records.substr(0, 572));
+  ASSERT_EQ(carried->problems.size(), 2u);
+  EXPECT_EQ(carried->problems[0].text, "the header is not known");
+  // Bytes counted in the whole file, header included.
+  EXPECT_EQ(carried->problems[1].text, "record 2 is cut short: the file ends at byte 586");
+  // A target must begin with its records.
+  EXPECT_FALSE(CarriesRecords(*FormatNamed("ps"), headed));
+}
+
 }  // namespace
 }  // namespace meldix::formats

@@ -82,14 +82,28 @@ struct Limits {
 // a name file of more records ends them with "Overflow".
 inline constexpr std::size_t kMostCountedGraphics = 32767;
 
+// The parts of a library source that a carried conversion takes: the name file, the records
+// (beginning `records_offset` bytes into their file) and the problems of what comes before them.
+struct RecordFiles {
+  std::string_view names;
+  std::string_view records;
+  std::size_t records_offset = 0;
+  std::vector<Problem> header_problems;
+};
+struct SourceBytes;
+using RecordFilesFn = RecordFiles (*)(const SourceBytes& source);
+
 // A library format whose data file is a plain sequence of records of `layout`, the first
-// `first_record_offset` bytes in (the bytes before are a header). Between two such formats,
-// and from one to itself, a conversion that changes no pixel writes the target's records
-// from the source's bytes without decoding them (carried_records.h, carried_library.h).
+// `first_record_offset` bytes in (the bytes before are a header; `files` then says where the
+// source's parts are and what is wrong with the header; null: the pair's name file and data
+// file, no header). Between two such formats, and from one to itself, a conversion that changes
+// no pixel writes the target's records from the source's bytes without decoding them
+// (carried_records.h, carried_library.h); a target must have no header.
 struct CarriedRecords {
   bool carried = false;
   LibraryLayout layout = LibraryLayout::kPrintShop;
   std::size_t first_record_offset = 0;
+  RecordFilesFn files = nullptr;
 };
 
 // How targets of the format are named (the rules are in target_naming.h).
