@@ -235,7 +235,7 @@ std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
 }
 
 // The bytes of pieces written between two lettings go of the source's pages.
-constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 
 // Writes `pieces` to `fd` a window at a time; the mapped pages of `source` (null: none) that
 // lie wholly before the end of a window's last piece from it are let go after the window, so
