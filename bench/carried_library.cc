@@ -37,11 +37,16 @@ int main(int argc, char** argv) {
     std::fputs("carried_library: not written\n", stderr);
     return 1;
   }
-  // A window at a time, the source's pages behind it let go.
-  constexpr std::size_t kWindowPieces = 3 * 1024;
+  // A window of 1 MiB at a time, as convert writes it, the source's pages behind it let go.
+  constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
   const std::span<const std::string_view> all(carried->data_pieces);
-  for (std::size_t at = 0; at < all.size(); at += kWindowPieces) {
-    const auto window = all.subspan(at, std::min(kWindowPieces, all.size() - at));
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t count = 0;
+    for (std::size_t bytes = 0; at + count < all.size() && bytes < kWindowBytes; ++count) {
+      bytes += all[at + count].size();
+    }
+    const auto window = all.subspan(at, count);
+    at += count;
     if (StagedGroup::WriteGathered(data_fd, window) != 0) return 1;
     const std::string_view last = window[window.size() - 2];  // the last record's bytes
     data.DoneBefore(static_cast<std::size_t>(last.data() + last.size() - data.bytes().data()));
