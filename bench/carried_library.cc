@@ -48,8 +48,13 @@ int main(int argc, char** argv) {
     const auto window = all.subspan(at, count);
     at += count;
     if (StagedGroup::WriteGathered(data_fd, window) != 0) return 1;
-    const std::string_view last = window[window.size() - 2];  // the last record's bytes
-    data.DoneBefore(static_cast<std::size_t>(last.data() + last.size() - data.bytes().data()));
+    for (std::size_t i = window.size(); i-- > 0;) {
+      if (window[i].size() == 572) {  // the window's last record, in the mapping
+        data.DoneBefore(
+            static_cast<std::size_t>(window[i].data() + window[i].size() - data.bytes().data()));
+        break;
+      }
+    }
   }
   if (group.Place(meldix::files::Placement::kNew, nullptr) != 0) {
     std::fputs("carried_library: not written\n", stderr);

@@ -327,7 +327,8 @@ int StagedGroup::WriteGathered(int fd, std::span<const std::string_view> pieces)
   // pays for each piece of a writev what a copy in memory does not cost.
   constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
   constexpr std::size_t kWrittenStraight = std::size_t{16} << 10;
-  std::unique_ptr<char[]> buffer;
+  // One buffer a thread, kept: a fresh one a call is fresh pages a call (64 page faults).
+  thread_local std::unique_ptr<char[]> buffer;
   std::size_t held = 0;
   for (const std::string_view piece : pieces) {
     if (piece.size() >= kWrittenStraight) {
