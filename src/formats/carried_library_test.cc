@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/new_print_shop.h"
 #include "formats/target_naming.h"
 #include "support/library_bytes.h"
 
@@ -128,6 +129,45 @@ TEST(CarriedLibrary, TakesTheRecordsAfterAHeaderWhereTheRowSaysTheyAre) {
   EXPECT_EQ(carried->problems[1].text, "record 2 is cut short: the file ends at byte 586");
   // A target must begin with its records.
   EXPECT_FALSE(CarriesRecords(*FormatNamed("ps"), headed));
+}
+
+// The New Print Shop's row (its .PNM first, its .POG second) carries into both library kinds
+// through NewPrintShopRecordFiles, with the reader's problems, the header's first.
+void ReadNewPrintShopPair(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = ReadNewPrintShopLibrary(source.second, source.first);
+  for (Graphic& graphic : contents.graphics) sink.Take({std::move(graphic), {}, {}});
+  for (Problem& problem : contents.problems) sink.Fault(std::move(problem));
+}
+
+TEST(CarriedLibrary, CarriesNewPrintShopRecordsAfterTheirHeader) {
+  Format new_print_shop = *FormatNamed("ps");
+  new_print_shop.read = ReadNewPrintShopPair;
+  new_print_shop.write_library = nullptr;
+  new_print_shop.naming.listed_name = nullptr;
+  new_print_shop.records = {true, LibraryLayout::kPrintShop, kNewPrintShopHeaderBytes,
+                            NewPrintShopRecordFiles};
+  const std::string names = ZeroFilledName("cat") + GraphicNames(2);
+  const std::string header = std::string(8, 'h') + testing::Bytes({3, 0});
+  const std::string records = Bitmaps(3);
+  const std::string wrong_count = std::string(8, 'h') + testing::Bytes({9, 0});
+  const std::string pogs[] = {header + records, header + records.substr(0, 2 * 572 + 9),
+                              wrong_count + records, header.substr(0, 6)};
+  for (const Format* to : {FormatNamed("ps"), FormatNamed("pm")}) {
+    for (const std::string& pog : pogs) {
+      SCOPED_TRACE(std::string(to->key) + ", a .POG of " + std::to_string(pog.size()));
+      const SourceBytes source{names, pog, "SOURCE.PNM"};
+      const Converted expected = ThroughGraphics(new_print_shop, *to, source);
+      const Converted carried = Carried(new_print_shop, *to, source);
+      EXPECT_EQ(carried.graphics, expected.graphics);
+      if (expected.graphics == 0) continue;  // nothing carried: the reader says why
+      EXPECT_EQ(carried.name_file, expected.name_file);
+      EXPECT_TRUE(carried.data_file == expected.data_file);
+      ASSERT_EQ(carried.problems.size(), expected.problems.size());
+      for (std::size_t i = 0; i < expected.problems.size(); ++i) {
+        EXPECT_EQ(carried.problems[i].text, expected.problems[i].text);
+      }
+    }
+  }
 }
 
 }  // namespace
