@@ -1,9 +1,11 @@
-// A Print Shop library carried into a PrintMaster pair without decoding, as the streamed
-// conversion will do it once it is in the command line: the data file mapped, each record's
-// header, bytes and trailing byte gathered straight from the mapping, the names padded alone,
-// the pair staged and placed as convert places it. bench/run.py times it against cp, to show
-// what that path gives before it is wired in.
+// A library carried into another format without decoding, by the pieces convert uses for it
+// (formats/carried_library.h) but without the command line around them: the two files mapped,
+// each record's header, bytes and trailing byte gathered straight from the mapping, the names
+// made alone, the pair staged and placed. bench/run.py times it against cp and against
+// convert, to show what the command line adds to the carried path.
 // Usage: carried_library SOURCE.NAM SOURCE.DAT TARGET.SDR TARGET.SHP
+
+#include "formats/carried_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,41 +14,47 @@
 
 #include "files/mapped_file.h"
 #include "files/staged_file.h"
-#include "formats/carried_records.h"
+#include "formats/format_table.h"
 
 int main(int argc, char** argv) {
   using meldix::files::MappedFile;
   using meldix::files::StagedGroup;
-  using meldix::formats::RecordLayout;
   if (argc != 5) return 2;
   constexpr std::size_t kMostBytes = std::size_t{256} << 20;
   MappedFile names;
   MappedFile data;
   if (names.Open(argv[1], kMostBytes) != 0 || data.Open(argv[2], kMostBytes) != 0) return 1;
-  const std::size_t records = meldix::formats::WholeRecords(RecordLayout::kPrintShop, data.bytes(),
-                                                            names.bytes().size() / 16);
-  const auto pieces = meldix::formats::CarriedDataPieces(
-      RecordLayout::kPrintShop, RecordLayout::kPrintMaster, data.bytes(), records);
-  if (!pieces) return 1;
-  const std::string name_file = meldix::formats::CarriedNameFile(
-      RecordLayout::kPrintShop, RecordLayout::kPrintMaster, names.bytes(), records,
-      meldix::formats::CarriedNames::kPaddedForTarget);
+  const auto carried = meldix::formats::CarryLibrary(*meldix::formats::FormatNamed("ps"),
+                                                     *meldix::formats::FormatNamed("pm"),
+                                                     {names.bytes(), data.bytes(), argv[1]});
+  if (!carried) return 1;
   StagedGroup group;
   int name_fd = -1;
   int data_fd = -1;
-  if (group.Add(argv[3], &name_fd) != 0 || StagedGroup::WriteAll(name_fd, name_file) != 0 ||
+  if (group.Add(argv[3], &name_fd) != 0 ||
+      StagedGroup::WriteAll(name_fd, carried->name_file) != 0 ||
       group.Add(argv[4], &data_fd) != 0) {
     std::fputs("carried_library: not written\n", stderr);
     return 1;
   }
-  // A window at a time, the source's pages behind it let go.
-  constexpr std::size_t kWindowPieces = 3 * 1024;
-  const std::span<const std::string_view> all(*pieces);
-  for (std::size_t at = 0; at < all.size(); at += kWindowPieces) {
-    const auto window = all.subspan(at, std::min(kWindowPieces, all.size() - at));
+  // A window of 1 MiB at a time, as convert writes it, the source's pages behind it let go.
+  constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+  const std::span<const std::string_view> all(carried->data_pieces);
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t count = 0;
+    for (std::size_t bytes = 0; at + count < all.size() && bytes < kWindowBytes; ++count) {
+      bytes += all[at + count].size();
+    }
+    const auto window = all.subspan(at, count);
+    at += count;
     if (StagedGroup::WriteGathered(data_fd, window) != 0) return 1;
-    const std::string_view last = window[window.size() - 2];  // the last record's bytes
-    data.DoneBefore(static_cast<std::size_t>(last.data() + last.size() - data.bytes().data()));
+    for (std::size_t i = window.size(); i-- > 0;) {
+      if (window[i].size() == 572) {  // the window's last record, in the mapping
+        data.DoneBefore(
+            static_cast<std::size_t>(window[i].data() + window[i].size() - data.bytes().data()));
+        break;
+      }
+    }
   }
   if (group.Place(meldix::files::Placement::kNew, nullptr) != 0) {
     std::fputs("carried_library: not written\n", stderr);

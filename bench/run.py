@@ -253,14 +253,54 @@ int main(int argc, char** argv) {
 """
 
 
-def build_floor_loop(work):
-    """The bare C loop of the floor figure, compiled here with the system's C compiler."""
-    source = os.path.join(work, "floor.c")
-    binary = os.path.join(work, "floor")
+FRAMING_LOOP = r"""
+/* The floor of a library conversion that frames records: the name file copied, and the data
+   file mapped and each 572-byte record written with a 4-byte header before it and a byte 0
+   after it, gathered into 256 KiB writes; no names cleaned, no staging, no checks. */
+#include <fcntl.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+static char buffer[1 << 18];
+int main(int argc, char** argv) {
+  if (argc != 5) return 2;
+  struct stat status;
+  int names = open(argv[1], O_RDONLY), data = open(argv[2], O_RDONLY);
+  int name_out = open(argv[3], O_WRONLY | O_CREAT | O_EXCL, 0666);
+  int data_out = open(argv[4], O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (names < 0 || data < 0 || name_out < 0 || data_out < 0) return 1;
+  ssize_t got;
+  while ((got = read(names, buffer, sizeof buffer)) > 0) write(name_out, buffer, (size_t)got);
+  if (fstat(data, &status) != 0) return 1;
+  const char* records = mmap(0, (size_t)status.st_size, PROT_READ, MAP_PRIVATE, data, 0);
+  if (records == MAP_FAILED) return 1;
+  size_t held = 0;
+  for (size_t at = 0; at + 572 <= (size_t)status.st_size; at += 572) {
+    if (held + 577 > sizeof buffer) { write(data_out, buffer, held); held = 0; }
+    memcpy(buffer + held, "\x0b\x34\x58", 4);
+    memcpy(buffer + held + 4, records + at, 572);
+    buffer[held + 576] = 0;
+    held += 577;
+  }
+  write(data_out, buffer, held);
+  return close(name_out) != 0 || close(data_out) != 0;
+}
+"""
+
+
+def build_c_loop(work, name, text):
+    """A bare C loop of a floor figure, compiled here with the system's C compiler."""
+    source = os.path.join(work, name + ".c")
+    binary = os.path.join(work, name)
     with open(source, "w") as f:
-        f.write(FLOOR_LOOP)
+        f.write(text)
     subprocess.run(["cc", "-O2", "-o", binary, source], check=True)
     return binary
+
+
+def build_floor_loop(work):
+    return build_c_loop(work, "floor", FLOOR_LOOP)
 
 
 def command_line_figures(report, runs, binary, maker, library, work, carried):
@@ -333,7 +373,10 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
 
     carry_big = [carried, os.path.join(library, "GRBIG.NAM"), os.path.join(library, "GRBIG.DAT"),
                  "big/CARRIED.SDR", "big/CARRIED.SHP"]
-    program_times, cp_times, carried_times = [], [], []
+    framing = build_c_loop(work, "framing", FRAMING_LOOP)
+    frame_big = [framing, os.path.join(library, "GRBIG.NAM"), os.path.join(library, "GRBIG.DAT"),
+                 "big/FRAMED.SDR", "big/FRAMED.SHP"]
+    program_times, cp_times, carried_times, framing_times = [], [], [], []
     for _ in range(runs):
         empty_big()
         program_times.append(timed(convert_big, cli))
@@ -342,18 +385,29 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
         cp_times.append(timed(["cp", os.path.join(library, "GRBIG.NAM"),
                                os.path.join(library, "GRBIG.DAT"), "copies/"], cli))
         carried_times.append(timed(carry_big, cli))
+        framing_times.append(timed(frame_big, cli))
     program, cp = statistics.median(program_times), statistics.median(cp_times)
     carried_seconds = statistics.median(carried_times)
+    framing_seconds = statistics.median(framing_times)
+    with open(os.path.join(big_out, "FRAMED.SHP"), "rb") as f:
+        framed = f.read()
     for extension in ("SDR", "SHP"):
         with open(os.path.join(big_out, "BIG." + extension), "rb") as f:
             converted = f.read()
         with open(os.path.join(big_out, "CARRIED." + extension), "rb") as f:
             if f.read() != converted:
                 raise RuntimeError("the carried library's .%s differs from convert's" % extension)
+        if extension == "SHP" and framed != converted:
+            raise RuntimeError("the C loop's .SHP differs from convert's")
     report.figure("(4) 20,000 graphics to PrintMaster (convert)",
                   "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 1.5)
-    report.figure("    the carried path alone (not in convert yet)",
+    report.figure("    the carried pieces alone (no command line)",
                   "%.3f s, cp %.3f s" % (carried_seconds, cp), carried_seconds / cp, 1.5)
+    report.figure("    a bare C loop framing the records",
+                  "%.3f s, cp %.3f s" % (framing_seconds, cp), framing_seconds / cp, 1.5)
+    report.figure("    convert against that loop",
+                  "meldix %.3f s, loop %.3f s" % (program, framing_seconds),
+                  program / framing_seconds, 1.5)
     library_bytes = sum(os.path.getsize(os.path.join(library, "GRBIG." + extension))
                         for extension in ("NAM", "DAT"))
     def peak_bytes(command):
@@ -372,7 +426,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
                   "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
                   peak / library_bytes, 1.3)
     peak = peak_bytes(carry_big)
-    report.figure("    the carried path alone (not in convert yet)",
+    report.figure("    the carried pieces alone (no command line)",
                   "%.1f MB for %.1f MB" % (peak / 1e6, library_bytes / 1e6),
                   peak / library_bytes, 1.3)
 

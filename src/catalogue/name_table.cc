@@ -12,6 +12,7 @@
 #include "catalogue/session.h"
 #include "console/console.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
 #include "formats/graphic_names.h"
 
 namespace meldix::catalogue {
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::size_t kNameBytes = NameTable::kNameBytes;
 // GraphicCount is a 16-bit signed number, as every count the console prints.
-constexpr std::uint64_t kMostGraphics = 32767;
+constexpr std::uint64_t kMostGraphics = formats::kMostCountedGraphics;
 // From this cursor row on, the listing leaves too little room for the progress lines below it:
 // they then start on row 25 and scroll the listing up under the fixed rows 1 to 4.
 constexpr int kLastRowOfShortListing = 20;

@@ -91,9 +91,13 @@ class ConvertCommand : public Command {
                     const std::string& folder_shown, int first_number);
   bool PlanLibraryTargets(const Environment& environment, Reporter& reporter);
   // Where the library target made from `base` goes (with -o NAME, NAME), once per name.
+  // With --split, a library of more graphics is made in parts: `base`, base + "2", ...
   void PlaceLibrary(const Environment& environment, std::size_t source_index,
                     const std::string& base, const std::string& subfolder,
                     std::unique_ptr<LibraryJob> job);
+  void PlaceLibraryPart(const Environment& environment, std::size_t source_index,
+                        const std::string& base, std::size_t part, const std::string& subfolder,
+                        std::unique_ptr<LibraryJob> job);
   void PlanLooseLibrary(const Environment& environment);
   std::string Usage(const std::string& what) const {
     return "meldix convert: " + what + " (see 'meldix convert --help')";
@@ -127,6 +131,7 @@ class ConvertCommand : public Command {
   bool trace_ = false;
   formats::TraceOptions trace_options_;
   std::vector<CLI::Option*> trace_knobs_;
+  std::size_t split_ = 0;
 
   Settings settings_;
   bool output_is_folder_ = false;
@@ -140,6 +145,7 @@ class ConvertCommand : public Command {
   std::vector<LoadedSource> loaded_;
   // By source, by graphic: whether --graphic picks it (empty: every graphic).
   std::vector<std::vector<bool>> picked_;
+  std::vector<std::unique_ptr<CarriedSource>> carried_;  // by source; null: decoded
   std::vector<SourceLog> planning_logs_;
   std::vector<Item> items_;
   std::map<std::string, formats::FolderNames> folder_names_;  // by host folder
@@ -186,6 +192,9 @@ void ConvertCommand::Define(CLI::App& app) {
              " (default apple2)\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
+  app.add_option("--split", split_, "a library out: parts of at most N graphics (NAME, NAME2, ...)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber.description(""));
   app.add_flag("-q,--quiet", quiet_, "print only problems");
   app.add_flag("-v,--verbose", verbose_, "also print every file written");
   AddJobsOption(app, jobs_, "convert on N threads (default: the processors)");
@@ -346,6 +355,31 @@ bool ConvertCommand::PlanPictureTargets(const Environment& environment, Reporter
 void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t source_index,
                                   const std::string& base, const std::string& subfolder,
                                   std::unique_ptr<LibraryJob> job) {
+  const std::size_t graphics = job->graphics.size();
+  if (split_ == 0 || graphics <= split_) {
+    PlaceLibraryPart(environment, source_index, base, 1, subfolder, std::move(job));
+    return;
+  }
+  for (std::size_t first = 0, part = 1; first < graphics; first += split_, ++part) {
+    auto piece = std::make_unique<LibraryJob>();
+    piece->from = job->from;
+    piece->shown_files = job->shown_files;
+    const std::size_t end = std::min(graphics, first + split_);
+    for (std::size_t g = first; g < end; ++g) {
+      const LibraryJob::Origin& origin = job->origins[g];
+      piece->origins.push_back({&piece->shown_files[static_cast<std::size_t>(
+                                    origin.shown_file - job->shown_files.data())],
+                                origin.number});
+      piece->graphics.push_back(std::move(job->graphics[g]));
+    }
+    PlaceLibraryPart(environment, source_index, base, part, subfolder, std::move(piece));
+  }
+}
+
+void ConvertCommand::PlaceLibraryPart(const Environment& environment, std::size_t source_index,
+                                      const std::string& base, std::size_t part,
+                                      const std::string& subfolder,
+                                      std::unique_ptr<LibraryJob> job) {
   std::string host_folder = environment.working_folder;
   std::string shown_folder;
   std::string target_base = base;
@@ -367,6 +401,7 @@ void ConvertCommand::PlaceLibrary(const Environment& environment, std::size_t so
       shown_folder = files::JoinPath(shown_folder, subfolder);
     }
   }
+  target_base = formats::LibraryPartBase(target_base, part);
   SourceLog& log = planning_logs_[source_index];
   const std::string name_file = formats::PairFileName(*settings_.to, target_base, true);
   const std::string data_file = formats::PairFileName(*settings_.to, target_base, false);
@@ -460,9 +495,10 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     LoadedSource& loaded = loaded_[i];
-    if (!source.format->IsLibrary() || loaded.graphics.empty()) continue;
+    if (!source.format->IsLibrary() || (loaded.graphics.empty() && !carried_[i])) continue;
     auto job = std::make_unique<LibraryJob>();
     job->from = source.format;
+    job->carried = std::move(carried_[i]);
     job->shown_files.push_back(ShownPath(source.shown_data_path));
     job->origins.reserve(loaded.graphics.size());
     job->graphics.reserve(loaded.graphics.size());
@@ -472,7 +508,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
       job->graphics.push_back(std::move(loaded.graphics[g]));
     }
     loaded.graphics.clear();
-    if (job->graphics.empty()) continue;
+    if (job->graphics.empty() && !job->carried) continue;
     PlaceLibrary(environment, i,
                  formats::LibraryTargetBase(source.format, *settings_.to, source.base_name),
                  distinct[i].empty()        ? source.subfolder
@@ -555,6 +591,9 @@ bool ConvertCommand::Configure(const Environment& environment) {
   settings_.skip_existing = skip_existing_;
   settings_.disk_full = &disk_full_;
   settings_.jobs = jobs_ == 0 ? environment.processors : jobs_;
+  // Carried records are the source's own bytes: nothing may select, fit, invert or split them.
+  settings_.carry =
+      settings_.fit == Fit::kNone && split_ == 0 && !invert_ && graphic_words_.empty();
   return true;
 }
 
@@ -580,13 +619,13 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
   if (settings_.fit == Fit::kScale && !ink.rows_doubled) ink.scale_for = settings_.to;
   ink.row_repeat = settings_.row_repeat;
   ink.palette = settings_.to->palette;
-  loaded_ = LoadSources(sources_, ink, settings_.jobs);
+  loaded_ = LoadForConversion(sources_, ink, settings_, &carried_);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     if (!loaded_[i].note.empty()) {
       planning_logs_[i].Note(sources_[i].Shown() + ": " + loaded_[i].note + "; not converted");
     }
-    total_graphics_ += loaded_[i].graphics.size();
+    total_graphics_ += carried_[i] ? carried_[i]->library.graphics : loaded_[i].graphics.size();
     failed_sources_ += !loaded_[i].problems.empty();
     for (std::string& problem : loaded_[i].problems) planning_logs_[i].Problem(std::move(problem));
     if (loaded_[i].left_out) planning_logs_[i].Wrote(std::move(*loaded_[i].left_out));

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "cli/display.h"
@@ -304,25 +307,57 @@ std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
   return pieces;
 }
 
+// The bytes of pieces written between two lettings go of the source's pages.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+
+// Writes `pieces` to `fd` a window at a time; the mapped pages of `source` (null: none) that
+// lie wholly before the end of a window's last piece from it are let go after the window, so
+// that a library written from its mapping holds only a window of it. 0 or the errno.
+int WriteWindows(int fd, std::span<const std::string_view> pieces, files::MappedFile* source) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(source ? source->bytes().data() : nullptr);
+  const std::uintptr_t end = begin + (source ? source->bytes().size() : 0);
+  for (std::size_t at = 0; at < pieces.size();) {
+    std::size_t count = 0;
+    for (std::size_t bytes = 0; at + count < pieces.size() && bytes < kWindowBytes; ++count) {
+      bytes += pieces[at + count].size();
+    }
+    const auto window = pieces.subspan(at, count);
+    at += count;
+    if (const int error = files::StagedGroup::WriteGathered(fd, window); error != 0) return error;
+    for (std::size_t i = window.size(); source != nullptr && i-- > 0;) {
+      const auto piece = reinterpret_cast<std::uintptr_t>(window[i].data());
+      if (piece >= begin && piece < end) {
+        source->DoneBefore(piece + window[i].size() - begin);
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+// What the pair's two files are made of: pieces one after the other; the data file's may view
+// into a mapped source (`source`), whose pages are let go as they are written.
+struct PairPieces {
+  std::vector<std::string_view> name_file;
+  std::vector<std::string_view> data_file;
+  files::MappedFile* source = nullptr;
+};
+
 // Writes the pieces as the pair of `job`, staged, and puts both in place; 0, or the errno with
 // `*shown` the file (or files) it is about.
-int PlaceLibraryFiles(const LibraryJob& job, const std::vector<formats::WrittenFiles>& pieces,
-                      files::Placement placement, std::string* shown) {
+int PlaceLibraryFiles(const LibraryJob& job, const PairPieces& pieces, files::Placement placement,
+                      std::string* shown) {
   files::StagedGroup group;
   int name_fd = -1;
   int data_fd = -1;
   // The file a failure is reported for: the one being written, or the pair's taken names.
   bool data_failed = false;
   int error = group.Add(job.name_path, &name_fd);
-  for (std::size_t part = 0; error == 0 && part < pieces.size(); ++part) {
-    error = files::StagedGroup::WriteAll(name_fd, pieces[part].first);
-  }
+  if (error == 0) error = WriteWindows(name_fd, pieces.name_file, nullptr);
   if (error == 0) {
     data_failed = true;
     error = group.Add(job.data_path, &data_fd);
-    for (std::size_t part = 0; error == 0 && part < pieces.size(); ++part) {
-      error = files::StagedGroup::WriteAll(data_fd, pieces[part].second);
-    }
+    if (error == 0) error = WriteWindows(data_fd, pieces.data_file, pieces.source);
   }
   std::string failed_path;
   if (error == 0) {
@@ -341,35 +376,105 @@ int PlaceLibraryFiles(const LibraryJob& job, const std::vector<formats::WrittenF
   return error;
 }
 
-}  // namespace
-
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
-                  ItemResult* result) {
-  const std::size_t graphics_read = job.graphics.size();
-  if (DiskFull(settings)) {
-    ++result->not_written;
-    reporter.Advance(graphics_read);
-    return;
-  }
-  std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
-  reporter.Advance(graphics_read);
-  if (kept.empty()) {
+// Writes the library of `graphics` graphics made of `pieces` as the pair of `job` and reports
+// it (a library of no graphic is not written).
+void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size_t graphics,
+                      const Settings& settings, ItemResult* result) {
+  if (graphics == 0) {
     result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
     ++result->failed_files;
     return;
   }
-  const std::size_t graphics_written = kept.size();
-  const std::vector<formats::WrittenFiles> pieces = EncodeLibrary(std::move(kept), settings);
+  const std::size_t most = settings.to->limits.most_graphics;
+  if (most > 0 && graphics > most) {
+    const std::string limit = formats::WithThousands(most);
+    result->log.Warning(job.shown_name + ": " + formats::WithThousands(graphics) +
+                        " graphics, more than the " + limit +
+                        " that the menu program and DOS programs can count (they end with "
+                        "\"Overflow\" on it); --split " +
+                        std::to_string(most) + " writes it in parts");
+  }
   std::string shown;
   if (const int error = PlaceLibraryFiles(job, pieces, settings.placement, &shown); error != 0) {
     LogPlaceFailure(shown, {}, error, settings, result);
     return;
   }
   result->log.Wrote("wrote " + job.shown_name + " and " + job.shown_data + " (" +
-                    formats::WithThousands(graphics_written) +
-                    (graphics_written == 1 ? " graphic)" : " graphics)"));
+                    formats::WithThousands(graphics) +
+                    (graphics == 1 ? " graphic)" : " graphics)"));
   ++result->libraries;
-  result->library_graphics += graphics_written;
+  result->library_graphics += graphics;
+}
+
+}  // namespace
+
+void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+                  ItemResult* result) {
+  if (DiskFull(settings)) {
+    ++result->not_written;
+    reporter.Advance(job.carried ? job.carried->library.graphics : job.graphics.size());
+    job.carried.reset();
+    return;
+  }
+  if (job.carried) {
+    CarriedSource& carried = *job.carried;
+    PairPieces pieces;
+    pieces.name_file.push_back(carried.library.name_file);
+    pieces.data_file = carried.library.data_pieces;
+    pieces.source = &carried.data_file;
+    WriteLibraryPair(job, pieces, carried.library.graphics, settings, result);
+    reporter.Advance(carried.library.graphics);
+    job.carried.reset();
+    return;
+  }
+  const std::size_t graphics_read = job.graphics.size();
+  std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
+  reporter.Advance(graphics_read);
+  const std::size_t graphics_written = kept.size();
+  const std::vector<formats::WrittenFiles> parts = kept.empty()
+                                                       ? std::vector<formats::WrittenFiles>{}
+                                                       : EncodeLibrary(std::move(kept), settings);
+  PairPieces pieces;
+  for (const formats::WrittenFiles& part : parts) {
+    pieces.name_file.push_back(part.first);
+    pieces.data_file.push_back(part.second);
+  }
+  WriteLibraryPair(job, pieces, graphics_written, settings, result);
+}
+
+std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
+                                            const InkOptions& ink, const Settings& settings,
+                                            std::vector<std::unique_ptr<CarriedSource>>* carried) {
+  std::vector<LoadedSource> loaded(sources.size());
+  carried->clear();
+  carried->resize(sources.size());
+  ForEachItem(sources.size(), settings.jobs, [&](std::size_t i) {
+    const Source& source = sources[i];
+    if (settings.carry && source.format != nullptr &&
+        formats::CarriesRecords(*source.format, *settings.to)) {
+      // A source that cannot be mapped is read as any other, which says why it cannot be.
+      auto mapped = std::make_unique<CarriedSource>();
+      constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+      if (mapped->name_file.Open(source.path, kAnySize) == 0 &&
+          mapped->data_file.Open(source.data_path, kAnySize) == 0) {
+        std::optional<formats::CarriedLibrary> library = formats::CarryLibrary(
+            *source.format, *settings.to,
+            {mapped->name_file.bytes(), mapped->data_file.bytes(), source.shown_path});
+        // A library of no graphic is left to the reader, which says what is wrong with it.
+        if (library && library->graphics > 0) {
+          mapped->library = std::move(*library);
+          loaded[i].format = source.format;
+          for (const formats::Problem& problem : mapped->library.problems) {
+            loaded[i].problems.push_back(LibraryProblemLine(source, problem));
+          }
+          (*carried)[i] = std::move(mapped);
+          return;
+        }
+      }
+    }
+    loaded[i] = LoadSource(source, ink);
+  });
+  return loaded;
 }
 
 }  // namespace meldix::cli

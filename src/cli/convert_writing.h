@@ -1,8 +1,10 @@
 #pragma once
 // The write step of `convert`: each graphic made to fit its target (or skipped, with the reason),
 // encoded, and written as a staged file that is put in place only when complete; a library's
-// two files together. What each step did is kept for the report. Depends on formats/,
-// files/staged_file.h and the command line's report and sources.
+// two files together. A library into a library format that takes its records as they are
+// (formats::CarriesRecords) is not decoded at all: its files are mapped and the target written
+// from them (CarriedSource). What each step did is kept for the report. Depends on formats/,
+// files/ (staged and mapped files) and the command line's report and sources.
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +15,9 @@
 
 #include "cli/report.h"
 #include "cli/sources.h"
+#include "files/mapped_file.h"
 #include "files/staged_file.h"
+#include "formats/carried_library.h"
 #include "formats/format_table.h"
 #include "formats/graphic.h"
 
@@ -35,7 +39,28 @@ struct Settings {
   std::atomic<bool>* disk_full = nullptr;
   bool trace = false;  // vector targets: outlines traced (Format::traces)
   formats::TraceOptions trace_options;
+  // No option selects, fits or changes graphics: a library whose records the target takes as
+  // they are is carried (CarriedSource) instead of decoded. An option that needs the pixels
+  // or picks graphics (--fit, --split, --invert, --graphic) clears it.
+  bool carry = true;
 };
+
+// A library source mapped and carried into the target format without decoding
+// (formats/carried_library.h): what it gives instead of graphics.
+struct CarriedSource {
+  files::MappedFile name_file;
+  files::MappedFile data_file;
+  formats::CarriedLibrary library;  // views into data_file
+};
+
+// Each of `sources` loaded for a conversion by `settings`, on up to settings.jobs threads, in
+// their order: a library that carries into the target (formats::CarriesRecords, and
+// settings.carry) is mapped and its records surveyed, `(*carried)[i]` holding it and
+// `loaded[i]` its problems and no graphics; every other source is LoadSource's, with
+// `(*carried)[i]` null.
+std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
+                                            const InkOptions& ink, const Settings& settings,
+                                            std::vector<std::unique_ptr<CarriedSource>>* carried);
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.
 std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name);
@@ -74,6 +99,8 @@ struct LibraryJob {
   std::vector<Origin> origins;
   std::vector<std::string> shown_files;   // stable: reserved for every source
   const formats::Format* from = nullptr;  // the library the graphics come from; null: pictures
+  // A library carried without decoding: `graphics` and `origins` stay empty.
+  std::unique_ptr<CarriedSource> carried;
   std::string name_path, data_path, shown_name, shown_data;
 
   // "SAMPLE.SHP: graphic 7 (BANNER)", or "cat.png:" for a picture file.
@@ -94,7 +121,9 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library);
 // done (or skipped) advances the progress bar.
 void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
                    Reporter& reporter, ItemResult* result);
-// Fits the graphics of `job` (moving them out of it), writes the library and reports.
+// Fits the graphics of `job` (moving them out of it), or takes its carried records, writes the
+// library and reports. A library of more graphics than its format's programs count
+// (Limits::most_graphics) is written with a warning that names the limit.
 void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
                   ItemResult* result);
 

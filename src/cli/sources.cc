@@ -481,9 +481,7 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
   for (formats::ReadGraphic& read : found.graphics)
     loaded->graphics.push_back(std::move(read.graphic));
   for (const formats::Problem& problem : found.problems) {
-    loaded->problems.push_back(
-        ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
-        problem.text);
+    loaded->problems.push_back(LibraryProblemLine(source, problem));
   }
 }
 
@@ -651,6 +649,11 @@ bool NamesDiskImage(const std::string& working_folder, const std::string& path) 
     }
   }
   return false;
+}
+
+std::string LibraryProblemLine(const Source& source, const formats::Problem& problem) {
+  return ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
+         problem.text;
 }
 
 LoadedSource LoadSource(const Source& source, const InkOptions& ink) {

@@ -20,6 +20,7 @@
 #include "formats/disk_image.h"
 #include "formats/format_table.h"
 #include "formats/graphic.h"
+#include "formats/problem.h"
 
 namespace meldix::cli {
 
@@ -154,6 +155,8 @@ struct LoadedSource {
 // Reads and decodes `source` whole. A damaged library gives the graphics it holds whole and
 // says what is wrong; a picture that cannot be read gives no graphic and a problem.
 LoadedSource LoadSource(const Source& source, const InkOptions& ink);
+// A library reader's `problem` of `source` as a line that names its file.
+std::string LibraryProblemLine(const Source& source, const formats::Problem& problem);
 // LoadSource of each of `sources`, on up to `jobs` threads; in the order of `sources`.
 std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
                                       unsigned jobs);

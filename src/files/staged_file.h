@@ -89,9 +89,9 @@ class StagedGroup {
   int Add(std::string_view final_path, int* fd);
   // Writes `bytes` whole to the file `Add` opened; 0 or the errno (ENOSPC, EFBIG, EIO, ...).
   static int WriteAll(int fd, std::string_view bytes);
-  // Writes `pieces` one after the other, whole, as WriteAll does, gathered (writev) up to the
-  // system's limit of pieces a call: a file made of many records and the headers between them
-  // (a library written straight from its mapped source) takes a call a thousand pieces.
+  // Writes `pieces` one after the other, whole, as WriteAll does, in large writes: small pieces
+  // are copied together first (a file made of many records and the headers between them, a
+  // library written straight from its mapped source, takes a write call a quarter megabyte).
   static int WriteGathered(int fd, std::span<const std::string_view> pieces);
   // Closes every file and puts each in place (a named one renamed, one without a name linked),
   // under the lock of the folders (FolderLock) when the group has more than one file or

@@ -233,12 +233,18 @@ TEST_P(StagedGroupTest, AWriteBeyondTheFileSizeLimitFailsAndLeavesNothing) {
   EXPECT_TRUE(EntryNames(temp_.path()).empty());
 }
 
-// Many pieces, empty ones among them, more than one call takes, come out whole and in order;
+// Many pieces, empty and large ones among them, more than one write takes, come out whole and
+// in order;
 // a write cut short by the file-size limit goes on from where it was cut, then fails as a full
 // disk does.
 TEST_P(StagedGroupTest, GatheredPiecesAreWrittenInOrder) {
   std::vector<std::string> storage;
-  for (int i = 0; i < 3000; ++i) storage.push_back(i % 7 == 0 ? "" : std::to_string(i) + ",");
+  for (int i = 0; i < 3000; ++i) {
+    std::string piece;
+    if (i % 7 != 0) piece = std::to_string(i) + ",";
+    if (i % 3 == 0) piece.resize(i % 1000 == 3 ? 40000 : 300, static_cast<char>('a' + i % 26));
+    storage.push_back(std::move(piece));
+  }
   const std::vector<std::string_view> pieces(storage.begin(), storage.end());
   std::string whole;
   for (const std::string& piece : storage) whole += piece;

@@ -1,9 +1,6 @@
 #include "formats/carried_records.h"
 
-#include <span>
-
 #include "formats/graphic.h"
-#include "formats/graphic_names.h"
 #include "formats/library_format.h"
 
 namespace meldix::formats {
@@ -17,38 +14,26 @@ static_assert(kStandardHeaderBytes[0] == StandardHeader[0] &&
               static_cast<unsigned char>(kStandardHeaderBytes[2]) == StandardHeader[2] &&
               kStandardHeaderBytes[3] == StandardHeader[3]);
 
-}  // namespace
-
-std::size_t WholeRecords(RecordLayout layout, std::string_view data_file, std::size_t most) {
-  if (layout == RecordLayout::kPrintShop) {
-    const std::size_t whole = data_file.size() / kPrintShopRecordBytes;
-    return whole < most ? whole : most;
+// Appends `piece`, joined to the last piece when it follows it in memory.
+void Append(std::vector<std::string_view>& pieces, std::string_view piece) {
+  if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data()) {
+    pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+    return;
   }
-  std::size_t records = 0;
-  while (records < most) {
-    const std::optional<ShapeRecordView> record = ShapeRecordAt(data_file);
-    if (!record) break;
-    data_file.remove_prefix(record->size_bytes);
-    ++records;
-  }
-  return records;
+  pieces.push_back(piece);
 }
 
-std::optional<std::vector<std::string_view>> CarriedDataPieces(RecordLayout from, RecordLayout to,
+}  // namespace
+
+std::optional<std::vector<std::string_view>> CarriedDataPieces(LibraryLayout from, LibraryLayout to,
                                                                std::string_view data_file,
                                                                std::size_t records) {
   std::vector<std::string_view> pieces;
-  if (from == to) {
-    std::size_t bytes = records * kPrintShopRecordBytes;
-    if (from == RecordLayout::kPrintMaster) {
-      std::string_view rest = data_file;
-      for (std::size_t i = 0; i < records; ++i) rest.remove_prefix(ShapeRecordAt(rest)->size_bytes);
-      bytes = data_file.size() - rest.size();
+  if (from == LibraryLayout::kPrintShop) {
+    if (to == LibraryLayout::kPrintShop) {
+      if (records > 0) pieces.push_back(data_file.substr(0, records * kPrintShopRecordBytes));
+      return pieces;
     }
-    if (bytes > 0) pieces.push_back(data_file.substr(0, bytes));
-    return pieces;
-  }
-  if (from == RecordLayout::kPrintShop) {
     pieces.reserve(3 * records);
     for (std::size_t i = 0; i < records; ++i) {
       pieces.push_back(kStandardHeaderBytes);
@@ -57,37 +42,29 @@ std::optional<std::vector<std::string_view>> CarriedDataPieces(RecordLayout from
     }
     return pieces;
   }
-  pieces.reserve(records);
+  pieces.reserve(to == LibraryLayout::kPrintShop ? records : 1);
   for (std::size_t i = 0; i < records; ++i) {
     const ShapeRecordView record = *ShapeRecordAt(data_file);
-    if (!record.header.IsStandard()) return std::nullopt;
-    pieces.push_back(record.bitmap);
+    const std::string_view whole = data_file.substr(0, record.size_bytes);
     data_file.remove_prefix(record.size_bytes);
-  }
-  return pieces;
-}
-
-std::string CarriedNameFile(RecordLayout from, RecordLayout to, std::string_view name_file,
-                            std::size_t records, CarriedNames how) {
-  std::string names(name_file.substr(0, records * kNameRecordBytes));
-  if (how == CarriedNames::kAsStored) return names;
-  for (std::size_t i = 0; i < records; ++i) {
-    const std::span<char, kNameRecordBytes> entry(names.data() + i * kNameRecordBytes,
-                                                  kNameRecordBytes);
-    if (how == CarriedNames::kCleaned) {
-      if (from == RecordLayout::kPrintShop) {
-        CleanPrintShopNameInPlace(entry);
-      } else {
-        CleanPrintMasterNameInPlace(entry);
-      }
+    if (to == LibraryLayout::kPrintShop) {
+      if (!record.header.IsStandard()) return std::nullopt;
+      pieces.push_back(record.bitmap);
       continue;
     }
-    std::size_t end = kNameRecordBytes;
-    while (end > 0 && (entry[end - 1] == ' ' || entry[end - 1] == '\0')) --end;
-    const char padding = to == RecordLayout::kPrintShop ? ' ' : '\0';
-    for (std::size_t at = end; at < kNameRecordBytes; ++at) entry[at] = padding;
+    Graphic shape;
+    shape.width_pixels = record.header.WidthPixels;
+    shape.height_rows = record.header.HeightRows;
+    shape.row_bytes = record.header.WidthBytes;
+    if (shape.VisibleWidth() <= 0 || shape.height_rows <= 0) return std::nullopt;
+    if (whole.back() == '\0') {
+      Append(pieces, whole);
+    } else {
+      Append(pieces, whole.substr(0, whole.size() - kShapeTrailingBytes));
+      pieces.push_back(kTrailingByte);
+    }
   }
-  return names;
+  return pieces;
 }
 
 }  // namespace meldix::formats

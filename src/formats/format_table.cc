@@ -364,12 +364,14 @@ const std::array<Format, 17> kFormats{{
      .title = "Print Shop",
      .files = {kNam, kDat},
      .holds = Holds::kLibrary,
-     .limits = {kPrintShopWidth, kPrintShopHeight, 0, 0, "a Print Shop graphic (88 x 52)"},
+     .limits = {kPrintShopWidth, kPrintShopHeight, 0, 0, "a Print Shop graphic (88 x 52)",
+                kMostCountedGraphics},
      .naming = {false, "", "gr", ' ', CleanPrintShopName},
      .identify = IdentifyLibrary,
      .read = ReadPrintShop,
      .write_library = WritePrintShop,
-     .fits = FitsPrintShopAsIs},
+     .fits = FitsPrintShopAsIs,
+     .records = {true, LibraryLayout::kPrintShop, 0}},
     {.key = "printmaster",
      .aliases = kPrintMasterAliases,
      .title = "PrintMaster",
@@ -377,12 +379,13 @@ const std::array<Format, 17> kFormats{{
      .files = {kSdr, kShp},
      .holds = Holds::kLibrary,
      .limits = {0, 0, kPrintMasterWidest, kPrintMasterTallest,
-                "a PrintMaster graphic (at most 2,040 x 255)"},
+                "a PrintMaster graphic (at most 2,040 x 255)", kMostCountedGraphics},
      .naming = {false, "", "", '\0', CleanPrintMasterName},
      .identify = IdentifyLibrary,
      .read = ReadPrintMaster,
      .write_library = WritePrintMaster,
-     .fits = FitsPrintMasterAsIs},
+     .fits = FitsPrintMasterAsIs,
+     .records = {true, LibraryLayout::kPrintMaster, 0}},
     {.key = "art",
      .aliases = kArtAliases,
      .title = "First Publisher",
@@ -471,7 +474,9 @@ const std::array<Format, 17> kFormats{{
      .naming = {false, "", "", '\0'},
      .identify = IdentifyLibrary,
      .read = ReadNewPrintShop,
-     .not_written = kNewPrintShopNotWritten},
+     .not_written = kNewPrintShopNotWritten,
+     .records = {true, LibraryLayout::kPrintShop, kNewPrintShopHeaderBytes,
+                 NewPrintShopRecordFiles}},
     {.key = "bmp",
      .title = "BMP",
      .files = {kBmpExtensions, {}},
@@ -658,6 +663,11 @@ Identified IdentifyPicture(std::string_view bytes, std::string_view file_name) {
     if (confidence > best.confidence) best = {&format, confidence};
   }
   return best;
+}
+
+bool CarriesRecords(const Format& from, const Format& to) {
+  return from.records.carried && from.Readable() && to.records.carried &&
+         to.write_library != nullptr && to.records.first_record_offset == 0;
 }
 
 bool FitsFormat(const Format& format, const Graphic& graphic, int row_repeat) {

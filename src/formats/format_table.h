@@ -31,7 +31,7 @@
 //   platforms     the variants `--platform` chooses, the first the default; each variant is
 //                 a row of its own (FormatOnPlatform) with its own limits, naming and writer.
 //   not_written   for a read-only format, why it is not written (the usage error of --to).
-//   limits        a fixed size, a largest size, or none.
+//   limits        a fixed size, a largest size, or none; for a library, the most graphics.
 //   naming        how targets of this format are named (formats/target_naming.h), and the
 //                 graphic name a source file's name gives (formats whose files are named by
 //                 rules of their own: type suffixes, prefixes).
@@ -42,6 +42,8 @@
 //                 caller reads it whole and scales it).
 //   fits          whether a graphic can be written as it stands (null: always).
 //   traces        whether the writer also draws a graphic traced into outlines (--trace).
+//   records       a library whose records another such library can take without decoding
+//                 them (carried_records.h): a conversion between two such formats streams.
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,7 @@
 
 #include "formats/colour.h"
 #include "formats/graphic.h"
+#include "formats/library_reader.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
 #include "formats/vector_art.h"
@@ -78,12 +81,43 @@ struct FormatFiles {
 // format of one size (Print Shop); `largest_*` for a range. `largest_rows` counts rows as
 // written (each row `row_repeat` times). `stated` is the limit as messages word it ("a Print
 // Shop graphic (88 x 52)"). --fit makes a graphic the fixed size, or at most the largest.
+// `most_graphics`: a library of more graphics than this is one that the programs which read
+// the format cannot count (0: no such limit).
 struct Limits {
   int fixed_width = 0;
   int fixed_height = 0;
   int largest_width = 0;
   int largest_rows = 0;
   std::string_view stated;
+  std::size_t most_graphics = 0;
+};
+
+// The menu program and the DOS programs count a library's graphics in a signed 16-bit number:
+// a name file of more records ends them with "Overflow".
+inline constexpr std::size_t kMostCountedGraphics = 32767;
+
+// The parts of a library source that a carried conversion takes: the name file, the records
+// (beginning `records_offset` bytes into their file) and the problems of what comes before them.
+struct RecordFiles {
+  std::string_view names;
+  std::string_view records;
+  std::size_t records_offset = 0;
+  std::vector<Problem> header_problems;
+};
+struct SourceBytes;
+using RecordFilesFn = RecordFiles (*)(const SourceBytes& source);
+
+// A library format whose data file is a plain sequence of records of `layout`, the first
+// `first_record_offset` bytes in (the bytes before are a header; `files` then says where the
+// source's parts are and what is wrong with the header; null: the pair's name file and data
+// file, no header). Between two such formats, and from one to itself, a conversion that changes
+// no pixel writes the target's records from the source's bytes without decoding them
+// (carried_records.h, carried_library.h); a target must have no header.
+struct CarriedRecords {
+  bool carried = false;
+  LibraryLayout layout = LibraryLayout::kPrintShop;
+  std::size_t first_record_offset = 0;
+  RecordFilesFn files = nullptr;
 };
 
 // A written file's name as a format's own rules make it (Naming::file_name).
@@ -224,6 +258,7 @@ struct Format {
   std::string_view platform;                    // the variant this row is (FormatOnPlatform)
   std::string_view not_written;                 // a read-only format: why
   bool traces = false;                          // a vector target that --trace can outline
+  CarriedRecords records;                       // records carried without decoding; or none
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }
@@ -272,6 +307,11 @@ struct Identified {
   int confidence = 0;
 };
 Identified IdentifyPicture(std::string_view bytes, std::string_view file_name);
+
+// Whether a library of `from` converts into one of `to` by carrying its records
+// (CarriedRecords): both formats carry records, `to` is written, and its records begin at its
+// data file's first byte.
+bool CarriesRecords(const Format& from, const Format& to);
 
 // Whether `graphic`, each row written `row_repeat` times, fits `format` as it stands.
 bool FitsFormat(const Format& format, const Graphic& graphic, int row_repeat);

@@ -62,6 +62,23 @@ std::optional<Graphic> LibraryReader::Next() {
   return std::move(record.graphic);
 }
 
+bool LibraryReader::Pass() {
+  if (finished_) return false;
+  const std::uint64_t name_bytes = names_.Skip(kNameRecordBytes);
+  name_bytes_ += name_bytes;
+  if (name_bytes < kNameRecordBytes) {
+    Finish(RecordEnd::kWhole);
+    return false;
+  }
+  const RecordEnd end = ReadRecord(/*keep=*/false).end;
+  if (end != RecordEnd::kWhole) {
+    Finish(end);
+    return false;
+  }
+  ++whole_records_;
+  return true;
+}
+
 LibraryReader::DataRecord LibraryReader::ReadRecord(bool keep) {
   // A Print Shop record is all bitmap; a shape record's header says how many bytes follow it.
   std::size_t body_bytes = kPrintShopRecordBytes;

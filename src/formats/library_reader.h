@@ -69,6 +69,10 @@ class LibraryReader {
   // any problem, so a caller that stops at the first problem gets the same graphics as one
   // that collects them all.
   std::optional<Graphic> Next();
+  // As Next, but the record is passed over, its graphic not made: true for each record that
+  // Next would give, false at the end (the pair's problems reported as Next reports them), so
+  // that a caller can count a pair's graphics and learn its problems without decoding them.
+  bool Pass();
 
  private:
   // How a read of the data file ended: a whole record, the file's end at a record's end, or a

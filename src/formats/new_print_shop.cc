@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/bytes.h"
 #include "formats/libraries.h"
@@ -30,6 +32,16 @@ std::string GraphicsText(std::size_t count) {
   return WithThousands(count) + (count == 1 ? " graphic" : " graphics");
 }
 
+// The header's count against the whole records the file holds.
+// REQUIRES: pog_bytes holds the header.
+std::optional<Problem> CountProblem(std::string_view pog_bytes) {
+  const std::size_t count = Count(pog_bytes);
+  const std::size_t records = (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
+  if (count == records) return std::nullopt;
+  return Problem{false, "the header says " + GraphicsText(count) +
+                            " (bytes 8-9) but the file holds " + WithThousands(records)};
+}
+
 }  // namespace
 
 int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name) {
@@ -50,15 +62,21 @@ LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_
     return contents;
   }
   LibraryContents contents = ReadPrintShopLibraryAt(pnm_bytes, pog_bytes, kNewPrintShopHeaderBytes);
-  const std::size_t count = Count(pog_bytes);
-  const std::size_t records = (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
-  if (count != records) {
-    contents.problems.insert(
-        contents.problems.begin(),
-        {false, "the header says " + GraphicsText(count) + " (bytes 8-9) but the file holds " +
-                    WithThousands(records)});
+  if (std::optional<Problem> problem = CountProblem(pog_bytes)) {
+    contents.problems.insert(contents.problems.begin(), std::move(*problem));
   }
   return contents;
+}
+
+RecordFiles NewPrintShopRecordFiles(const SourceBytes& source) {
+  const std::string_view pog_bytes = source.second;
+  if (pog_bytes.size() < kNewPrintShopHeaderBytes) return {};
+  RecordFiles files{
+      source.first, pog_bytes.substr(kNewPrintShopHeaderBytes), kNewPrintShopHeaderBytes, {}};
+  if (std::optional<Problem> problem = CountProblem(pog_bytes)) {
+    files.header_problems.push_back(std::move(*problem));
+  }
+  return files;
 }
 
 }  // namespace meldix::formats

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "formats/format_table.h"
 #include "formats/libraries.h"
 
 namespace meldix::formats {
@@ -36,5 +37,11 @@ int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name)
 //   "the header says 3 graphics (bytes 8-9) but the file holds 2"
 // The header's count does not cut the records read: every whole record is read.
 LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_view pnm_bytes);
+
+// The parts of a pair (the `.PNM` first, the `.POG` second) that a conversion carrying its
+// records takes (format_table.h's CarriedRecords::files): the names, the records after the
+// header, and the header's problems as ReadNewPrintShopLibrary words them. A `.POG` shorter
+// than its header gives no names and no records (so nothing is carried; the reader says why).
+RecordFiles NewPrintShopRecordFiles(const SourceBytes& source);
 
 }  // namespace meldix::formats

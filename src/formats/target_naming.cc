@@ -172,6 +172,27 @@ std::string StoredName(std::string_view name, const Format* from, const Format& 
   return stored;
 }
 
+std::string LibraryPartBase(std::string_view base, std::size_t part) {
+  if (part <= 1) return std::string(base);
+  const std::string number = std::to_string(part);
+  const std::size_t room = std::max(base.size(), kDosStemBytes);
+  const std::size_t kept = room > number.size() ? std::min(base.size(), room - number.size()) : 0;
+  return std::string(base.substr(0, kept)) + number;
+}
+
+std::string StoredNameFile(std::string_view name_file, std::size_t records, const Format& from,
+                           const Format& to) {
+  std::string names(name_file.substr(0, records * kNameRecordBytes));
+  if (&from == &to) return names;
+  for (std::size_t at = 0; at < names.size(); at += kNameRecordBytes) {
+    std::string stored =
+        StoredName(std::string_view(names).substr(at, kNameRecordBytes), &from, to);
+    stored.resize(kNameRecordBytes, to.naming.name_fill);
+    names.replace(at, kNameRecordBytes, stored);
+  }
+  return names;
+}
+
 std::string PrintMasterTargetBase(std::string_view print_shop_base) {
   // Only the file-name part counts: the target is written to the working directory, whatever
   // directory the source was typed with.

@@ -81,6 +81,11 @@ std::string ClaimPictureName(FolderNames& names, const Format& from, const Forma
 // name is); the result cut to 8. "grbirth" -> "birth", "clipart" -> "grclipar", "grzpo" ->
 // "grzpo", "BIRTH" -> "GRBIRTH".
 std::string LibraryTargetBase(const Format* from, const Format& to, std::string_view base);
+// The base name of part `part` (1, 2, ...) of a library split into parts: `base` for the
+// first, then `base` and the part's number, the base cut so that the whole stays within 8
+// characters where `base` did ("GRMANY" -> "GRMANY", "GRMANY2", ...; "GRBIGLIB" part 12 ->
+// "GRBIGL12").
+std::string LibraryPartBase(std::string_view base, std::size_t part);
 // A base name typed for a target pair of format `to` (an answer, or `-o NAME`): an ending in an
 // extension of either file of the pair, in any case, names that pair and is dropped
 // ("GRNEW.NAM" -> "GRNEW", "grnew.dat" -> "grnew").
@@ -95,6 +100,12 @@ std::string PairFileName(const Format& to, std::string_view base, bool name_file
 // another library format, the name as that format lists it (the menu program's conversions
 // write the cleaned names); from a picture, its text cut to 16, then Naming::name_fill.
 std::string StoredName(std::string_view name, const Format* from, const Format& to);
+// The name file of a library of format `to` that holds the first `records` names of
+// `name_file`, the name file of a library of format `from`: each record as StoredName makes
+// it, made in place (a library's names written without a graphic for each).
+// REQUIRES: `name_file` holds at least 16 x `records` bytes.
+std::string StoredNameFile(std::string_view name_file, std::size_t records, const Format& from,
+                           const Format& to);
 
 // The menu program's target names (the selection of choices 1 and 3 and their questions):
 // The base name of the PrintMaster library made from the Print Shop library `print_shop_base`:

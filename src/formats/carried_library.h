@@ -1,0 +1,37 @@
+#pragma once
+// A library converted into another library format without decoding its graphics, for the
+// formats whose records carry (CarriesRecords in format_table.h): the target's name file made
+// alone, its data file as pieces of the source's (carried_records.h), and what reading the
+// source would have said of it, so that a conversion that changes no pixel gives the same files
+// and the same messages as one through graphics, holding no graphic. Pure code on bytes.
+// Depends on format_table.h, carried_records.h, library_reader.h and target_naming.h.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/format_table.h"
+#include "formats/problem.h"
+
+namespace meldix::formats {
+
+struct CarriedLibrary {
+  std::size_t graphics = 0;  // the graphics both files hold whole, as the reader gives them
+  std::string name_file;     // the target's, each name as StoredName makes it
+  // The target's data file, one piece after the other: views into the source's data file
+  // (which must outlive them) and into constants.
+  std::vector<std::string_view> data_pieces;
+  // Worded and ordered as the source format's reader gives them (libraries.h).
+  std::vector<Problem> problems;
+};
+
+// The library `source` of format `from` as a library of format `to`; nullopt when a graphic
+// of it needs a change of its pixels or is left out by the conversion through graphics (a shape
+// that is not 88 x 52 going to Print Shop, a shape without pixels): convert it through
+// graphics. REQUIRES: CarriesRecords(from, to).
+std::optional<CarriedLibrary> CarryLibrary(const Format& from, const Format& to,
+                                           const SourceBytes& source);
+
+}  // namespace meldix::formats
