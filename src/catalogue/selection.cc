@@ -7,14 +7,15 @@
 #include "console/console.h"
 #include "files/dos_name.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
+#include "formats/target_naming.h"
 
 namespace meldix::catalogue {
 namespace {
 
 constexpr std::size_t kFoundNameBytes = 12;
 constexpr std::size_t kListEntryColumns = 16;
-constexpr std::size_t kExtensionBytes = 4;   // the dot and three letters
-constexpr std::size_t kTargetNameBytes = 6;  // kept after "gr" when the prefix is added
+constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
 // What differs between the Print Shop and the PrintMaster selection.
 struct SelectionTexts {
@@ -112,19 +113,9 @@ bool PairTaken(files::WorkingDirectory& directory, std::string_view name_path,
 }
 
 std::string PrintShopTargetBase(std::string_view base) {
-  // Only the file-name part counts: the target is written to the working directory. A drive
-  // prefix ("A:CLIP") is no separator and stays part of the name.
-  base = files::FileNamePart(base);
-  // An answer that already names the pair, in any case ("grbirds.NAM"), gets no second
-  // extension.
-  for (std::string_view extension : {".nam", ".dat"}) {
-    if (files::EndsWithExtension(base, extension)) {
-      base.remove_suffix(extension.size());
-      break;
-    }
-  }
-  if (base.substr(0, 2) == "gr") return std::string(base);
-  return "gr" + std::string(base.substr(0, kTargetNameBytes));
+  return formats::LibraryTargetBase(&formats::LibraryFormat(formats::LibraryLayout::kPrintMaster),
+                                    formats::LibraryFormat(formats::LibraryLayout::kPrintShop),
+                                    base);
 }
 
 SelectionEnd SelectPrintShopLibrary(Session& session) {

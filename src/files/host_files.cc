@@ -114,6 +114,16 @@ int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   return 0;
 }
 
+std::string NameAsFound(const std::string& folder, std::string_view name) {
+  std::vector<FolderEntry> entries;
+  if (ListFolder(folder, &entries) != 0) return std::string(name);
+  const std::string folded = files::FoldCase(name);
+  for (const FolderEntry& entry : entries) {
+    if (entry.folded == folded) return entry.name;
+  }
+  return std::string(name);
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
   if (folder.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
   std::string joined(folder);
