@@ -16,6 +16,7 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
 #include "formats/graphic.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
@@ -25,9 +26,13 @@ namespace meldix::convert {
 namespace {
 
 constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
-constexpr std::string_view kNameExtension = ".sdr";
-constexpr std::string_view kShapeExtension = "shp";
-constexpr std::string_view kTypedShapeExtension = ".shp";
+const formats::Format& PrintMaster() {
+  return formats::LibraryFormat(formats::LibraryLayout::kPrintMaster);
+}
+// The shape file of the pair whose name file is `sdr_path`.
+std::string ShapePath(std::string_view sdr_path) {
+  return formats::CompanionPath(sdr_path, PrintMaster().files.pair_extensions.front());
+}
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
 // Asks for another name as long as either file of the pair is taken (readable or not), so that
@@ -36,8 +41,7 @@ constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (catalogue::PairTaken(directory, sdr_path,
-                              formats::CompanionPath(sdr_path, kShapeExtension))) {
+  while (catalogue::PairTaken(directory, sdr_path, ShapePath(sdr_path))) {
     console.PrintItem("\a");
     console.PrintItem("PrintMaster/NewsMaster filename ");
     console.PrintItem(std::string_view(sdr_path).substr(0, sdr_path.size() - kExtensionBytes));
@@ -46,7 +50,8 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = formats::TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
+    sdr_path = formats::TypedTargetPath(answer, formats::PairExtension(PrintMaster(), true),
+                                        formats::PairExtension(PrintMaster(), false));
   }
   return sdr_path;
 }
@@ -61,7 +66,7 @@ std::optional<std::string> PlacePair(catalogue::Session& session, files::Pending
     if (!free_path) return std::nullopt;
     sdr_path = *free_path;
     targets.Rename(0, sdr_path);
-    targets.Rename(1, formats::CompanionPath(sdr_path, kShapeExtension));
+    targets.Rename(1, ShapePath(sdr_path));
   }
   return sdr_path;
 }
@@ -77,15 +82,16 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
   console.PrintLine(kTitle);
   const catalogue::SelectionEnd chosen = catalogue::SelectPrintShopLibrary(session);
   if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
-  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
+  const int count = catalogue::LoadNameTable(session, formats::LibraryLayout::kPrintShop, kTitle,
                                              selection.PsNamPath,
                                              /*empty_row_after_reading=*/true);
 
-  const std::optional<std::string> sdr_path =
-      FreeTargetPath(session, formats::PrintMasterTargetBase(selection.PrintShopBase) +
-                                  std::string(kNameExtension));
+  const std::optional<std::string> sdr_path = FreeTargetPath(
+      session,
+      formats::PairFileName(PrintMaster(), formats::PrintMasterTargetBase(selection.PrintShopBase),
+                            /*name_file=*/true));
   if (!sdr_path) return {};
-  const std::string shp_path = formats::CompanionPath(*sdr_path, kShapeExtension);
+  const std::string shp_path = ShapePath(*sdr_path);
 
   // The source is opened before any target exists: a data file that vanished since the
   // selection fails with nothing written.
@@ -128,7 +134,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
           .graphic_count = count,
           .graphics_written = count,
           .name_path = *placed_path,
-          .data_path = formats::CompanionPath(*placed_path, kShapeExtension)};
+          .data_path = ShapePath(*placed_path)};
 }
 
 }  // namespace meldix::convert

@@ -16,8 +16,8 @@
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
 #include "formats/graphic.h"
-#include "formats/target_naming.h"
 #include "formats/pictures.h"
+#include "formats/target_naming.h"
 
 namespace meldix::picture_export {
 namespace {

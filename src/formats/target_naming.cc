@@ -140,10 +140,14 @@ std::string_view TypedPairBase(std::string_view typed, const Format& to) {
   return typed;
 }
 
-std::string PairFileName(const Format& to, std::string_view base, bool name_file) {
+std::string PairExtension(const Format& to, bool name_file) {
   const std::string_view extension =
       name_file ? to.files.extensions.front() : to.files.pair_extensions.front();
-  return std::string(base) + "." + std::string(extension);
+  return "." + std::string(extension);
+}
+
+std::string PairFileName(const Format& to, std::string_view base, bool name_file) {
+  return std::string(base) + PairExtension(to, name_file);
 }
 
 std::string StoredName(std::string_view name, const Format* from, const Format& to) {

@@ -91,6 +91,8 @@ std::string_view TypedPairBase(std::string_view typed, const Format& to);
 // extension, in small letters as the menu program writes them, whatever the base's case
 // ("grbirth" -> "grbirth.nam", "grbirth.dat"; "GRNEW" -> "GRNEW.nam").
 std::string PairFileName(const Format& to, std::string_view base, bool name_file);
+// That extension with its dot: ".nam" (the name file) or ".dat" (the data file) of Print Shop.
+std::string PairExtension(const Format& to, bool name_file);
 
 // The 16 bytes a library of format `to` stores for a graphic named `name`, read from a source
 // of format `from` (null: a picture): from the same format, a 16-byte name byte for byte; from
