@@ -1,8 +1,9 @@
 #pragma once
 // The table of formats: every file format MELDIX reads or writes, one row each, and the one
-// place the command line (list, convert, show, sheet), the fuzzer and the benchmarks learn what
-// a format is. Callers ask the table; they never switch over formats. Pure code on bytes in
-// memory; no I/O. Depends on graphic.h, raster.h and problem.h.
+// place the command line (list, convert, show, sheet), the menu program's conversions (through
+// LibraryFormat: extensions, prefix, name cleaning), the fuzzers and the benchmarks learn what a
+// format is. Callers ask the table; they never switch over formats. Pure code on bytes in
+// memory; no I/O. Depends on graphic.h, raster.h, problem.h and library_reader.h (the layouts).
 //
 // Adding a format:
 //   1. Its one file in src/formats/ (its byte table, its Identify, Read and Write as plain
