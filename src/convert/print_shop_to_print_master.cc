@@ -71,6 +71,22 @@ std::optional<std::string> PlacePair(catalogue::Session& session, files::Pending
   return sdr_path;
 }
 
+// The name file is written whole before any bitmap is read. A data file shorter than its
+// names gets only the names of the records it holds whole, so that the pair written agrees.
+// Returns how many names it holds.
+int WriteNameFile(catalogue::Session& session, files::PendingTargets& targets,
+                  const std::string& sdr_path, int count, files::InputFile& data_file) {
+  const std::uint64_t whole_records = data_file.Length() / formats::kPrintShopRecordBytes;
+  const int names_written =
+      static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), whole_records));
+  files::OutputFile& name_file = targets.Create(sdr_path);
+  for (int index = 1; index <= names_written; ++index) {
+    name_file.Write(session.name_table.Entry(index));
+  }
+  name_file.Close();
+  return names_written;
+}
+
 }  // namespace
 
 catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& session) {
@@ -98,16 +114,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
   files::InputFile data_file = directory.OpenForReading(selection.PsDatPath);
   files::PendingTargets targets(directory);
 
-  // The name file is written whole before any bitmap is read. A data file shorter than its
-  // names gets only the names of the records it holds whole, so that the pair written agrees.
-  const std::uint64_t whole_records = data_file.Length() / formats::kPrintShopRecordBytes;
-  const int names_written =
-      static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), whole_records));
-  files::OutputFile& name_file = targets.Create(*sdr_path);
-  for (int index = 1; index <= names_written; ++index) {
-    name_file.Write(session.name_table.Entry(index));
-  }
-  name_file.Close();
+  const int names_written = WriteNameFile(session, targets, *sdr_path, count, data_file);
 
   files::OutputFile& shape_file = targets.Create(shp_path);
   catalogue::LibraryStream graphics(formats::LibraryLayout::kPrintShop,

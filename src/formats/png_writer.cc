@@ -155,6 +155,26 @@ void AppendZlibStreamed(std::string& out, const std::string& lines, std::size_t 
   }
 }
 
+// The signature, the header of a 1-bit grey picture of `width` x `height`, and the title's text
+// chunk when there is a title.
+std::string PngHead(int width, int height, std::string_view title) {
+  std::string png(kSignature);
+  std::string header;
+  AppendBigEndian32(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian32(header, static_cast<std::uint32_t>(height));
+  // 1 bit, grey, deflate, the adaptive filter type, not interlaced.
+  header.append("\x01\0\0\0\0", 5);
+  AppendChunk(png, "IHDR", header);
+  // A text chunk's text ends at a zero byte.
+  title = title.substr(0, title.find('\0'));
+  if (!title.empty()) {
+    bool international = false;
+    const std::string data = TitleChunkData(title, &international);
+    AppendChunk(png, international ? "iTXt" : "tEXt", data);
+  }
+  return png;
+}
+
 }  // namespace
 
 std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view title) {
@@ -172,20 +192,7 @@ std::string WritePng(const Graphic& graphic, int row_repeat, std::string_view ti
     return static_cast<char>(byte);
   };
 
-  std::string png(kSignature);
-  std::string header;
-  AppendBigEndian32(header, static_cast<std::uint32_t>(width));
-  AppendBigEndian32(header, static_cast<std::uint32_t>(height));
-  // 1 bit, grey, deflate, the adaptive filter type, not interlaced.
-  header.append("\x01\0\0\0\0", 5);
-  AppendChunk(png, "IHDR", header);
-  // A text chunk's text ends at a zero byte.
-  title = title.substr(0, title.find('\0'));
-  if (!title.empty()) {
-    bool international = false;
-    const std::string data = TitleChunkData(title, &international);
-    AppendChunk(png, international ? "iTXt" : "tEXt", data);
-  }
+  std::string png = PngHead(width, height, title);
 
   const std::size_t filtered_bytes = (line_bytes + 1) * static_cast<std::size_t>(height);
   const std::size_t length_at = png.size();
