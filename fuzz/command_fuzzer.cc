@@ -97,39 +97,39 @@ int Run(const std::vector<std::string>& arguments, const fs::path& folder) {
 // The command line on a folder that holds the input as files of `from`.
 void RunTheCommandLine(const formats::Format& from, const formats::Format& to,
                        std::string_view first, std::string_view second) {
-  static const fs::path root = [] {
+  static const fs::path kRoot = [] {
     std::error_code error;
     fs::path path =
         fs::temp_directory_path(error) / ("meldix-command-fuzz-" + std::to_string(::getpid()));
     return path;
   }();
   std::error_code error;
-  fs::remove_all(root, error);
-  const fs::path sources = root / "in";
+  fs::remove_all(kRoot, error);
+  const fs::path sources = kRoot / "in";
   fs::create_directories(sources, error);
   if (error) Fail("cannot make the fuzz folder");
   WriteFile(sources / ("LIB." + std::string(from.files.extensions.front())), first);
   if (from.files.IsPair()) {
     WriteFile(sources / ("LIB." + std::string(from.files.pair_extensions.front())), second);
   }
-  Run({"list", "in"}, root);
-  Run({"list", "--json", "-r", "in"}, root);
-  Run({"convert", "in", "--to", std::string(to.key), "-o", "out/", "-j", "1", "-q"}, root);
+  Run({"list", "in"}, kRoot);
+  Run({"list", "--json", "-r", "in"}, kRoot);
+  Run({"convert", "in", "--to", std::string(to.key), "-o", "out/", "-j", "1", "-q"}, kRoot);
   Run({"convert", "in", "--to", std::string(to.key), "--fit", "scale", "-o", "scaled/", "-j", "1",
        "-q"},
-      root);
-  fs::remove_all(root, error);
+      kRoot);
+  fs::remove_all(kRoot, error);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || size > kMaxInput) return 0;
-  static const std::vector<const formats::Format*> readable = Formats(&formats::Format::Readable);
-  static const std::vector<const formats::Format*> writable = Formats(&formats::Format::Writable);
+  static const std::vector<const formats::Format*> kReadable = Formats(&formats::Format::Readable);
+  static const std::vector<const formats::Format*> kWritable = Formats(&formats::Format::Writable);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const formats::Format& from = *readable[(data[0] & 0x0F) % readable.size()];
-  const formats::Format& to = *writable[(data[0] >> 4) % writable.size()];
+  const formats::Format& from = *kReadable[(data[0] & 0x0F) % kReadable.size()];
+  const formats::Format& to = *kWritable[(data[0] >> 4) % kWritable.size()];
   const std::size_t first_length =
       std::min<std::size_t>(data[1] | (std::size_t{data[2]} << 8), size - 3);
   const std::string_view first = input.substr(3, first_length);

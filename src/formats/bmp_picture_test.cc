@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/formats_test_support.h"
 #include "formats/imported_pictures.h"
 #include "formats/raster.h"
+#include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/library_bytes.h"
 

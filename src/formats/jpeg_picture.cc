@@ -94,8 +94,8 @@ bool ReadRows(jpeg_decompress_struct* decoder, ErrorManager* errors, JSAMPLE* sa
 }  // namespace
 
 int IdentifyJpeg(std::string_view bytes, std::string_view file_name) {
-  const bool named = base::EndsWithNoCase(file_name, ".jpg") ||
-                     base::EndsWithNoCase(file_name, ".jpeg");
+  const bool named =
+      base::EndsWithNoCase(file_name, ".jpg") || base::EndsWithNoCase(file_name, ".jpeg");
   // Start of image, then any marker.
   if (bytes.size() >= 3 && bytes.starts_with("\xFF\xD8\xFF")) return named ? 100 : 95;
   return 0;
