@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -146,7 +147,11 @@ int MakeFolders(const std::string& path) {
   return errno;
 }
 
-std::string ErrorText(int error_number) { return std::strerror(error_number); }
+std::string ErrorText(int error_number) {
+  // strerror_r, not strerror: the command line words its messages on several threads at once.
+  std::array<char, 256> buffer{};
+  return ::strerror_r(error_number, buffer.data(), buffer.size());
+}
 
 std::string CurrentDirectory() {
   std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
