@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
-# Builds library_fuzzer with clang in its own build directory and runs it for a bounded time.
-# Exits non-zero on a crash, a sanitizer report, a broken invariant, a hang (an input running
-# longer than 10 s) or a build failure. Usage: fuzz/run.sh [seconds, default 60]
+# Builds every fuzz target with clang in its own build directory and runs each for its share of
+# the given seconds, under a memory limit (-rss_limit_mb=256, as every reader and command must
+# keep to) and a time limit an input (-timeout). Exits non-zero on a crash, a sanitizer report, a
+# broken invariant, an input over the memory or time limit, or a build failure.
+# Usage: fuzz/run.sh [seconds in all, default 60]
 # Environment: MELDIX_FUZZ_BUILD (build directory, default build/fuzz).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MELDIX_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${1:-60}
+targets=(library_fuzzer command_fuzzer family_fuzzer disk_image_fuzzer bmp_fuzzer)
+share=$((seconds / ${#targets[@]}))
+((share >= 1)) || share=1
 
 CXX=${FUZZ_CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMELDIX_FUZZ=ON -DMELDIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target library_fuzzer
+cmake --build "$build" --target "${targets[@]}"
 
 seeds=$build/seeds
-corpus=$build/corpus
 artifacts=$build/artifacts
 rm -rf "$seeds" "$artifacts"
-mkdir -p "$seeds" "$corpus" "$artifacts"
+mkdir -p "$seeds" "$artifacts"
+for target in "${targets[@]}"; do mkdir -p "$seeds/$target" "$build/corpus/$target"; done
 
-# Seeds: a few hand-made libraries, and the sample libraries when their maker is part of the
-# build.
+# Seeds: hand-made inputs of each target, and the sample libraries when their maker is part of
+# the build.
 samples=""
 if cmake --build "$build" --target make_sample_libraries >/dev/null 2>&1; then
   maker=$(find "$build" -type f -name make_sample_libraries -perm -u+x | head -n 1)
@@ -30,17 +35,26 @@ if cmake --build "$build" --target make_sample_libraries >/dev/null 2>&1; then
     "$maker" "$samples" >/dev/null || samples=""
   fi
 fi
-python3 "$root/fuzz/make_seeds.py" "$seeds" $samples
+python3 "$root/fuzz/make_seeds.py" "$seeds/library_fuzzer" $samples
+python3 "$root/fuzz/make_disk_seeds.py" "$seeds/disk_image_fuzzer"
+python3 "$root/fuzz/make_table_seeds.py" "$seeds/bmp_fuzzer" "$seeds/family_fuzzer" \
+  "$seeds/command_fuzzer" $samples
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+# AddressSanitizer keeps freed memory aside to catch its use (256 MB by default), which alone
+# would fill the memory limit: a smaller quarantine leaves the limit to the program's own memory.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-"$build/fuzz/library_fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds" ||
-  status=$?
-if compgen -G "$artifacts/*" >/dev/null; then
+for target in "${targets[@]}"; do
+  echo "fuzz/run.sh: $target for ${share}s" >&2
+  mkdir -p "$artifacts/$target"
+  "$build/fuzz/$target" -max_total_time="$share" -timeout=10 -max_len=65536 -rss_limit_mb=256 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$target/" "$build/corpus/$target" \
+    "$seeds/$target" || status=$?
+done
+if compgen -G "$artifacts/*/*" >/dev/null; then
   echo "fuzz/run.sh: reproducers in $artifacts:" >&2
-  ls -l "$artifacts" >&2
+  ls -lR "$artifacts" >&2
   exit 1
 fi
 exit "$status"

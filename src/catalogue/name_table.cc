@@ -13,7 +13,6 @@
 #include "console/console.h"
 #include "files/working_directory.h"
 #include "formats/format_table.h"
-#include "formats/graphic_names.h"
 
 namespace meldix::catalogue {
 namespace {
@@ -27,9 +26,8 @@ constexpr int kLastRowOfShortListing = 20;
 constexpr int kFixedRowsOfLongListing = 4;
 constexpr int kBottomRow = 25;
 
-std::string_view CountLineEnding(LibraryKind kind) {
-  return kind == LibraryKind::kPrintShop ? "graphics in this Print Shop Library"
-                                         : "graphics in this PrintMaster/NewsMaster Library";
+std::string CountLineEnding(const formats::Format& format) {
+  return "graphics in this " + std::string(format.FullTitle()) + " Library";
 }
 
 }  // namespace
@@ -40,8 +38,9 @@ int GraphicCount(std::uint64_t length_bytes) {
   return static_cast<int>(records);
 }
 
-int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
+int LoadNameTable(Session& session, formats::LibraryLayout layout, std::string_view title,
                   std::string_view name_file_path, bool empty_row_after_reading) {
+  const formats::Format& format = formats::LibraryFormat(layout);
   console::Console& console = session.console;
   NameTable& names = session.name_table;
   int count = 0;
@@ -55,7 +54,7 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
     console.PrintLine("");
     console.PrintItem("There are");
     console.PrintNumber(count);
-    console.PrintLine(CountLineEnding(kind));
+    console.PrintLine(CountLineEnding(format));
     if (!empty_row_after_reading) console.PrintLine("");
 
     // All records at once: the table holds every name anyway.
@@ -66,11 +65,8 @@ int LoadNameTable(Session& session, LibraryKind kind, std::string_view title,
     }
     names.Adopt(std::move(records));
     for (int index = 1; index <= count; ++index) {
-      if (kind == LibraryKind::kPrintShop) {
-        formats::CleanPrintShopNameInPlace(names.MutableEntry(index));
-      } else {
-        formats::CleanPrintMasterNameInPlace(names.MutableEntry(index));
-      }
+      const std::string listed = formats::ListedName(format, names.Entry(index));
+      std::copy(listed.begin(), listed.end(), names.MutableEntry(index).begin());
     }
   }
   if (empty_row_after_reading) console.PrintLine("");

@@ -17,6 +17,7 @@ namespace {
 
 using base::ErrorNumber;
 using base::Failure;
+using formats::LibraryLayout;
 using testing::PaddedName;
 using testing::ProgramFixture;
 using testing::RowText;
@@ -58,7 +59,7 @@ std::string NumberedNames(int count) {
 
 TEST(LoadNameTableTest, ShowsTitleCountAndNamesFiveToARow) {
   struct Case {
-    LibraryKind kind;
+    LibraryLayout kind;
     bool empty_row_after_reading;
     std::string records;
     std::string count_line;
@@ -66,13 +67,13 @@ TEST(LoadNameTableTest, ShowsTitleCountAndNamesFiveToARow) {
   };
   // clang-format off
   const std::vector<Case> cases{
-      {LibraryKind::kPrintShop, true,
+      {LibraryLayout::kPrintShop, true,
        PaddedName("CAT", ' ') + PaddedName("Cat", ' ') + PaddedName("BIRD", ' ') + PaddedName("FISH", ' ') +
            PaddedName("TREE", ' ') + PaddedName("STAR", ' '),
        "There are 6 graphics in this Print Shop Library",
        {PaddedName("CAT", ' '), PaddedName("C", ' '), PaddedName("BIRD", ' '), PaddedName("FISH", ' '),
         PaddedName("TREE", ' '), PaddedName("STAR", ' ')}},
-      {LibraryKind::kPrintMaster, false,
+      {LibraryLayout::kPrintMaster, false,
        "cat\0xxxxxxxxxxxx"s + PaddedName("Dog", '\0') + PaddedName("BIRD", '\0') + PaddedName("FISH", '\0') +
            PaddedName("TREE", '\0') + PaddedName("star", '\0'),
        "There are 6 graphics in this PrintMaster/NewsMaster Library",
@@ -115,7 +116,7 @@ TEST(LoadNameTableTest, ViewportStartsBelowTheListingOrAtRowFive) {
     SCOPED_TRACE(c.names);
     ProgramFixture test;
     test.temp.Write("GRLIB.NAM", NumberedNames(c.names));
-    LoadNameTable(test.session, LibraryKind::kPrintShop, "Title", "grlib.nam", false);
+    LoadNameTable(test.session, LibraryLayout::kPrintShop, "Title", "grlib.nam", false);
     EXPECT_EQ(test.console.CursorRow(), c.cursor_row);
 
     // Lines printed now scroll within view_top..25 and leave the rows above alone.
@@ -133,7 +134,7 @@ TEST(LoadNameTableTest, ReadsByte26AsANameByteAndIgnoresAPartialLastRecord) {
   ProgramFixture test;
   test.temp.Write("GRODD.NAM",
                   PaddedName("CA\x1aT", ' ') + "DOG            \x1a" + "PARTIAL-RECORD!");
-  EXPECT_EQ(LoadNameTable(test.session, LibraryKind::kPrintShop, "Title", "grodd.nam", true), 2);
+  EXPECT_EQ(LoadNameTable(test.session, LibraryLayout::kPrintShop, "Title", "grodd.nam", true), 2);
   EXPECT_EQ(test.Rows()[2], "There are 2 graphics in this Print Shop Library");
   EXPECT_EQ(test.session.name_table.Entry(1), PaddedName("CAT", ' '));
   EXPECT_EQ(test.session.name_table.Entry(2), PaddedName("DOG", '\x1a'));
@@ -146,7 +147,7 @@ TEST(LoadNameTableTest, MoreThan32767RecordsOverflowBeforeAnythingIsPrinted) {
   test.temp.Write("GRHUGE.NAM", std::string(32768 * 16, 'A'));
   test.console.PrintLine("before");
   EXPECT_THAT(
-      [&] { LoadNameTable(test.session, LibraryKind::kPrintShop, "Title", "grhuge.nam", false); },
+      [&] { LoadNameTable(test.session, LibraryLayout::kPrintShop, "Title", "grhuge.nam", false); },
       FailsWith(ErrorNumber::kOverflow));
   EXPECT_EQ(test.Rows()[0], "before");
   EXPECT_EQ(test.Rows()[1], "");

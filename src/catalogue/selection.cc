@@ -7,49 +7,57 @@
 #include "console/console.h"
 #include "files/dos_name.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
+#include "formats/target_naming.h"
 
 namespace meldix::catalogue {
 namespace {
 
 constexpr std::size_t kFoundNameBytes = 12;
 constexpr std::size_t kListEntryColumns = 16;
-constexpr std::size_t kExtensionBytes = 4;   // the dot and three letters
-constexpr std::size_t kTargetNameBytes = 6;  // kept after "gr" when the prefix is added
+constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
-// What differs between the Print Shop and the PrintMaster selection.
+// What differs between the Print Shop and the PrintMaster selection; the files' extensions and
+// the name prefix come from the library's row of the format table.
 struct SelectionTexts {
+  formats::LibraryLayout layout;
   std::string_view header;
-  std::string_view search_pattern;
   std::string_view no_library_message;
   std::string_view prompt;
-  std::string_view name_extension;  // tested, listed for PrintMaster
-  std::string_view data_extension;
+  bool search_data_file;  // the listing searches the data file (Print Shop), else the name file
 };
 
 constexpr SelectionTexts kPrintShopTexts{
+    formats::LibraryLayout::kPrintShop,
     "The following Print Shop Libraries are on this directory:",
-    "gr******.dat",
     "No Print Shop Libraries on this directory",
     "Enter name of Print Shop library to convert",
-    ".nam",
-    ".dat",
+    true,
 };
 
 constexpr SelectionTexts kPrintMasterTexts{
+    formats::LibraryLayout::kPrintMaster,
     "The following PrintMaster/NewsMaster Libraries are on this directory:",
-    "********.sdr",
     "No PrintMaster/NewsMaster Libraries on this directory",
     "Enter name of PrintMaster/NewsMaster library to convert",
-    ".sdr",
-    ".shp",
+    false,
 };
+
+// The search of the listing: the prefix, then '*' to eight characters, then the extension of
+// the file searched ("gr******.dat", "********.sdr").
+std::string SearchPattern(const SelectionTexts& texts) {
+  const formats::Format& format = formats::LibraryFormat(texts.layout);
+  const std::string_view prefix = format.naming.library_prefix;
+  return std::string(prefix) + std::string(formats::kDosStemBytes - prefix.size(), '*') +
+         formats::PairExtension(format, !texts.search_data_file);
+}
 
 // The listing: five 16-column entries to a row, in the order the search delivers them.
 // Returns false (after the no-library message) when nothing matches.
 bool ListLibraries(Session& session, const SelectionTexts& texts) {
   console::Console& console = session.console;
   files::DirectorySearch search(session.directory);
-  if (!search.FindFirst(texts.search_pattern)) {
+  if (!search.FindFirst(SearchPattern(texts))) {
     console.PrintLine(texts.no_library_message);
     return false;
   }
@@ -84,8 +92,9 @@ SelectionEnd SelectLibrary(Session& session, const SelectionTexts& texts, std::s
   console.PrintLine(texts.prompt);
   base = console.InputLine();
   if (base.empty()) return SelectionEnd::kCancelled;
-  name_path = base + std::string(texts.name_extension);
-  data_path = base + std::string(texts.data_extension);
+  const formats::Format& format = formats::LibraryFormat(texts.layout);
+  name_path = formats::PairFileName(format, base, /*name_file=*/true);
+  data_path = formats::PairFileName(format, base, /*name_file=*/false);
   // The data or shape file is tested too: a conversion must never find its source half there.
   if (files::FileExists(session.directory, name_path) &&
       files::FileExists(session.directory, data_path)) {
@@ -112,19 +121,9 @@ bool PairTaken(files::WorkingDirectory& directory, std::string_view name_path,
 }
 
 std::string PrintShopTargetBase(std::string_view base) {
-  // Only the file-name part counts: the target is written to the working directory. A drive
-  // prefix ("A:CLIP") is no separator and stays part of the name.
-  base = files::FileNamePart(base);
-  // An answer that already names the pair, in any case ("grbirds.NAM"), gets no second
-  // extension.
-  for (std::string_view extension : {".nam", ".dat"}) {
-    if (files::EndsWithExtension(base, extension)) {
-      base.remove_suffix(extension.size());
-      break;
-    }
-  }
-  if (base.substr(0, 2) == "gr") return std::string(base);
-  return "gr" + std::string(base.substr(0, kTargetNameBytes));
+  return formats::LibraryTargetBase(&formats::LibraryFormat(formats::LibraryLayout::kPrintMaster),
+                                    formats::LibraryFormat(formats::LibraryLayout::kPrintShop),
+                                    base);
 }
 
 SelectionEnd SelectPrintShopLibrary(Session& session) {
@@ -150,8 +149,9 @@ SelectionEnd SelectPrintMasterForPrintShop(Session& session) {
   // target "gr" like any other; when that is free, the empty base tells the caller to stop.
   for (;;) {
     const std::string target = PrintShopTargetBase(selection.PrintMasterBase);
-    selection.NewNamPath = target + ".nam";
-    selection.NewDatPath = target + ".dat";
+    const formats::Format& print_shop = formats::LibraryFormat(formats::LibraryLayout::kPrintShop);
+    selection.NewNamPath = formats::PairFileName(print_shop, target, /*name_file=*/true);
+    selection.NewDatPath = formats::PairFileName(print_shop, target, /*name_file=*/false);
     if (!PairTaken(directory, selection.NewNamPath, selection.NewDatPath)) {
       return selection.PrintMasterBase.empty() ? SelectionEnd::kCancelled : SelectionEnd::kChosen;
     }

@@ -17,12 +17,12 @@ namespace meldix::catalogue {
 std::string FormatListEntry(std::string_view entry);
 
 // The base name (no extension) of the Print Shop library made from the PrintMaster library
-// `base`: the file-name part of `base` (after its last `/` or `\`) when it begins with the bytes
-// "gr", else "gr" and its first six bytes. The target lies in the working directory whatever
-// directory the source was typed with. An extension of the pair (".nam", ".dat", in any case)
-// at its end is dropped first. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI",
-// "grandmothers" -> "grandmothers", "grbirds.nam" -> "grbirds", "birds.DAT" -> "grbirds",
-// "" -> "gr".
+// `base`, by the one naming rule of both faces (formats::LibraryTargetBase): the file-name part
+// of `base` (after its last `/` or `\`) when it begins with the bytes "gr", else "gr" and its
+// first six bytes, an extension of the pair (".nam", ".dat", in any case) at its end dropped
+// first. The target lies in the working directory whatever directory the source was typed
+// with. "clipart" -> "grclipar", "GRAPHICS" -> "grGRAPHI", "grandmothers" -> "grandmothers",
+// "grbirds.nam" -> "grbirds", "birds.DAT" -> "grbirds", "" -> "gr".
 std::string PrintShopTargetBase(std::string_view base);
 
 // Whether a library pair to be written is taken: anything of either name exists, readable or

@@ -403,12 +403,15 @@ void ConvertCommand::PlaceLibraryPart(const Environment& environment, std::size_
   }
   target_base = formats::LibraryPartBase(target_base, part);
   SourceLog& log = planning_logs_[source_index];
-  const std::string name_file = formats::PairFileName(*settings_.to, target_base, true);
-  const std::string data_file = formats::PairFileName(*settings_.to, target_base, false);
-  job->name_path = files::JoinPath(host_folder, files::HostFileName(name_file));
-  job->data_path = files::JoinPath(host_folder, files::HostFileName(data_file));
-  job->shown_name = ShownPath(files::JoinPath(shown_folder, files::HostFileName(name_file)));
-  job->shown_data = ShownPath(files::JoinPath(shown_folder, files::HostFileName(data_file)));
+  // A pair file that exists in another case is that file ("GRSAMPLE.NAM" for "grSAMPLE.nam").
+  const std::string name_file = files::NameAsFound(
+      host_folder, files::HostFileName(formats::PairFileName(*settings_.to, target_base, true)));
+  const std::string data_file = files::NameAsFound(
+      host_folder, files::HostFileName(formats::PairFileName(*settings_.to, target_base, false)));
+  job->name_path = files::JoinPath(host_folder, name_file);
+  job->data_path = files::JoinPath(host_folder, data_file);
+  job->shown_name = ShownPath(files::JoinPath(shown_folder, name_file));
+  job->shown_data = ShownPath(files::JoinPath(shown_folder, data_file));
   const auto [taken, inserted] =
       library_targets_.emplace(files::FoldCase(job->name_path), source_index);
   if (!inserted) {

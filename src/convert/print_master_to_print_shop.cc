@@ -13,6 +13,7 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
 #include "formats/graphic.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
@@ -23,24 +24,27 @@ namespace meldix::convert {
 namespace {
 
 constexpr std::string_view kTitle = "PrintMaster/NewsMaster Library to Print Shop Library";
-constexpr std::string_view kNameExtension = ".nam";
-constexpr std::string_view kDataExtension = "dat";
-constexpr std::string_view kTypedDataExtension = ".dat";
-constexpr std::string_view kPrintShopPrefix = "gr";
+const formats::Format& PrintShop() {
+  return formats::LibraryFormat(formats::LibraryLayout::kPrintShop);
+}
+// The data file of the pair whose name file is `nam_path`.
+std::string DataPath(std::string_view nam_path) {
+  return formats::CompanionPath(nam_path, PrintShop().files.pair_extensions.front());
+}
 
 // Asks for another name as long as either file of the pair is taken (readable or not). An empty
 // answer is no way out here: it names the library "gr" like any other answer.
 std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (
-      catalogue::PairTaken(directory, nam_path, formats::CompanionPath(nam_path, kDataExtension))) {
+  while (catalogue::PairTaken(directory, nam_path, DataPath(nam_path))) {
     console.PrintItem("Print Shop Library ");
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
     console.PrintLine("Enter new filename");
-    nam_path = formats::TypedTargetPath(console.InputLine(), kNameExtension, kTypedDataExtension,
-                                        kPrintShopPrefix);
+    nam_path = formats::TypedTargetPath(
+        console.InputLine(), formats::PairExtension(PrintShop(), true),
+        formats::PairExtension(PrintShop(), false), PrintShop().naming.library_prefix);
   }
   return nam_path;
 }
@@ -51,7 +55,7 @@ void PlacePair(catalogue::Session& session, files::PendingTargets& targets) {
   catalogue::Selection& selection = session.selection;
   while (!targets.Keep()) {
     selection.NewNamPath = FreeTargetPath(session, selection.NewNamPath);
-    selection.NewDatPath = formats::CompanionPath(selection.NewNamPath, kDataExtension);
+    selection.NewDatPath = DataPath(selection.NewNamPath);
     targets.Rename(0, selection.NewNamPath);
     targets.Rename(1, selection.NewDatPath);
   }
@@ -68,15 +72,16 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
   console.PrintLine(kTitle);
   const catalogue::SelectionEnd chosen = catalogue::SelectPrintMasterForPrintShop(session);
   if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
-  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
+  const int count = catalogue::LoadNameTable(session, formats::LibraryLayout::kPrintMaster, kTitle,
                                              selection.PmSdrPath,
                                              /*empty_row_after_reading=*/true);
 
   // Tested once more: a file of that name may have come into being since the selection.
-  selection.NewNamPath =
-      FreeTargetPath(session, catalogue::PrintShopTargetBase(selection.PrintMasterBase) +
-                                  std::string(kNameExtension));
-  selection.NewDatPath = formats::CompanionPath(selection.NewNamPath, kDataExtension);
+  selection.NewNamPath = FreeTargetPath(
+      session,
+      formats::PairFileName(PrintShop(), catalogue::PrintShopTargetBase(selection.PrintMasterBase),
+                            /*name_file=*/true));
+  selection.NewDatPath = DataPath(selection.NewNamPath);
 
   // The source is opened before any target exists: a shape file that vanished since the
   // selection fails with nothing written.

@@ -16,6 +16,7 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/format_table.h"
 #include "formats/graphic.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
@@ -25,9 +26,13 @@ namespace meldix::convert {
 namespace {
 
 constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
-constexpr std::string_view kNameExtension = ".sdr";
-constexpr std::string_view kShapeExtension = "shp";
-constexpr std::string_view kTypedShapeExtension = ".shp";
+const formats::Format& PrintMaster() {
+  return formats::LibraryFormat(formats::LibraryLayout::kPrintMaster);
+}
+// The shape file of the pair whose name file is `sdr_path`.
+std::string ShapePath(std::string_view sdr_path) {
+  return formats::CompanionPath(sdr_path, PrintMaster().files.pair_extensions.front());
+}
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
 // Asks for another name as long as either file of the pair is taken (readable or not), so that
@@ -36,8 +41,7 @@ constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::string sdr_path) {
   console::Console& console = session.console;
   files::WorkingDirectory& directory = session.directory;
-  while (catalogue::PairTaken(directory, sdr_path,
-                              formats::CompanionPath(sdr_path, kShapeExtension))) {
+  while (catalogue::PairTaken(directory, sdr_path, ShapePath(sdr_path))) {
     console.PrintItem("\a");
     console.PrintItem("PrintMaster/NewsMaster filename ");
     console.PrintItem(std::string_view(sdr_path).substr(0, sdr_path.size() - kExtensionBytes));
@@ -46,7 +50,8 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = formats::TypedTargetPath(answer, kNameExtension, kTypedShapeExtension);
+    sdr_path = formats::TypedTargetPath(answer, formats::PairExtension(PrintMaster(), true),
+                                        formats::PairExtension(PrintMaster(), false));
   }
   return sdr_path;
 }
@@ -61,9 +66,25 @@ std::optional<std::string> PlacePair(catalogue::Session& session, files::Pending
     if (!free_path) return std::nullopt;
     sdr_path = *free_path;
     targets.Rename(0, sdr_path);
-    targets.Rename(1, formats::CompanionPath(sdr_path, kShapeExtension));
+    targets.Rename(1, ShapePath(sdr_path));
   }
   return sdr_path;
+}
+
+// The name file is written whole before any bitmap is read. A data file shorter than its
+// names gets only the names of the records it holds whole, so that the pair written agrees.
+// Returns how many names it holds.
+int WriteNameFile(catalogue::Session& session, files::PendingTargets& targets,
+                  const std::string& sdr_path, int count, files::InputFile& data_file) {
+  const std::uint64_t whole_records = data_file.Length() / formats::kPrintShopRecordBytes;
+  const int names_written =
+      static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), whole_records));
+  files::OutputFile& name_file = targets.Create(sdr_path);
+  for (int index = 1; index <= names_written; ++index) {
+    name_file.Write(session.name_table.Entry(index));
+  }
+  name_file.Close();
+  return names_written;
 }
 
 }  // namespace
@@ -77,31 +98,23 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
   console.PrintLine(kTitle);
   const catalogue::SelectionEnd chosen = catalogue::SelectPrintShopLibrary(session);
   if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
-  const int count = catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
+  const int count = catalogue::LoadNameTable(session, formats::LibraryLayout::kPrintShop, kTitle,
                                              selection.PsNamPath,
                                              /*empty_row_after_reading=*/true);
 
-  const std::optional<std::string> sdr_path =
-      FreeTargetPath(session, formats::PrintMasterTargetBase(selection.PrintShopBase) +
-                                  std::string(kNameExtension));
+  const std::optional<std::string> sdr_path = FreeTargetPath(
+      session,
+      formats::PairFileName(PrintMaster(), formats::PrintMasterTargetBase(selection.PrintShopBase),
+                            /*name_file=*/true));
   if (!sdr_path) return {};
-  const std::string shp_path = formats::CompanionPath(*sdr_path, kShapeExtension);
+  const std::string shp_path = ShapePath(*sdr_path);
 
   // The source is opened before any target exists: a data file that vanished since the
   // selection fails with nothing written.
   files::InputFile data_file = directory.OpenForReading(selection.PsDatPath);
   files::PendingTargets targets(directory);
 
-  // The name file is written whole before any bitmap is read. A data file shorter than its
-  // names gets only the names of the records it holds whole, so that the pair written agrees.
-  const std::uint64_t whole_records = data_file.Length() / formats::kPrintShopRecordBytes;
-  const int names_written =
-      static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), whole_records));
-  files::OutputFile& name_file = targets.Create(*sdr_path);
-  for (int index = 1; index <= names_written; ++index) {
-    name_file.Write(session.name_table.Entry(index));
-  }
-  name_file.Close();
+  const int names_written = WriteNameFile(session, targets, *sdr_path, count, data_file);
 
   files::OutputFile& shape_file = targets.Create(shp_path);
   catalogue::LibraryStream graphics(formats::LibraryLayout::kPrintShop,
@@ -128,7 +141,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
           .graphic_count = count,
           .graphics_written = count,
           .name_path = *placed_path,
-          .data_path = formats::CompanionPath(*placed_path, kShapeExtension)};
+          .data_path = ShapePath(*placed_path)};
 }
 
 }  // namespace meldix::convert

@@ -28,7 +28,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToArt(catalogue::Session& session
   const catalogue::SelectionEnd chosen = catalogue::SelectPrintMasterLibrary(session);
   if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int graphic_count =
-      catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintMaster, kTitle,
+      catalogue::LoadNameTable(session, formats::LibraryLayout::kPrintMaster, kTitle,
                                session.selection.PmSdrPath, /*empty_row_after_reading=*/false);
 
   // The source is opened before any picture is created: a shape file that vanished after the

@@ -28,7 +28,7 @@ catalogue::ConversionOutcome ConvertPrintShopToArt(catalogue::Session& session) 
   const catalogue::SelectionEnd chosen = catalogue::SelectPrintShopLibrary(session);
   if (chosen != catalogue::SelectionEnd::kChosen) return catalogue::NotSelected(chosen);
   const int graphic_count =
-      catalogue::LoadNameTable(session, catalogue::LibraryKind::kPrintShop, kTitle,
+      catalogue::LoadNameTable(session, formats::LibraryLayout::kPrintShop, kTitle,
                                session.selection.PsNamPath, /*empty_row_after_reading=*/false);
 
   // The source is opened before any picture is created: a data file that vanished after the

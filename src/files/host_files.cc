@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -136,6 +137,16 @@ int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   return 0;
 }
 
+std::string NameAsFound(const std::string& folder, std::string_view name) {
+  std::vector<FolderEntry> entries;
+  if (ListFolder(folder, &entries) != 0) return std::string(name);
+  const std::string folded = files::FoldCase(name);
+  for (const FolderEntry& entry : entries) {
+    if (entry.folded == folded) return entry.name;
+  }
+  return std::string(name);
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
   if (folder.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
   std::string joined(folder);
@@ -158,7 +169,11 @@ int MakeFolders(const std::string& path) {
   return errno;
 }
 
-std::string ErrorText(int error_number) { return std::strerror(error_number); }
+std::string ErrorText(int error_number) {
+  // strerror_r, not strerror: the command line words its messages on several threads at once.
+  std::array<char, 256> buffer{};
+  return ::strerror_r(error_number, buffer.data(), buffer.size());
+}
 
 std::string CurrentDirectory() {
   std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);

@@ -45,6 +45,11 @@ struct FolderEntry {
 // The entries of a folder but "." and "..", sorted by folded name, then by name. 0 or errno.
 int ListFolder(const std::string& path, std::vector<FolderEntry>* entries);
 
+// The name of the entry of `folder` that is `name` without case (FoldCase), as it is spelled
+// there; `name` itself when there is none (or the folder cannot be listed). A target whose
+// name exists in another case is that file, as DOS programs and the menu program find it.
+std::string NameAsFound(const std::string& folder, std::string_view name);
+
 // `folder` + "/" + `name`; `name` alone when `folder` is empty or `name` is absolute.
 std::string JoinPath(std::string_view folder, std::string_view name);
 

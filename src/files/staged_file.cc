@@ -432,26 +432,34 @@ int StagedGroup::TryPlace(Placement placement, std::string* failed_path) {
       break;
     }
   }
-  if (error == 0) {
-    // A file without a name is closed once linked; should the close fail (no local file system
-    // that takes O_TMPFILE fails there), the group's names are taken back.
-    for (Entry& entry : entries_) {
-      if (entry.fd < 0) continue;
-      const int closed = CloseReportingError(std::exchange(entry.fd, -1));
-      if (error == 0 && closed != 0) {
-        error = closed;
-        if (failed_path != nullptr) *failed_path = entry.final_path;
-      }
+  if (error == 0) return KeepPlaced(failed_path);
+  TakeBack(placed);
+  return error;
+}
+
+int StagedGroup::KeepPlaced(std::string* failed_path) {
+  int error = 0;
+  // A file without a name is closed once linked; should the close fail (no local file system
+  // that takes O_TMPFILE fails there), the group's names are taken back.
+  for (Entry& entry : entries_) {
+    if (entry.fd < 0) continue;
+    const int closed = CloseReportingError(std::exchange(entry.fd, -1));
+    if (error == 0 && closed != 0) {
+      error = closed;
+      if (failed_path != nullptr) *failed_path = entry.final_path;
     }
-    if (error != 0) {
-      for (const Entry& entry : entries_) ::unlink(entry.final_path.c_str());
-      Discard();
-      return error;
-    }
-    for (Entry& entry : entries_) base::UnregisterPendingTarget(entry.registry_slot);
-    entries_.clear();
-    return 0;
   }
+  if (error != 0) {
+    for (const Entry& entry : entries_) ::unlink(entry.final_path.c_str());
+    Discard();
+    return error;
+  }
+  for (Entry& entry : entries_) base::UnregisterPendingTarget(entry.registry_slot);
+  entries_.clear();
+  return 0;
+}
+
+void StagedGroup::TakeBack(std::size_t placed) {
   // Taken back under their temporary names, which are still registered; a file that had no
   // name gets a registered one (once linked and unlinked, it could not be linked again). A
   // replaced file is gone by then; only kNew is all or nothing for what was there before.
@@ -470,7 +478,6 @@ int StagedGroup::TryPlace(Placement placement, std::string* failed_path) {
       ::rename(entry->final_path.c_str(), entry->temporary_path.c_str());
     }
   }
-  return error;
 }
 
 int StagedGroup::Place(Placement placement, std::string* failed_path) {

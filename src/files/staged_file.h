@@ -120,6 +120,11 @@ class StagedGroup {
   void SetFinalPath(std::size_t index, std::string final_path);
 
  private:
+  // After every file of the group went in: closes the files without a name and forgets the
+  // temporaries; 0, or the errno of a close, the group's names then taken back.
+  int KeepPlaced(std::string* failed_path);
+  // Takes the last `placed` files of the group (placed first) back under temporary names.
+  void TakeBack(std::size_t placed);
   struct Entry {
     std::string final_path;
     std::string temporary_path;  // empty for a file without a name

@@ -91,6 +91,58 @@ struct Layout {
   std::size_t pixels_at = 0;
 };
 
+// Width, height and bits a pixel, from a core header (`core`) or a later one.
+void ReadSizes(std::string_view bytes, bool core, Layout& layout) {
+  if (core) {
+    layout.width = Little(bytes, 18, 2);
+    layout.height = Little(bytes, 20, 2);
+    layout.bits = static_cast<int>(Little(bytes, 24, 2));
+  } else {
+    layout.width = static_cast<std::int32_t>(Little(bytes, 18, 4));
+    layout.height = static_cast<std::int32_t>(Little(bytes, 22, 4));
+    layout.bits = static_cast<int>(Little(bytes, 28, 2));
+  }
+}
+
+// The channel masks: as the header gives them (`bit_fields`), or the defaults of 16 and 32 bits.
+void ReadMasks(std::string_view bytes, std::uint32_t header_bytes, bool bit_fields,
+               Layout& layout) {
+  if (bit_fields) {
+    const std::size_t masks_at = header_bytes == 40 ? kFileHeaderBytes + 40 : 54;
+    const std::size_t mask_count =
+        header_bytes >= 56 || layout.compression == kAlphaBitFields ? 4 : 3;
+    for (std::size_t i = 0; i < mask_count; ++i)
+      layout.masks[i] = Little(bytes, masks_at + 4 * i, 4);
+  } else if (layout.bits == 16) {
+    layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
+  } else if (layout.bits == 32) {
+    layout.masks = {0xFF0000, 0xFF00, 0xFF, 0};  // the fourth byte pads
+  }
+  layout.alpha = layout.masks[3] != 0;
+}
+
+// The palette at `palette_at` (3 bytes an entry after a core header, else 4), as luminances;
+// false with `*problem` when the file ends first.
+bool ReadPalette(std::string_view bytes, bool core, std::size_t palette_at, Layout& layout,
+                 std::string* problem) {
+  const std::size_t entry_bytes = core ? 3 : 4;
+  const std::uint32_t used = core ? 0 : Little(bytes, 46, 4);
+  const std::size_t most = std::size_t{1} << layout.bits;
+  const std::size_t count = used == 0 || used > most ? most : used;
+  if (bytes.size() < palette_at + count * entry_bytes) {
+    *problem = "the BMP palette of " + std::to_string(count) +
+               " colours is cut short: the file ends at byte " + WithThousands(bytes.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = palette_at + i * entry_bytes;
+    layout.palette.push_back(Luma(static_cast<std::uint8_t>(bytes[at + 2]),
+                                  static_cast<std::uint8_t>(bytes[at + 1]),
+                                  static_cast<std::uint8_t>(bytes[at])));
+  }
+  return true;
+}
+
 // The headers and the palette, or the problem with them.
 std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
   if (bytes.size() < kFileHeaderBytes + 4) {
@@ -119,15 +171,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
     *problem = "the BMP header is cut short: the file ends at byte " + WithThousands(bytes.size());
     return std::nullopt;
   }
-  if (core) {
-    layout.width = Little(bytes, 18, 2);
-    layout.height = Little(bytes, 20, 2);
-    layout.bits = static_cast<int>(Little(bytes, 24, 2));
-  } else {
-    layout.width = static_cast<std::int32_t>(Little(bytes, 18, 4));
-    layout.height = static_cast<std::int32_t>(Little(bytes, 22, 4));
-    layout.bits = static_cast<int>(Little(bytes, 28, 2));
-  }
+  ReadSizes(bytes, core, layout);
   layout.pixels_at = Little(bytes, 10, 4);
   const int bits = layout.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
@@ -154,34 +198,8 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
                std::to_string(layout.height) + " pixels";
     return std::nullopt;
   }
-  if (bit_fields) {
-    const std::size_t masks_at = header_bytes == 40 ? kFileHeaderBytes + 40 : 54;
-    const std::size_t mask_count = header_bytes >= 56 || compression == kAlphaBitFields ? 4 : 3;
-    for (std::size_t i = 0; i < mask_count; ++i)
-      layout.masks[i] = Little(bytes, masks_at + 4 * i, 4);
-  } else if (bits == 16) {
-    layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
-  } else if (bits == 32) {
-    layout.masks = {0xFF0000, 0xFF00, 0xFF, 0};  // the fourth byte pads
-  }
-  layout.alpha = layout.masks[3] != 0;
-  if (bits <= 8) {
-    const std::size_t entry_bytes = core ? 3 : 4;
-    const std::uint32_t used = core ? 0 : Little(bytes, 46, 4);
-    const std::size_t most = std::size_t{1} << bits;
-    const std::size_t count = used == 0 || used > most ? most : used;
-    if (bytes.size() < palette_at + count * entry_bytes) {
-      *problem = "the BMP palette of " + std::to_string(count) +
-                 " colours is cut short: the file ends at byte " + WithThousands(bytes.size());
-      return std::nullopt;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = palette_at + i * entry_bytes;
-      layout.palette.push_back(Luma(static_cast<std::uint8_t>(bytes[at + 2]),
-                                    static_cast<std::uint8_t>(bytes[at + 1]),
-                                    static_cast<std::uint8_t>(bytes[at])));
-    }
-  }
+  ReadMasks(bytes, header_bytes, bit_fields, layout);
+  if (bits <= 8 && !ReadPalette(bytes, core, palette_at, layout, problem)) return std::nullopt;
   return layout;
 }
 
@@ -191,64 +209,87 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
 // right and up by the next two bytes, and 3 or more is that many indexes as they stand, padded
 // to an even number of bytes. Pixels that the runs skip are paper; pixels past the width are
 // dropped. Empty when complete, else the problem.
-std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uint64_t width,
-                          std::uint64_t height, RasterBuilder* raster) {
-  constexpr std::uint8_t kSkipped = 255;
-  const bool four = layout.bits == 4;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width), kSkipped);
-  std::uint64_t row_in_file = 0;
-  std::uint64_t x = 0;
-  std::string problem;
-  bool touched = false;  // a pixel of this row was put
-  auto put = [&](unsigned index) {
+// The rows of a run-length picture as its runs fill them, bottom first.
+class RunLengthRows {
+ public:
+  static constexpr std::uint8_t kSkipped = 255;
+  RunLengthRows(const Layout& layout, std::uint64_t width, std::uint64_t height,
+                RasterBuilder* raster)
+      : layout_(layout),
+        width_(width),
+        height_(height),
+        raster_(raster),
+        row_(static_cast<std::size_t>(width), kSkipped) {}
+
+  // The next pixel of the row in colour `index`; past the width it is dropped.
+  void Put(unsigned index) {
     if (!problem.empty()) return;
-    if (index >= layout.palette.size()) {
-      problem = "pixel " + WithThousands(x + 1) + " of row " + WithThousands(height - row_in_file) +
-                " is colour " + std::to_string(index) + " of a palette of " +
-                std::to_string(layout.palette.size());
+    if (index >= layout_.palette.size()) {
+      problem = "pixel " + WithThousands(x + 1) + " of row " +
+                WithThousands(height_ - row_in_file) + " is colour " + std::to_string(index) +
+                " of a palette of " + std::to_string(layout_.palette.size());
       return;
     }
-    if (x < width && row_in_file < height) {
-      row[static_cast<std::size_t>(x)] = layout.palette[index];
-      touched = true;
+    if (x < width_ && row_in_file < height_) {
+      row_[static_cast<std::size_t>(x)] = layout_.palette[index];
+      touched_ = true;
     }
     ++x;
-  };
+  }
+
   // The row being filled handed on, and `more` rows after it skipped whole.
-  auto end_rows = [&](std::uint64_t more) {
-    if (row_in_file < height) {
-      const int y = static_cast<int>(height - 1 - row_in_file);
-      if (touched) {
-        raster->AddRow(y, 0, 1, row);
+  void EndRows(std::uint64_t more) {
+    if (row_in_file < height_) {
+      const int y = static_cast<int>(height_ - 1 - row_in_file);
+      if (touched_) {
+        raster_->AddRow(y, 0, 1, row_);
       } else {
-        raster->AddUniformRows(y, y + 1, kSkipped);
+        raster_->AddUniformRows(y, y + 1, kSkipped);
       }
       ++row_in_file;
     }
-    more = std::min(more, height - row_in_file);
-    raster->AddUniformRows(static_cast<int>(height - row_in_file - more),
-                           static_cast<int>(height - row_in_file), kSkipped);
+    more = std::min(more, height_ - row_in_file);
+    raster_->AddUniformRows(static_cast<int>(height_ - row_in_file - more),
+                            static_cast<int>(height_ - row_in_file), kSkipped);
     row_in_file += more;
-    if (touched) std::fill(row.begin(), row.end(), kSkipped);
-    touched = false;
+    if (touched_) std::fill(row_.begin(), row_.end(), kSkipped);
+    touched_ = false;
     x = 0;
-  };
+  }
+
+  std::uint64_t row_in_file = 0;
+  std::uint64_t x = 0;
+  std::string problem;
+
+ private:
+  const Layout& layout_;
+  std::uint64_t width_;
+  std::uint64_t height_;
+  RasterBuilder* raster_;
+  std::vector<std::uint8_t> row_;
+  bool touched_ = false;  // a pixel of this row was put
+};
+
+std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uint64_t width,
+                          std::uint64_t height, RasterBuilder* raster) {
+  const bool four = layout.bits == 4;
+  RunLengthRows rows(layout, width, height, raster);
   std::size_t at = layout.pixels_at;
   const auto cut_short = [&] {
     return "the run-length pixel data is cut short: the file ends at byte " +
            WithThousands(bytes.size());
   };
-  while (problem.empty()) {
+  while (rows.problem.empty()) {
     if (at + 2 > bytes.size()) return cut_short();
     const auto count = static_cast<std::uint8_t>(bytes[at]);
     const auto value = static_cast<std::uint8_t>(bytes[at + 1]);
     at += 2;
     if (count > 0) {
       for (unsigned i = 0; i < count; ++i) {
-        put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+        rows.Put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
       }
     } else if (value == 0) {
-      end_rows(0);
+      rows.EndRows(0);
     } else if (value == 1) {
       break;
     } else if (value == 2) {
@@ -256,21 +297,21 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
       const auto right = static_cast<std::uint8_t>(bytes[at]);
       const auto up = static_cast<std::uint8_t>(bytes[at + 1]);
       at += 2;
-      const std::uint64_t column = x + right;
-      if (up > 0) end_rows(up - 1U);
-      x = column;
+      const std::uint64_t column = rows.x + right;
+      if (up > 0) rows.EndRows(up - 1U);
+      rows.x = column;
     } else {
       const std::size_t data_bytes = four ? (value + 1U) / 2U : value;
       if (at + data_bytes > bytes.size()) return cut_short();
       for (unsigned i = 0; i < value; ++i) {
         const auto byte = static_cast<std::uint8_t>(bytes[at + (four ? i / 2 : i)]);
-        put(four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
+        rows.Put(four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
       }
       at += data_bytes + data_bytes % 2;
     }
   }
-  if (!problem.empty()) return problem;
-  if (row_in_file < height) end_rows(height);
+  if (!rows.problem.empty()) return rows.problem;
+  if (rows.row_in_file < height) rows.EndRows(height);
   return {};
 }
 

@@ -138,13 +138,12 @@ class Dos33Reader {
     if (!doubtful_ && reading_.image.problems.size() == problems_before) ++reading_.well_formed;
   }
 
-  // The data sectors of a file, from its first track/sector list on; holes as zeros.
-  std::string ReadData(const std::string& path, int track, int sector,
-                       std::size_t catalog_sectors) {
+  // The sectors a file's track/sector lists name, from its first list on, the zero pairs at
+  // the end dropped; `lists` counts the lists read.
+  std::vector<std::pair<int, int>> ListedSectors(const std::string& path, int track, int sector,
+                                                 std::size_t& lists) {
     std::vector<std::pair<int, int>> pairs;
     Visits visits(disk_);
-    std::size_t lists = 0;
-    cut_short_ = false;
     while (track != 0) {
       if (!budget_.Take(kAppleSectorBytes)) {
         Problem(path, std::string(kBudgetSpent));
@@ -174,6 +173,15 @@ class Dos33Reader {
       sector = At(list.bytes, 2);
     }
     while (!pairs.empty() && pairs.back() == std::pair(0, 0)) pairs.pop_back();
+    return pairs;
+  }
+
+  // The data sectors of a file, from its first track/sector list on; holes as zeros.
+  std::string ReadData(const std::string& path, int track, int sector,
+                       std::size_t catalog_sectors) {
+    std::size_t lists = 0;
+    cut_short_ = false;
+    std::vector<std::pair<int, int>> pairs = ListedSectors(path, track, sector, lists);
     const auto disk_sectors = static_cast<std::size_t>(disk_.Tracks()) * 16;
     if (pairs.size() > disk_sectors) {
       Problem(path, "its track/sector lists name " + WithThousands(pairs.size()) +

@@ -561,6 +561,18 @@ bool Lists(std::span<const std::string_view> names, std::string_view name) {
 
 std::span<const Format> AllFormats() { return kFormats; }
 
+const Format& LibraryFormat(LibraryLayout layout) {
+  static const Format& print_shop = *FormatNamed("printshop");
+  static const Format& print_master = *FormatNamed("printmaster");
+  switch (layout) {
+    case LibraryLayout::kPrintShop:
+      return print_shop;
+    case LibraryLayout::kPrintMaster:
+      return print_master;
+  }
+  return print_shop;
+}
+
 const Format* FormatNamed(std::string_view name) {
   const std::string folded = FoldAscii(name);
   for (const Format& format : kFormats) {

@@ -1,8 +1,10 @@
 #pragma once
 // The table of formats: every file format MELDIX reads or writes, one row each, and the one
-// place the command line (list, convert, show, sheet), the fuzzer and the benchmarks learn what
-// a format is. Callers ask the table; they never switch over formats. Pure code on bytes in
-// memory; no I/O. Depends on graphic.h, colour.h, raster.h, problem.h and vector_art.h.
+// place the command line (list, convert, show, sheet), the menu program's conversions (through
+// LibraryFormat: extensions, prefix, name cleaning), the fuzzers and the benchmarks learn what a
+// format is. Callers ask the table; they never switch over formats. Pure code on bytes in
+// memory; no I/O. Depends on graphic.h, colour.h, raster.h,
+// problem.h, vector_art.h and library_reader.h (the layouts).
 //
 // Adding a format:
 //   1. Its one file in src/formats/ (its byte table, its Identify, Read and Write as plain
@@ -132,7 +134,8 @@ struct Naming {
   // Pictures: the DOS rule (eight characters, DefaultArtName's cleaning, numbered names) or the
   // readable one (letters, digits, '-' and '_'; no length limit).
   bool dos_picture_names = false;
-  // The extension written: as is (".ART"), or in the case of the base name (libraries).
+  // The extension a picture is written with (".ART", ".png"); a library's files get the first
+  // of their extensions, in small letters (target_naming.h, PairFileName).
   std::string_view written_extension;
   // Libraries: the prefix their base names carry ("gr" for Print Shop), and the byte that
   // fills a stored 16-byte name (' ' or '\0').
@@ -272,6 +275,11 @@ std::string ListedName(const Format& format, std::string_view stored);
 
 // Every format, in the order listings and help name them.
 std::span<const Format> AllFormats();
+
+// The row of a library layout: Print Shop's or PrintMaster/NewsMaster's. The menu program's
+// conversions, which know their layout, learn the rest of the format (extensions, prefix,
+// cleaning of names) here.
+const Format& LibraryFormat(LibraryLayout layout);
 
 // The format whose key or an alias is `name`, compared without case; null when none is.
 const Format* FormatNamed(std::string_view name);

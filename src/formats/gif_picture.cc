@@ -68,6 +68,30 @@ int InterlacedRow(int index, int height) {
   return index;
 }
 
+// Reads the records before the first image, taking the transparent colour of a graphics
+// control extension; "" at the first image, else what is wrong.
+std::string ReadUpToImage(GifFileType* gif, int* transparent) {
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return DoesNotDecode(gif->Error);
+    if (type == IMAGE_DESC_RECORD_TYPE) return {};
+    if (type == TERMINATE_RECORD_TYPE) return "the GIF holds no image";
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* extension = nullptr;
+    if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR) return DoesNotDecode(gif->Error);
+    if (code == GRAPHICS_EXT_FUNC_CODE && extension != nullptr) {
+      GraphicsControlBlock control;
+      if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK) {
+        *transparent = control.TransparentColor;
+      }
+    }
+    while (extension != nullptr) {
+      if (DGifGetExtensionNext(gif, &extension) == GIF_ERROR) return DoesNotDecode(gif->Error);
+    }
+  }
+}
+
 }  // namespace
 
 int IdentifyGif(std::string_view bytes, std::string_view file_name) {
@@ -88,28 +112,8 @@ Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height, 
   if (gif == nullptr) return Refused(DoesNotDecode(error));
 
   int transparent = NO_TRANSPARENT_COLOR;
-  for (;;) {
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return Refused(DoesNotDecode(gif->Error));
-    if (type == IMAGE_DESC_RECORD_TYPE) break;
-    if (type == TERMINATE_RECORD_TYPE) return Refused("the GIF holds no image");
-    if (type != EXTENSION_RECORD_TYPE) continue;
-    int code = 0;
-    GifByteType* extension = nullptr;
-    if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR) {
-      return Refused(DoesNotDecode(gif->Error));
-    }
-    if (code == GRAPHICS_EXT_FUNC_CODE && extension != nullptr) {
-      GraphicsControlBlock control;
-      if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK) {
-        transparent = control.TransparentColor;
-      }
-    }
-    while (extension != nullptr) {
-      if (DGifGetExtensionNext(gif, &extension) == GIF_ERROR) {
-        return Refused(DoesNotDecode(gif->Error));
-      }
-    }
+  if (std::string problem = ReadUpToImage(gif, &transparent); !problem.empty()) {
+    return Refused(std::move(problem));
   }
   if (DGifGetImageDesc(gif) == GIF_ERROR) return Refused(DoesNotDecode(gif->Error));
   const GifImageDesc& image = gif->Image;

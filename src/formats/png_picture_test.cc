@@ -350,6 +350,22 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
 // types with alpha a transparent black where the pattern says 2.
 int PatternValue(int x, int y) { return (x * 3 + y * 5) % 7 % 3; }  // 0 black, 1 white, 2 clear
 
+// `samples` packed at `depth` bits each, most significant first (16 bits: big-endian).
+std::vector<png_byte> PackedSamples(const std::vector<int>& samples, int depth) {
+  std::vector<png_byte> row((samples.size() * static_cast<std::size_t>(depth) + 7) / 8);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (depth == 16) {
+      row[2 * i] = static_cast<png_byte>(samples[i] >> 8);
+      row[2 * i + 1] = static_cast<png_byte>(samples[i] & 0xFF);
+    } else {
+      const std::size_t bit = i * static_cast<std::size_t>(depth);
+      row[bit / 8] = static_cast<png_byte>(row[bit / 8] |
+                                           (samples[i] << (8 - depth - static_cast<int>(bit % 8))));
+    }
+  }
+  return row;
+}
+
 // A 13 x 11 picture (every Adam7 pass cut short at the edges) written by libpng's own writer,
 // any colour type, depth and interlace.
 std::string LibpngPicture(int colour_type, int depth, bool interlaced) {
@@ -375,18 +391,7 @@ std::string LibpngPicture(int colour_type, int depth, bool interlaced) {
       for (int c = 0; c < (alpha ? channels - 1 : channels); ++c) samples.push_back(grey);
       if (alpha) samples.push_back(value == 2 ? 0 : most);
     }
-    std::vector<png_byte> row((samples.size() * static_cast<std::size_t>(depth) + 7) / 8);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      if (depth == 16) {
-        row[2 * i] = static_cast<png_byte>(samples[i] >> 8);
-        row[2 * i + 1] = static_cast<png_byte>(samples[i] & 0xFF);
-      } else {
-        const std::size_t bit = i * static_cast<std::size_t>(depth);
-        row[bit / 8] = static_cast<png_byte>(
-            row[bit / 8] | (samples[i] << (8 - depth - static_cast<int>(bit % 8))));
-      }
-    }
-    rows.push_back(std::move(row));
+    rows.push_back(PackedSamples(samples, depth));
   }
   std::vector<png_bytep> row_pointers;
   for (auto& row : rows) row_pointers.push_back(row.data());

@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view kArtExtension = ".ART";
 constexpr std::size_t kArtNumberDigits = 5;
-// The characters a prefixed library name ("gr") carries in front.
-constexpr std::size_t kPrefixBytes = 2;
 constexpr std::size_t kExtensionLetters = 3;
 constexpr char kDelete = 0x7F;
 
@@ -33,21 +31,6 @@ bool EndsWithAsciiExtension(std::string_view name, std::string_view extension) {
 std::string_view FileNamePart(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-std::string Cased(std::string_view text, bool capitals) {
-  std::string cased(text);
-  for (char& c : cased) c = capitals ? base::AsciiUpper(c) : base::AsciiLower(c);
-  return cased;
-}
-
-// A name written in capitals only: its prefix and extensions are written so too.
-bool InCapitals(std::string_view name) {
-  const bool small =
-      std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  const bool capital =
-      std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  return capital && !small;
 }
 
 }  // namespace
@@ -136,15 +119,18 @@ std::string ClaimPictureName(FolderNames& names, const Format& from, const Forma
 
 std::string LibraryTargetBase(const Format* from, const Format& to, std::string_view base) {
   if (from == &to) return std::string(base);
-  std::string name(FileNamePart(base));
+  std::string_view name = FileNamePart(base);
   const std::string_view from_prefix = from != nullptr ? from->naming.library_prefix : "";
-  if (!from_prefix.empty() && name.size() > kPrefixBytes) name.erase(0, kPrefixBytes);
-  const std::string_view to_prefix = to.naming.library_prefix;
-  if (!to_prefix.empty() &&
-      Cased(std::string_view(name).substr(0, to_prefix.size()), false) != Cased(to_prefix, false)) {
-    name = Cased(to_prefix, InCapitals(name)) + name.substr(0, kDosStemBytes - to_prefix.size());
+  if (!from_prefix.empty() && name.size() > from_prefix.size()) {
+    name.remove_prefix(from_prefix.size());
   }
-  return name.substr(0, kDosStemBytes);
+  const std::string_view to_prefix = to.naming.library_prefix;
+  if (to_prefix.empty()) return std::string(name);
+  // A name that already names the pair ("grbirds.NAM") gets no second extension, and one that
+  // begins with the prefix, byte for byte, is kept whole.
+  name = TypedPairBase(name, to);
+  if (name.starts_with(to_prefix)) return std::string(name);
+  return std::string(to_prefix) + std::string(name.substr(0, kDosStemBytes - to_prefix.size()));
 }
 
 std::string_view TypedPairBase(std::string_view typed, const Format& to) {
@@ -158,10 +144,14 @@ std::string_view TypedPairBase(std::string_view typed, const Format& to) {
   return typed;
 }
 
-std::string PairFileName(const Format& to, std::string_view base, bool name_file) {
+std::string PairExtension(const Format& to, bool name_file) {
   const std::string_view extension =
       name_file ? to.files.extensions.front() : to.files.pair_extensions.front();
-  return std::string(base) + "." + Cased(extension, InCapitals(base));
+  return "." + std::string(extension);
+}
+
+std::string PairFileName(const Format& to, std::string_view base, bool name_file) {
+  return std::string(base) + PairExtension(to, name_file);
 }
 
 std::string StoredName(std::string_view name, const Format* from, const Format& to) {
@@ -194,11 +184,8 @@ std::string StoredNameFile(std::string_view name_file, std::size_t records, cons
 }
 
 std::string PrintMasterTargetBase(std::string_view print_shop_base) {
-  // Only the file-name part counts: the target is written to the working directory, whatever
-  // directory the source was typed with.
-  std::string_view name = FileNamePart(print_shop_base);
-  if (name.size() <= kPrefixBytes) return std::string(name);
-  return std::string(name.substr(kPrefixBytes));
+  return LibraryTargetBase(&LibraryFormat(LibraryLayout::kPrintShop),
+                           LibraryFormat(LibraryLayout::kPrintMaster), print_shop_base);
 }
 
 std::string TypedTargetPath(std::string_view answer, std::string_view extension,

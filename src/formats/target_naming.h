@@ -74,12 +74,15 @@ std::string ClaimPictureName(FolderNames& names, const Format& from, const Forma
                              std::string_view stored_name, int number);
 
 // The base name of a library of format `to` made from a source named `base` of format `from`
-// (null: from pictures), as the menu program makes it: the same format keeps the name; from a
-// format whose names carry a prefix ("gr") the two characters are dropped (a name of two or
-// fewer stays whole); into one, the prefix in front of the first 6 characters unless the name
-// already begins with it (in any case, as DOS names have none; the prefix in capitals when the
-// name is); the result cut to 8. "grbirth" -> "birth", "clipart" -> "grclipar", "grzpo" ->
-// "grzpo", "BIRTH" -> "GRBIRTH".
+// (null: from pictures), as the menu program makes it, for the menu and the command line alike:
+// the same format keeps the name; otherwise the file-name part of `base` counts. From a format
+// whose names carry a prefix ("gr") two characters are dropped (a name of two or fewer stays
+// whole). Into such a format, an ending in an extension of the target pair, in any case, is
+// dropped ("grbirds.NAM" -> "grbirds"); a name that then begins with the prefix, byte for byte,
+// is kept whole, however long, and any other gets the prefix in front of its first 6 bytes.
+// No other name is cut: one longer than 8 is written as it is. "grbirth" -> "birth",
+// "clipart" -> "grclipar", "grzpo" -> "grzpo", "CLIPART" -> "grCLIPAR", "GRBIRTH" ->
+// "grGRBIRT", "grandmothers" -> "grandmothers", "" -> "gr".
 std::string LibraryTargetBase(const Format* from, const Format& to, std::string_view base);
 // The base name of part `part` (1, 2, ...) of a library split into parts: `base` for the
 // first, then `base` and the part's number, the base cut so that the whole stays within 8
@@ -91,9 +94,11 @@ std::string LibraryPartBase(std::string_view base, std::size_t part);
 // ("GRNEW.NAM" -> "GRNEW", "grnew.dat" -> "grnew").
 std::string_view TypedPairBase(std::string_view typed, const Format& to);
 // The file names of the pair of format `to` with base `base`: the base and each file's first
-// extension, in small letters as the menu program writes them ("grbirth.nam", "grbirth.dat"),
-// in capitals when the base is written in capitals only ("GRBIRTH.NAM").
+// extension, in small letters as the menu program writes them, whatever the base's case
+// ("grbirth" -> "grbirth.nam", "grbirth.dat"; "GRNEW" -> "GRNEW.nam").
 std::string PairFileName(const Format& to, std::string_view base, bool name_file);
+// That extension with its dot: ".nam" (the name file) or ".dat" (the data file) of Print Shop.
+std::string PairExtension(const Format& to, bool name_file);
 
 // The 16 bytes a library of format `to` stores for a graphic named `name`, read from a source
 // of format `from` (null: a picture): from the same format, a 16-byte name byte for byte; from
@@ -107,11 +112,10 @@ std::string StoredName(std::string_view name, const Format* from, const Format& 
 std::string StoredNameFile(std::string_view name_file, std::size_t records, const Format& from,
                            const Format& to);
 
-// The menu program's target names (the selection of choices 1 and 3 and their questions):
+// The menu program's target names (the selection of choices 1 and 3 and their questions).
 // The base name of the PrintMaster library made from the Print Shop library `print_shop_base`:
-// its file-name part without the two characters in front ("grbirth" -> "birth",
-// "../clips/grbirth" -> "birth", "mylib" -> "lib"), whatever they are. A file-name part of two
-// characters or fewer is kept whole ("gr" -> "gr", "x" -> "x").
+// LibraryTargetBase from Print Shop to PrintMaster ("grbirth" -> "birth", "../clips/grbirth"
+// -> "birth", "mylib" -> "lib", "gr" -> "gr", "x" -> "x").
 std::string PrintMasterTargetBase(std::string_view print_shop_base);
 
 // The target path made from an answer typed at an existing-target question. An answer that

@@ -52,10 +52,15 @@ TEST(LibraryTargetBase, FollowsTheMenuProgramsNames) {
       {"gr", &ps, &pm, "gr"},
       {"clipart", &pm, &ps, "grclipar"},
       {"grzpo", &pm, &ps, "grzpo"},
-      {"BIRTH", &pm, &ps, "GRBIRTH"},
+      // The prefix compared byte for byte and written in small letters, whatever the case.
+      {"BIRTH", &pm, &ps, "grBIRTH"},
+      {"GRAPHICS", &pm, &ps, "grGRAPHI"},
+      {"grandmothers", &pm, &ps, "grandmothers"},
+      {"grbirds.NAM", &pm, &ps, "grbirds"},
+      {"../clips/clipart", &pm, &ps, "grclipar"},
       {"GRBIRTH", &ps, &ps, "GRBIRTH"},
       {"longlibraryname", &pm, &pm, "longlibraryname"},
-      {"grlongername", &ps, &pm, "longerna"},
+      {"grlongername", &ps, &pm, "longername"},
       {"animals", nullptr, &ps, "granimal"},
       {"animals", nullptr, &pm, "animals"},
   };
@@ -70,7 +75,7 @@ TEST(TypedPairBase, AnExtensionOfThePairInAnyCaseNamesThePair) {
   EXPECT_EQ(TypedPairBase("GRNEW.NAM", ps), "GRNEW");
   EXPECT_EQ(TypedPairBase("grnew.dat", ps), "grnew");
   EXPECT_EQ(TypedPairBase("grnew.sdr", ps), "grnew.sdr");
-  EXPECT_EQ(PairFileName(ps, "GRNEW", true), "GRNEW.NAM");
+  EXPECT_EQ(PairFileName(ps, "GRNEW", true), "GRNEW.nam");
   EXPECT_EQ(PairFileName(ps, "grNew", true), "grNew.nam");
   EXPECT_EQ(PairFileName(Named("pm"), "new", false), "new.shp");
 }

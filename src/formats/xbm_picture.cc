@@ -109,6 +109,18 @@ std::string Identifier(std::string_view title) {
   return name;
 }
 
+// Whether the declaration that ends in `before_bits` (the text up to "_bits[") gives its array
+// the type "short": the words in front of the array's name, on its line, are looked at, so that
+// a name holding "short" ("shortcake_bits") is no X10 bitmap.
+bool DeclaredShort(std::string_view before_bits) {
+  const std::size_t line = before_bits.rfind('\n');
+  std::string_view declaration =
+      line == std::string_view::npos ? before_bits : before_bits.substr(line + 1);
+  const std::size_t name = declaration.find_last_of(" \t*");
+  declaration = name == std::string_view::npos ? std::string_view() : declaration.substr(0, name);
+  return declaration.find("short") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool LooksLikeXbm(std::string_view bytes) {
@@ -127,8 +139,7 @@ Read<Graphic> ReadXbm(std::string_view bytes) {
                               std::to_string(*height) + ", beyond what MELDIX reads"};
   }
   const std::size_t bits = bytes.find("_bits[");
-  if (bits != std::string_view::npos &&
-      bytes.substr(0, bits).rfind("short") != std::string_view::npos) {
+  if (bits != std::string_view::npos && DeclaredShort(bytes.substr(0, bits))) {
     return {std::nullopt, "this is an X10 bitmap (16-bit words), which MELDIX does not read"};
   }
   const std::size_t brace = bits == std::string_view::npos ? bits : bytes.find('{', bits);

@@ -57,6 +57,13 @@ TEST(Xbm, ReadsWhatItWritesAndWhatOthersWrite) {
       "static char b_bits[] = {\n   0xFD, 0x02 };\n");
   ASSERT_EQ(read.graphics.size(), 1u) << read.problems.front();
   EXPECT_EQ(read.graphics[0].rows, std::string("\xA0\x40", 2));
+  // A name that holds "short" is no X10 bitmap (found by the fuzzer: a title "shortcake" was
+  // written and then refused).
+  WriteOptions options;
+  options.title = "shortcake";
+  read = ReadThroughTable(Xbm().write_picture(kPicture, options));
+  ASSERT_EQ(read.graphics.size(), 1u) << read.problems.front();
+  EXPECT_EQ(read.graphics[0].rows, kPicture.rows);
 }
 
 TEST(Xbm, RefusesWhatItCannotHold) {

@@ -405,7 +405,11 @@ void KeyDecoder::NoMoreBytes() {
     case State::kSs3:
       if (sequence_.empty() && !sequence_overflowed_) Emit(kAltO);
       break;
-    default:
+    // Nothing pending, or a Linux console function key or a UTF-8 character cut short:
+    // dropped, as an unknown sequence is.
+    case State::kGround:
+    case State::kLinuxFunction:
+    case State::kUtf8:
       break;
   }
   state_ = State::kGround;

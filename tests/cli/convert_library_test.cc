@@ -90,35 +90,35 @@ TEST_F(ConvertLibraryTest, ALibraryOverTheCountedGraphicsIsWrittenWithAWarningOr
   constexpr std::size_t kMany = 32768;
   std::string names;
   for (std::size_t i = 0; i < kMany; ++i) names += PaddedName("G" + std::to_string(i % 9), ' ');
-  temp.Write("GRMANY.NAM", names);
-  temp.Write("GRMANY.DAT", Pattern(kMany * 572, 1));
+  temp.Write("GRMANY.nam", names);
+  temp.Write("GRMANY.dat", Pattern(kMany * 572, 1));
   CliRun run = Run({"convert", "GRMANY", "--to", "pm", "-o", "MANY"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
-            "MANY.SDR: 32,768 graphics, more than the 32,767 that the menu program and DOS "
+            "MANY.sdr: 32,768 graphics, more than the 32,767 that the menu program and DOS "
             "programs can count (they end with \"Overflow\" on it); --split 32767 writes it in "
             "parts\nWritten: 1 library (32,768 graphics).\n");
-  EXPECT_EQ(temp.Read("MANY.SHP").size(), kMany * 577);
+  EXPECT_EQ(temp.Read("MANY.shp").size(), kMany * 577);
 
   run = Run({"convert", "MANY", "--to", "ps", "--split", "20000", "-v", "-o", "GRPART"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
-            "wrote GRPART.NAM and GRPART.DAT (20,000 graphics)\n"
-            "wrote GRPART2.NAM and GRPART2.DAT (12,768 graphics)\n"
+            "wrote GRPART.nam and GRPART.dat (20,000 graphics)\n"
+            "wrote GRPART2.nam and GRPART2.dat (12,768 graphics)\n"
             "Written: 2 libraries (32,768 graphics).\n");
   EXPECT_TRUE(
-      SameBytes(temp.Read("GRPART.DAT") + temp.Read("GRPART2.DAT"), Pattern(kMany * 572, 1)));
-  EXPECT_EQ(temp.Read("GRPART2.NAM").size(), 12768u * 16);
+      SameBytes(temp.Read("GRPART.dat") + temp.Read("GRPART2.dat"), Pattern(kMany * 572, 1)));
+  EXPECT_EQ(temp.Read("GRPART2.nam").size(), 12768u * 16);
 }
 
 TEST_F(ConvertLibraryTest, SplitPartsAreNamedWithinEightCharacters) {
   WritePrintShop("GRBIGLIB", {"A", "B", "C", "D", "E"});
   const CliRun run = Run({"convert", "GRBIGLIB", "--to", "pm", "--split", "2", "-o", "LONGNAME"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRBIGLIB.DAT", "GRBIGLIB.NAM", "LONGNAM2.SDR",
-                                                 "LONGNAM2.SHP", "LONGNAM3.SDR", "LONGNAM3.SHP",
-                                                 "LONGNAME.SDR", "LONGNAME.SHP"}));
-  EXPECT_EQ(temp.Read("LONGNAM3.SDR"), PaddedName("E", ' '));
+  EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRBIGLIB.DAT", "GRBIGLIB.NAM", "LONGNAM2.sdr",
+                                                 "LONGNAM2.shp", "LONGNAM3.sdr", "LONGNAM3.shp",
+                                                 "LONGNAME.sdr", "LONGNAME.shp"}));
+  EXPECT_EQ(temp.Read("LONGNAM3.sdr"), PaddedName("E", ' '));
 }
 
 }  // namespace

@@ -88,20 +88,21 @@ TEST_F(ConvertTest, PrintShopToPrintMasterAndBackGivesTheSameLibrary) {
   CliRun run = Run({"convert", "grpets.dat", "--to", "printmaster", "-v"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
-            "wrote PETS.SDR and PETS.SHP (3 graphics)\n"
+            "wrote PETS.sdr and PETS.shp (3 graphics)\n"
             "Written: 1 library (3 graphics).\n");
   // The names as the menu program's choice 1 writes them: cleaned, blank-filled.
-  EXPECT_EQ(temp.Read("PETS.SDR"),
+  EXPECT_EQ(temp.Read("PETS.sdr"),
             PaddedName("CAT", ' ') + PaddedName("DOG", ' ') + PaddedName("TOPHAT", ' '));
-  EXPECT_EQ(temp.Read("PETS.SHP").size(), 3u * 577);
+  EXPECT_EQ(temp.Read("PETS.shp").size(), 3u * 577);
   run = Run({"convert", "PETS", "--to", "printshop", "-o", "again"});
   ASSERT_EQ(run.status, 0) << run.err;
   // And back as choice 3 writes them: cleaned as PrintMaster names are, zero-filled.
   EXPECT_EQ(temp.Read("again.nam"),
             ZeroFilledName("CAT") + ZeroFilledName("DOG") + ZeroFilledName("TOPHAT"));
   EXPECT_TRUE(SameBytes(temp.Read("again.dat"), temp.Read("GRPETS.DAT")));
-  // Without -o the menu program's rule names it: "GR" in front.
-  run = Run({"convert", "PETS.SHP", "--to", "ps"});
+  // Without -o the menu program's rule names it: "gr" in front (grPETS), and the pair that
+  // exists in another case is that pair, as the menu program finds it.
+  run = Run({"convert", "PETS.shp", "--to", "ps"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "GRPETS.NAM and GRPETS.DAT: exist already; not replaced (--force replaces it)\n"
@@ -145,7 +146,7 @@ TEST_F(ConvertTest, AnOutputNameEndingInAnExtensionOfThePairNamesThePair) {
   WritePrintMaster("PETS", {"CAT"}, {PatternBitmap(88, 11, 52, 1)});
   ASSERT_EQ(Run({"convert", "PETS", "--to", "ps", "-o", "GRNEW.NAM"}).status, 0);
   ASSERT_EQ(Run({"convert", "PETS", "--to", "ps", "-o", "grold.Dat"}).status, 0);
-  EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRNEW.DAT", "GRNEW.NAM", "PETS.SDR", "PETS.SHP",
+  EXPECT_EQ(FilesIn(), (std::vector<std::string>{"GRNEW.dat", "GRNEW.nam", "PETS.SDR", "PETS.SHP",
                                                  "grold.dat", "grold.nam"}));
 }
 
@@ -169,13 +170,14 @@ TEST_F(ConvertTest, SeveralLibrariesGetAFolderEachAndAFolderOfPicturesMakesOneLi
   // The folder's pictures in name order make one library named after the folder.
   run = Run({"convert", "pictures/GRONE", "--to", "ps", "-v"});
   ASSERT_EQ(run.status, 0) << run.err;
+  // "gr" is compared byte for byte, as the menu program compares it: "GRONE" gets it too.
   EXPECT_EQ(run.err,
-            "wrote GRONE.NAM and GRONE.DAT (2 graphics)\nWritten: 1 library (2 graphics).\n");
-  EXPECT_TRUE(SameBytes(temp.Read("GRONE.DAT"), temp.Read("clips/GRONE.DAT")));
-  EXPECT_EQ(temp.Read("GRONE.NAM"), PaddedName("A", ' ') + PaddedName("B", ' '));
+            "wrote grGRONE.nam and grGRONE.dat (2 graphics)\nWritten: 1 library (2 graphics).\n");
+  EXPECT_TRUE(SameBytes(temp.Read("grGRONE.dat"), temp.Read("clips/GRONE.DAT")));
+  EXPECT_EQ(temp.Read("grGRONE.nam"), PaddedName("A", ' ') + PaddedName("B", ' '));
   // A picture named alone gives its name to the library, "gr" in front.
   run = Run({"convert", "pictures/GRTWO/C.pbm", "--to", "ps", "-v"});
-  EXPECT_EQ(run.err, "wrote GRC.NAM and GRC.DAT (1 graphic)\nWritten: 1 library (1 graphic).\n");
+  EXPECT_EQ(run.err, "wrote grC.nam and grC.dat (1 graphic)\nWritten: 1 library (1 graphic).\n");
 }
 
 // A whole collection with -r: the subfolders kept under -o, for pictures and for libraries.
@@ -189,8 +191,8 @@ TEST_F(ConvertTest, ACollectionKeepsItsSubfolders) {
   EXPECT_EQ(FilesIn("png/birds/sea/GRGULL"), (std::vector<std::string>{"B.png", "C.png"}));
   run = Run({"convert", "clips", "-r", "--to", "pm", "-o", "libraries/"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FilesIn("libraries"), (std::vector<std::string>{"TOP.SDR", "TOP.SHP", "birds"}));
-  EXPECT_EQ(FilesIn("libraries/birds/sea"), (std::vector<std::string>{"GULL.SDR", "GULL.SHP"}));
+  EXPECT_EQ(FilesIn("libraries"), (std::vector<std::string>{"TOP.sdr", "TOP.shp", "birds"}));
+  EXPECT_EQ(FilesIn("libraries/birds/sea"), (std::vector<std::string>{"GULL.sdr", "GULL.shp"}));
   // Without -r a folder's subfolders are left alone.
   run = Run({"convert", "clips", "--to", "pbm", "-o", "flat"});
   EXPECT_EQ(FilesIn("flat"), std::vector<std::string>{"GRTOP"})
@@ -229,9 +231,9 @@ TEST_F(ConvertTest, ALongBaseNameIsWrittenWithAWarning) {
   const CliRun run = Run({"convert", "GRPETS", "--to", "pm", "-o", "ANIMALS123"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
-            "ANIMALS123.SDR: the base name is longer than 8 characters, so DOS programs cannot "
+            "ANIMALS123.sdr: the base name is longer than 8 characters, so DOS programs cannot "
             "open the library\nWritten: 1 library (3 graphics).\n");
-  EXPECT_TRUE(temp.Exists("ANIMALS123.SHP"));
+  EXPECT_TRUE(temp.Exists("ANIMALS123.shp"));
 }
 
 // Each damaged source is reported with its file, what is wrong and where; the rest converts.
@@ -285,7 +287,7 @@ TEST_F(ConvertTest, ExistingTargetsAreKeptUnlessForced) {
   run = Run({"convert", "GRPETS", "--to", "pm"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.err.starts_with("PETS.SHP: exists already")) << run.err;
-  EXPECT_FALSE(temp.Exists("PETS.SDR"));
+  EXPECT_FALSE(temp.Exists("PETS.sdr"));
   EXPECT_EQ(temp.Read("PETS.SHP"), "mine");
   for (const std::string& name : FilesIn()) EXPECT_FALSE(name.starts_with(".meldix-")) << name;
 }
@@ -359,16 +361,16 @@ TEST_F(ConvertTest, ALargeLibraryIsTheSameOnOneThreadAndOnMany) {
   WritePrintShop("GRLARGE", names);
   ASSERT_EQ(Run({"convert", "GRLARGE", "--to", "pm", "-o", "ONE", "-j", "1"}).status, 0);
   ASSERT_EQ(Run({"convert", "GRLARGE", "--to", "pm", "-o", "MANY", "-j", "8"}).status, 0);
-  EXPECT_TRUE(SameBytes(temp.Read("MANY.SDR"), temp.Read("ONE.SDR")));
-  EXPECT_TRUE(SameBytes(temp.Read("MANY.SHP"), temp.Read("ONE.SHP")));
-  EXPECT_EQ(temp.Read("ONE.SHP").size(), 5000u * 577);
+  EXPECT_TRUE(SameBytes(temp.Read("MANY.sdr"), temp.Read("ONE.sdr")));
+  EXPECT_TRUE(SameBytes(temp.Read("MANY.shp"), temp.Read("ONE.shp")));
+  EXPECT_EQ(temp.Read("ONE.shp").size(), 5000u * 577);
   ASSERT_EQ(Run({"convert", "MANY", "--to", "ps", "-o", "BACK", "-j", "8"}).status, 0);
-  EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRLARGE.DAT")));
+  EXPECT_TRUE(SameBytes(temp.Read("BACK.dat"), temp.Read("GRLARGE.DAT")));
   // The names as the menu program's conversions write them: cleaned, then zero-filled as the
   // PrintMaster cleaning leaves them.
   std::string cleaned;
   for (const std::string& name : names) cleaned += ZeroFilledName(name);
-  EXPECT_TRUE(SameBytes(temp.Read("BACK.NAM"), cleaned));
+  EXPECT_TRUE(SameBytes(temp.Read("BACK.nam"), cleaned));
 }
 
 // At the system's limit of processes no thread, or only some, can be made: the work is done on

@@ -249,7 +249,7 @@ TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   EXPECT_EQ(temp.Read("a2/MR.SUN#065800"), bitmaps[0].bits);
   run = Run({"convert", "a2/MR.SUN#065800", "a2/CATS#065800", "--to", "ps", "-o", "GRBACK"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(temp.Read("GRBACK.DAT"), bitmaps[0].bits + bitmaps[1].bits);
+  EXPECT_EQ(temp.Read("GRBACK.dat"), bitmaps[0].bits + bitmaps[1].bits);
   // A monochrome graphic in colour is black on white: every plane its ink.
   run = Run({"convert", "GRPETS", "--to", "printshop-gs", "-o", "gs", "--flat"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -264,8 +264,8 @@ TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   temp.Write("CLIPS.PNM", PaddedName("CAT", '\0') + PaddedName("DOG", '\0'));
   run = Run({"convert", "CLIPS.PNM", "--to", "ps", "-o", "GRCLIPS"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(temp.Read("GRCLIPS.DAT"), bitmaps[0].bits + bitmaps[1].bits);
-  EXPECT_EQ(temp.Read("GRCLIPS.NAM"), temp.Read("CLIPS.PNM"));
+  EXPECT_EQ(temp.Read("GRCLIPS.dat"), bitmaps[0].bits + bitmaps[1].bits);
+  EXPECT_EQ(temp.Read("GRCLIPS.nam"), temp.Read("CLIPS.PNM"));
 }
 
 TEST_F(FamilyTest, ColourFallsToInkByItsLuminanceAndIsDrawn) {

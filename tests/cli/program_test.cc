@@ -89,7 +89,7 @@ TEST_F(ProgramTest, ArtWithAspectIsWhatTheMenuProgramWrites) {
   const CliRun back = RunBinary(temp.str(), {"convert", "CAT.ART", "TOPHAT.ART", "BIRTHDAY.ART",
                                              "--to", "ps", "--aspect", "-o", "BACK"});
   ASSERT_EQ(back.status, 0) << back.out;
-  EXPECT_TRUE(SameBytes(temp.Read("BACK.DAT"), temp.Read("GRPETS.DAT")));
+  EXPECT_TRUE(SameBytes(temp.Read("BACK.dat"), temp.Read("GRPETS.DAT")));
   // A picture whose rows are not pairs is converted as it is, and said so: a warning, status 0.
   const CliRun single =
       RunBinary(temp.str(), {"convert", "--flat", "grpets", "--to", "art", "-o", "once"});
@@ -109,7 +109,7 @@ TEST_F(ProgramTest, AFailedWriteLeavesNothingOfItsTarget) {
   options.file_size_limit_bytes = 4096;
   ProgramProcess library({MELDIX_BINARY, "convert", "grpets", "--to", "pm"}, temp.str(), options);
   EXPECT_EQ(library.Wait(), 1);
-  EXPECT_TRUE(library.output().starts_with("PETS.SHP: cannot be written: File too large"))
+  EXPECT_TRUE(library.output().starts_with("PETS.shp: cannot be written: File too large"))
       << library.output();
   ProgramProcess pictures(
       {MELDIX_BINARY, "convert", "--flat", "grpets", "--to", "png", "-o", "png"}, temp.str(),

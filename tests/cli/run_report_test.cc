@@ -29,13 +29,13 @@ TEST_F(RunReportTest, GraphicPicksByNumberOrNameAndSaysWhatPickedNothing) {
   EXPECT_EQ(FilesIn("some"), (std::vector<std::string>{"DOG.pbm", "TOP_HAT.pbm"}));
   // Into a library, the numbers are the graphics' own in their library.
   ASSERT_EQ(Run({"convert", "GRPETS", "--to", "pm", "-g", "2", "-o", "ONE"}).status, 0);
-  EXPECT_EQ(temp.Read("ONE.SDR").size(), 16u);
+  EXPECT_EQ(temp.Read("ONE.sdr").size(), 16u);
 }
 
 TEST_F(RunReportTest, InvertSwapsInkAndPaper) {
   const std::vector<Bitmap> bitmaps = WritePrintShop("GRPETS", {"CAT"});
   ASSERT_EQ(Run({"convert", "GRPETS", "--to", "ps", "--invert", "-o", "GRNEG"}).status, 0);
-  const std::string inverted = temp.Read("GRNEG.DAT");
+  const std::string inverted = temp.Read("GRNEG.dat");
   ASSERT_EQ(inverted.size(), bitmaps[0].bits.size());
   for (std::size_t i = 0; i < inverted.size(); ++i) {
     ASSERT_EQ(static_cast<char>(~inverted[i]), bitmaps[0].bits[i]) << "byte " << i;
@@ -105,7 +105,7 @@ TEST_F(RunReportTest, ASourceDroppedForANameTakenIsNamedAndCounted) {
   const CliRun run = Run({"convert", "GRBIRD.NAM", "BIRD.SDR", "--to", "pm", "-o", "out/"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "out/BIRD.SDR: GRBIRD.NAM + .DAT makes a library of that name in this run, so "
+            "out/BIRD.sdr: GRBIRD.NAM + .DAT makes a library of that name in this run, so "
             "BIRD.SDR + .SHP is not converted\n"
             "Written: 1 library (1 graphic). Failed: 1 source.\n");
 }
@@ -124,7 +124,7 @@ TEST_F(RunReportTest, SameNamedLibrariesFromTwoFoldersNeverMix) {
   EXPECT_EQ(FilesIn("same/d2/GRSAMPLE"), std::vector<std::string>{"HOUSE.png"});
   run = Run({"convert", "d1/GRSAMPLE", "d2/GRSAMPLE", "--to", "pm", "-o", "libs/"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FilesIn("libs/d2"), (std::vector<std::string>{"SAMPLE.SDR", "SAMPLE.SHP"}));
+  EXPECT_EQ(FilesIn("libs/d2"), (std::vector<std::string>{"SAMPLE.sdr", "SAMPLE.shp"}));
 }
 
 // What a run writes is no source of the next: not the folder -o names, not a sheet.

@@ -42,7 +42,23 @@ const std::vector<std::string> kHostileNames = {
 // that the command line gives it.
 constexpr std::string_view kAnswerForTheSecondCat = "ART00012\r";
 
-void WriteLibraries(const TempDirectory& folder) {
+// The sources: a Print Shop pair and a PrintMaster pair, each under `base` with its extensions
+// (in capitals for a capital base, as a DOS disk holds them).
+struct Sources {
+  std::string print_shop = "grhost";
+  std::string print_master = "clipart";
+};
+
+std::string Extension(const std::string& base, std::string_view small) {
+  const bool capitals = base.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+  std::string extension(small);
+  if (capitals) {
+    for (char& c : extension) c = c == '.' ? c : static_cast<char>(c - 'a' + 'A');
+  }
+  return extension;
+}
+
+void WriteLibraries(const TempDirectory& folder, const Sources& sources) {
   std::string print_shop_names;
   std::string print_shop_data;
   std::string print_master_names;
@@ -54,17 +70,25 @@ void WriteLibraries(const TempDirectory& folder) {
     print_shop_data += bitmap;
     print_master_shapes += ShapeRecordBytes(11, 52, 88, bitmap);
   }
-  folder.Write("grhost.nam", print_shop_names);
-  folder.Write("grhost.dat", print_shop_data);
-  folder.Write("clipart.sdr", print_master_names);
-  folder.Write("clipart.shp", print_master_shapes);
+  const std::string& ps = sources.print_shop;
+  const std::string& pm = sources.print_master;
+  folder.Write(ps + Extension(ps, ".nam"), print_shop_names);
+  folder.Write(ps + Extension(ps, ".dat"), print_shop_data);
+  folder.Write(pm + Extension(pm, ".sdr"), print_master_names);
+  folder.Write(pm + Extension(pm, ".shp"), print_master_shapes);
 }
 
 // The files of `folder` and their bytes, the sources left out.
-std::vector<std::pair<std::string, std::string>> Written(const TempDirectory& folder) {
+std::vector<std::pair<std::string, std::string>> Written(const TempDirectory& folder,
+                                                         const Sources& sources) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const std::string& name : EntryNames(folder.path())) {
-    if (name.starts_with("grhost.") || name.starts_with("clipart.")) continue;
+    const std::string& ps = sources.print_shop;
+    const std::string& pm = sources.print_master;
+    if (name == ps + Extension(ps, ".nam") || name == ps + Extension(ps, ".dat") ||
+        name == pm + Extension(pm, ".sdr") || name == pm + Extension(pm, ".shp")) {
+      continue;
+    }
     files.emplace_back(name, folder.Read(name));
   }
   return files;
@@ -73,22 +97,36 @@ std::vector<std::pair<std::string, std::string>> Written(const TempDirectory& fo
 struct Road {
   std::string keys;                    // the menu's choice and its answers
   std::vector<std::string> arguments;  // the same conversion on the command line
+  Sources sources;
 };
 
 TEST(OneRoad, TheMenusFourConversionsAndConvertWriteTheSameFiles) {
   const std::string second_cat(kAnswerForTheSecondCat);
   const Road roads[] = {
-      {"1grhost\r", {"convert", "grhost", "--to", "pm"}},
-      {"2grhost\r" + second_cat, {"convert", "--flat", "grhost.nam", "--to", "art", "--aspect"}},
-      {"3clipart\r", {"convert", "clipart", "--to", "ps"}},
-      {"4clipart\r" + second_cat, {"convert", "--flat", "clipart.sdr", "--to", "art", "--aspect"}},
+      {"1grhost\r", {"convert", "grhost", "--to", "pm"}, {}},
+      {"2grhost\r" + second_cat,
+       {"convert", "--flat", "grhost.nam", "--to", "art", "--aspect"},
+       {}},
+      {"3clipart\r", {"convert", "clipart", "--to", "ps"}, {}},
+      {"4clipart\r" + second_cat,
+       {"convert", "--flat", "clipart.sdr", "--to", "art", "--aspect"},
+       {}},
+      // Library names in capitals, and long ones: the targets' names and extensions as the
+      // menu writes them ("grCLIPAR.nam", "HOST.sdr", "grandmothers.nam", "andmothersday.sdr").
+      {"1GRHOST\r", {"convert", "GRHOST", "--to", "pm"}, {"GRHOST", "CLIPART"}},
+      {"3CLIPART\r", {"convert", "CLIPART", "--to", "ps"}, {"GRHOST", "CLIPART"}},
+      {"3GRAPHICS\r", {"convert", "GRAPHICS", "--to", "ps"}, {"GRHOST", "GRAPHICS"}},
+      {"3grandmothers\r", {"convert", "grandmothers", "--to", "ps"}, {"grhost", "grandmothers"}},
+      {"1grandmothersday\r",
+       {"convert", "grandmothersday", "--to", "pm"},
+       {"grandmothersday", "clipart"}},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.keys);
     TempDirectory menu_folder;
     TempDirectory cli_folder;
-    WriteLibraries(menu_folder);
-    WriteLibraries(cli_folder);
+    WriteLibraries(menu_folder, road.sources);
+    WriteLibraries(cli_folder, road.sources);
 
     ProgramFixture menu(road.keys, menu_folder.str());
     menu::RunProgram(menu.console, menu.directory);
@@ -102,8 +140,8 @@ TEST(OneRoad, TheMenusFourConversionsAndConvertWriteTheSameFiles) {
     environment.processors = 2;
     EXPECT_EQ(cli::RunCommandLine(road.arguments, environment), 0) << err.str();
 
-    const auto from_menu = Written(menu_folder);
-    const auto from_cli = Written(cli_folder);
+    const auto from_menu = Written(menu_folder, road.sources);
+    const auto from_cli = Written(cli_folder, road.sources);
     ASSERT_GE(from_menu.size(), 2u);
     ASSERT_EQ(from_menu.size(), from_cli.size());
     for (std::size_t i = 0; i < from_menu.size(); ++i) {

@@ -73,6 +73,38 @@ struct SixelImage {
   }
 };
 
+// The decimal number at `body[i]` (0 when none); `i` moves past it.
+inline int SixelNumber(std::string_view body, std::size_t& i) {
+  int value = 0;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9')
+    value = value * 10 + (body[i++] - '0');
+  return value;
+}
+
+// Raster attributes at `body[i]` ('"' Pan ; Pad ; Ph ; Pv): the image's size, all pixels unset.
+inline void ReadSixelRaster(SixelImage& image, std::string_view body, std::size_t& i) {
+  ++i;
+  SixelNumber(body, i);
+  ++i;
+  SixelNumber(body, i);
+  ++i;
+  image.width = SixelNumber(body, i);
+  ++i;
+  image.height = SixelNumber(body, i);
+  image.registers.assign(static_cast<std::size_t>(image.height),
+                         std::vector<int>(static_cast<std::size_t>(image.width), -1));
+}
+
+// One sixel (six pixels of column `x` in band `band`, bit 0 on top) in `colour`.
+inline void PaintSixel(SixelImage& image, int x, int band, int colour, int bits) {
+  for (int dy = 0; dy < 6; ++dy) {
+    const int y = band * 6 + dy;
+    if ((bits >> dy & 1) && y < image.height && x < image.width) {
+      image.registers[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour;
+    }
+  }
+}
+
 // Decodes the first sixel image in `bytes` (DCS ... q ... ST): raster attributes, colour
 // definitions and selections, repeats, graphics carriage return and new line. Pixels outside
 // the raster size are dropped. An empty image when there is none.
@@ -87,28 +119,14 @@ inline SixelImage DecodeSixel(std::string_view bytes) {
   image.transparent_paper = parameters.size() >= 3 && parameters.substr(0, 3) == "0;1";
   std::string_view body = bytes.substr(q + 1, end - q - 1);
   std::size_t i = 0;
-  auto number = [&]() {
-    int value = 0;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9')
-      value = value * 10 + (body[i++] - '0');
-    return value;
-  };
+  auto number = [&]() { return SixelNumber(body, i); };
   int x = 0;
   int band = 0;
   int colour = 0;
   while (i < body.size()) {
     const char c = body[i];
     if (c == '"') {
-      ++i;
-      number();
-      ++i;
-      number();
-      ++i;
-      image.width = number();
-      ++i;
-      image.height = number();
-      image.registers.assign(static_cast<std::size_t>(image.height),
-                             std::vector<int>(static_cast<std::size_t>(image.width), -1));
+      ReadSixelRaster(image, body, i);
     } else if (c == '#') {
       ++i;
       colour = number();
@@ -133,14 +151,7 @@ inline SixelImage DecodeSixel(std::string_view bytes) {
         repeat = number();
       }
       const int bits = body[i++] - '?';
-      for (int k = 0; k < repeat; ++k, ++x) {
-        for (int dy = 0; dy < 6; ++dy) {
-          const int y = band * 6 + dy;
-          if ((bits >> dy & 1) && y < image.height && x < image.width) {
-            image.registers[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour;
-          }
-        }
-      }
+      for (int k = 0; k < repeat; ++k, ++x) PaintSixel(image, x, band, colour, bits);
     } else {
       ++i;
     }

@@ -28,6 +28,35 @@ int DecodeStatus(int raw) {
   return kTimedOut;
 }
 
+// In the forked child: the folder, the terminal or pipes as standard streams, the limits, then
+// the program. Never returns.
+[[noreturn]] void RunChild(std::vector<char*>& arguments, const std::string& directory,
+                           const ProcessOptions& options, int child_input, int child_output) {
+  if (::chdir(directory.c_str()) != 0) ChildFails("chdir");
+  if (options.terminal) {
+    ::setsid();
+    if (::ioctl(child_input, TIOCSCTTY, 0) != 0) ChildFails("TIOCSCTTY");
+    ::setenv("TERM", "xterm-256color", 1);
+  }
+  if (::dup2(child_input, STDIN_FILENO) < 0 || ::dup2(child_output, STDOUT_FILENO) < 0 ||
+      ::dup2(child_output, STDERR_FILENO) < 0) {
+    ChildFails("dup2");
+  }
+  // A crash the tests cause on purpose leaves no core file behind.
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  if (options.file_size_limit_bytes != RLIM_INFINITY) {
+    rlimit size{};
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = options.file_size_limit_bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ChildFails("RLIMIT_FSIZE");
+    ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
+  }
+  ::signal(SIGPIPE, SIG_DFL);
+  ::execvp(arguments[0], arguments.data());
+  ChildFails("exec");
+}
+
 }  // namespace
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& argv, const std::string& directory,
@@ -73,29 +102,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv, const std::
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    if (::chdir(directory.c_str()) != 0) ChildFails("chdir");
-    if (options.terminal) {
-      ::setsid();
-      if (::ioctl(child_input, TIOCSCTTY, 0) != 0) ChildFails("TIOCSCTTY");
-      ::setenv("TERM", "xterm-256color", 1);
-    }
-    if (::dup2(child_input, STDIN_FILENO) < 0 || ::dup2(child_output, STDOUT_FILENO) < 0 ||
-        ::dup2(child_output, STDERR_FILENO) < 0) {
-      ChildFails("dup2");
-    }
-    // A crash the tests cause on purpose leaves no core file behind.
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    if (options.file_size_limit_bytes != RLIM_INFINITY) {
-      rlimit size{};
-      ::getrlimit(RLIMIT_FSIZE, &size);
-      size.rlim_cur = options.file_size_limit_bytes;
-      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ChildFails("RLIMIT_FSIZE");
-      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
-    }
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execvp(arguments[0], arguments.data());
-    ChildFails("exec");
+    RunChild(arguments, directory, options, child_input, child_output);
   }
   if (!options.terminal) {
     ::close(child_input);
