@@ -77,6 +77,8 @@ class ConvertCommand : public Command {
  private:
   // The steps of a run; see the top of the file.
   bool Configure(const Environment& environment);
+  const formats::Format* TargetFormat(const Environment& environment) const;
+  bool OptionsAgree(const Environment& environment, const formats::Format& to) const;
   void Load(const Environment& environment, Reporter& reporter);
   // --graphic and --invert on what Load read.
   void Select(Reporter& reporter);
@@ -528,55 +530,60 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
   return PlanPictureTargets(environment, reporter);
 }
 
-// Checks the options and fills settings_; false (reported) when they make no run.
-bool ConvertCommand::Configure(const Environment& environment) {
+// The format --to (and --platform) name; null (reported) when they name none that is written.
+const formats::Format* ConvertCommand::TargetFormat(const Environment& environment) const {
   const formats::Format* to = formats::FormatNamed(to_text_);
   if (to != nullptr && !to->Writable() && !to->not_written.empty()) {
     *environment.error << Usage("--to " + std::string(to->key) + ": " +
                                 std::string(to->not_written))
                        << '\n';
-    return false;
+    return nullptr;
   }
   if (to == nullptr || !to->Writable()) {
     *environment.error << Usage("--to " + ShownPath(to_text_) + " is no kind; give " +
                                 formats::WritableFormatNames())
                        << '\n';
-    return false;
+    return nullptr;
   }
-  if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
-    *environment.error << Usage(ShownPath(output_) +
-                                " is a disk image or inside one; images are never written")
+  if (platform_.empty()) return to;
+  const formats::Format* on_platform = formats::FormatOnPlatform(*to, platform_);
+  if (to->platforms.empty() || on_platform == nullptr) {
+    *environment.error << Usage(to->platforms.empty()
+                                    ? "--platform applies to " + formats::FormatsWithPlatforms() +
+                                          " only"
+                                    : "--platform " + ShownPath(platform_) +
+                                          " is no platform; give apple2 or c64")
                        << '\n';
-    return false;
+    return nullptr;
   }
-  if (quiet_ && verbose_) {
-    *environment.error << Usage("-q and -v exclude each other") << '\n';
-    return false;
-  }
-  if (!platform_.empty()) {
-    const formats::Format* on_platform = formats::FormatOnPlatform(*to, platform_);
-    if (to->platforms.empty() || on_platform == nullptr) {
-      *environment.error << Usage(to->platforms.empty()
-                                      ? "--platform applies to " + formats::FormatsWithPlatforms() +
-                                            " only"
-                                      : "--platform " + ShownPath(platform_) +
-                                            " is no platform; give apple2 or c64")
-                         << '\n';
-      return false;
-    }
-    to = on_platform;
-  }
+  return on_platform;
+}
+
+// The options that exclude each other or need another; false (reported) when they do.
+bool ConvertCommand::OptionsAgree(const Environment& environment, const formats::Format& to) const {
+  std::string problem;
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
-  if ((trace_ || knob_given) && !to->traces) {
-    *environment.error << Usage("--trace and its options are for --to " +
-                                formats::TracingFormatNames() + ", not " + ShownPath(to_text_))
-                       << '\n';
-    return false;
+  if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
+    problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
+  } else if (quiet_ && verbose_) {
+    problem = "-q and -v exclude each other";
+  } else if ((trace_ || knob_given) && !to.traces) {
+    problem = "--trace and its options are for --to " + formats::TracingFormatNames() + ", not " +
+              ShownPath(to_text_);
+  } else if (knob_given && !trace_) {
+    problem = "--turdsize and --alphamax need --trace";
+  } else if (force_ && skip_existing_) {
+    problem = "--force and --skip-existing exclude each other";
   }
-  if (knob_given && !trace_) {
-    *environment.error << Usage("--turdsize and --alphamax need --trace") << '\n';
-    return false;
-  }
+  if (problem.empty()) return true;
+  *environment.error << Usage(problem) << '\n';
+  return false;
+}
+
+// Checks the options and fills settings_; false (reported) when they make no run.
+bool ConvertCommand::Configure(const Environment& environment) {
+  const formats::Format* to = TargetFormat(environment);
+  if (to == nullptr || !OptionsAgree(environment, *to)) return false;
   settings_.trace = trace_;
   settings_.trace_options = trace_options_;
   settings_.to = to;
@@ -586,10 +593,6 @@ bool ConvertCommand::Configure(const Environment& environment) {
   settings_.threshold = threshold_;
   settings_.dither = dither_;
   settings_.row_repeat = aspect_ && !to->IsLibrary() ? 2 : 1;
-  if (force_ && skip_existing_) {
-    *environment.error << Usage("--force and --skip-existing exclude each other") << '\n';
-    return false;
-  }
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
   settings_.skip_existing = skip_existing_;
   settings_.disk_full = &disk_full_;
