@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
+#include "formats/newsroom.h"
 #include "support/disk_images.h"
 
 namespace meldix::testing {
@@ -32,6 +34,35 @@ PrintShopBytes PrintShopLibrary(const std::vector<Bitmap>& bitmaps) {
     library.data += bitmaps[i].bits;
   }
   return library;
+}
+
+// A Newsroom file of `bitmap` as the platform's program writes it (a C64 one with its load
+// address $A000 in front).
+std::string NewsroomBytes(const Bitmap& bitmap, formats::NewsroomPlatform platform,
+                          formats::NewsroomKind kind) {
+  formats::Graphic graphic;
+  graphic.width_pixels = bitmap.width_pixels;
+  graphic.height_rows = bitmap.rows;
+  graphic.row_bytes = static_cast<std::size_t>(bitmap.row_bytes);
+  graphic.rows = bitmap.bits;
+  return formats::WriteNewsroom(graphic, platform, kind);
+}
+
+// The pixels where GraphicsMagick sees the picture at `path` dark, as a bitmap of `expected`'s
+// shape: a colour picture's black ink read without the dithering a conversion to PBM applies.
+Bitmap DarkPixels(const std::string& path, const Bitmap& expected) {
+  const Pgm grey = ReadGreyWithGraphicsMagick(path);
+  Bitmap dark{grey.width, expected.row_bytes, grey.height, {}};
+  if (grey.width != expected.width_pixels || grey.height != expected.rows) return dark;
+  dark.bits.assign(expected.bits.size(), '\0');
+  for (int y = 0; y < grey.height; ++y) {
+    for (int x = 0; x < grey.width; ++x) {
+      if (grey.luminance[static_cast<std::size_t>(y * grey.width + x)] >= 128) continue;
+      char& byte = dark.bits[static_cast<std::size_t>(y * expected.row_bytes + x / 8)];
+      byte = static_cast<char>(static_cast<unsigned char>(byte) | (0x80U >> (x % 8)));
+    }
+  }
+  return dark;
 }
 
 struct DiskImageTest : CliTest {
@@ -189,6 +220,94 @@ TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
   EXPECT_NE(run.out.find("\"path\": \"c64.d64/CAT\""), std::string::npos) << run.out;
   ASSERT_EQ(Run({"convert", "c64.d64", "--to", "png", "-o", "png"}).status, 0);
   ExpectPixels("png/c64/CAT.png", cat);
+}
+
+// Every kind of the family inside the images that carry it, told by the file system's types
+// and load addresses: listed with its kind and name, converted pixel for pixel, drawn.
+TEST_F(DiskImageTest, FindsEveryKindOfTheFamilyInsideImagesWithItsNameAndPixels) {
+  using formats::NewsroomKind;
+  using formats::NewsroomPlatform;
+  const Bitmap sun = PatternBitmap(88, 11, 52, 11);
+  const Bitmap one = PatternBitmap(88, 11, 52, 12);
+  const Bitmap balloons = PatternBitmap(88, 11, 52, 13);  // every plane its ink: black on white
+  const Bitmap eagle = PatternBitmap(14, 2, 3, 14);
+  const Bitmap old = PatternBitmap(21, 3, 4, 15);
+  const Bitmap photo = PatternBitmap(16, 2, 5, 16);
+  const Bitmap banner = PatternBitmap(240, 30, 80, 17);
+  ProdosImage prodos("FAMILY", 280);
+  prodos.AddFile(prodos.Volume(), "PS.SUN", 0x06, 0x5800, sun.bits);
+  prodos.AddFile(prodos.Volume(), "GS.ONE", 0xF8, 0xC313, one.bits + std::string(68, '\0'));
+  prodos.AddFile(prodos.Volume(), "BALLOONS", 0xF8, 0xC323,
+                 balloons.bits + balloons.bits + balloons.bits);
+  prodos.AddFile(prodos.Volume(), "PH.EAGLE", 0x06, 0x4000,
+                 NewsroomBytes(eagle, NewsroomPlatform::kApple2, NewsroomKind::kPhoto));
+  prodos.AddFile(prodos.Volume(), "BORDER", 0xF8, 0xC311, std::string(300, '\0'));
+  temp.Write("apple.po", prodos.Bytes());
+  Dos33Image dos;
+  dos.AddBinary("PH.OLD", 0x4000,
+                NewsroomBytes(old, NewsroomPlatform::kApple2, NewsroomKind::kPhoto));
+  temp.Write("dos.dsk", dos.Bytes());
+  const std::string c64_photo =
+      NewsroomBytes(photo, NewsroomPlatform::kCommodore64, NewsroomKind::kPhoto);
+  const std::string c64_banner =
+      NewsroomBytes(banner, NewsroomPlatform::kCommodore64, NewsroomKind::kBanner);
+  D64Image d64("NEWSROOM");
+  d64.Add("PH.KITE", 0x82, c64_photo);
+  d64.Add("BN.NEWS", 0x82, c64_banner);
+  temp.Write("c64.d64", d64.Bytes());
+  std::vector<std::string> disks = {"apple.po", "dos.dsk", "c64.d64"};
+  // The C64 files again as an independent writer lays them down.
+  if (std::system("command -v cc1541 > /dev/null 2>&1") == 0) {
+    temp.Write("kite.prg", c64_photo);
+    temp.Write("news.prg", c64_banner);
+    const std::string command = "cd '" + temp.str() +
+                                "' && cc1541 -n 'newsroom' -f 'ph.kite' -T PRG -w kite.prg "
+                                "-f 'bn.news' -T PRG -w news.prg cc1541.d64 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::remove(temp.path() / "kite.prg");
+    std::filesystem::remove(temp.path() / "news.prg");
+    disks.push_back("cc1541.d64");
+  }
+  struct Case {
+    std::string disk, path, kind, name;
+    const Bitmap* pixels;  // null: no clip art
+  };
+  std::vector<Case> cases = {
+      {"apple.po", "PS.SUN", "apple2", "PS.SUN", &sun},
+      {"apple.po", "GS.ONE", "apple2", "GS.ONE", &one},
+      {"apple.po", "BALLOONS", "printshop-gs", "BALLOONS", &balloons},
+      {"apple.po", "PH.EAGLE", "newsroom", "EAGLE", &eagle},
+      {"apple.po", "BORDER", "no-clip-art", "", nullptr},
+      {"dos.dsk", "PH.OLD", "newsroom", "OLD", &old},
+  };
+  for (std::size_t i = 2; i < disks.size(); ++i) {
+    cases.push_back({disks[i], "PH.KITE", "newsroom", "KITE", &photo});
+    cases.push_back({disks[i], "BN.NEWS", "newsroom-banner", "NEWS", &banner});
+  }
+  for (const std::string& disk : disks) {
+    const CliRun list = Run({"list", "--json", disk});
+    EXPECT_EQ(list.status, 0) << disk << ": " << list.err;
+    const CliRun convert = Run({"convert", disk, "--to", "png", "-o", "png"});
+    EXPECT_EQ(convert.status, 0) << disk << ": " << convert.err;
+    for (const Case& c : cases) {
+      if (c.disk != disk) continue;
+      SCOPED_TRACE(disk + "/" + c.path);
+      const std::size_t line = list.out.find("{\"path\": \"" + disk + "/" + c.path + "\"");
+      ASSERT_NE(line, std::string::npos) << list.out;
+      const std::string text = list.out.substr(line, list.out.find('\n', line) - line);
+      EXPECT_NE(text.find("\"kind\": \"" + c.kind + "\""), std::string::npos) << text;
+      if (c.pixels == nullptr) continue;
+      EXPECT_NE(text.find("\"names\": [\"" + c.name + "\"]"), std::string::npos) << text;
+      const std::string folder = "png/" + disk.substr(0, disk.find('.'));
+      const Bitmap dark = DarkPixels(Path(folder + "/" + c.name + ".png"), *c.pixels);
+      EXPECT_EQ(dark.width_pixels, c.pixels->width_pixels);
+      EXPECT_EQ(dark.rows, c.pixels->rows);
+      EXPECT_TRUE(SameBytes(dark.bits, c.pixels->bits));
+      const CliRun show = Run({"show", disk, "--mode", "ascii", "-g", c.name});
+      EXPECT_EQ(show.status, 0) << show.err;
+      EXPECT_NE(show.out.find(c.name), std::string::npos) << show.out;
+    }
+  }
 }
 
 TEST_F(DiskImageTest, FiftyImagesConvertToTheSameBytesForEveryJobCount) {
