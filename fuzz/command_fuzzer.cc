@@ -94,6 +94,13 @@ int Run(const std::vector<std::string>& arguments, const fs::path& folder) {
   return status;
 }
 
+// A name for the input as a file of `from`: its first extension, or, for a format told by its
+// name's own rules (a ProDOS type suffix, a Newsroom prefix), the name with no extension.
+std::string SourceFileName(const formats::Format& from) {
+  if (from.files.extensions.empty()) return "LIB";
+  return "LIB." + std::string(from.files.extensions.front());
+}
+
 // The command line on a folder that holds the input as files of `from`.
 void RunTheCommandLine(const formats::Format& from, const formats::Format& to,
                        std::string_view first, std::string_view second) {
@@ -108,7 +115,7 @@ void RunTheCommandLine(const formats::Format& from, const formats::Format& to,
   const fs::path sources = kRoot / "in";
   fs::create_directories(sources, error);
   if (error) Fail("cannot make the fuzz folder");
-  WriteFile(sources / ("LIB." + std::string(from.files.extensions.front())), first);
+  WriteFile(sources / SourceFileName(from), first);
   if (from.files.IsPair()) {
     WriteFile(sources / ("LIB." + std::string(from.files.pair_extensions.front())), second);
   }
@@ -134,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::min<std::size_t>(data[1] | (std::size_t{data[2]} << 8), size - 3);
   const std::string_view first = input.substr(3, first_length);
   const std::string_view second = input.substr(3 + first_length);
-  const std::string file_name = "LIB." + std::string(from.files.extensions.front());
+  const std::string file_name = SourceFileName(from);
   ReadThroughTheTable({first, second, file_name});
   RunTheCommandLine(from, to, first, second);
   return 0;
