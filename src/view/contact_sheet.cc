@@ -319,9 +319,10 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
   SheetPalette palette;
   page.colours.resize(static_cast<std::size_t>(page.width_pixels) *
                       static_cast<std::size_t>(page.height_rows));
+  std::size_t at = 0;
   for (int y = 0; y < page.height_rows; ++y) {
-    for (int x = 0; x < page.width_pixels; ++x) {
-      if (page.Ink(x, y)) page.colours[static_cast<std::size_t>(y) * page.width_pixels + x] = 1;
+    for (int x = 0; x < page.width_pixels; ++x, ++at) {
+      if (page.Ink(x, y)) page.colours[at] = 1;
     }
   }
   for (const auto& [pixels, place] : coloured) {

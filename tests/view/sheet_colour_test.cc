@@ -25,7 +25,8 @@ struct Rgb {
   int height = 0;
   std::string bytes;
   formats::PaletteColour At(int x, int y) const {
-    const std::size_t at = 3 * (static_cast<std::size_t>(y) * width + x);
+    const std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(x));
     return {static_cast<std::uint8_t>(bytes[at]), static_cast<std::uint8_t>(bytes[at + 1]),
             static_cast<std::uint8_t>(bytes[at + 2])};
   }
@@ -41,7 +42,9 @@ Rgb ReadRgb(const std::string& command) {
     return rgb;
   }
   rgb.bytes = ppm.substr(static_cast<std::size_t>(consumed) + 1);
-  if (rgb.bytes.size() < 3 * static_cast<std::size_t>(rgb.width) * rgb.height) rgb.width = 0;
+  if (rgb.bytes.size() <
+      3 * static_cast<std::size_t>(rgb.width) * static_cast<std::size_t>(rgb.height))
+    rgb.width = 0;
   return rgb;
 }
 
@@ -71,7 +74,7 @@ formats::Graphic Solid() {
 
 std::string Write(const TempDirectory& directory, const std::string& name,
                   const std::string& bytes) {
-  const std::string path = (directory.path() / name).string();
+  std::string path = (directory.path() / name).string();
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -103,7 +106,8 @@ TEST(SheetColour, ColourGraphicsAreDrawnInTheirPaletteColours) {
     ASSERT_EQ(sheet.width, layout.width);
     for (int y = 0; y < 2 * 8; ++y) {
       for (int x = 0; x < 2 * 24; ++x) {
-        ASSERT_EQ(sheet.At(stripes.x + x, stripes.y + y), formats::kPrintShopGsPalette[x / 6])
+        ASSERT_EQ(sheet.At(stripes.x + x, stripes.y + y),
+                  formats::kPrintShopGsPalette[static_cast<std::size_t>(x / 6)])
             << x << ", " << y;
       }
       for (int x = 0; x < 2 * 16; ++x) {
