@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
+#include "formats/colour.h"
 #include "formats/pictures.h"
 #include "formats/svg_graphic.h"
 #include "formats/vector_art.h"
@@ -70,9 +73,47 @@ Size SheetSize(const formats::Graphic& graphic, int row_repeat) {
   return {limit, static_cast<int>(
                      std::max(1LL, (static_cast<long long>(height) * limit + width / 2) / width))};
 }
+// The pixels a graphic is drawn with on a sheet; a colour graphic's colours kept.
 formats::Graphic SheetPixels(const formats::Graphic& graphic, int row_repeat) {
-  return FitToWidth(PreparePixels(graphic, row_repeat, false),
-                    SheetWidthLimit(graphic, row_repeat));
+  const formats::Graphic pixels = PreparePixels(graphic, row_repeat, false);
+  const int limit = SheetWidthLimit(graphic, row_repeat);
+  if (!pixels.IsColour() || pixels.width_pixels <= limit) return FitToWidth(pixels, limit);
+  const Size size = SheetSize(graphic, row_repeat);
+  formats::Graphic scaled = formats::FitColour(pixels, size.width, size.height, false);
+  scaled.name = pixels.name;
+  return scaled;
+}
+
+// The colours of a sheet that has colour graphics: white (index 0), black (1), then each colour
+// of their palettes as it first comes, at most 256 in all.
+struct SheetPalette {
+  std::vector<formats::PaletteColour> colours{{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}};
+
+  // The sheet's index of `colour`: added while there is room, else the nearest there is.
+  std::uint8_t IndexOf(formats::PaletteColour colour) {
+    const auto found = std::find(colours.begin(), colours.end(), colour);
+    if (found != colours.end()) return static_cast<std::uint8_t>(found - colours.begin());
+    if (colours.size() == 256) return formats::NearestColour(colours, colour);
+    colours.push_back(colour);
+    return static_cast<std::uint8_t>(colours.size() - 1);
+  }
+};
+
+// Gives `page` (ink on paper, as BlankPixels makes it) colours: its ink black, its paper white,
+// then each of `pixels` (as SheetPixels gives them, colour) at its place, a pixel `scale` x
+// `scale`. REQUIRES: the enlarged pixels lie within the page.
+void PutColours(formats::Graphic& page, SheetPalette& palette, const formats::Graphic& pixels,
+                int x, int y, int scale) {
+  std::vector<std::uint8_t> index(pixels.palette.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = palette.IndexOf(pixels.palette[i]);
+  const auto width = static_cast<std::size_t>(page.width_pixels);
+  for (int row = 0; row < pixels.height_rows * scale; ++row) {
+    std::uint8_t* out = page.colours.data() + static_cast<std::size_t>(y + row) * width +
+                        static_cast<std::size_t>(x);
+    for (int column = 0; column < pixels.width_pixels * scale; ++column) {
+      out[column] = index[pixels.ColourIndex(column / scale, row / scale)];
+    }
+  }
 }
 
 // A cell: its graphic's size on the sheet and the label's width.
@@ -148,13 +189,28 @@ void AppendText(std::string& out, std::string_view text, int x, int y, int font_
 }
 
 // The ink of `pixels` (as SheetPixels gives them) as one path, a run of ink a rectangle.
+// A colour graphic's pixels as a path a colour (InkLayers), each with its fill.
 void AppendPath(std::string& out, const formats::Graphic& pixels, int x, int y, int scale) {
-  std::string path;
-  formats::AppendRectanglesPath(path, formats::InkRectangles(pixels, 1), x, y, scale, scale);
-  if (path.empty()) return;
-  out += "<path d=\"";
-  out += path;
-  out += "\"/>\n";
+  const bool colour = pixels.IsColour();
+  for (const formats::InkLayer& layer : formats::InkLayers(pixels)) {
+    std::string path;
+    formats::AppendRectanglesPath(path, formats::InkRectangles(layer.ink, 1), x, y, scale, scale);
+    if (path.empty()) continue;
+    out += "<path d=\"";
+    out += path;
+    out += '"';
+    if (colour) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += " fill=\"#";
+      for (const std::uint8_t component :
+           {layer.colour.red, layer.colour.green, layer.colour.blue}) {
+        out += kHex[component >> 4];
+        out += kHex[component & 15];
+      }
+      out += '"';
+    }
+    out += "/>\n";
+  }
 }
 
 }  // namespace
@@ -241,6 +297,8 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
       x += glyph.width_pixels * font_scale;
     }
   };
+  // The colour graphics, drawn over the ink page once it is whole.
+  std::vector<std::pair<formats::Graphic, const SheetPlace*>> coloured;
   std::string titles;
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const SheetSectionLayout& placed = layout.sections[s];
@@ -250,11 +308,27 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
     for (std::size_t i = 0; i < sections[s].items.size(); ++i) {
       const ShowItem& item = sections[s].items[i];
       const SheetPlace& place = placed.places[i];
-      PutPixels(page, SheetPixels(item.graphic, options.row_repeat), place.x, place.y,
-                options.scale, options.scale);
+      formats::Graphic pixels = SheetPixels(item.graphic, options.row_repeat);
+      PutPixels(page, pixels, place.x, place.y, options.scale, options.scale);
+      if (pixels.IsColour()) coloured.emplace_back(std::move(pixels), &place);
       put_text(PrintableCodePoints(item.label), place.label_x, place.label_y, layout.label_scale);
     }
   }
+  if (coloured.empty()) return formats::MarkedAsSheet(formats::WritePng(page, 1, titles));
+  // A palette sheet; the page's rows keep its ink for readers of monochrome.
+  SheetPalette palette;
+  page.colours.resize(static_cast<std::size_t>(page.width_pixels) *
+                      static_cast<std::size_t>(page.height_rows));
+  std::size_t at = 0;
+  for (int y = 0; y < page.height_rows; ++y) {
+    for (int x = 0; x < page.width_pixels; ++x, ++at) {
+      if (page.Ink(x, y)) page.colours[at] = 1;
+    }
+  }
+  for (const auto& [pixels, place] : coloured) {
+    PutColours(page, palette, pixels, place->x, place->y, options.scale);
+  }
+  page.palette = palette.colours;  // lives until the PNG is written
   return formats::MarkedAsSheet(formats::WritePng(page, 1, titles));
 }
 
