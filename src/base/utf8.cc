@@ -52,4 +52,21 @@ void AppendUtf8(std::string& text, char32_t code_point) {
   }
 }
 
+std::vector<char32_t> Utf8OrLatin1CodePoints(std::string_view text) {
+  std::vector<char32_t> code_points;
+  code_points.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code_point = 0;
+    const std::size_t length = DecodeUtf8(text, at, &code_point);
+    if (length == 0) {
+      code_points.assign(text.begin(), text.end());
+      for (char32_t& byte : code_points) byte &= 0xFF;
+      return code_points;
+    }
+    code_points.push_back(code_point);
+    at += length;
+  }
+  return code_points;
+}
+
 }  // namespace meldix::base

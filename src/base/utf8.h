@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meldix::base {
 
@@ -26,6 +27,11 @@ constexpr bool IsShownAsReplacement(char32_t code_point) {
 
 // Appends the UTF-8 of `code_point`. REQUIRES: code_point <= U+10FFFF.
 void AppendUtf8(std::string& text, char32_t code_point);
+
+// The characters of a text that may be UTF-8 or Latin-1 (PNG titles, typed text): its code
+// points when the whole of it is well-formed UTF-8, else each byte as the Latin-1 character of
+// that value.
+std::vector<char32_t> Utf8OrLatin1CodePoints(std::string_view text);
 
 // Calls `visit(code_point)` for each character of `text` in order; each byte that is not part of
 // a well-formed sequence is one U+FFFD.

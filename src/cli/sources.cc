@@ -693,21 +693,7 @@ std::string NameFromFileName(std::string_view base_name) {
 
 std::string TitleToCp437(std::string_view title) {
   std::string bytes;
-  bool utf8 = true;
-  for (std::size_t at = 0; at < title.size();) {
-    char32_t code_point = 0;
-    const std::size_t length = base::DecodeUtf8(title, at, &code_point);
-    if (length == 0) {
-      utf8 = false;
-      break;
-    }
-    at += length;
-  }
-  for (std::size_t at = 0; at < title.size();) {
-    char32_t code_point = static_cast<unsigned char>(title[at]);
-    std::size_t length = 1;
-    if (utf8) length = base::DecodeUtf8(title, at, &code_point);
-    at += length;
+  for (const char32_t code_point : base::Utf8OrLatin1CodePoints(title)) {
     if (const std::optional<std::uint8_t> byte = base::ByteForCodePoint(code_point)) {
       bytes.push_back(static_cast<char>(*byte));
     }

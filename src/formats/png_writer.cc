@@ -109,14 +109,7 @@ void AppendChunk(std::string& out, std::string_view type, std::string_view data)
 // says which.
 std::string TitleChunkData(std::string_view title, bool* international) {
   std::string latin1;
-  bool utf8 = true;
-  for (std::size_t at = 0; at < title.size();) {
-    char32_t code_point = 0;
-    const std::size_t length = base::DecodeUtf8(title, at, &code_point);
-    if (length == 0) {
-      utf8 = false;
-      break;
-    }
+  for (const char32_t code_point : base::Utf8OrLatin1CodePoints(title)) {
     if (code_point > 0xFF) {
       *international = true;
       std::string data(kTitleKeyword);
@@ -126,12 +119,11 @@ std::string TitleChunkData(std::string_view title, bool* international) {
       return data;
     }
     latin1 += static_cast<char>(code_point);
-    at += length;
   }
   *international = false;
   std::string data(kTitleKeyword);
   data += '\0';
-  data.append(utf8 ? std::string_view(latin1) : title);
+  data.append(latin1);
   return data;
 }
 
