@@ -317,7 +317,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     # 2,000 graphics to PNG: every side writes 2,000 PNG files into an empty folder.
     two_thousand = os.path.join(cli, "two-thousand")
     write_first_graphics(library, two_thousand, 2000)
-    subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q"],
+    subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q", "--flat"],
                    cwd=two_thousand, check=True)
     pbm_files = sorted(os.listdir(os.path.join(two_thousand, "pbm")))
     out = os.path.join(two_thousand, "png")
@@ -327,7 +327,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
         os.makedirs(out)
 
     empty_out()
-    subprocess.run([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q"],
+    subprocess.run([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q", "--flat"],
                    cwd=two_thousand, check=True)
     sizes = os.path.join(cli, "png-sizes")
     with open(sizes, "w") as f:
@@ -338,11 +338,11 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     one_times, default_times, peer_times, floor_times = [], [], [], []
     for _ in range(runs):
         empty_out()
-        one_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q",
+        one_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q", "--flat",
                                 "-j", "1"], two_thousand))
         empty_out()
         default_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png",
-                                    "-q"], two_thousand))
+                                    "-q", "--flat"], two_thousand))
         empty_out()
         peer_times.append(timed(["gm", "mogrify", "-output-directory", "../png", "-format", "png"]
                                 + pbm_files, os.path.join(two_thousand, "pbm")))
