@@ -338,8 +338,8 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     one_times, default_times, peer_times, floor_times = [], [], [], []
     for _ in range(runs):
         empty_out()
-        one_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q", "--flat",
-                                "-j", "1"], two_thousand))
+        one_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q",
+                                "--flat", "-j", "1"], two_thousand))
         empty_out()
         default_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png",
                                     "-q", "--flat"], two_thousand))
@@ -392,7 +392,8 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     with open(os.path.join(big_out, "FRAMED.SHP"), "rb") as f:
         framed = f.read()
     for extension in ("SDR", "SHP"):
-        with open(os.path.join(big_out, "BIG." + extension), "rb") as f:
+        # convert gives the target's extension in the case the menu does (lower case here).
+        with open(os.path.join(big_out, "BIG." + extension.lower()), "rb") as f:
             converted = f.read()
         with open(os.path.join(big_out, "CARRIED." + extension), "rb") as f:
             if f.read() != converted:
