@@ -1,6 +1,7 @@
 #include "formats/carried_library.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "formats/carried_records.h"
@@ -49,8 +50,9 @@ int ForEachDataWindow(const CarriedLibrary& carried, std::size_t window_records,
   for (std::size_t done = 0; done < carried.graphics; done += window_records) {
     pieces.clear();
     const std::size_t count = std::min(window_records, carried.graphics - done);
-    // CarryLibrary has looked at every record, so each carries.
-    AppendCarriedPieces(carried.from, carried.to, &rest, count, &pieces);
+    // CarryLibrary has looked at every record, so each carries, unless the mapped file has
+    // been changed since by another program: then nothing is placed.
+    if (!AppendCarriedPieces(carried.from, carried.to, &rest, count, &pieces)) return EIO;
     if (const int error = write(pieces); error != 0) return error;
   }
   return 0;

@@ -46,7 +46,8 @@ inline constexpr std::size_t kCarriedWindowRecords = 2048;
 // Hands the target's data file of `carried` to `write` a window of `window_records` records at
 // a time, as pieces one after the other (carried_records.h: views into the source's data file
 // and into constants, valid during the call), so that no list of the whole library's pieces is
-// made; stops at the first nonzero that `write` returns and gives it, else 0.
+// made; stops at the first nonzero that `write` returns and gives it, else 0 (EIO when the
+// records are no longer those CarryLibrary looked at).
 // REQUIRES: `carried` is what CarryLibrary gave; `window_records` > 0.
 int ForEachDataWindow(const CarriedLibrary& carried, std::size_t window_records,
                       const std::function<int(std::span<const std::string_view>)>& write);

@@ -51,7 +51,9 @@ bool AppendCarriedPieces(LibraryLayout from, LibraryLayout to, std::string_view*
     return true;
   }
   for (std::size_t i = 0; i < records; ++i) {
-    const ShapeRecordView record = *ShapeRecordAt(*data_file);
+    const std::optional<ShapeRecordView> found = ShapeRecordAt(*data_file);
+    if (!found) return false;
+    const ShapeRecordView& record = *found;
     const std::string_view whole = data_file->substr(0, record.size_bytes);
     if (to == LibraryLayout::kPrintShop) {
       if (!record.header.IsStandard()) return false;
