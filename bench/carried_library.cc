@@ -37,25 +37,23 @@ int main(int argc, char** argv) {
     std::fputs("carried_library: not written\n", stderr);
     return 1;
   }
-  // A window of 1 MiB at a time, as convert writes it, the source's pages behind it let go.
-  constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
-  const std::span<const std::string_view> all(carried->data_pieces);
-  for (std::size_t at = 0; at < all.size();) {
-    std::size_t count = 0;
-    for (std::size_t bytes = 0; at + count < all.size() && bytes < kWindowBytes; ++count) {
-      bytes += all[at + count].size();
-    }
-    const auto window = all.subspan(at, count);
-    at += count;
-    if (StagedGroup::WriteGathered(data_fd, window) != 0) return 1;
-    for (std::size_t i = window.size(); i-- > 0;) {
-      if (window[i].size() == 572) {  // the window's last record, in the mapping
-        data.DoneBefore(
-            static_cast<std::size_t>(window[i].data() + window[i].size() - data.bytes().data()));
-        break;
-      }
-    }
-  }
+  // A window at a time, as convert writes it, the source's pages behind it let go.
+  const int error = meldix::formats::ForEachDataWindow(
+      *carried, meldix::formats::kCarriedWindowRecords,
+      [&](std::span<const std::string_view> window) {
+        if (const int failed = StagedGroup::WriteGathered(data_fd, window); failed != 0) {
+          return failed;
+        }
+        for (std::size_t i = window.size(); i-- > 0;) {
+          if (window[i].size() == 572) {  // the window's last record, in the mapping
+            data.DoneBefore(static_cast<std::size_t>(window[i].data() + window[i].size() -
+                                                     data.bytes().data()));
+            break;
+          }
+        }
+        return 0;
+      });
+  if (error != 0) return 1;
   if (group.Place(meldix::files::Placement::kNew, nullptr) != 0) {
     std::fputs("carried_library: not written\n", stderr);
     return 1;

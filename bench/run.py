@@ -317,7 +317,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     # 2,000 graphics to PNG: every side writes 2,000 PNG files into an empty folder.
     two_thousand = os.path.join(cli, "two-thousand")
     write_first_graphics(library, two_thousand, 2000)
-    subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q"],
+    subprocess.run([binary, "convert", "gr2000", "--to", "pbm", "-o", "pbm", "-q", "--flat"],
                    cwd=two_thousand, check=True)
     pbm_files = sorted(os.listdir(os.path.join(two_thousand, "pbm")))
     out = os.path.join(two_thousand, "png")
@@ -327,7 +327,7 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
         os.makedirs(out)
 
     empty_out()
-    subprocess.run([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q"],
+    subprocess.run([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q", "--flat"],
                    cwd=two_thousand, check=True)
     sizes = os.path.join(cli, "png-sizes")
     with open(sizes, "w") as f:
@@ -339,10 +339,10 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     for _ in range(runs):
         empty_out()
         one_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png", "-q",
-                                "-j", "1"], two_thousand))
+                                "--flat", "-j", "1"], two_thousand))
         empty_out()
         default_times.append(timed([binary, "convert", "gr2000", "--to", "png", "-o", "png",
-                                    "-q"], two_thousand))
+                                    "-q", "--flat"], two_thousand))
         empty_out()
         peer_times.append(timed(["gm", "mogrify", "-output-directory", "../png", "-format", "png"]
                                 + pbm_files, os.path.join(two_thousand, "pbm")))
@@ -392,7 +392,8 @@ def command_line_figures(report, runs, binary, maker, library, work, carried):
     with open(os.path.join(big_out, "FRAMED.SHP"), "rb") as f:
         framed = f.read()
     for extension in ("SDR", "SHP"):
-        with open(os.path.join(big_out, "BIG." + extension), "rb") as f:
+        # convert gives the target's extension in the case the menu does (lower case here).
+        with open(os.path.join(big_out, "BIG." + extension.lower()), "rb") as f:
             converted = f.read()
         with open(os.path.join(big_out, "CARRIED." + extension), "rb") as f:
             if f.read() != converted:

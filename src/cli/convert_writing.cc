@@ -335,13 +335,24 @@ int WriteWindows(int fd, std::span<const std::string_view> pieces, files::Mapped
   return 0;
 }
 
-// What the pair's two files are made of: pieces one after the other; the data file's may view
-// into a mapped source (`source`), whose pages are let go as they are written.
+// What the pair's two files are made of: pieces one after the other, or for the data file of a
+// carried library (`carried`, not null) its pieces a window at a time from the mapped source
+// (`source`), whose pages are let go as they are written.
 struct PairPieces {
   std::vector<std::string_view> name_file;
   std::vector<std::string_view> data_file;
+  const formats::CarriedLibrary* carried = nullptr;
   files::MappedFile* source = nullptr;
 };
+
+// Writes the data file of `pieces` to `fd`; 0 or the errno.
+int WriteDataFile(int fd, const PairPieces& pieces) {
+  if (pieces.carried == nullptr) return WriteWindows(fd, pieces.data_file, nullptr);
+  return formats::ForEachDataWindow(*pieces.carried, formats::kCarriedWindowRecords,
+                                    [&](std::span<const std::string_view> window) {
+                                      return WriteWindows(fd, window, pieces.source);
+                                    });
+}
 
 // Writes the pieces as the pair of `job`, staged, and puts both in place; 0, or the errno with
 // `*shown` the file (or files) it is about.
@@ -357,7 +368,7 @@ int PlaceLibraryFiles(const LibraryJob& job, const PairPieces& pieces, files::Pl
   if (error == 0) {
     data_failed = true;
     error = group.Add(job.data_path, &data_fd);
-    if (error == 0) error = WriteWindows(data_fd, pieces.data_file, pieces.source);
+    if (error == 0) error = WriteDataFile(data_fd, pieces);
   }
   std::string failed_path;
   if (error == 0) {
@@ -420,7 +431,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
     CarriedSource& carried = *job.carried;
     PairPieces pieces;
     pieces.name_file.push_back(carried.library.name_file);
-    pieces.data_file = carried.library.data_pieces;
+    pieces.carried = &carried.library;
     pieces.source = &carried.data_file;
     WriteLibraryPair(job, pieces, carried.library.graphics, settings, result);
     reporter.Advance(carried.library.graphics);

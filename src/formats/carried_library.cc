@@ -1,5 +1,7 @@
 #include "formats/carried_library.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "formats/carried_records.h"
@@ -21,13 +23,39 @@ std::optional<CarriedLibrary> CarryLibrary(const Format& from, const Format& to,
   LibraryReader reader(from.records.layout, names, data, problems, files.records_offset);
   CarriedLibrary carried;
   while (reader.Pass()) ++carried.graphics;
-  std::optional<std::vector<std::string_view>> pieces =
-      CarriedDataPieces(from.records.layout, to.records.layout, files.records, carried.graphics);
-  if (!pieces) return std::nullopt;
-  carried.data_pieces = std::move(*pieces);
+  carried.from = from.records.layout;
+  carried.to = to.records.layout;
+  carried.records = files.records;
+  // Print Shop's records always carry; a shape file's are looked at, a window at a time.
+  if (carried.from != LibraryLayout::kPrintShop) {
+    std::string_view rest = carried.records;
+    std::vector<std::string_view> pieces;
+    for (std::size_t done = 0; done < carried.graphics; done += kCarriedWindowRecords) {
+      pieces.clear();
+      const std::size_t count = std::min(kCarriedWindowRecords, carried.graphics - done);
+      if (!AppendCarriedPieces(carried.from, carried.to, &rest, count, &pieces)) {
+        return std::nullopt;
+      }
+    }
+  }
   carried.name_file = StoredNameFile(files.names, carried.graphics, from, to);
   carried.problems = std::move(problems.problems);
   return carried;
+}
+
+int ForEachDataWindow(const CarriedLibrary& carried, std::size_t window_records,
+                      const std::function<int(std::span<const std::string_view>)>& write) {
+  std::string_view rest = carried.records;
+  std::vector<std::string_view> pieces;
+  for (std::size_t done = 0; done < carried.graphics; done += window_records) {
+    pieces.clear();
+    const std::size_t count = std::min(window_records, carried.graphics - done);
+    // CarryLibrary has looked at every record, so each carries, unless the mapped file has
+    // been changed since by another program: then nothing is placed.
+    if (!AppendCarriedPieces(carried.from, carried.to, &rest, count, &pieces)) return EIO;
+    if (const int error = write(pieces); error != 0) return error;
+  }
+  return 0;
 }
 
 }  // namespace meldix::formats

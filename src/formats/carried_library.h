@@ -7,12 +7,15 @@
 // Depends on format_table.h, carried_records.h, library_reader.h and target_naming.h.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/format_table.h"
+#include "formats/library_reader.h"
 #include "formats/problem.h"
 
 namespace meldix::formats {
@@ -20,9 +23,12 @@ namespace meldix::formats {
 struct CarriedLibrary {
   std::size_t graphics = 0;  // the graphics both files hold whole, as the reader gives them
   std::string name_file;     // the target's, each name as StoredName makes it
-  // The target's data file, one piece after the other: views into the source's data file
-  // (which must outlive them) and into constants.
-  std::vector<std::string_view> data_pieces;
+  // The layouts of the source's records and of the target's, and the source's whole records
+  // (a view into its data file, which must outlive it), of which ForEachDataWindow makes the
+  // target's data file.
+  LibraryLayout from = LibraryLayout::kPrintShop;
+  LibraryLayout to = LibraryLayout::kPrintShop;
+  std::string_view records;
   // Worded and ordered as the source format's reader gives them (libraries.h).
   std::vector<Problem> problems;
 };
@@ -33,5 +39,17 @@ struct CarriedLibrary {
 // graphics. REQUIRES: CarriesRecords(from, to).
 std::optional<CarriedLibrary> CarryLibrary(const Format& from, const Format& to,
                                            const SourceBytes& source);
+
+// The records of a window: about a megabyte of a library of standard records.
+inline constexpr std::size_t kCarriedWindowRecords = 2048;
+
+// Hands the target's data file of `carried` to `write` a window of `window_records` records at
+// a time, as pieces one after the other (carried_records.h: views into the source's data file
+// and into constants, valid during the call), so that no list of the whole library's pieces is
+// made; stops at the first nonzero that `write` returns and gives it, else 0 (EIO when the
+// records are no longer those CarryLibrary looked at).
+// REQUIRES: `carried` is what CarryLibrary gave; `window_records` > 0.
+int ForEachDataWindow(const CarriedLibrary& carried, std::size_t window_records,
+                      const std::function<int(std::span<const std::string_view>)>& write);
 
 }  // namespace meldix::formats

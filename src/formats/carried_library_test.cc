@@ -43,7 +43,11 @@ Converted Carried(const Format& from, const Format& to, const SourceBytes& sourc
   const std::optional<CarriedLibrary> carried = CarryLibrary(from, to, source);
   if (!carried) return {};
   Converted converted{carried->graphics, carried->name_file, {}, carried->problems};
-  for (const std::string_view piece : carried->data_pieces) converted.data_file += piece;
+  // Windows of two records, so that the libraries here are written in several.
+  ForEachDataWindow(*carried, 2, [&](std::span<const std::string_view> window) {
+    for (const std::string_view piece : window) converted.data_file += piece;
+    return 0;
+  });
   return converted;
 }
 
@@ -121,8 +125,13 @@ TEST(CarriedLibrary, TakesTheRecordsAfterAHeaderWhereTheRowSaysTheyAre) {
       CarryLibrary(headed, *FormatNamed("ps"), {data, names, "SOURCE"});
   ASSERT_TRUE(carried);
   EXPECT_EQ(carried->graphics, 1u);
-  ASSERT_EQ(carried->data_pieces.size(), 1u);
-  EXPECT_TRUE(carried->data_pieces[0] == records.substr(0, 572));
+  std::vector<std::string_view> pieces;
+  ForEachDataWindow(*carried, kCarriedWindowRecords, [&](std::span<const std::string_view> window) {
+    pieces.assign(window.begin(), window.end());
+    return 0;
+  });
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_TRUE(pieces[0] == records.substr(0, 572));
   ASSERT_EQ(carried->problems.size(), 2u);
   EXPECT_EQ(carried->problems[0].text, "the header is not known");
   // Bytes counted in the whole file, header included.

@@ -29,42 +29,52 @@ std::optional<std::vector<std::string_view>> CarriedDataPieces(LibraryLayout fro
                                                                std::string_view data_file,
                                                                std::size_t records) {
   std::vector<std::string_view> pieces;
+  if (!AppendCarriedPieces(from, to, &data_file, records, &pieces)) return std::nullopt;
+  return pieces;
+}
+
+bool AppendCarriedPieces(LibraryLayout from, LibraryLayout to, std::string_view* data_file,
+                         std::size_t records, std::vector<std::string_view>* pieces) {
   if (from == LibraryLayout::kPrintShop) {
+    const std::string_view taken = data_file->substr(0, records * kPrintShopRecordBytes);
+    data_file->remove_prefix(taken.size());
     if (to == LibraryLayout::kPrintShop) {
-      if (records > 0) pieces.push_back(data_file.substr(0, records * kPrintShopRecordBytes));
-      return pieces;
+      if (records > 0) Append(*pieces, taken);
+      return true;
     }
-    pieces.reserve(3 * records);
+    pieces->reserve(pieces->size() + 3 * records);
     for (std::size_t i = 0; i < records; ++i) {
-      pieces.push_back(kStandardHeaderBytes);
-      pieces.push_back(data_file.substr(i * kPrintShopRecordBytes, kPrintShopRecordBytes));
-      pieces.push_back(kTrailingByte);
+      pieces->push_back(kStandardHeaderBytes);
+      pieces->push_back(taken.substr(i * kPrintShopRecordBytes, kPrintShopRecordBytes));
+      pieces->push_back(kTrailingByte);
     }
-    return pieces;
+    return true;
   }
-  pieces.reserve(to == LibraryLayout::kPrintShop ? records : 1);
   for (std::size_t i = 0; i < records; ++i) {
-    const ShapeRecordView record = *ShapeRecordAt(data_file);
-    const std::string_view whole = data_file.substr(0, record.size_bytes);
-    data_file.remove_prefix(record.size_bytes);
+    const std::optional<ShapeRecordView> found = ShapeRecordAt(*data_file);
+    if (!found) return false;
+    const ShapeRecordView& record = *found;
+    const std::string_view whole = data_file->substr(0, record.size_bytes);
     if (to == LibraryLayout::kPrintShop) {
-      if (!record.header.IsStandard()) return std::nullopt;
-      pieces.push_back(record.bitmap);
+      if (!record.header.IsStandard()) return false;
+      data_file->remove_prefix(record.size_bytes);
+      pieces->push_back(record.bitmap);
       continue;
     }
     Graphic shape;
     shape.width_pixels = record.header.WidthPixels;
     shape.height_rows = record.header.HeightRows;
     shape.row_bytes = record.header.WidthBytes;
-    if (shape.VisibleWidth() <= 0 || shape.height_rows <= 0) return std::nullopt;
+    if (shape.VisibleWidth() <= 0 || shape.height_rows <= 0) return false;
+    data_file->remove_prefix(record.size_bytes);
     if (whole.back() == '\0') {
-      Append(pieces, whole);
+      Append(*pieces, whole);
     } else {
-      Append(pieces, whole.substr(0, whole.size() - kShapeTrailingBytes));
-      pieces.push_back(kTrailingByte);
+      Append(*pieces, whole.substr(0, whole.size() - kShapeTrailingBytes));
+      pieces->push_back(kTrailingByte);
     }
   }
-  return pieces;
+  return true;
 }
 
 }  // namespace meldix::formats

@@ -30,4 +30,11 @@ std::optional<std::vector<std::string_view>> CarriedDataPieces(LibraryLayout fro
                                                                std::string_view data_file,
                                                                std::size_t records);
 
+// CarriedDataPieces a part at a time: appends to `*pieces` those of the first `records`
+// records of `*data_file` and takes those records off it, so that a writer holds the pieces of
+// a window, not of the library. False when one of them cannot be carried (`*pieces` and
+// `*data_file` then hold what was done). REQUIRES: `*data_file` holds `records` whole records.
+bool AppendCarriedPieces(LibraryLayout from, LibraryLayout to, std::string_view* data_file,
+                         std::size_t records, std::vector<std::string_view>* pieces);
+
 }  // namespace meldix::formats
