@@ -141,7 +141,7 @@ TEST(FormatTable, InspectTellsWhatReadingGivesWithoutPixels) {
       ArtHeader(4000, 3000) + std::string(ArtLineBytes(4000) * 3000, '\xFF');
   const std::string huge = words({0xFFFF, 300, 300, 65535, 65535, 1}) + std::string(64, '\x80');
   const std::string high =
-      words({0xFFFF, 300, 300, 16, 2, 1}) + std::string("\x01\x00\x00\x01\x00\x00");
+      words({0xFFFF, 300, 300, 16, 2, 1}) + std::string("\x01\x00\x00\x01\x00\x00", 6);
   struct Case {
     std::string bytes;
     bool told;
