@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Peak memory of the command line on First Publisher pictures that declare a huge size.
+"""Peak memory of the command line on the largest sources: pictures that declare a huge size
+and a library of 40,000 graphics.
 
 Builds the release preset (build/release), writes crafted high-resolution and standard ART
-files into a fresh folder, and runs `meldix list FILE`, `meldix convert FILE --to ps --fit scale`
-and `meldix show FILE --mode ascii` (standard output to /dev/null) on each under
-`/usr/bin/time -v`, printing the maximum resident set size of every run against the limit of
-256 MB. The pictures:
+files and a 40,000-graphic Print Shop library (`make_sample_libraries DIR --print-shop-count
+40000`, GRBIG) into a fresh folder, and runs `meldix list FILE`, `meldix convert FILE --to ps
+--fit scale`, `meldix show FILE --mode ascii` (standard output to /dev/null) and `meldix sheet
+FILE` to PNG and to SVG on each under `/usr/bin/time -v`, printing the maximum resident set size
+of every run against the limit of 256 MB. The sources:
 
   * 65,535 x 65,535, 8.4 MB of PackBits runs (the largest a header can declare);
   * 16,384 x 16,384, a 512 KB file;
   * 4,096 x 4,096 high-resolution, 32 KB: the most pixels the readers decode, so decoded;
-  * 4,096 x 4,096 standard layout, 2 MB: decoded likewise.
+  * 4,096 x 4,096 standard layout, 2 MB: decoded likewise (`list` reads its header only);
+  * GRBIG.NAM + GRBIG.DAT, 40,000 Print Shop graphics.
 
 A benchmark, not a test: the tests check the refusals and the limit itself.
 Usage: bench/peak_memory.py [--build-dir DIR] [--keep]
@@ -32,11 +35,13 @@ LIMIT_KIB = 256 * 1024
 def build(build_dir):
     for step in (["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                   "-DMELDIX_BUILD_TESTS=OFF"],
-                 ["cmake", "--build", build_dir, "--target", "meldix", "-j", "8"]):
+                 ["cmake", "--build", build_dir, "--target", "meldix", "make_sample_libraries",
+                  "-j", "8"]):
         done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
             sys.exit(done.stdout)
-    return os.path.join(build_dir, "meldix")
+    return os.path.join(build_dir, "meldix"), os.path.join(build_dir, "tools",
+                                                           "make_sample_libraries")
 
 
 def high_resolution(width, height):
@@ -61,12 +66,17 @@ PICTURES = [
     ("EDGE.ART", "4,096 x 4,096 high-resolution", lambda: high_resolution(4096, 4096)),
     ("FLAT.ART", "4,096 x 4,096 standard", lambda: standard(4096, 4096)),
 ]
+LIBRARY = ("GRBIG.NAM", "40,000-graphic library")
 
 COMMANDS = [
     ("list", lambda name: ["list", name]),
     ("convert --fit scale", lambda name: ["convert", name, "--to", "ps", "--fit", "scale",
                                           "-o", "out-" + name[:-4], "-q", "--force"]),
     ("show --mode ascii", lambda name: ["show", name, "--mode", "ascii"]),
+    ("sheet (PNG)", lambda name: ["sheet", name, "-o", "sheet-" + name[:-4] + ".png", "-q",
+                                  "--force"]),
+    ("sheet (SVG)", lambda name: ["sheet", name, "-o", "sheet-" + name[:-4] + ".svg", "-q",
+                                  "--force"]),
 ]
 
 
@@ -84,17 +94,21 @@ def peak_kib(binary, arguments, folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
-    parser.add_argument("--keep", action="store_true", help="keep the folder of pictures")
+    parser.add_argument("--keep", action="store_true", help="keep the folder of sources")
     options = parser.parse_args()
-    binary = build(options.build_dir)
+    binary, make_libraries = build(options.build_dir)
     folder = tempfile.mkdtemp(prefix="meldix-peak-memory-")
     missed = False
     try:
         for name, _, make in PICTURES:
             with open(os.path.join(folder, name), "wb") as picture:
                 picture.write(make())
-        print(f"{'picture':34} {'command':22} {'peak RSS':>12} {'wall':>8} {'status':>6}")
-        for name, title, _ in PICTURES:
+        made = subprocess.run([make_libraries, folder, "--print-shop-count", "40000"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if made.returncode != 0:
+            sys.exit(made.stderr)
+        print(f"{'source':34} {'command':22} {'peak RSS':>12} {'wall':>8} {'status':>6}")
+        for name, title in [(name, title) for name, title, _ in PICTURES] + [LIBRARY]:
             for command, arguments in COMMANDS:
                 peak, status, wall = peak_kib(binary, arguments(name), folder)
                 verdict = "PASS" if peak < LIMIT_KIB else "FAIL"
@@ -104,7 +118,7 @@ def main():
         print(f"limit: {LIMIT_KIB // 1024} MB a run")
     finally:
         if options.keep:
-            print("pictures kept in", folder)
+            print("sources kept in", folder)
         else:
             shutil.rmtree(folder)
     return 1 if missed else 0

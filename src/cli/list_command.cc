@@ -250,8 +250,10 @@ int ListCommand::Run(const Environment& environment) {
       ResolveSources(paths_, environment.working_folder, {recursive_, follow_, {}});
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
+  InkOptions headers;
+  headers.headers_only = true;  // sizes and names: no picture decoded where headers tell them
   const std::vector<LoadedSource> loaded =
-      LoadSources(sources, InkOptions{}, jobs_ == 0 ? environment.processors : jobs_);
+      LoadSources(sources, headers, jobs_ == 0 ? environment.processors : jobs_);
   // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so.
   if (verbose_) {
     for (const LoadedSource& contents : loaded) {

@@ -565,8 +565,12 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     loaded->format = identified.format;
     const formats::SourceBytes bytes{file.view(), {}, told_name, !ink.palette.empty()};
     // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
-    if (ink.scale_for != nullptr && ink.palette.empty() &&
-        identified.format->read_scaled != nullptr) {
+    const bool inspected = ink.headers_only && identified.format->inspect != nullptr &&
+                           identified.format->inspect(bytes, found);
+    if (inspected) {
+      // Told by the headers: no pixel decoded.
+    } else if (ink.scale_for != nullptr && ink.palette.empty() &&
+               identified.format->read_scaled != nullptr) {
       identified.format->read_scaled(bytes, formats::ScaleBoxFor(*ink.scale_for, ink.row_repeat),
                                      found);
     } else {

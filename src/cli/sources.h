@@ -129,6 +129,9 @@ struct InkOptions {
   // A colour target's colours: colour pictures (PNG) are mapped onto them (with `dither`,
   // by error diffusion). Empty: a monochrome target.
   std::span<const formats::PaletteColour> palette = {};
+  // What `list` shows only: a picture whose format tells it from its headers
+  // (Format::inspect) is not decoded, and its graphic has sizes and a name but no rows.
+  bool headers_only = false;
 };
 
 struct LoadedSource {

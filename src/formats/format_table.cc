@@ -65,6 +65,29 @@ void ReadArt(const SourceBytes& source, ReadSink& sink) {
   SendPicture(ReadArtPicture(source.first), sink);
 }
 
+// A First Publisher picture's header tells all of it but whether a high-resolution picture's
+// lines decode: refusals in ReadArtPicture's words, and the size of a standard one.
+bool InspectArt(const SourceBytes& source, ReadSink& sink) {
+  const Read<ArtSize> size = ReadArtSize(source.first);
+  if (!size.image) {
+    sink.Fault(Problem{false, size.problem});
+    return true;
+  }
+  std::string too_large = PixelBudgetProblem(static_cast<std::uint64_t>(size.image->width_pixels),
+                                             static_cast<std::uint64_t>(size.image->height));
+  if (!too_large.empty()) {
+    sink.Fault(Problem{false, std::move(too_large)});
+    return true;
+  }
+  if (size.image->layout != ArtLayout::kStandard) return false;
+  Graphic graphic;
+  graphic.width_pixels = size.image->width_pixels;
+  graphic.height_rows = size.image->height;
+  graphic.row_bytes = (static_cast<std::size_t>(size.image->width_pixels) + 7) / 8;
+  sink.Take(ReadGraphic{std::move(graphic), std::nullopt, std::nullopt});
+  return true;
+}
+
 void ReadPbmFile(const SourceBytes& source, ReadSink& sink) {
   SendPicture(ReadPbm(source.first), sink);
 }
@@ -395,7 +418,8 @@ const std::array<Format, 17> kFormats{{
      .identify = IdentifyArt,
      .read = ReadArt,
      .write_picture = WriteArt,
-     .fits = FitsArt},
+     .fits = FitsArt,
+     .inspect = InspectArt},
     {.key = "png",
      .title = "PNG",
      .files = {kPngExtensions, {}},

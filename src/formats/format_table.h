@@ -46,6 +46,8 @@
 //   traces        whether the writer also draws a graphic traced into outlines (--trace).
 //   records       a library whose records another such library can take without decoding
 //                 them (carried_records.h): a conversion between two such formats streams.
+//   inspect       what `list` shows of a source (sizes, count, names, problems) told by its
+//                 headers, no pixel decoded (null: the caller reads it).
 
 #include <cstdint>
 #include <optional>
@@ -229,6 +231,10 @@ struct ScaleBox {
 };
 // A reader that hands its grey raster scaled into `box` (a raster scaled says from what size).
 using ReadScaledFn = void (*)(const SourceBytes& source, const ScaleBox& box, ReadSink& sink);
+// What a reader would hand, told from the headers without decoding a pixel: the same graphics
+// (sizes, names, colour) with their rows left empty, and the same problems, sent to `sink`.
+// False, with nothing sent, when the headers alone do not tell (the caller then reads).
+using InspectFn = bool (*)(const SourceBytes& source, ReadSink& sink);
 // REQUIRES: FitsFormat for every graphic; a picture format gets exactly one graphic.
 // Whether a graphic, each row written `row_repeat` times, can be written as it stands (the
 // limits above, and what else the layout needs, such as whole bytes a row).
@@ -262,6 +268,7 @@ struct Format {
   std::string_view not_written;                 // a read-only format: why
   bool traces = false;                          // a vector target that --trace can outline
   CarriedRecords records;                       // records carried without decoding; or none
+  InspectFn inspect = nullptr;                  // headers read without pixels; or null
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }

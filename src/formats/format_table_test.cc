@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "formats/art_format.h"
+
 namespace meldix::formats {
 namespace {
 
@@ -122,6 +124,55 @@ TEST(FormatTable, VectorTargetsAndThePdfPageLimit) {
   }
   EXPECT_FALSE(FormatNamed("png")->traces);
   EXPECT_EQ(TracingFormatNames(), "svg or pdf");
+}
+
+// Inspecting tells what reading would give (sizes and problems, in the same words) without a
+// row decoded, or declines when only decoding tells (a high-resolution picture's lines).
+TEST(FormatTable, InspectTellsWhatReadingGivesWithoutPixels) {
+  auto words = [](std::initializer_list<unsigned> values) {
+    std::string bytes;
+    for (unsigned value : values) {
+      bytes += static_cast<char>(value & 0xFF);
+      bytes += static_cast<char>(value >> 8);
+    }
+    return bytes;
+  };
+  const std::string standard =
+      ArtHeader(4000, 3000) + std::string(ArtLineBytes(4000) * 3000, '\xFF');
+  const std::string huge = words({0xFFFF, 300, 300, 65535, 65535, 1}) + std::string(64, '\x80');
+  const std::string high =
+      words({0xFFFF, 300, 300, 16, 2, 1}) + std::string("\x01\x00\x00\x01\x00\x00", 6);
+  struct Case {
+    std::string bytes;
+    bool told;
+  };
+  const Format& art = *FormatNamed("art");
+  ASSERT_NE(art.inspect, nullptr);
+  for (const Case& one : {Case{standard, true}, Case{huge, true}, Case{"\x01\x02", true},
+                          Case{standard.substr(0, standard.size() - 1), true}, Case{high, false}}) {
+    const SourceBytes source{one.bytes, {}, "X.ART"};
+    CollectingSink inspected;
+    CollectingSink read;
+    EXPECT_EQ(art.inspect(source, inspected), one.told);
+    if (!one.told) {
+      EXPECT_TRUE(inspected.graphics.empty() && inspected.problems.empty());
+      continue;
+    }
+    art.read(source, read);
+    ASSERT_EQ(inspected.graphics.size(), read.graphics.size());
+    ASSERT_EQ(inspected.problems.size(), read.problems.size());
+    for (std::size_t i = 0; i < read.problems.size(); ++i) {
+      EXPECT_EQ(inspected.problems[i].text, read.problems[i].text);
+    }
+    for (std::size_t i = 0; i < read.graphics.size(); ++i) {
+      const Graphic& told = inspected.graphics[i].graphic;
+      const Graphic& decoded = read.graphics[i].graphic;
+      EXPECT_EQ(told.width_pixels, decoded.width_pixels);
+      EXPECT_EQ(told.height_rows, decoded.height_rows);
+      EXPECT_EQ(told.VisibleWidth(), decoded.VisibleWidth());
+      EXPECT_TRUE(told.rows.empty());
+    }
+  }
 }
 
 }  // namespace

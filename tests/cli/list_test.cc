@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli_fixture.h"
+#include "formats/art_format.h"
 
 namespace meldix::testing {
 namespace {
@@ -66,6 +67,29 @@ TEST_F(ListTest, AnArgumentThatNamesNothingIsReportedOnStandardError) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "nothing: no such file, folder or library\n");
   EXPECT_EQ(run.out, "[]\n");
+}
+
+// First Publisher pictures are listed from their headers: a large standard one with its size
+// and name, a header cut short and a declared size beyond what is read with the reader's words.
+TEST_F(ListTest, FirstPublisherPicturesAreListedFromTheirHeaders) {
+  temp.Write("big.art", formats::ArtHeader(4000, 3000) +
+                            std::string(formats::ArtLineBytes(4000) * 3000, '\xFF'));
+  temp.Write("cut.art", "\x01\x02");
+  // 65,535 x 65,535 high-resolution (0xFFFF, 300, 300, width, height, 1), runs left out.
+  temp.Write("huge.art", std::string("\xFF\xFF\x2C\x01\x2C\x01\xFF\xFF\xFF\xFF\x01\x00", 12));
+  const CliRun run = Run({"list"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "FILE      KIND             GRAPHICS  SIZES          PROBLEMS\n"
+            "big.art   First Publisher         1  1 x 4000x3000\n"
+            "cut.art   First Publisher         0  none           cut.art: the header is cut short: "
+            "the file ends at byte 2\n"
+            "huge.art  First Publisher         0  none           huge.art: the picture is 65,535 x "
+            "65,535 pixels, more than MELDIX reads (16,777,216)\n");
+  EXPECT_EQ(Run({"list", "--json", "big.art"}).out,
+            "[\n  {\"path\": \"big.art\", \"files\": [\"big.art\"], \"kind\": \"art\", "
+            "\"graphics\": 1, \"sizes\": [{\"width\": 4000, \"height\": 3000, \"count\": 1}], "
+            "\"names\": [\"BIG\"], \"problems\": []}\n]\n");
 }
 
 }  // namespace
