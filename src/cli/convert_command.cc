@@ -77,6 +77,8 @@ class ConvertCommand : public Command {
  private:
   // The steps of a run; see the top of the file.
   bool Configure(const Environment& environment);
+  // The writable format --to names; nullptr once the usage error is told.
+  const formats::Format* WritableTarget(const Environment& environment) const;
   void Load(const Environment& environment, Reporter& reporter);
   // --graphic and --invert on what Load read.
   void Select(Reporter& reporter);
@@ -529,20 +531,26 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
 }
 
 // Checks the options and fills settings_; false (reported) when they make no run.
-bool ConvertCommand::Configure(const Environment& environment) {
+const formats::Format* ConvertCommand::WritableTarget(const Environment& environment) const {
   const formats::Format* to = formats::FormatNamed(to_text_);
   if (to != nullptr && !to->Writable() && !to->not_written.empty()) {
     *environment.error << Usage("--to " + std::string(to->key) + ": " +
                                 std::string(to->not_written))
                        << '\n';
-    return false;
+    return nullptr;
   }
   if (to == nullptr || !to->Writable()) {
     *environment.error << Usage("--to " + ShownPath(to_text_) + " is no kind; give " +
                                 formats::WritableFormatNames())
                        << '\n';
-    return false;
+    return nullptr;
   }
+  return to;
+}
+
+bool ConvertCommand::Configure(const Environment& environment) {
+  const formats::Format* to = WritableTarget(environment);
+  if (to == nullptr) return false;
   if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
     *environment.error << Usage(ShownPath(output_) +
                                 " is a disk image or inside one; images are never written")

@@ -10,6 +10,7 @@
 
 #include "cli_fixture.h"
 #include "support/disk_images.h"
+#include "support/shell.h"
 
 namespace meldix::testing {
 namespace {
@@ -175,12 +176,12 @@ TEST_F(DiskImageTest, DamageIsReportedNamingImageAndFileAndTheRestGoesOn) {
 }
 
 TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
-  if (std::system("command -v cc1541 > /dev/null 2>&1") != 0) GTEST_SKIP() << "cc1541 missing";
+  if (Shell("command -v cc1541 > /dev/null 2>&1") != 0) GTEST_SKIP() << "cc1541 missing";
   temp.Write("cat.pbm", PbmBytes(cat));
   const std::string command = "cd '" + temp.str() +
                               "' && cc1541 -n 'clip disk' -f 'cat' -T SEQ -w cat.pbm c64.d64 "
                               "> /dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Shell(command.c_str()), 0);
   std::filesystem::remove(temp.path() / "cat.pbm");
   const CliRun run = Run({"list", "--json", "c64.d64"});
   EXPECT_EQ(run.status, 0) << run.err;
