@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/ending_signals.h"
 #include "cli/command_line.h"
@@ -60,11 +61,22 @@ int RunMenuProgram() {
   return menu::RunProgram(console, directory);
 }
 
+// Whether NO_COLOR is set to a value that is not empty, read from the environment the program
+// was started with (as getenv would, the first entry of that name) before any thread starts.
+bool NoColorAsked(char** environment) {
+  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    constexpr std::string_view kName = "NO_COLOR=";
+    if (text.starts_with(kName)) return text.size() > kName.size();
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace meldix
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, char** envp) {
   OpenClosedStandardStreams();
-  if (argc > 1) return meldix::cli::RunCommandLineInProcess(argc, argv);
+  if (argc > 1) return meldix::cli::RunCommandLineInProcess(argc, argv, meldix::NoColorAsked(envp));
   return meldix::RunMenuProgram();
 }

@@ -202,7 +202,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
   return static_cast<int>(ExitStatus::kUsage);
 }
 
-int RunCommandLineInProcess(int argc, char** argv) {
+int RunCommandLineInProcess(int argc, char** argv, bool no_color) {
   g_error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   // An ending signal removes the temporaries of the files being written, then ends the program
   // with 128 + its number.
@@ -210,7 +210,9 @@ int RunCommandLineInProcess(int argc, char** argv) {
   // A library is read, decoded and written as a few buffers of its whole size: kept in the heap
   // (not mapped afresh and given back each time) the memory of one is reused for the next
   // instead of being faulted in and cleared by the kernel again.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): set before the command line starts any thread.
   ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): as above.
   ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::ios::sync_with_stdio(false);
   StandardOutput output(STDOUT_FILENO);
@@ -225,8 +227,7 @@ int RunCommandLineInProcess(int argc, char** argv) {
   environment.error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   if (environment.output_is_terminal) environment.output_columns = Columns(STDOUT_FILENO);
   if (environment.error_is_terminal) environment.error_columns = Columns(STDERR_FILENO);
-  const char* no_color = std::getenv("NO_COLOR");
-  environment.no_color = no_color != nullptr && no_color[0] != '\0';
+  environment.no_color = no_color;
   environment.processors = Processors();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = RunCommandLine(arguments, environment);

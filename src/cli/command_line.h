@@ -15,9 +15,9 @@ namespace meldix::cli {
 // `arguments` are those after the program's name. REQUIRES: the environment's streams are set.
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment);
 
-// The process's own environment (current directory, standard output and error, NO_COLOR, the
-// processors it may use), and signal handlers that remove the files being written when an
-// ending signal comes; then RunCommandLine.
-int RunCommandLineInProcess(int argc, char** argv);
+// The process's own environment (current directory, standard output and error, the processors it
+// may use; `no_color`: NO_COLOR is set, read by main before any thread starts), and signal
+// handlers that remove the files being written when an ending signal comes; then RunCommandLine.
+int RunCommandLineInProcess(int argc, char** argv, bool no_color);
 
 }  // namespace meldix::cli

@@ -107,6 +107,7 @@ int ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
   if (folder == nullptr) return errno;
   const int folder_fd = ::dirfd(folder);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own; readdir is safe then.
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;

@@ -83,6 +83,7 @@ class WorkingDirectory::NameIndex {
       return false;
     }
     by_folded_name_.clear();
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own; readdir is safe then.
     while (const dirent* entry = ::readdir(directory)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") by_folded_name_[Key(name)].insert(name);

@@ -10,6 +10,7 @@
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/library_bytes.h"
+#include "support/shell.h"
 
 namespace meldix::formats {
 namespace {
@@ -120,7 +121,7 @@ TEST(Bmp, ReadsWhatGraphicsMagickWritesInEveryDepth) {
     const std::string command =
         "gm convert '" + temp.str() + "/in.ppm' " + c.options.substr(0, c.options.rfind(' ') + 1) +
         "'" + c.options.substr(c.options.rfind(' ') + 1) + temp.str() + "/out.bmp'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
     const std::string bmp = temp.Read("out.bmp");
     ASSERT_EQ(static_cast<int>(static_cast<unsigned char>(bmp[14])), c.header_bytes);
     ASSERT_EQ(static_cast<int>(static_cast<unsigned char>(bmp[c.header_bytes == 12 ? 24 : 28])),

@@ -12,6 +12,7 @@
 
 #include "support/disk_images.h"
 #include "support/library_bytes.h"
+#include "support/shell.h"
 #include "support/temp_directory.h"
 
 namespace meldix::formats {
@@ -279,7 +280,7 @@ TEST(D64DiskTest, ReadsTheDirectoryOf35And40TrackImagesWithOrWithoutErrorBytes) 
   }
 }
 
-bool Cc1541Installed() { return std::system("command -v cc1541 >/dev/null 2>&1") == 0; }
+bool Cc1541Installed() { return meldix::testing::Shell("command -v cc1541 >/dev/null 2>&1") == 0; }
 
 // The same files written by cc1541, a tool that builds .d64 images: names typed in lower case
 // are PETSCII capitals, as the C64 shows them; one file on the tracks past 35.
@@ -302,7 +303,7 @@ TEST(D64DiskTest, ReadsImagesThatCc1541Wrote) {
         "-n 'clip art' -f 'ph.town' -w town.prg -f 'boris' -w boris.prg -T SEQ -f 'Notes' " +
         (tracks == 40 ? "-r 36 " : "") + "-w notes.seq -f 'tiny' -w tiny.prg " + image_name +
         " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
     const std::string bytes = directory.Read(image_name);
     ASSERT_EQ(bytes.size(), tracks == 35 ? 174'848u : 196'608u);
     const DiskImage image = Open(bytes, image_name);

@@ -9,6 +9,7 @@
 #include "formats/raster.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
+#include "support/shell.h"
 
 namespace meldix::formats {
 namespace {
@@ -18,7 +19,7 @@ void Convert(const meldix::testing::TempDirectory& temp, const std::string& sour
              const std::string& options, const std::string& target) {
   const std::string command =
       "cd '" + temp.str() + "' && gm convert " + sources + " " + options + " '" + target + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
 }
 
 // 23 x 9 of greys and a red, so that a colour can be made transparent.

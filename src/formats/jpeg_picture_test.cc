@@ -9,6 +9,7 @@
 #include "formats/raster.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
+#include "support/shell.h"
 
 namespace meldix::formats {
 namespace {
@@ -37,7 +38,7 @@ TEST(Jpeg, ReadsWhatGraphicsMagickWritesAsItReadsIt) {
   for (const std::string& kind : kinds) {
     SCOPED_TRACE(kind);
     const std::string command = "cd '" + temp.str() + "' && gm convert in.ppm " + kind + " out.jpg";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
     const std::string jpeg = temp.Read("out.jpg");
     EXPECT_EQ(IdentifyJpeg(jpeg, "out.jpg"), 100);
     const meldix::testing::Pgm expected =
@@ -66,7 +67,7 @@ TEST(Jpeg, RefusesWhatItCannotReadWithTheReason) {
   meldix::testing::TempDirectory temp;
   temp.Write("in.ppm", Source());
   const std::string command = "cd '" + temp.str() + "' && gm convert in.ppm out.jpg";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
   const std::string jpeg = temp.Read("out.jpg");
   std::string huge = jpeg;
   // The frame header (SOF0): its height and width, made 30,000 x 40,000.

@@ -17,6 +17,7 @@
 #include "formats/raster.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
+#include "support/shell.h"
 
 namespace meldix::formats {
 namespace {
@@ -339,7 +340,7 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
     const std::string out = kind.substr(0, kind.rfind(' ') + 1) + "'" +
                             kind.substr(kind.rfind(' ') + 1) + temp.str() + "/out.png'";
     const std::string command = "gm convert '" + temp.str() + "/in.pbm' " + out;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
     const Read<PngImage> read = ReadPng(temp.Read("out.png"));
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_TRUE(SamePixels(Threshold(read.image->raster, kDefaultThreshold), kPicture));
@@ -482,7 +483,7 @@ TEST(Png, ReadsSixteenBitInterlacedRowsInTheirPlaces) {
   const std::string command = "gm convert '" + temp.str() +
                               "/in.pgm' -type GrayscaleMatte -depth 16 -interlace Line '" +
                               temp.str() + "/out.png'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
   const std::string png = temp.Read("out.png");
   ASSERT_EQ(png[24], 16);  // the bit depth
   ASSERT_EQ(png[25], 4);   // grey and alpha

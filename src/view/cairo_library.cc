@@ -14,6 +14,7 @@ Loaded Load() {
   Loaded loaded;
   void* handle = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): glibc keeps dlerror's message for each thread.
     const char* reason = ::dlerror();
     loaded.problem = std::string("cairo (libcairo.so.2) cannot be loaded: ") +
                      (reason != nullptr ? reason : "not found");

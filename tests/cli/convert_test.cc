@@ -11,6 +11,7 @@
 
 #include "cli/parallel.h"
 #include "cli_fixture.h"
+#include "support/shell.h"
 #include "support/text_lines.h"
 
 namespace meldix::testing {
@@ -204,7 +205,7 @@ TEST_F(ConvertTest, ACollectionKeepsItsSubfolders) {
 TEST_F(ConvertTest, GreyPicturesBecomeInkByThresholdOrDither) {
   ASSERT_TRUE(GraphicsMagickInstalled());
   const std::string make = "gm convert -size 16x4 'xc:#646464' '" + Path("grey.png") + "'";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_EQ(Shell(make.c_str()), 0);
   struct Case {
     std::vector<std::string> options;
     std::string name;

@@ -12,6 +12,7 @@
 #include "cli_fixture.h"
 #include "formats/newsroom.h"
 #include "support/disk_images.h"
+#include "support/shell.h"
 
 namespace meldix::testing {
 namespace {
@@ -206,12 +207,12 @@ TEST_F(DiskImageTest, DamageIsReportedNamingImageAndFileAndTheRestGoesOn) {
 }
 
 TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
-  if (std::system("command -v cc1541 > /dev/null 2>&1") != 0) GTEST_SKIP() << "cc1541 missing";
+  if (Shell("command -v cc1541 > /dev/null 2>&1") != 0) GTEST_SKIP() << "cc1541 missing";
   temp.Write("cat.pbm", PbmBytes(cat));
   const std::string command = "cd '" + temp.str() +
                               "' && cc1541 -n 'clip disk' -f 'cat' -T SEQ -w cat.pbm c64.d64 "
                               "> /dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Shell(command.c_str()), 0);
   std::filesystem::remove(temp.path() / "cat.pbm");
   const CliRun run = Run({"list", "--json", "c64.d64"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -257,13 +258,13 @@ TEST_F(DiskImageTest, FindsEveryKindOfTheFamilyInsideImagesWithItsNameAndPixels)
   temp.Write("c64.d64", d64.Bytes());
   std::vector<std::string> disks = {"apple.po", "dos.dsk", "c64.d64"};
   // The C64 files again as an independent writer lays them down.
-  if (std::system("command -v cc1541 > /dev/null 2>&1") == 0) {
+  if (Shell("command -v cc1541 > /dev/null 2>&1") == 0) {
     temp.Write("kite.prg", c64_photo);
     temp.Write("news.prg", c64_banner);
     const std::string command = "cd '" + temp.str() +
                                 "' && cc1541 -n 'newsroom' -f 'ph.kite' -T PRG -w kite.prg "
                                 "-f 'bn.news' -T PRG -w news.prg cc1541.d64 > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(Shell(command.c_str()), 0);
     std::filesystem::remove(temp.path() / "kite.prg");
     std::filesystem::remove(temp.path() / "news.prg");
     disks.push_back("cc1541.d64");

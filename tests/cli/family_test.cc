@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "support/shell.h"
 
 namespace meldix::testing {
 namespace {
@@ -70,7 +71,7 @@ struct Rgb {
 // The picture at `path` as GraphicsMagick reads it in colour (a raw PPM); width 0 on failure.
 Rgb ReadColourWithGraphicsMagick(const std::string& path) {
   const std::string ppm_path = path + ".check.ppm";
-  if (std::system(("gm convert '" + path + "' 'PPM:" + ppm_path + "'").c_str()) != 0) return {};
+  if (Shell(("gm convert '" + path + "' 'PPM:" + ppm_path + "'").c_str()) != 0) return {};
   std::ifstream in(ppm_path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::remove(ppm_path.c_str());
@@ -216,9 +217,9 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
             << "stripe " << stripe;
       }
       // A true-colour PNG of the same picture maps back onto the same colours.
-      ASSERT_EQ(std::system(("gm convert '" + Path(folder + "/png/" + c.png) +
-                             "' -type TrueColor 'PNG24:" + Path(folder + "/rgb.png") + "'")
-                                .c_str()),
+      ASSERT_EQ(Shell(("gm convert '" + Path(folder + "/png/" + c.png) +
+                       "' -type TrueColor 'PNG24:" + Path(folder + "/rgb.png") + "'")
+                          .c_str()),
                 0);
       run = Run({"convert", folder + "/rgb.png", "--to", "gs", "-o", folder + "/rgb"});
       ASSERT_EQ(run.status, 0) << run.err;
@@ -226,9 +227,9 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
       EXPECT_TRUE(
           SameBytes(temp.Read(folder + "/rgb/" + FilesIn(folder + "/rgb").front()), c.bytes));
       // Twice the size, brought back with --fit scale: the same colours.
-      ASSERT_EQ(std::system(("gm convert '" + Path(folder + "/rgb.png") + "' -scale 200% '" +
-                             Path(folder + "/big.png") + "'")
-                                .c_str()),
+      ASSERT_EQ(Shell(("gm convert '" + Path(folder + "/rgb.png") + "' -scale 200% '" +
+                       Path(folder + "/big.png") + "'")
+                          .c_str()),
                 0);
       run = Run(
           {"convert", folder + "/big.png", "--to", "gs", "--fit", "scale", "-o", folder + "/big"});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "support/shell.h"
 #include "support/text_lines.h"
 
 namespace meldix::testing {
@@ -17,7 +18,7 @@ namespace {
 using ImportTest = CliTest;
 
 // Runs `command` (GraphicsMagick) and fails the test when it does not succeed.
-void Make(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+void Make(const std::string& command) { ASSERT_EQ(Shell(command.c_str()), 0) << command; }
 
 // The inked pixels of row `y` of a Print Shop data file's first graphic (88 x 52).
 int InkInPrintShopRow(const std::string& data, int y) {

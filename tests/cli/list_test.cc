@@ -6,6 +6,7 @@
 
 #include "cli_fixture.h"
 #include "formats/art_format.h"
+#include "support/shell.h"
 
 namespace meldix::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
       "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
       "assert d[0][\"graphics\"] == 1' " +
       Path("list.json");
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Shell(command.c_str()), 0);
 }
 
 // A shape that stores more pixels a row than its bytes hold is listed as wide as a reader sees

@@ -20,6 +20,7 @@
 #include "support/full_disk.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/shell.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -250,7 +251,7 @@ TEST(LargeLibraryTest, TwentyThousandGraphicsThereAndBack) {
 // first file of a library is put in place, and is held back until the second is there too. A
 // crash signal removes the same files before it takes its default action.
 TEST(SignalTest, SignalAsATargetIsCreatedOrPutInPlaceLeavesNothingHalf) {
-  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+  if (Shell("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed or may not trace here";
   }
   struct Case {

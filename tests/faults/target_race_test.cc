@@ -13,6 +13,7 @@
 #include "support/directory_entries.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/shell.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 const std::string kBinary = MELDIX_BINARY;
 
 TEST(TargetRaceTest, ALinkPlantedUnderATargetNameIsNeverWrittenThrough) {
-  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+  if (Shell("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed or may not trace here";
   }
   struct Case {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/shell.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -28,7 +29,7 @@ TEST(Install, PutsTheProgramItsManualPageAndItsCompletionUnderThePrefix) {
   TempDirectory prefix;
   const std::string command = "cmake --install '" + std::string(MELDIX_BUILD_DIR) + "' --prefix '" +
                               prefix.str() + "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(Shell(command.c_str()), 0) << command;
   const std::filesystem::path root = prefix.str();
   EXPECT_TRUE(std::filesystem::exists(root / "bin/meldix"));
   EXPECT_EQ(Output("'" + (root / "bin/meldix").string() + "' --version"), "meldix 1.0\n");
@@ -50,7 +51,7 @@ std::string Completions(const std::string& words) {
 }
 
 TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
-  if (std::system("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  if (Shell("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
   struct Case {
     std::string words;
     std::string offered;

@@ -13,6 +13,7 @@
 #include "formats/graphic.h"
 #include "support/graphics_magick.h"
 #include "support/pixel_pattern.h"
+#include "support/shell.h"
 #include "support/temp_directory.h"
 
 namespace meldix::formats {
@@ -63,7 +64,7 @@ inline void ExpectGraphicsMagickReads(std::string_view bytes, std::string_view f
   temp.Write("in", bytes);
   const std::string command = "gm convert '" + std::string(format) + ":" + temp.str() +
                               "/in' -compress none 'PBM:" + temp.str() + "/out.pbm'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
   const meldix::testing::Pbm pbm = meldix::testing::ParsePbm(temp.Read("out.pbm"));
   ASSERT_EQ(pbm.width, graphic.VisibleWidth());
   ASSERT_EQ(pbm.height, graphic.height_rows * row_repeat);

@@ -1,6 +1,7 @@
 #pragma once
 // GraphicsMagick as an independent reader of the pictures the program writes: whether it is
-// installed, and a reader of the PBM it converts them to. Depends on the standard library only.
+// installed, and a reader of the PBM it converts them to. Depends on the standard library and
+// support/shell.h only.
 
 #include <cctype>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/shell.h"
 
 namespace meldix::testing {
 
@@ -113,14 +116,14 @@ inline Pgm ParsePgm(const std::string& bytes) {
   return pgm;
 }
 
-inline bool GraphicsMagickInstalled() { return std::system("command -v gm >/dev/null 2>&1") == 0; }
+inline bool GraphicsMagickInstalled() { return Shell("command -v gm >/dev/null 2>&1") == 0; }
 
 // The picture at `path` as GraphicsMagick reads it (`coder` names its kind when the extension
 // does not, "ART:"), converted to PBM beside it and parsed; width 0 when gm fails.
 inline Pbm ReadWithGraphicsMagick(const std::string& path, const std::string& coder = "") {
   const std::string pbm_path = path + ".check.pbm";
   const std::string command = "gm convert '" + coder + path + "' 'PBM:" + pbm_path + "'";
-  if (std::system(command.c_str()) != 0) return {};
+  if (Shell(command.c_str()) != 0) return {};
   std::ifstream in(pbm_path, std::ios::binary);
   Pbm pbm =
       ParsePbm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -135,7 +138,7 @@ inline Pgm ReadGreyWithGraphicsMagick(const std::string& path) {
   const std::string command =
       "gm convert '" + path +
       "[0]' -background white -flatten -depth 8 -colorspace gray 'PGM:" + pgm_path + "'";
-  if (std::system(command.c_str()) != 0) return {};
+  if (Shell(command.c_str()) != 0) return {};
   std::ifstream in(pgm_path, std::ios::binary);
   Pgm pgm =
       ParsePgm(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

@@ -12,9 +12,22 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace meldix::testing {
 namespace {
+
+// The child's environment, made before the fork (setenv is not safe while other threads run):
+// the test's own, with TERM=xterm-256color in a terminal.
+std::vector<std::string> ChildEnvironment(bool terminal) {
+  std::vector<std::string> entries;
+  constexpr std::string_view kTerm = "TERM=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!terminal || !std::string_view(*entry).starts_with(kTerm)) entries.emplace_back(*entry);
+  }
+  if (terminal) entries.emplace_back("TERM=xterm-256color");
+  return entries;
+}
 
 [[noreturn]] void ChildFails(const char* what) {
   const std::string message = std::string("cannot start the program: ") + what + "\n";
@@ -30,13 +43,13 @@ int DecodeStatus(int raw) {
 
 // In the forked child: the folder, the terminal or pipes as standard streams, the limits, then
 // the program. Never returns.
-[[noreturn]] void RunChild(std::vector<char*>& arguments, const std::string& directory,
-                           const ProcessOptions& options, int child_input, int child_output) {
+[[noreturn]] void RunChild(std::vector<char*>& arguments, std::vector<char*>& environment,
+                           const std::string& directory, const ProcessOptions& options,
+                           int child_input, int child_output) {
   if (::chdir(directory.c_str()) != 0) ChildFails("chdir");
   if (options.terminal) {
     ::setsid();
     if (::ioctl(child_input, TIOCSCTTY, 0) != 0) ChildFails("TIOCSCTTY");
-    ::setenv("TERM", "xterm-256color", 1);
   }
   if (::dup2(child_input, STDIN_FILENO) < 0 || ::dup2(child_output, STDOUT_FILENO) < 0 ||
       ::dup2(child_output, STDERR_FILENO) < 0) {
@@ -53,7 +66,7 @@ int DecodeStatus(int raw) {
     ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
   }
   ::signal(SIGPIPE, SIG_DFL);
-  ::execvp(arguments[0], arguments.data());
+  ::execvpe(arguments[0], arguments.data(), environment.data());
   ChildFails("exec");
 }
 
@@ -99,10 +112,16 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv, const std::
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
+  const std::vector<std::string> environment_entries = ChildEnvironment(options.terminal);
+  std::vector<char*> environment;
+  for (const std::string& entry : environment_entries) {
+    environment.push_back(const_cast<char*>(entry.c_str()));
+  }
+  environment.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    RunChild(arguments, directory, options, child_input, child_output);
+    RunChild(arguments, environment, directory, options, child_input, child_output);
   }
   if (!options.terminal) {
     ::close(child_input);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "support/shell.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -25,7 +26,7 @@ class ProgramInTerminalHeld : public ::testing::Test {
   void SetUp() override {
     const std::string command =
         std::string(MELDIX_SAMPLE_TOOL) + " " + directory_.str() + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(Shell(command.c_str()), 0);
     session_.emplace(MELDIX_BINARY, directory_.str());
     ASSERT_TRUE(WaitForTitle());
   }

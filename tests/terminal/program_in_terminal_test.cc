@@ -108,7 +108,7 @@ TEST_F(ProgramInTerminal, AnEndingSignalHandsTheTerminalBackWithThePromptOnALine
   directory_.Write("GRTEST.NAM", "HEART           ");
   directory_.Write("GRTEST.DAT", std::string(572, '\0'));
   for (const Case& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal_number) +
+    SCOPED_TRACE(sigdescr_np(c.signal_number) +
                  std::string(c.at_line_entry ? " at a line entry" : ""));
     Start();
     ASSERT_TRUE(WaitForTitle());

@@ -17,6 +17,7 @@
 
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/shell.h"
 #include "support/temp_directory.h"
 #include "vterm_screen.h"
 
@@ -189,7 +190,7 @@ pid_t ChildOf(pid_t shell) {
 // is stopped the terminal has the modes it had before the program started; continued in the
 // foreground, raw mode is back and the whole screen is drawn again.
 TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
-  if (std::system("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  if (Shell("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
   for (const bool by_key : {true, false}) {
     SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGTSTP");
     TempDirectory temp;
@@ -238,7 +239,7 @@ TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
 // it), the suspend key stops the parent too, so that the shell sees the job stopped and gets
 // the terminal back; continued, the program draws its screen again and the parent goes on.
 TEST(JobControl, TheSuspendKeyStopsAParentInTheSameProcessGroupToo) {
-  if (std::system("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  if (Shell("bash -c true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
   TempDirectory temp;
   const std::string script = std::string("set -m; bash -c '") + MELDIX_BINARY +
                              "; echo after > after'; touch stopped; fg; echo $? > status";

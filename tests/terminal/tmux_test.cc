@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/temp_directory.h"
 #include "support/text_lines.h"
 
@@ -26,7 +27,7 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+  static bool Available() { return Shell("tmux -V >/dev/null 2>&1") == 0; }
 
   // The command's standard output.
   std::string Command(const std::string& arguments) const {
