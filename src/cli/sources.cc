@@ -464,7 +464,7 @@ std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
-void LoadLibrary(const Source& source, LoadedSource* loaded) {
+void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
   SourceFile name_file;
   SourceFile data_file;
   if (const int error = name_file.Read(source, false); error != 0) {
@@ -476,7 +476,11 @@ void LoadLibrary(const Source& source, LoadedSource* loaded) {
     return;
   }
   formats::CollectingSink found;
-  source.format->read({name_file.view(), data_file.view(), source.shown_path}, found);
+  const formats::SourceBytes bytes{name_file.view(), data_file.view(), source.shown_path};
+  // Headers alone: each record's name and size told, its bitmap passed over.
+  const bool inspected =
+      ink.headers_only && source.format->inspect != nullptr && source.format->inspect(bytes, found);
+  if (!inspected) source.format->read(bytes, found);
   loaded->graphics.reserve(found.graphics.size());
   for (formats::ReadGraphic& read : found.graphics)
     loaded->graphics.push_back(std::move(read.graphic));
@@ -664,7 +668,7 @@ LoadedSource LoadSource(const Source& source, const InkOptions& ink) {
   LoadedSource loaded;
   loaded.format = source.format;
   if (source.format != nullptr && source.format->files.IsPair()) {
-    LoadLibrary(source, &loaded);
+    LoadLibrary(source, ink, &loaded);
   } else {
     LoadPicture(source, ink, &loaded);
   }

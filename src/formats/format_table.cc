@@ -41,6 +41,17 @@ void ReadPrintMaster(const SourceBytes& source, ReadSink& sink) {
   SendLibrary(ReadPrintMasterLibrary(source.first, source.second), sink);
 }
 
+// A library's records told without their bitmaps: always told.
+bool InspectPrintShop(const SourceBytes& source, ReadSink& sink) {
+  SendLibrary(InspectPrintShopLibrary(source.first, source.second), sink);
+  return true;
+}
+
+bool InspectPrintMaster(const SourceBytes& source, ReadSink& sink) {
+  SendLibrary(InspectPrintMasterLibrary(source.first, source.second), sink);
+  return true;
+}
+
 WrittenFiles WritePrintShop(const std::vector<Graphic>& graphics, const WriteOptions& /*options*/) {
   LibraryFiles files = WritePrintShopLibrary(graphics);
   return {std::move(files.name_file), std::move(files.data_file)};
@@ -394,7 +405,8 @@ const std::array<Format, 17> kFormats{{
      .read = ReadPrintShop,
      .write_library = WritePrintShop,
      .fits = FitsPrintShopAsIs,
-     .records = {true, LibraryLayout::kPrintShop, 0}},
+     .records = {true, LibraryLayout::kPrintShop, 0},
+     .inspect = InspectPrintShop},
     {.key = "printmaster",
      .aliases = kPrintMasterAliases,
      .title = "PrintMaster",
@@ -408,7 +420,8 @@ const std::array<Format, 17> kFormats{{
      .read = ReadPrintMaster,
      .write_library = WritePrintMaster,
      .fits = FitsPrintMasterAsIs,
-     .records = {true, LibraryLayout::kPrintMaster, 0}},
+     .records = {true, LibraryLayout::kPrintMaster, 0},
+     .inspect = InspectPrintMaster},
     {.key = "art",
      .aliases = kArtAliases,
      .title = "First Publisher",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/art_format.h"
+#include "formats/libraries.h"
 
 namespace meldix::formats {
 namespace {
@@ -170,6 +171,65 @@ TEST(FormatTable, InspectTellsWhatReadingGivesWithoutPixels) {
       EXPECT_EQ(told.width_pixels, decoded.width_pixels);
       EXPECT_EQ(told.height_rows, decoded.height_rows);
       EXPECT_EQ(told.VisibleWidth(), decoded.VisibleWidth());
+      EXPECT_TRUE(told.rows.empty());
+    }
+  }
+}
+
+// A library is told record by record, bitmaps passed over: the same graphics (names and sizes)
+// and the same problems, in the same order, as reading, sound or damaged.
+TEST(FormatTable, InspectTellsWhatReadingALibraryGives) {
+  auto graphic = [](std::string name, int width, int rows, std::size_t row_bytes) {
+    name.resize(16, ' ');
+    return Graphic{.name = std::move(name),
+                   .width_pixels = width,
+                   .height_rows = rows,
+                   .row_bytes = row_bytes,
+                   .rows = std::string(row_bytes * static_cast<std::size_t>(rows), '\x5A')};
+  };
+  const LibraryFiles shop =
+      WritePrintShopLibrary({graphic("ONE", 88, 52, 11), graphic("TWO", 88, 52, 11)});
+  const LibraryFiles master =
+      WritePrintMasterLibrary({graphic("WIDE", 40, 3, 5), graphic("TALL", 8, 30, 1)});
+  struct Case {
+    const char* format;
+    std::string names;
+    std::string data;
+    std::size_t problems;
+  };
+  const Case cases[] = {
+      {"printshop", shop.name_file, shop.data_file, 0},
+      {"printshop", shop.name_file + "ABC", shop.data_file.substr(0, 600), 2},
+      {"printshop", shop.name_file.substr(0, 16), shop.data_file, 1},
+      {"printmaster", master.name_file, master.data_file, 0},
+      {"printmaster", master.name_file, master.data_file.substr(0, 22), 1},
+      {"printmaster", master.name_file + "ABC", master.data_file.substr(0, 20), 2},
+      {"printmaster", master.name_file.substr(0, 16), master.data_file, 1},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(std::string(one.format) + " " + std::to_string(one.names.size()) + " " +
+                 std::to_string(one.data.size()));
+    const Format& format = *FormatNamed(one.format);
+    ASSERT_NE(format.inspect, nullptr);
+    const SourceBytes source{one.names, one.data, "X"};
+    CollectingSink inspected;
+    CollectingSink read;
+    EXPECT_TRUE(format.inspect(source, inspected));
+    format.read(source, read);
+    ASSERT_EQ(read.problems.size(), one.problems);
+    ASSERT_EQ(inspected.problems.size(), read.problems.size());
+    for (std::size_t i = 0; i < read.problems.size(); ++i) {
+      EXPECT_EQ(inspected.problems[i].text, read.problems[i].text);
+      EXPECT_EQ(inspected.problems[i].in_name_file, read.problems[i].in_name_file);
+    }
+    ASSERT_EQ(inspected.graphics.size(), read.graphics.size());
+    for (std::size_t i = 0; i < read.graphics.size(); ++i) {
+      const Graphic& told = inspected.graphics[i].graphic;
+      const Graphic& decoded = read.graphics[i].graphic;
+      EXPECT_EQ(told.name, decoded.name);
+      EXPECT_EQ(told.width_pixels, decoded.width_pixels);
+      EXPECT_EQ(told.height_rows, decoded.height_rows);
+      EXPECT_EQ(told.row_bytes, decoded.row_bytes);
       EXPECT_TRUE(told.rows.empty());
     }
   }

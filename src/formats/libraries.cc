@@ -19,15 +19,17 @@ namespace {
 constexpr std::size_t kMostShapeSide = 255;
 constexpr int kMostWidthPixels = 65535;
 
-// Every graphic and every problem of the pair, through the one reading loop.
+// Every graphic and every problem of the pair, through the one reading loop; with
+// `headers_only` the graphics have their names and sizes and no rows.
 LibraryContents ReadLibrary(LibraryLayout layout, std::string_view name_file,
-                            std::string_view data_file, std::uint64_t data_offset = 0) {
+                            std::string_view data_file, std::uint64_t data_offset = 0,
+                            bool headers_only = false) {
   BytesSource names(name_file);
   BytesSource data(data_file);
   CollectProblems reporter;
   LibraryReader reader(layout, names, data, reporter, data_offset);
   LibraryContents contents;
-  while (std::optional<Graphic> graphic = reader.Next()) {
+  while (std::optional<Graphic> graphic = headers_only ? reader.NextHeader() : reader.Next()) {
     contents.graphics.push_back(std::move(*graphic));
   }
   contents.problems = std::move(reporter.problems);
@@ -44,6 +46,10 @@ LibraryContents ReadPrintShopLibraryAt(std::string_view name_file, std::string_v
                                        std::size_t first_record_offset) {
   return ReadLibrary(LibraryLayout::kPrintShop, name_file, data_file.substr(first_record_offset),
                      first_record_offset);
+}
+
+LibraryContents InspectPrintShopLibrary(std::string_view name_file, std::string_view data_file) {
+  return ReadLibrary(LibraryLayout::kPrintShop, name_file, data_file, 0, /*headers_only=*/true);
 }
 
 bool FitsPrintShop(const Graphic& graphic) {
@@ -65,6 +71,10 @@ LibraryFiles WritePrintShopLibrary(const std::vector<Graphic>& graphics) {
 
 LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_view shape_file) {
   return ReadLibrary(LibraryLayout::kPrintMaster, name_file, shape_file);
+}
+
+LibraryContents InspectPrintMasterLibrary(std::string_view name_file, std::string_view shape_file) {
+  return ReadLibrary(LibraryLayout::kPrintMaster, name_file, shape_file, 0, /*headers_only=*/true);
 }
 
 bool FitsPrintMaster(const Graphic& graphic) {

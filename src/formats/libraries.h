@@ -43,6 +43,9 @@ LibraryContents ReadPrintShopLibrary(std::string_view name_file, std::string_vie
 // REQUIRES: first_record_offset <= data_file.size().
 LibraryContents ReadPrintShopLibraryAt(std::string_view name_file, std::string_view data_file,
                                        std::size_t first_record_offset);
+// As ReadPrintShopLibrary without decoding: the same graphics with their rows left empty, the
+// same problems.
+LibraryContents InspectPrintShopLibrary(std::string_view name_file, std::string_view data_file);
 // True when the graphic is 88 x 52 with 11 bytes a row.
 bool FitsPrintShop(const Graphic& graphic);
 // REQUIRES: FitsPrintShop for every graphic; each name 16 bytes.
@@ -50,6 +53,9 @@ LibraryFiles WritePrintShopLibrary(const std::vector<Graphic>& graphics);
 
 // PrintMaster/NewsMaster: 16-byte names, self-sized shape records.
 LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_view shape_file);
+// As ReadPrintMasterLibrary without decoding: the same graphics with their rows left empty,
+// the same problems.
+LibraryContents InspectPrintMasterLibrary(std::string_view name_file, std::string_view shape_file);
 // True when the graphic has 1-255 rows and 1-255 bytes a row.
 bool FitsPrintMaster(const Graphic& graphic);
 // REQUIRES: FitsPrintMaster for every graphic; each name 16 bytes.

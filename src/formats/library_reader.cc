@@ -44,7 +44,11 @@ LibraryReader::LibraryReader(LibraryLayout layout, RecordSource& names, RecordSo
                              Reporter& reporter, std::uint64_t data_offset)
     : layout_(layout), names_(names), data_(data), reporter_(reporter), data_bytes_(data_offset) {}
 
-std::optional<Graphic> LibraryReader::Next() {
+std::optional<Graphic> LibraryReader::Next() { return NextRecord(Keep::kBitmap); }
+
+std::optional<Graphic> LibraryReader::NextHeader() { return NextRecord(Keep::kSizes); }
+
+std::optional<Graphic> LibraryReader::NextRecord(Keep keep) {
   if (finished_) return std::nullopt;
   std::string name = names_.Read(kNameRecordBytes);
   name_bytes_ += name.size();
@@ -52,7 +56,7 @@ std::optional<Graphic> LibraryReader::Next() {
     Finish(RecordEnd::kWhole);
     return std::nullopt;
   }
-  DataRecord record = ReadRecord(/*keep=*/true);
+  DataRecord record = ReadRecord(keep);
   if (record.end != RecordEnd::kWhole) {
     Finish(record.end);
     return std::nullopt;
@@ -70,7 +74,7 @@ bool LibraryReader::Pass() {
     Finish(RecordEnd::kWhole);
     return false;
   }
-  const RecordEnd end = ReadRecord(/*keep=*/false).end;
+  const RecordEnd end = ReadRecord(Keep::kNothing).end;
   if (end != RecordEnd::kWhole) {
     Finish(end);
     return false;
@@ -79,7 +83,7 @@ bool LibraryReader::Pass() {
   return true;
 }
 
-LibraryReader::DataRecord LibraryReader::ReadRecord(bool keep) {
+LibraryReader::DataRecord LibraryReader::ReadRecord(Keep keep) {
   // A Print Shop record is all bitmap; a shape record's header says how many bytes follow it.
   std::size_t body_bytes = kPrintShopRecordBytes;
   ShapeHeader header;
@@ -92,10 +96,13 @@ LibraryReader::DataRecord LibraryReader::ReadRecord(bool keep) {
     header = ShapeHeader::FromBytes(header_bytes);
     body_bytes = header.RecordBytes() - kShapeHeaderBytes;
   }
-  if (!keep) {
+  if (keep != Keep::kBitmap) {
     const std::uint64_t skipped = data_.Skip(body_bytes);
     data_bytes_ += skipped;
-    if (skipped == body_bytes) return {RecordEnd::kWhole, std::nullopt};
+    if (skipped == body_bytes) {
+      if (keep == Keep::kNothing) return {RecordEnd::kWhole, std::nullopt};
+      return {RecordEnd::kWhole, shape ? ShapeGraphic({}, header, {}) : PrintShopGraphic({}, {})};
+    }
     return {skipped == 0 && !shape ? RecordEnd::kEnd : RecordEnd::kCut, std::nullopt};
   }
   std::string body = data_.Read(body_bytes);
@@ -121,7 +128,7 @@ void LibraryReader::Finish(RecordEnd data_end) {
     return;
   }
   while (data_end == RecordEnd::kWhole) {
-    data_end = ReadRecord(/*keep=*/false).end;
+    data_end = ReadRecord(Keep::kNothing).end;
     if (data_end == RecordEnd::kWhole) ++whole_records_;
   }
   const std::string end = "the file ends at byte " + WithThousands(data_bytes_);

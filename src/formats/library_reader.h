@@ -73,6 +73,10 @@ class LibraryReader {
   // Next would give, false at the end (the pair's problems reported as Next reports them), so
   // that a caller can count a pair's graphics and learn its problems without decoding them.
   bool Pass();
+  // As Next, but the bitmap is passed over: the graphic has its name and sizes and no rows.
+  // The same graphics (but their rows) and the same problems as Next, so that a caller can
+  // tell what a pair holds without decoding it.
+  std::optional<Graphic> NextHeader();
 
  private:
   // How a read of the data file ended: a whole record, the file's end at a record's end, or a
@@ -82,8 +86,12 @@ class LibraryReader {
     RecordEnd end = RecordEnd::kEnd;
     std::optional<Graphic> graphic;  // the whole record's, when it was kept
   };
-  // The next record of the data file; its graphic (unnamed) made when `keep`.
-  DataRecord ReadRecord(bool keep);
+  // What ReadRecord makes of a record: nothing, its graphic's sizes alone, or its graphic.
+  enum class Keep { kNothing, kSizes, kBitmap };
+  // One graphic that both files hold whole, made as `keep` says; nullopt at the end.
+  std::optional<Graphic> NextRecord(Keep keep);
+  // The next record of the data file; its graphic (unnamed) made as `keep` says.
+  DataRecord ReadRecord(Keep keep);
   // Walks the rest of both files and reports what is wrong with the pair. `data_end` is how
   // the last read of the data file ended (kWhole when the name file ended first).
   void Finish(RecordEnd data_end);
