@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstddef>
@@ -162,6 +163,25 @@ std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop 
   return std::nullopt;
 }
 
+// libpng asks for a chunk's buffer by the length the chunk declares, before its bytes are
+// read: a problem when a chunk before IEND says it holds more than the file has left, so that a
+// forged length cannot take the memory; empty otherwise.
+std::string ChunkBeyondTheFile(std::string_view bytes) {
+  for (std::size_t at = kSignature.size(); at + 12 <= bytes.size();) {
+    const auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+    };
+    const std::uint32_t length = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+    if (length > bytes.size() - at - 12) {
+      return "the PNG does not decode: the chunk at byte " + WithThousands(at) + " says it holds " +
+             WithThousands(length) + " bytes, more than the file has left";
+    }
+    if (bytes.substr(at + 4, 4) == "IEND") break;
+    at += 12 + length;
+  }
+  return {};
+}
+
 // A libpng read of `bytes`: `start(width, height, channels)` once the header is read (a
 // problem refuses the picture), `take` for each row as ReadRows hands it; the title found.
 template <typename Image, typename Start, typename TakeRow>
@@ -190,6 +210,10 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
   png_set_read_fn(png, &reading, ReadFromMemory);
   // The limits are ours, below.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  // A decompressed text chunk is allowed no more than the file itself, and 1 MB at least.
+  png_set_chunk_malloc_max(png,
+                           std::max<png_alloc_size_t>(bytes.size(), png_alloc_size_t{1} << 20));
+  if (std::string cut = ChunkBeyondTheFile(bytes); !cut.empty()) return cut;
 
   Header header;
   if (!ReadHeader(png, info, &header)) return "the PNG does not decode: " + reading.error;

@@ -577,5 +577,22 @@ TEST(Png, GraphicsMagickReadsWhatIsWritten) {
   ExpectGraphicsMagickReads(WritePng(kPicture, 1, "CAT \xE2\x99\xA5"), "PNG", kPicture, 1);
 }
 
+// A chunk whose declared length is more than the file holds is refused before libpng asks for
+// a buffer of that length (a tEXt chunk saying 2,080,374,793 bytes in a file of 96).
+TEST(Png, RefusesAChunkLongerThanTheFile) {
+  const std::string bytes(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0b\x00\x00\x00"
+      "\x02\x01\x00\x00\x00\x00\xa6\xd8\x1b\x43\x7c\x00\x00\x09\x74\x45\x58\x74\x54\x69\x74\x6c\x65"
+      "\x6f\x00\x43\x01\x54\xc1\x47\x39\x0d\x00\x00\x00\x0e\x49\x44\x41\x54\x78\x9c\x63\xa8\xbf\xcf"
+      "\xd0\x60\x0f\x00\x07\x3c\x02\x1e\xd0\x5a\x9e\xdc\x00\x00\x00\x00\x49\x3e\x00\x45\x4e\x44\x24"
+      "\xae\x42\x60\x82",
+      96);
+  const Read<PngImage> png = ReadPng(bytes);
+  EXPECT_FALSE(png.image);
+  EXPECT_EQ(png.problem,
+            "the PNG does not decode: the chunk at byte 33 says it holds 2,080,374,793 bytes, "
+            "more than the file has left");
+}
+
 }  // namespace
 }  // namespace meldix::formats
