@@ -21,14 +21,13 @@
 #include "base/utf8.h"
 #include "formats/graphic.h"
 #include "formats/pictures.h"
+#include "formats/png_format.h"
 #include "formats/problem.h"
 #include "formats/raster.h"
 
 namespace meldix::formats {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature{137, 80, 78, 71, 13, 10, 26, 10};
-constexpr std::string_view kTitleKeyword = "Title";
 // A graphic's name holds 16 characters; a longer title is cut there.
 constexpr std::size_t kMostTitleCharacters = 16;
 
@@ -152,7 +151,7 @@ std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop 
     png_textp texts = nullptr;
     const int count = png_get_text(png, where, &texts, nullptr);
     for (int i = 0; i < count; ++i) {
-      if (texts[i].key == nullptr || std::string_view(texts[i].key) != kTitleKeyword) continue;
+      if (texts[i].key == nullptr || std::string_view(texts[i].key) != kPngTitleKeyword) continue;
       const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
                                  texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
       const std::string_view text(texts[i].text,
@@ -167,17 +166,14 @@ std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop 
 // read: a problem when a chunk before IEND says it holds more than the file has left, so that a
 // forged length cannot take the memory; empty otherwise.
 std::string ChunkBeyondTheFile(std::string_view bytes) {
-  for (std::size_t at = kSignature.size(); at + 12 <= bytes.size();) {
-    const auto byte = [&](std::size_t i) {
-      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
-    };
-    const std::uint32_t length = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
-    if (length > bytes.size() - at - 12) {
+  for (std::size_t at = kPngSignature.size(); at + kPngChunkFrameBytes <= bytes.size();) {
+    const std::uint32_t length = PngChunkLength(bytes, at);
+    if (length > bytes.size() - at - kPngChunkFrameBytes) {
       return "the PNG does not decode: the chunk at byte " + WithThousands(at) + " says it holds " +
              WithThousands(length) + " bytes, more than the file has left";
     }
     if (bytes.substr(at + 4, 4) == "IEND") break;
-    at += 12 + length;
+    at += kPngChunkFrameBytes + length;
   }
   return {};
 }
@@ -187,8 +183,7 @@ std::string ChunkBeyondTheFile(std::string_view bytes) {
 template <typename Image, typename Start, typename TakeRow>
 std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRow& take,
                         std::optional<std::string>* title) {
-  if (bytes.size() < kSignature.size() ||
-      std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) != 0) {
+  if (!bytes.starts_with(kPngSignature)) {
     return "this is not a PNG file: it does not begin with the PNG signature";
   }
   Reading reading{bytes, 0, {}};

@@ -27,12 +27,11 @@
 #include "base/utf8.h"
 #include "formats/graphic.h"
 #include "formats/pictures.h"
+#include "formats/png_format.h"
 
 namespace meldix::formats {
 namespace {
 
-constexpr std::string_view kSignature = "\x89PNG\r\n\x1A\n";
-constexpr std::string_view kTitleKeyword = "Title";
 constexpr int kLibdeflateLevel = 1;
 // Filtered rows up to this size are compressed whole by libdeflate; beyond it (pictures of tens
 // of millions of pixels) zlib takes them a row at a time, so that the rows are never held twice.
@@ -112,7 +111,7 @@ std::string TitleChunkData(std::string_view title, bool* international) {
   for (const char32_t code_point : base::Utf8OrLatin1CodePoints(title)) {
     if (code_point > 0xFF) {
       *international = true;
-      std::string data(kTitleKeyword);
+      std::string data(kPngTitleKeyword);
       // The keyword's end, uncompressed, method 0, no language tag, no translated keyword.
       data.append("\0\0\0\0\0", 5);
       data.append(title);
@@ -121,7 +120,7 @@ std::string TitleChunkData(std::string_view title, bool* international) {
     latin1 += static_cast<char>(code_point);
   }
   *international = false;
-  std::string data(kTitleKeyword);
+  std::string data(kPngTitleKeyword);
   data += '\0';
   data.append(latin1);
   return data;
@@ -210,7 +209,7 @@ std::string AssemblePng(int width, int height_rows, int row_repeat, std::string_
                         std::size_t line_bytes, const Line& line) {
   const int height = height_rows * row_repeat;
   if (width > kMostPngSide || height > kMostPngSide) return {};
-  std::string png(kSignature);
+  std::string png(kPngSignature);
   std::string header;
   AppendBigEndian32(header, static_cast<std::uint32_t>(width));
   AppendBigEndian32(header, static_cast<std::uint32_t>(height));
@@ -291,19 +290,15 @@ std::string MarkedAsSheet(std::string png) {
 }
 
 bool IsMarkedSheet(std::string_view bytes) {
-  if (bytes.size() < kHeaderEnd || bytes.compare(0, 8, kSignature) != 0) return false;
+  if (bytes.size() < kHeaderEnd || bytes.compare(0, 8, kPngSignature) != 0) return false;
   const std::string mark = SheetMarkChunk();
-  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+  for (std::size_t at = kPngSignature.size(); at + kPngChunkFrameBytes <= bytes.size();) {
     const std::string_view type = bytes.substr(at + 4, 4);
     if (type == "IDAT") return false;
-    const std::uint32_t length =
-        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
-        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
-        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+    const std::uint32_t length = PngChunkLength(bytes, at);
     if (type == "tEXt" && bytes.substr(at, mark.size()) == mark) return true;
-    if (length > bytes.size() - at - 12) return false;
-    at += 12 + length;
+    if (length > bytes.size() - at - kPngChunkFrameBytes) return false;
+    at += kPngChunkFrameBytes + length;
   }
   return false;
 }
