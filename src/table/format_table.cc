@@ -764,15 +764,4 @@ std::string ListedName(const Format& format, std::string_view stored) {
                                               : std::string(stored);
 }
 
-std::string FoldedExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return FoldAscii(name.substr(dot + 1));
-}
-
-std::string_view WithoutExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 }  // namespace meldix::table

@@ -57,6 +57,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_pieces.h"
 #include "base/problem.h"
 #include "formats/library_reader.h"
 #include "imaging/colour.h"
@@ -345,10 +346,8 @@ FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat);
 // fixed size, or its largest (larger_only); 0 x 0 when it has no limit.
 ScaleBox ScaleBoxFor(const Format& format, int row_repeat);
 
-// The folded extension after the last dot of `name` ("" when there is none, or the dot is
-// its first byte).
-std::string FoldedExtension(std::string_view name);
-// `name` without that extension and its dot.
-std::string_view WithoutExtension(std::string_view name);
+// The one extension rule (base/path_pieces.h), for the table's callers.
+using base::FoldedExtension;
+using base::WithoutExtension;
 
 }  // namespace meldix::table
