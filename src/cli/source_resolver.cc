@@ -255,7 +255,17 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     source.told_name = containers::TypedName(catalog.entries[index]);
     const table::Identified identified =
         table::IdentifyPicture(catalog.ReadEntry(index, place.image->bytes), source.told_name);
-    if (identified.format == nullptr || identified.confidence < table::kByExtension) return;
+    // Kept when a reader claims it, or the guess of a format without a signature agrees with
+    // what its name says ("CAT.ART").
+    const bool claimed = identified.format != nullptr &&
+                         (identified.confidence >= table::kByExtension || identified.format == picture);
+    if (!claimed) {
+      if (picture != nullptr) {
+        Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": its name says " +
+                std::string(picture->title) + ", but its content is not one: left out");
+      }
+      return;
+    }
     if (picture == nullptr) source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
     picture = identified.format;
     source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));

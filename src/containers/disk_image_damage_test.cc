@@ -349,9 +349,58 @@ TEST(DiskImageDamageTest, TwoImgWhoseDataIsCutOrUnknown) {
                "unknown.2mg",
                ": its header names image format 7, not 0 (DOS order), 1 (ProDOS order) or 2 "
                "(nibbles)\n",
+               {}},
+        Damage{"header cut short",
+               "2IMG",
+               "tiny.2mg",
+               ": its 2IMG header is cut short: the file ends at byte 4 of 64\n",
                {}}}) {
     ExpectDamage(damage, kSun);
   }
+}
+
+// A ProDOS volume says in its header how many blocks it holds: an image file shorter than that
+// is cut, whatever its size (one byte short, at a block's end, or short of a 5.25" disk), and
+// the files past its end are cut with it.
+TEST(DiskImageDamageTest, ProdosVolumesShorterThanTheirHeaderSaysAreCut) {
+  ProdosImage disk("BIG", 1600);
+  disk.AddFile(disk.Volume(), "SOUND", 0x06, 0x4800, kSun);  // blocks 7-9
+  disk.AddFile(disk.Volume(), "FILLER", 0x06, 0, Pattern(1400 * 512, 3));  // blocks 10-1416
+  disk.AddFile(disk.Volume(), "LAST", 0x06, 0x4800, kSun);  // data 1417-1418, index 1419
+  const std::string bytes = disk.Bytes();
+  const std::string last_cut =
+      "LAST: its index block is block 1,419, past the end of the cut image (it ends at byte ";
+  for (const Damage& damage : {
+           Damage{"one byte short",
+                  bytes.substr(0, 819'199),
+                  "cut.po",
+                  ": the image is cut short: it holds 819,199 bytes of 819,200\n",
+                  {"SOUND", "LAST"}},
+           Damage{"at a block's end",
+                  bytes.substr(0, 1417 * 512),
+                  "cut.hdv",
+                  ": the image is cut short: it holds 725,504 bytes of 819,200\n" + last_cut +
+                      "725,504)\n",
+                  {"SOUND"}},
+           Damage{"shorter than a 5.25\" disk",
+                  bytes.substr(0, 100'000),
+                  "cut.po",
+                  ": the image is cut short: it holds 100,000 bytes of 819,200\n"
+                  "FILLER: its master index block is block 1,410, past the end of the cut image "
+                  "(it ends at byte 100,000)\n" +
+                      last_cut + "100,000)\n",
+                  {"SOUND"}},
+       }) {
+    ExpectDamage(damage, kSun);
+  }
+  // Whole, it is read as it is, and the cut file gives what the image holds of it.
+  EXPECT_EQ(Problems(*OpenContainer(bytes, "big.po")), "");
+  const std::string cut = bytes.substr(0, 1418 * 512);
+  const std::optional<Container> image = OpenContainer(cut, "cut.po");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->entries.size(), 3u);
+  EXPECT_EQ(image->entries[2].path, "LAST");
+  EXPECT_EQ(image->ReadEntry(2, cut), "");
 }
 
 // Sectors shared by many files: the bytes all files hold together stay within twice the image.

@@ -200,6 +200,33 @@ TEST(ProdosDiskTest, ReadsFoldersAndFilesInEitherSectorOrder) {
   }
 }
 
+// Two entries of one name in one directory (as ProDOS compares names, without case) are both
+// kept, the second numbered before its extension, past numbers the directory already holds,
+// and said; in other directories the name is free.
+TEST(ProdosDiskTest, ASecondEntryOfOneNameIsKeptNumbered) {
+  ProdosImage disk("TWICE", 280);
+  disk.AddFile(disk.Volume(), "BORIS", 0x06, 0x5800, kBoris);
+  disk.AddFile(disk.Volume(), "BORIS-2", 0x06, 0x5800, kTown);
+  // "boris": GS/OS flags make all five letters small.
+  disk.AddFile(disk.Volume(), "BORIS", 0x06, 0x5800, kSun, false, 0x8000 | 0x7C00);
+  disk.AddFile(disk.Volume(), "GRPETS.NAM", 0x06, 0, "first");
+  disk.AddFile(disk.Volume(), "GRPETS.NAM", 0x06, 0, "second");
+  ProdosImage::Directory& art = disk.AddFolder(disk.Volume(), "ART");
+  disk.AddFile(art, "BORIS", 0x06, 0x5800, kColour);
+  const Opened image = Open(disk.Bytes(), "twice.po");
+  EXPECT_EQ(Paths(image), (std::vector<std::string>{"BORIS", "BORIS-2", "boris-3", "GRPETS.NAM",
+                                                    "GRPETS-2.NAM", "ART", "ART/BORIS"}));
+  EXPECT_EQ(Problems(image),
+            "BORIS: its directory holds a second entry of this name: listed as boris-3\n"
+            "GRPETS.NAM: its directory holds a second entry of this name: listed as "
+            "GRPETS-2.NAM\n");
+  ExpectProdosFile(image, "boris-3", 0x06, 0x5800, 2, kSun);
+  ExpectProdosFile(image, "BORIS", 0x06, 0x5800, 2, kBoris);
+  ASSERT_NE(Find(image, "GRPETS-2.NAM"), nullptr);
+  EXPECT_EQ(Find(image, "GRPETS-2.NAM")->name, "GRPETS.NAM");
+  EXPECT_EQ(image.Read(*Find(image, "GRPETS-2.NAM")), "second");
+}
+
 TEST(ProdosDiskTest, Reads800KImagesWithTreeAndSparseFilesAndLowerCaseNames) {
   ProdosImage disk("BIG", 1600);
   const std::string tree = Pattern(140'000, 5);

@@ -56,11 +56,12 @@ std::string EntryPaths::PathFor(std::string_view parent, std::string_view name) 
   const std::string component = PathComponent(name);
   const std::string path = JoinPath(parent, component);
   std::string folded = Folded(path);
-  if (taken_.insert(folded).second) return path;
+  const auto [taken, free] = taken_.try_emplace(folded, path);
+  if (free) return path;
   auto [found, first_time] = repeated_.try_emplace(folded);
   Repeated& repeated = found->second;
   if (first_time) {
-    repeated.first_path = path;
+    repeated.first_path = taken->second;
     repeated_order_.push_back(std::move(folded));
   }
   const std::string_view stem = base::WithoutExtension(component);
@@ -69,7 +70,7 @@ std::string EntryPaths::PathFor(std::string_view parent, std::string_view name) 
     std::string numbered = JoinPath(parent, std::string(stem) + "-" +
                                                 std::to_string(repeated.next_number) +
                                                 std::string(extension));
-    if (!taken_.insert(Folded(numbered)).second) continue;
+    if (!taken_.try_emplace(Folded(numbered), numbered).second) continue;
     ++repeated.next_number;
     ++repeated.entries;
     repeated.last_path = numbered;

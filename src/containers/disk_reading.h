@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "containers/container.h"
@@ -87,7 +86,7 @@ class EntryPaths {
     std::size_t entries = 1;
     int next_number = 2;
   };
-  std::unordered_set<std::string> taken_;                 // folded paths
+  std::unordered_map<std::string, std::string> taken_;  // folded path -> the path
   std::unordered_map<std::string, Repeated> repeated_;  // by the first's folded path
   std::vector<std::string> repeated_order_;
 };
