@@ -31,7 +31,7 @@ namespace {
 
 using base::FoldedExtension;
 using base::WithoutExtension;
-using table::Format;
+using formats::Format;
 
 // The first (written) extension of a file of `format`: the name file's or the data file's.
 std::string_view FirstExtension(const Format& format, bool name_file) {
@@ -258,7 +258,7 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     // Kept when a reader claims it, or the guess of a format without a signature agrees with
     // what its name says ("CAT.ART").
     const bool claimed = identified.format != nullptr &&
-                         (identified.confidence >= table::kByExtension || identified.format == picture);
+                         (identified.confidence >= formats::kByExtension || identified.format == picture);
     if (!claimed) {
       if (picture != nullptr) {
         Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": its name says " +
