@@ -59,7 +59,8 @@ struct Listing {
   void Index() {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       by_name.try_emplace(entries[i].name, i);
-      if (entries[i].type == files::PathType::kFile) file_by_folded.try_emplace(entries[i].folded, i);
+      if (entries[i].type == files::PathType::kFile)
+        file_by_folded.try_emplace(entries[i].folded, i);
     }
   }
 };
@@ -108,8 +109,8 @@ std::string FolderName(std::string_view host_path) {
 }
 
 ImageStamp StampOfStatus(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec,
-          status.st_mtim.tv_nsec, status.st_dev, status.st_ino};
+  return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
+          status.st_dev, status.st_ino};
 }
 
 class Resolver {
@@ -157,7 +158,7 @@ class Resolver {
   std::map<std::string, Listing> host_listings_;
   std::set<std::string> seen_;
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
-  std::set<std::string> skip_folders_;               // canonical
+  std::set<std::string> skip_folders_;              // canonical
   std::unordered_set<std::string> output_folders_;  // folded, below the output
   Resolution result_;
 };
@@ -257,8 +258,9 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
         table::IdentifyPicture(catalog.ReadEntry(index, place.image->bytes), source.told_name);
     // Kept when a reader claims it, or the guess of a format without a signature agrees with
     // what its name says ("CAT.ART").
-    const bool claimed = identified.format != nullptr &&
-                         (identified.confidence >= formats::kByExtension || identified.format == picture);
+    const bool claimed =
+        identified.format != nullptr &&
+        (identified.confidence >= formats::kByExtension || identified.format == picture);
     if (!claimed) {
       if (picture != nullptr) {
         Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": its name says " +

@@ -167,10 +167,9 @@ TEST(ResolveSources, EachImageHasAnOutputFolderOfItsOwn) {
   for (const Source& source : walked.sources) {
     subfolders.push_back(source.Shown() + " in " + source.subfolder);
   }
-  EXPECT_EQ(subfolders, (std::vector<std::string>{
-                            "clip.dsk/SUN in clip", "clip.po/SUN in clip-2",
-                            "GRLIB.NAM + .DAT in ", "grlib.po/SUN in grlib-2", "x.po/SUN in x-2",
-                            "x/SUN.pbm in x"}));
+  EXPECT_EQ(subfolders, (std::vector<std::string>{"clip.dsk/SUN in clip", "clip.po/SUN in clip-2",
+                                                  "GRLIB.NAM + .DAT in ", "grlib.po/SUN in grlib-2",
+                                                  "x.po/SUN in x-2", "x/SUN.pbm in x"}));
 }
 
 TEST(NameFromFileName, CapitalsCutTo16AndCleaned) {

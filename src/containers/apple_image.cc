@@ -89,7 +89,8 @@ Container ReadAppleImage(std::string_view bytes, AppleData where, std::size_t si
   for (AppleOrder order : orders) ReadInOrder(data, size_bytes, order, candidates);
   if (candidates.empty()) {
     Container image = NoFileSystem(size_bytes, orders.size());
-    if (data.size() < size_bytes) image.problems.insert(image.problems.begin(), Cut(data, size_bytes));
+    if (data.size() < size_bytes)
+      image.problems.insert(image.problems.begin(), Cut(data, size_bytes));
     return image;
   }
   std::size_t best = 0;

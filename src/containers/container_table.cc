@@ -79,8 +79,8 @@ const ContainerFormat kTwoImgFile{.key = "2mg",
 namespace {
 
 constexpr const ContainerFormat* kContainerFormats[] = {
-    &kDos33Disk, &kProdosDisk,  &kAppleDisk,       &kC64Disk,
-    &kNibbleImage, &kWozImage, &kShrinkItArchive, &kTwoImgFile,
+    &kDos33Disk,   &kProdosDisk, &kAppleDisk,       &kC64Disk,
+    &kNibbleImage, &kWozImage,   &kShrinkItArchive, &kTwoImgFile,
 };
 
 bool IsNeutralExtension(std::string_view extension) {
@@ -95,8 +95,7 @@ int Confidence(const ContainerFormat& row, std::string_view bytes, std::string_v
   if (const int told = row.tell(bytes, file_name); told > 0) return told;
   const std::string extension = base::FoldedExtension(file_name);
   const bool neutral = extension.empty() || IsNeutralExtension(extension);
-  const bool sized =
-      std::find(row.sizes.begin(), row.sizes.end(), bytes.size()) != row.sizes.end();
+  const bool sized = std::find(row.sizes.begin(), row.sizes.end(), bytes.size()) != row.sizes.end();
   return neutral && sized ? kBySize : 0;
 }
 
@@ -108,11 +107,11 @@ bool HasContainerExtension(std::string_view file_name) {
   const std::string extension = base::FoldedExtension(file_name);
   if (extension.empty()) return false;
   if (IsNeutralExtension(extension)) return true;
-  return std::any_of(std::begin(kContainerFormats), std::end(kContainerFormats),
-                     [&](const ContainerFormat* row) {
-                       return std::find(row->extensions.begin(), row->extensions.end(),
-                                        extension) != row->extensions.end();
-                     });
+  return std::any_of(
+      std::begin(kContainerFormats), std::end(kContainerFormats), [&](const ContainerFormat* row) {
+        return std::find(row->extensions.begin(), row->extensions.end(), extension) !=
+               row->extensions.end();
+      });
 }
 
 bool MayBeContainer(std::string_view file_name) {

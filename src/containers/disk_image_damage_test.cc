@@ -364,7 +364,7 @@ TEST(DiskImageDamageTest, TwoImgWhoseDataIsCutOrUnknown) {
 // the files past its end are cut with it.
 TEST(DiskImageDamageTest, ProdosVolumesShorterThanTheirHeaderSaysAreCut) {
   ProdosImage disk("BIG", 1600);
-  disk.AddFile(disk.Volume(), "SOUND", 0x06, 0x4800, kSun);  // blocks 7-9
+  disk.AddFile(disk.Volume(), "SOUND", 0x06, 0x4800, kSun);                // blocks 7-9
   disk.AddFile(disk.Volume(), "FILLER", 0x06, 0, Pattern(1400 * 512, 3));  // blocks 10-1416
   disk.AddFile(disk.Volume(), "LAST", 0x06, 0x4800, kSun);  // data 1417-1418, index 1419
   const std::string bytes = disk.Bytes();

@@ -1,5 +1,3 @@
-#include "containers/container_table.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/container_table.h"
 #include "support/disk_images.h"
 #include "support/library_bytes.h"
 #include "support/shell.h"

@@ -67,9 +67,9 @@ std::string EntryPaths::PathFor(std::string_view parent, std::string_view name) 
   const std::string_view stem = base::WithoutExtension(component);
   const std::string_view extension = std::string_view(component).substr(stem.size());
   for (;; ++repeated.next_number) {
-    std::string numbered = JoinPath(parent, std::string(stem) + "-" +
-                                                std::to_string(repeated.next_number) +
-                                                std::string(extension));
+    std::string numbered =
+        JoinPath(parent, std::string(stem) + "-" + std::to_string(repeated.next_number) +
+                             std::string(extension));
     if (!taken_.try_emplace(Folded(numbered), numbered).second) continue;
     ++repeated.next_number;
     ++repeated.entries;
@@ -83,13 +83,13 @@ void EntryPaths::Report(std::vector<ContainerProblem>& problems) const {
     const Repeated& repeated = repeated_.at(folded);
     const std::string first(base::FileNamePart(repeated.first_path));
     const std::string last(base::FileNamePart(repeated.last_path));
-    problems.push_back(
-        {repeated.first_path,
-         repeated.entries == 2
-             ? "its directory holds a second entry of this name: listed as " + last
-             : "its directory holds " + base::WithThousands(repeated.entries) +
-                   " entries of this name: listed as " + first + ", " +
-                   std::string(base::WithoutExtension(first)) + "-2 and so on up to " + last});
+    problems.push_back({repeated.first_path,
+                        repeated.entries == 2
+                            ? "its directory holds a second entry of this name: listed as " + last
+                            : "its directory holds " + base::WithThousands(repeated.entries) +
+                                  " entries of this name: listed as " + first + ", " +
+                                  std::string(base::WithoutExtension(first)) +
+                                  "-2 and so on up to " + last});
   }
 }
 

@@ -252,9 +252,9 @@ DiskReading ReadDos33Disk(const AppleDisk& disk) {
 
 std::string ReadDos33File(const AppleDisk& disk, const EntryPlace& place) {
   Dos33Reader reader(disk, FileBudget(static_cast<std::size_t>(place.budget)));
-  const std::string data = reader.ReadData("", static_cast<int>(place.start / 256),
-                                           static_cast<int>(place.start % 256),
-                                           static_cast<std::size_t>(place.extra));
+  const std::string data =
+      reader.ReadData("", static_cast<int>(place.start / 256), static_cast<int>(place.start % 256),
+                      static_cast<std::size_t>(place.extra));
   const std::size_t skip = std::min<std::size_t>(data.size(), place.skip);
   return data.substr(skip, static_cast<std::size_t>(place.length));
 }

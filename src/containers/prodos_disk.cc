@@ -186,8 +186,8 @@ class ProdosReader {
     if (storage == kForked || (storage >= kSeedling && storage <= kTree)) {
       const std::size_t budget_before = budget_.Left();
       const std::string data = FileData(file.path, storage, key, end_of_file);
-      file.place = {key, static_cast<std::uint64_t>(storage) | (std::uint64_t{end_of_file} << 8),
-                    0, data.size(), budget_before - budget_.Left()};
+      file.place = {key, static_cast<std::uint64_t>(storage) | (std::uint64_t{end_of_file} << 8), 0,
+                    data.size(), budget_before - budget_.Left()};
     } else {
       Problem(file.path,
               "its storage type " + std::to_string(storage) + " holds no file ProDOS reads");

@@ -129,8 +129,7 @@ std::string_view TypedPairBase(std::string_view typed, const formats::Format& to
   for (const auto& extensions : {to.files.extensions, to.files.pair_extensions}) {
     for (std::string_view extension : extensions) {
       const std::string dotted = "." + std::string(extension);
-      if (base::EndsWithNoCase(typed, dotted))
-        return typed.substr(0, typed.size() - dotted.size());
+      if (base::EndsWithNoCase(typed, dotted)) return typed.substr(0, typed.size() - dotted.size());
     }
   }
   return typed;

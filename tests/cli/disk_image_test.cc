@@ -211,7 +211,8 @@ TEST_F(DiskImageTest, DamageIsReportedNamingImageAndFileAndTheRestGoesOn) {
 TEST_F(DiskImageTest, ACutImageIsReportedAndItsCutFilesListedAsWhatTheyAre) {
   ProdosImage prodos("BIG", 1600);
   prodos.AddFile(prodos.Volume(), "CAT", 0x06, 0, PbmBytes(cat));
-  const ProdosImage::Placed last = prodos.AddFile(prodos.Volume(), "LAST", 0x06, 0, PbmBytes(boris));
+  const ProdosImage::Placed last =
+      prodos.AddFile(prodos.Volume(), "LAST", 0x06, 0, PbmBytes(boris));
   // Its second data block moved to the volume's last block, the one the cut loses.
   prodos.Block(1599) = prodos.Block(last.data_blocks[1]);
   prodos.Block(last.key_block)[1] = static_cast<char>(1599 & 0xFF);
