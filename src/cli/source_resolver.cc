@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -108,6 +107,37 @@ std::string FolderName(std::string_view host_path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The subfolders below the output that the run's sources give their pictures to. An image's is
+// its own: one that another source already gives is numbered ("clip-2"). Folders of the host
+// share theirs, as two arguments' subfolders of one name always have, unless an image took the
+// name first. A library's is its base name (the convert command's): it is taken here so that
+// images met after it yield.
+class OutputFolders {
+ public:
+  std::string ForImage(const std::string& wanted) { return Free(wanted, /*shared=*/false); }
+  std::string ForFolder(const std::string& wanted) {
+    const std::string folded = files::FoldCase(wanted);
+    if (const auto given = folders_.find(folded); given != folders_.end()) return given->second;
+    std::string own = Free(wanted, /*shared=*/true);
+    folders_.emplace(folded, own);
+    return own;
+  }
+
+ private:
+  // `wanted` or the first of "wanted-2", "wanted-3", ... that is free (or, `shared`, given to
+  // sources that share it), taken.
+  std::string Free(const std::string& wanted, bool shared) {
+    for (int number = 1;; ++number) {
+      std::string name = number == 1 ? wanted : wanted + "-" + std::to_string(number);
+      const auto [taken, free] = taken_.try_emplace(files::FoldCase(name), shared);
+      if (free || (shared && taken->second)) return name;
+    }
+  }
+
+  std::unordered_map<std::string, bool> taken_;           // folded -> shared
+  std::unordered_map<std::string, std::string> folders_;  // folded as wanted -> given
+};
+
 ImageStamp StampOfStatus(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
           status.st_dev, status.st_ino};
@@ -145,11 +175,8 @@ class Resolver {
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
   // The output folders of `listing`'s subfolders (with -r) and libraries, below `subfolder`,
-  // claimed before its images take theirs.
+  // taken before its images take theirs.
   void ClaimOutputFolders(const Listing& listing, const std::string& subfolder);
-  // `wanted`, or the first of "wanted-2", "wanted-3", ... that no other source's pictures go
-  // into: the output folder of an image's pictures.
-  std::string OwnOutputFolder(const std::string& wanted);
   void Add(Source source);
   void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
 
@@ -158,8 +185,8 @@ class Resolver {
   std::map<std::string, Listing> host_listings_;
   std::set<std::string> seen_;
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
-  std::set<std::string> skip_folders_;              // canonical
-  std::unordered_set<std::string> output_folders_;  // folded, below the output
+  std::set<std::string> skip_folders_;  // canonical
+  OutputFolders output_folders_;
   Resolution result_;
 };
 
@@ -328,7 +355,7 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
     // be in the folder they go to), below the subfolder it is in, and of its own.
     const std::string folder_name = named || !context.in_folder ? "" : context.folder_name;
     const std::string subfolder =
-        OwnOutputFolder(files::JoinPath(context.subfolder, WithoutExtension(name)));
+        output_folders_.ForImage(files::JoinPath(context.subfolder, WithoutExtension(name)));
     OpenImage open{std::move(file), mapped.bytes(), {}};
     ListCatalog(open);
     Folder({host, shown, &open, ""}, folder_name, subfolder);
@@ -341,21 +368,12 @@ void Resolver::ClaimOutputFolders(const Listing& listing, const std::string& sub
   for (const files::FolderEntry& entry : listing.entries) {
     bool is_name_file = false;
     if (entry.type == files::PathType::kFolder && options_.recursive) {
-      output_folders_.insert(files::FoldCase(files::JoinPath(subfolder, entry.name)));
+      output_folders_.ForFolder(files::JoinPath(subfolder, entry.name));
     } else if (entry.type == files::PathType::kFile &&
                table::PairFormatOfExtension(FoldedExtension(entry.name), &is_name_file) &&
                is_name_file) {
-      output_folders_.insert(
-          files::FoldCase(files::JoinPath(subfolder, WithoutExtension(entry.name))));
+      output_folders_.ForFolder(files::JoinPath(subfolder, WithoutExtension(entry.name)));
     }
-  }
-}
-
-std::string Resolver::OwnOutputFolder(const std::string& wanted) {
-  if (output_folders_.insert(files::FoldCase(wanted)).second) return wanted;
-  for (int number = 2;; ++number) {
-    std::string numbered = wanted + "-" + std::to_string(number);
-    if (output_folders_.insert(files::FoldCase(numbered)).second) return numbered;
   }
 }
 
@@ -410,7 +428,7 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
     } else {
       below.host_folder = files::JoinPath(place.host_folder, entry->name);
     }
-    Folder(below, folder_name, files::JoinPath(subfolder, entry->name));
+    Folder(below, folder_name, output_folders_.ForFolder(files::JoinPath(subfolder, entry->name)));
   }
 }
 

@@ -170,6 +170,12 @@ TEST(ResolveSources, EachImageHasAnOutputFolderOfItsOwn) {
   EXPECT_EQ(subfolders, (std::vector<std::string>{"clip.dsk/SUN in clip", "clip.po/SUN in clip-2",
                                                   "GRLIB.NAM + .DAT in ", "grlib.po/SUN in grlib-2",
                                                   "x.po/SUN in x-2", "x/SUN.pbm in x"}));
+  // The image named first keeps its name; the folder met after it yields.
+  const Resolution image_first = ResolveSources({"x.po", "."}, temp.str(), true);
+  ASSERT_GE(image_first.sources.size(), 2u);
+  EXPECT_EQ(image_first.sources.front().subfolder, "x");
+  EXPECT_EQ(image_first.sources.back().Shown(), "x/SUN.pbm");
+  EXPECT_EQ(image_first.sources.back().subfolder, "x-2");
 }
 
 TEST(NameFromFileName, CapitalsCutTo16AndCleaned) {

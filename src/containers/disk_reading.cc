@@ -54,7 +54,7 @@ std::string JoinPath(std::string_view parent, std::string_view component) {
 
 std::string EntryPaths::PathFor(std::string_view parent, std::string_view name) {
   const std::string component = PathComponent(name);
-  const std::string path = JoinPath(parent, component);
+  std::string path = JoinPath(parent, component);
   std::string folded = Folded(path);
   const auto [taken, free] = taken_.try_emplace(folded, path);
   if (free) return path;
