@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/path_pieces.h"
+#include "base/problem.h"
 #include "cli/display.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -333,9 +334,20 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
                      const Source& context) {
   const std::string host = files::JoinPath(place.host_folder, name);
   struct stat status {};
-  if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::size_t>(status.st_size) > containers::LargestContainerBytes()) {
-    return false;
+  if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (static_cast<std::size_t>(status.st_size) > containers::LargestContainerBytes()) {
+    if (!containers::HasContainerExtension(name)) return false;
+    // Named as an image, but larger than any (a 40 MB ".hdv"): said, and not read.
+    std::string line = ShownPath(files::JoinPath(place.shown_folder, name)) + ": holds " +
+                       base::WithThousands(static_cast<std::uint64_t>(status.st_size)) +
+                       " bytes, more than a disk image MELDIX reads (" +
+                       base::WithThousands(containers::LargestContainerBytes()) + "): not read";
+    if (named) {
+      Problem(std::move(line));
+    } else {
+      result_.notes.push_back(std::move(line));
+    }
+    return true;
   }
   // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
   if (seen_.contains(host + '\0')) return true;

@@ -178,6 +178,23 @@ TEST(ResolveSources, EachImageHasAnOutputFolderOfItsOwn) {
   EXPECT_EQ(image_first.sources.back().subfolder, "x-2");
 }
 
+// A file named as an image but larger than any is said to be so, not read nor guessed at.
+TEST(ResolveSources, AnImageLargerThanAnyIsSaidToBe) {
+  testing::TempDirectory temp;
+  std::filesystem::create_directories(temp.path() / "disks");
+  temp.Write("disks/big.hdv", "");  // made a sparse file of 40 MB
+  std::filesystem::resize_file(temp.path() / "disks" / "big.hdv", 40 * 1024 * 1024);
+  const Resolution named = ResolveSources({"disks/big.hdv"}, temp.str(), false);
+  EXPECT_TRUE(named.sources.empty());
+  EXPECT_EQ(named.problems, std::vector<std::string>{
+                                "disks/big.hdv: holds 41,943,040 bytes, more than a disk image "
+                                "MELDIX reads (33,553,984): not read"});
+  const Resolution walked = ResolveSources({"disks"}, temp.str(), true);
+  EXPECT_TRUE(walked.sources.empty());
+  EXPECT_TRUE(walked.problems.empty());
+  EXPECT_EQ(walked.notes.size(), 1u);
+}
+
 TEST(NameFromFileName, CapitalsCutTo16AndCleaned) {
   EXPECT_EQ(NameFromFileName("my cat"), "MYCAT");
   EXPECT_EQ(NameFromFileName("a-very-long-picture-name"), "AVERYLONGPICT");  // "a-very-long-pict"
