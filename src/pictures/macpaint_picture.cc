@@ -276,8 +276,11 @@ Read<Graphic> ReadMacPaint(std::string_view bytes) {
   const std::string_view data = wrapped ? wrapped->data_fork : bytes;
   const std::size_t data_offset = wrapped ? kMacBinaryBytes : 0;
   if (data.size() < kHeaderBytes) {
-    return RefusedPicture("the header is cut short: the file ends at byte " +
-                          WithThousands(bytes.size()) + ", before the picture's rows at byte " +
+    // A MacBinary header may say the data fork ends before the file does.
+    const std::string ends = wrapped ? "the data fork ends" : "the file ends";
+    return RefusedPicture("the header is cut short: " + ends + " at byte " +
+                          WithThousands(data_offset + data.size()) +
+                          ", before the picture's rows at byte " +
                           WithThousands(data_offset + kHeaderBytes));
   }
   Graphic graphic = PaperGraphic(kMacPaintWidth, kMacPaintHeight);

@@ -109,6 +109,9 @@ TEST(MacPaint, RefusesFilesCutShortOrRunsPastTheLastRow) {
           {kHeader.substr(0, 300),
            "the header is cut short: the file ends at byte 300, before the picture's rows at "
            "byte 512"},
+          {WriteMacPaint(kHat, 1, true, "HAT").substr(0, 128 + 400),
+           "the header is cut short: the data fork ends at byte 528, before the picture's rows "
+           "at byte 640"},
           {picture.substr(0, 512 + 2 * 11), "the file ends in row 12 of 720"},
           // A run cut in the middle: its literal bytes are missing.
           {kHeader + PaperRows(719) + "\x47\xAA", "the file ends in row 720 of 720"},

@@ -117,21 +117,32 @@ TEST(Msp, IdentifiesByKeyAndChecksum) {
   EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "hat.bmp"), 0);
 }
 
-// Pillow (Debian python3-pil), an independent reader of both versions, converts the picture
-// to PBM.
-TEST(Msp, PillowReadsWhatIsWritten) {
+// Pillow (Debian python3-pil), an independent reader of both versions and a writer of version
+// 1, converting to and from PBM.
+TEST(Msp, PillowReadsWhatIsWrittenAndWritesWhatIsRead) {
   if (testing::Shell("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
     GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   }
-  const Graphic pattern = testing::RunsPattern(203, 50);
   const testing::TempDirectory temp;
-  temp.Write("in.msp", WriteMsp(pattern, 2));
-  const std::string command =
-      "/usr/bin/python3 -c 'import sys; from PIL import Image; "
-      "Image.open(sys.argv[1]).save(sys.argv[2], \"PPM\")' '" +
-      temp.str() + "/in.msp' '" + temp.str() + "/out.pbm'";
-  ASSERT_EQ(testing::Shell(command.c_str()), 0) << command;
-  testing::ExpectPlacedOnPaper(testing::ParsePbm(temp.Read("out.pbm")), pattern, 2, 203, 100);
+  auto convert = [&temp](const std::string& from, const std::string& to, const char* format) {
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+        "Image.open(sys.argv[1]).save(sys.argv[2], \"" +
+        std::string(format) + "\")' '" + temp.str() + "/" + from + "' '" + temp.str() + "/" + to +
+        "'";
+    return testing::Shell(command.c_str()) == 0;
+  };
+  const Graphic pattern = testing::RunsPattern(203, 50);
+  temp.Write("ours.msp", WriteMsp(pattern, 2));
+  ASSERT_TRUE(convert("ours.msp", "ours.pbm", "PPM"));
+  testing::ExpectPlacedOnPaper(testing::ParsePbm(temp.Read("ours.pbm")), pattern, 2, 203, 100);
+  temp.Write("pattern.pbm", WritePbm(pattern, 1));
+  ASSERT_TRUE(convert("pattern.pbm", "theirs.msp", "MSP"));
+  const std::string theirs = temp.Read("theirs.msp");
+  ASSERT_EQ(theirs.substr(0, 4), "DanM");
+  const Read<Graphic> read = ReadMsp(theirs);
+  ASSERT_TRUE(read.image) << read.problem;
+  EXPECT_TRUE(SamePixels(*read.image, pattern));
 }
 
 }  // namespace
