@@ -8,14 +8,13 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 
-Graphic PaperGraphic(int width, int height) {
-  Graphic graphic;
+imaging::Graphic PaperGraphic(int width, int height) {
+  imaging::Graphic graphic;
   graphic.width_pixels = width;
   graphic.height_rows = height;
   graphic.row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
@@ -23,7 +22,7 @@ Graphic PaperGraphic(int width, int height) {
   return graphic;
 }
 
-std::string InkLine(const Graphic& graphic, int y, std::size_t line_bytes) {
+std::string InkLine(const imaging::Graphic& graphic, int y, std::size_t line_bytes) {
   const auto width = static_cast<std::size_t>(std::max(graphic.VisibleWidth(), 0));
   const std::size_t kept_pixels = std::min(width, 8 * line_bytes);
   const std::size_t kept_bytes = (kept_pixels + 7) / 8;
@@ -37,7 +36,7 @@ std::string InkLine(const Graphic& graphic, int y, std::size_t line_bytes) {
   return line;
 }
 
-void StoreRow(std::string_view line, bool inverted, int y, Graphic& graphic) {
+void StoreRow(std::string_view line, bool inverted, int y, imaging::Graphic& graphic) {
   const std::size_t start = static_cast<std::size_t>(y) * graphic.row_bytes;
   for (std::size_t x = 0; x < graphic.row_bytes; ++x) {
     const auto byte = static_cast<std::uint8_t>(line[x]);
@@ -51,10 +50,12 @@ void StoreRow(std::string_view line, bool inverted, int y, Graphic& graphic) {
 }
 
 std::string EndsInRow(int row, int rows) {
-  return "the file ends in row " + WithThousands(static_cast<std::uint64_t>(row)) + " of " +
-         WithThousands(static_cast<std::uint64_t>(rows));
+  return "the file ends in row " + base::WithThousands(static_cast<std::uint64_t>(row)) + " of " +
+         base::WithThousands(static_cast<std::uint64_t>(rows));
 }
 
-Read<Graphic> RefusedPicture(std::string problem) { return {std::nullopt, std::move(problem)}; }
+base::Read<imaging::Graphic> RefusedPicture(std::string problem) {
+  return {std::nullopt, std::move(problem)};
+}
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

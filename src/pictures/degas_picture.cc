@@ -25,13 +25,11 @@
 #include <utility>
 
 #include "base/bytes.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 #include "pictures/bitmap_rows.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 34;
@@ -84,17 +82,17 @@ int IdentifyDegas(std::string_view bytes, std::string_view file_name) {
   const bool named = DegasExtension(file_name);
   if (bytes.size() >= kPictureBytes && Word(bytes, 0) <= kHighResolution) {
     if (bytes.size() == kPictureBytes || bytes.size() == kElitePictureBytes) {
-      return named ? kBySignature : kBySignature - 10;
+      return named ? kSignatureConfidence : kSignatureConfidence - 10;
     }
-    if (named) return kBySignature / 2;
+    if (named) return kSignatureConfidence / 2;
   }
-  return named ? kByExtension : 0;
+  return named ? kExtensionConfidence : 0;
 }
 
-Read<Graphic> ReadDegas(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadDegas(std::string_view bytes) {
   if (bytes.size() < kHeaderBytes) {
     return RefusedPicture("the header is cut short: the file ends at byte " +
-                          WithThousands(bytes.size()) + " of 34");
+                          base::WithThousands(bytes.size()) + " of 34");
   }
   if (std::string problem = ResolutionProblem(Word(bytes, 0)); !problem.empty()) {
     return RefusedPicture(std::move(problem));
@@ -104,7 +102,7 @@ Read<Graphic> ReadDegas(std::string_view bytes) {
         EndsInRow(static_cast<int>((bytes.size() - kHeaderBytes) / kRowBytes) + 1, kDegasHeight));
   }
   const bool white_on_black = Word(bytes, 2) == 0;
-  Graphic graphic = PaperGraphic(kDegasWidth, kDegasHeight);
+  imaging::Graphic graphic = PaperGraphic(kDegasWidth, kDegasHeight);
   for (int y = 0; y < kDegasHeight; ++y) {
     StoreRow(bytes.substr(kHeaderBytes + static_cast<std::size_t>(y) * kRowBytes, kRowBytes),
              white_on_black, y, graphic);
@@ -112,7 +110,7 @@ Read<Graphic> ReadDegas(std::string_view bytes) {
   return {std::move(graphic), {}};
 }
 
-std::string WriteDegas(const Graphic& graphic, int row_repeat) {
+std::string WriteDegas(const imaging::Graphic& graphic, int row_repeat) {
   std::string picture(kHeaderBytes, '\0');
   PutWord(picture, 0, kHighResolution);
   PutWord(picture, 2, kWhite);
@@ -127,4 +125,4 @@ std::string WriteDegas(const Graphic& graphic, int row_repeat) {
   return picture;
 }
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

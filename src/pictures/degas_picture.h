@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 
 // Every high-resolution picture is this size, whatever it shows.
 inline constexpr int kDegasWidth = 640;
 inline constexpr int kDegasHeight = 400;
 
-// Near kBySignature for a resolution word of 0, 1 or 2 and the length of a Degas or Degas
-// Elite picture (more with the extension .pi1, .pi2 or .pi3); less for such a word with
-// another length and one of those extensions; kByExtension for the extension alone.
+// Near kSignatureConfidence (bitmap_rows.h) for a resolution word of 0, 1 or 2 and the length of a
+// Degas or Degas Elite picture (more with the extension .pi1, .pi2 or .pi3); less for such a word
+// with another length and one of those extensions; kExtensionConfidence for the extension alone.
 int IdentifyDegas(std::string_view bytes, std::string_view file_name);
 
 // The 640 x 400 graphic (its name empty): the palette's first entry is the colour of the 0
@@ -26,12 +26,12 @@ int IdentifyDegas(std::string_view bytes, std::string_view file_name);
 // paper. Refused: a colour picture, a compressed one (Degas Elite's .pc files), and a file
 // that ends before the last row. Bytes after the screen (Degas Elite's colour animation) are
 // ignored.
-Read<Graphic> ReadDegas(std::string_view bytes);
+base::Read<imaging::Graphic> ReadDegas(std::string_view bytes);
 
 // A high-resolution picture of `graphic`, each row `row_repeat` times, at the top left of white
 // paper, with the palette white, black; what lies beyond 640 x 400 is cut (the format table's
 // fit test keeps such graphics away).
 // REQUIRES: row_repeat >= 1.
-std::string WriteDegas(const Graphic& graphic, int row_repeat);
+std::string WriteDegas(const imaging::Graphic& graphic, int row_repeat);
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -5,20 +5,20 @@
 #include <optional>
 #include <string>
 
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/netpbm.h"
 #include "support/placed_pictures.h"
+#include "table/format_table.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 using namespace std::string_literals;
 
-const Graphic kHat = Drawn({"#........#", ".#......#.", "##########"});
+const imaging::Graphic kHat = formats::Drawn({"#........#", ".#......#.", "##########"});
 
 // Resolution 2, the palette white and black, fourteen entries of 0.
 const std::string kHeader = "\x00\x02\x07\x77"s + std::string(30, '\0');
@@ -41,14 +41,15 @@ TEST(Degas, WritesTheScreenWithThePaletteWhiteAndBlack) {
 TEST(Degas, ReadsTheScreenWithTheFirstEntryAsThePaperOfTheZeroBits) {
   const std::string rows = Row("\x80\x40") + Row("\x40\x80") + Row("\xFF\xC0");
   // Degas Elite's colour animation after the screen is ignored.
-  const Read<Graphic> read = ReadDegas(Screen(kHeader, rows) + std::string(32, '\x01'));
+  const base::Read<imaging::Graphic> read =
+      ReadDegas(Screen(kHeader, rows) + std::string(32, '\x01'));
   ASSERT_TRUE(read.image) << read.problem;
   EXPECT_EQ(read.image->width_pixels, 640);
   EXPECT_EQ(read.image->height_rows, 400);
   EXPECT_TRUE(read.image->rows == rows + std::string(32000 - rows.size(), '\0'));
   // The first entry black: white on black, the 1 bits paper.
   const std::string negative = "\x00\x02\x00\x00\x07\x77"s + std::string(28, '\0');
-  const Read<Graphic> inverted = ReadDegas(Screen(negative, rows));
+  const base::Read<imaging::Graphic> inverted = ReadDegas(Screen(negative, rows));
   ASSERT_TRUE(inverted.image) << inverted.problem;
   EXPECT_EQ(inverted.image->rows.substr(0, 2), "\x7F\xBF");
   EXPECT_EQ(inverted.image->rows.substr(160, 2), "\x00\x3F"s);
@@ -57,7 +58,7 @@ TEST(Degas, ReadsTheScreenWithTheFirstEntryAsThePaperOfTheZeroBits) {
 
 TEST(Degas, RefusesColourCompressedAndCutPictures) {
   const std::string screen = Screen(kHeader, "");
-  ExpectRefusals(
+  formats::ExpectRefusals(
       ReadDegas,
       {
           {"\x00\x00"s + screen.substr(2),
@@ -84,13 +85,13 @@ TEST(Degas, IdentifiesByResolutionAndLength) {
     std::string name;
     int confidence;
   } cases[] = {
-      {screen, "HAT.PI3", kBySignature},
-      {screen, "hat", kBySignature - 10},
-      {screen + std::string(32, '\0'), "hat.pi3", kBySignature},  // Degas Elite
-      {low, "hat.pi1", kBySignature},
-      {screen + "x", "hat.pi3", kBySignature / 2},
+      {screen, "HAT.PI3", table::kBySignature},
+      {screen, "hat", table::kBySignature - 10},
+      {screen + std::string(32, '\0'), "hat.pi3", table::kBySignature},  // Degas Elite
+      {low, "hat.pi1", table::kBySignature},
+      {screen + "x", "hat.pi3", table::kBySignature / 2},
       {screen + "x", "hat", 0},
-      {screen.substr(0, 1000), "hat.pi2", kByExtension},
+      {screen.substr(0, 1000), "hat.pi2", table::kByExtension},
       {"\x00\x09"s + screen.substr(2), "hat", 0},
   };
   for (const auto& one : cases) {
@@ -101,14 +102,14 @@ TEST(Degas, IdentifiesByResolutionAndLength) {
 
 TEST(Degas, NetpbmReadsWhatIsWrittenAndWritesWhatIsRead) {
   if (!testing::NetpbmInstalled()) GTEST_SKIP() << "netpbm is not installed";
-  const Graphic small = testing::RunsPattern(300, 150);
+  const imaging::Graphic small = testing::RunsPattern(300, 150);
   const std::optional<std::string> pbm = testing::RunNetpbm("pi3topbm", WriteDegas(small, 2));
   ASSERT_TRUE(pbm);
   testing::ExpectPlacedOnPaper(testing::ParsePbm(*pbm), small, 2, 640, 400);
   // pbmtopi3 places a smaller picture at the top left, as the writer does.
   const std::optional<std::string> picture = testing::RunNetpbm("pbmtopi3", WritePbm(small, 1));
   ASSERT_TRUE(picture);
-  const Read<Graphic> read = ReadDegas(*picture);
+  const base::Read<imaging::Graphic> read = ReadDegas(*picture);
   ASSERT_TRUE(read.image) << read.problem;
   testing::ExpectPlacedOnPaper(testing::ParsePbm(WritePbm(*read.image, 1)), small, 1, 640, 400);
   // netpbm takes the first entry's black as the white-on-black picture it is, as the reader does.
@@ -116,11 +117,11 @@ TEST(Degas, NetpbmReadsWhatIsWrittenAndWritesWhatIsRead) {
   negative.replace(2, 4, "\x00\x00\x07\x77"s);
   const std::optional<std::string> inverted = testing::RunNetpbm("pi3topbm", negative);
   ASSERT_TRUE(inverted);
-  const Read<Graphic> read_inverted = ReadDegas(negative);
+  const base::Read<imaging::Graphic> read_inverted = ReadDegas(negative);
   ASSERT_TRUE(read_inverted.image);
   EXPECT_EQ(testing::ParsePbm(*inverted).black,
             testing::ParsePbm(WritePbm(*read_inverted.image, 1)).black);
 }
 
 }  // namespace
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

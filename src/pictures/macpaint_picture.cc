@@ -45,14 +45,12 @@
 
 #include "base/bytes.h"
 #include "base/cp437.h"
+#include "base/problem.h"
 #include "base/utf8.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "imaging/graphic.h"
 #include "pictures/bitmap_rows.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 512;
@@ -141,7 +139,7 @@ std::string NameFromMacRoman(std::string_view mac_roman) {
     if (const std::optional<std::uint8_t> cp437 = base::ByteForCodePoint(code_point)) {
       name.push_back(static_cast<char>(*cp437));
     }
-    if (name.size() == kNameRecordBytes) break;
+    if (name.size() == imaging::kNameRecordBytes) break;
   }
   return name;
 }
@@ -245,6 +243,12 @@ std::string PackBits(std::string_view row) {
   return runs;
 }
 
+// Whether `file_name` has no extension: no dot but, perhaps, its first byte.
+bool HasNoExtension(std::string_view file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  return dot == std::string_view::npos || dot == 0;
+}
+
 // Whether the version word is one MacPaint wrote (0 to 3; 2 and 3 carry patterns).
 bool KnownVersion(std::string_view data) {
   return data.size() >= kHeaderBytes && BigEndian32(data, 0) <= 3;
@@ -256,7 +260,7 @@ int IdentifyMacPaint(std::string_view bytes, std::string_view file_name) {
   const bool named =
       base::EndsWithNoCase(file_name, ".mac") || base::EndsWithNoCase(file_name, ".pntg");
   const std::optional<MacBinary> wrapped = MacBinaryOf(bytes);
-  if (wrapped && wrapped->file_type == "PNTG") return kBySignature;
+  if (wrapped && wrapped->file_type == "PNTG") return kSignatureConfidence;
   const std::string_view data = wrapped ? wrapped->data_fork : bytes;
   if (KnownVersion(data)) {
     const Unpacked walked = UnpackBits(data.substr(kHeaderBytes), nullptr, kPictureBytes);
@@ -264,14 +268,14 @@ int IdentifyMacPaint(std::string_view bytes, std::string_view file_name) {
     // then, without the extension, for a file that has none (as on a Mac) more than for one
     // whose extension names another format.
     if (walked.produced == kPictureBytes) {
-      if (named) return kBySignature - 10;
-      return FoldedExtension(file_name).empty() ? kBySignature / 4 : kByExtension / 2;
+      if (named) return kSignatureConfidence - 10;
+      return HasNoExtension(file_name) ? kSignatureConfidence / 4 : kExtensionConfidence / 2;
     }
   }
-  return named ? kByExtension : 0;
+  return named ? kExtensionConfidence : 0;
 }
 
-Read<Graphic> ReadMacPaint(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadMacPaint(std::string_view bytes) {
   const std::optional<MacBinary> wrapped = MacBinaryOf(bytes);
   const std::string_view data = wrapped ? wrapped->data_fork : bytes;
   const std::size_t data_offset = wrapped ? kMacBinaryBytes : 0;
@@ -279,16 +283,16 @@ Read<Graphic> ReadMacPaint(std::string_view bytes) {
     // A MacBinary header may say the data fork ends before the file does.
     const std::string ends = wrapped ? "the data fork ends" : "the file ends";
     return RefusedPicture("the header is cut short: " + ends + " at byte " +
-                          WithThousands(data_offset + data.size()) +
+                          base::WithThousands(data_offset + data.size()) +
                           ", before the picture's rows at byte " +
-                          WithThousands(data_offset + kHeaderBytes));
+                          base::WithThousands(data_offset + kHeaderBytes));
   }
-  Graphic graphic = PaperGraphic(kMacPaintWidth, kMacPaintHeight);
+  imaging::Graphic graphic = PaperGraphic(kMacPaintWidth, kMacPaintHeight);
   const Unpacked unpacked =
       UnpackBits(data.substr(kHeaderBytes), graphic.rows.data(), kPictureBytes);
   if (unpacked.run_at != std::string_view::npos) {
     return RefusedPicture("the run at byte " +
-                          WithThousands(data_offset + kHeaderBytes + unpacked.run_at) +
+                          base::WithThousands(data_offset + kHeaderBytes + unpacked.run_at) +
                           " goes past the end of row 720, the picture's last");
   }
   if (unpacked.produced < kPictureBytes) {
@@ -299,7 +303,7 @@ Read<Graphic> ReadMacPaint(std::string_view bytes) {
   return {std::move(graphic), {}};
 }
 
-std::string WriteMacPaint(const Graphic& graphic, int row_repeat, bool macbinary,
+std::string WriteMacPaint(const imaging::Graphic& graphic, int row_repeat, bool macbinary,
                           std::string_view name) {
   std::string data(kHeaderBytes, '\0');
   int written = 0;
@@ -316,4 +320,4 @@ std::string WriteMacPaint(const Graphic& graphic, int row_repeat, bool macbinary
   return MacBinaryHeader(name, data.size()) + data + std::string(padding, '\0');
 }
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

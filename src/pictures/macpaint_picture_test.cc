@@ -5,20 +5,20 @@
 #include <optional>
 #include <string>
 
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/netpbm.h"
 #include "support/placed_pictures.h"
+#include "table/format_table.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 using namespace std::string_literals;
 
-const Graphic kHat = Drawn({"#........#", ".#......#.", "##########"});
+const imaging::Graphic kHat = formats::Drawn({"#........#", ".#......#.", "##########"});
 
 // The 512-byte header of every picture written: version 0 and no patterns of its own.
 const std::string kHeader(512, '\0');
@@ -65,7 +65,7 @@ TEST(MacPaint, WritesEachRowPackedAtTheTopLeftOfPaper) {
 
 TEST(MacPaint, PacksLongLiteralsAndRepeats) {
   // A row of bytes that alternate is one literal of 72; a full row of ink one repeat.
-  Graphic graphic = Drawn({std::string(576, '.'), std::string(576, '#')});
+  imaging::Graphic graphic = formats::Drawn({std::string(576, '.'), std::string(576, '#')});
   for (std::size_t x = 0; x < 72; ++x) graphic.rows[x] = x % 2 == 0 ? '\xAA' : '\x55';
   std::string literal = "\x47"s;
   for (std::size_t x = 0; x < 72; ++x) literal += x % 2 == 0 ? '\xAA' : '\x55';
@@ -73,10 +73,11 @@ TEST(MacPaint, PacksLongLiteralsAndRepeats) {
 }
 
 TEST(MacPaint, ReadsWhatItWritesWithTheMacBinaryName) {
-  const Graphic pattern = testing::RunsPattern(300, 200);
+  const imaging::Graphic pattern = testing::RunsPattern(300, 200);
   for (const bool macbinary : {false, true}) {
     SCOPED_TRACE(macbinary);
-    const Read<Graphic> read = ReadMacPaint(WriteMacPaint(pattern, 2, macbinary, "Caf\x82: 2"));
+    const base::Read<imaging::Graphic> read =
+        ReadMacPaint(WriteMacPaint(pattern, 2, macbinary, "Caf\x82: 2"));
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(read.image->width_pixels, 576);
     EXPECT_EQ(read.image->height_rows, 720);
@@ -95,7 +96,7 @@ TEST(MacPaint, ReadsRunsThatCrossRows) {
   // One repeat of 128 ink bytes: row 1 whole and 56 bytes of row 2; then paper in runs across
   // the rows' ends to the end of row 4, and a row of paper a run to the end.
   const std::string runs = "\x81\xFF"s + "\x81\x00"s + "\xE1\x00"s;
-  const Read<Graphic> read = ReadMacPaint(kHeader + runs + PaperRows(716));
+  const base::Read<imaging::Graphic> read = ReadMacPaint(kHeader + runs + PaperRows(716));
   ASSERT_TRUE(read.image) << read.problem;
   EXPECT_EQ(read.image->rows.substr(0, 128), std::string(128, '\xFF'));
   EXPECT_EQ(read.image->rows.substr(128), std::string(51840 - 128, '\0'));
@@ -103,7 +104,7 @@ TEST(MacPaint, ReadsRunsThatCrossRows) {
 
 TEST(MacPaint, RefusesFilesCutShortOrRunsPastTheLastRow) {
   const std::string picture = kHeader + PaperRows(720);
-  ExpectRefusals(
+  formats::ExpectRefusals(
       ReadMacPaint,
       {
           {kHeader.substr(0, 300),
@@ -133,12 +134,12 @@ TEST(MacPaint, IdentifiesBySignatureByRunsAndByName) {
     std::string name;
     int confidence;
   } cases[] = {
-      {wrapped, "HAT", kBySignature},
-      {bare, "hat.mac", kBySignature - 10},
-      {bare, "HAT.PNTG", kBySignature - 10},
-      {bare, "hat", kBySignature / 4},
-      {bare, "CLIP.SDR", kByExtension / 2},
-      {bare.substr(0, 1000), "hat.mac", kByExtension},
+      {wrapped, "HAT", table::kBySignature},
+      {bare, "hat.mac", table::kBySignature - 10},
+      {bare, "HAT.PNTG", table::kBySignature - 10},
+      {bare, "hat", table::kBySignature / 4},
+      {bare, "CLIP.SDR", table::kByExtension / 2},
+      {bare.substr(0, 1000), "hat.mac", table::kByExtension},
       {bare.substr(0, 1000), "hat", 0},
       {other_type, "hat", 0},
       {"\x89PNG\r\n\x1a\n"s + std::string(60000, '\0'), "hat.png", 0},
@@ -151,7 +152,7 @@ TEST(MacPaint, IdentifiesBySignatureByRunsAndByName) {
 
 TEST(MacPaint, NetpbmReadsWhatIsWrittenAndWritesWhatIsRead) {
   if (!testing::NetpbmInstalled()) GTEST_SKIP() << "netpbm is not installed";
-  const Graphic small = testing::RunsPattern(300, 200);
+  const imaging::Graphic small = testing::RunsPattern(300, 200);
   for (const bool macbinary : {false, true}) {
     SCOPED_TRACE(macbinary);
     const std::string picture = WriteMacPaint(small, 2, macbinary, "RUNS");
@@ -160,16 +161,16 @@ TEST(MacPaint, NetpbmReadsWhatIsWrittenAndWritesWhatIsRead) {
     testing::ExpectPlacedOnPaper(testing::ParsePbm(*pbm), small, 2, 576, 720);
   }
   // pbmtomacp packs as MacPaint does; -norle stores every row as literals.
-  const Graphic page = testing::RunsPattern(576, 720);
+  const imaging::Graphic page = testing::RunsPattern(576, 720);
   for (const char* command : {"pbmtomacp", "pbmtomacp -norle"}) {
     SCOPED_TRACE(command);
     const std::optional<std::string> picture = testing::RunNetpbm(command, WritePbm(page, 1));
     ASSERT_TRUE(picture);
-    const Read<Graphic> read = ReadMacPaint(*picture);
+    const base::Read<imaging::Graphic> read = ReadMacPaint(*picture);
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(read.image->rows, page.rows);
   }
 }
 
 }  // namespace
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -30,13 +30,11 @@
 #include <utility>
 
 #include "base/bytes.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 #include "pictures/bitmap_rows.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 32;
@@ -70,7 +68,7 @@ std::string Hex(unsigned word) {
 
 // The packed row `packed` into `line` (the bytes of a row), or the problem of row `number`.
 std::string UnpackRow(std::string_view packed, std::string& line, int number) {
-  const std::string row = "row " + WithThousands(static_cast<std::uint64_t>(number));
+  const std::string row = "row " + base::WithThousands(static_cast<std::uint64_t>(number));
   std::size_t produced = 0;
   std::size_t at = 0;
   while (at < packed.size()) {
@@ -90,20 +88,22 @@ std::string UnpackRow(std::string_view packed, std::string& line, int number) {
     produced += length;
   }
   if (at < packed.size() || produced < line.size()) {
-    return row + " is cut short: its " + Counted(packed.size(), "byte gives ", "bytes give ") +
-           WithThousands(produced) + " of the " + WithThousands(line.size()) + " bytes a row holds";
+    return row + " is cut short: its " +
+           base::Counted(packed.size(), "byte gives ", "bytes give ") +
+           base::WithThousands(produced) + " of the " + base::WithThousands(line.size()) +
+           " bytes a row holds";
   }
   return {};
 }
 
 // Version 2's rows after the header, into `graphic` (sized already).
-Read<Graphic> ReadPackedRows(std::string_view bytes, Graphic graphic) {
+base::Read<imaging::Graphic> ReadPackedRows(std::string_view bytes, imaging::Graphic graphic) {
   const auto height = static_cast<std::size_t>(graphic.height_rows);
   const std::size_t table_end = kHeaderBytes + 2 * height;
   if (bytes.size() < table_end) {
     return RefusedPicture("the table of row lengths is cut short: it needs " +
-                          Counted(2 * height, "byte", "bytes") + " but the file ends at byte " +
-                          WithThousands(bytes.size()));
+                          base::Counted(2 * height, "byte", "bytes") +
+                          " but the file ends at byte " + base::WithThousands(bytes.size()));
   }
   std::string line(graphic.row_bytes, '\xFF');
   const std::string white = line;
@@ -125,7 +125,7 @@ Read<Graphic> ReadPackedRows(std::string_view bytes, Graphic graphic) {
   return {std::move(graphic), {}};
 }
 
-Read<Graphic> ReadPlainRows(std::string_view bytes, Graphic graphic) {
+base::Read<imaging::Graphic> ReadPlainRows(std::string_view bytes, imaging::Graphic graphic) {
   for (int y = 0; y < graphic.height_rows; ++y) {
     const std::size_t start = kHeaderBytes + static_cast<std::size_t>(y) * graphic.row_bytes;
     if (bytes.size() < start + graphic.row_bytes) {
@@ -168,12 +168,12 @@ int IdentifyMsp(std::string_view bytes, std::string_view file_name) {
   const std::string_view key = bytes.substr(0, 4);
   if (key == kVersion1 || key == kVersion2) {
     const bool sound = bytes.size() >= kHeaderBytes && Checksum(bytes) == Word(bytes, 24);
-    return sound ? kBySignature : kBySignature / 2;
+    return sound ? kSignatureConfidence : kSignatureConfidence / 2;
   }
-  return base::EndsWithNoCase(file_name, ".msp") ? kByExtension : 0;
+  return base::EndsWithNoCase(file_name, ".msp") ? kExtensionConfidence : 0;
 }
 
-Read<Graphic> ReadMsp(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadMsp(std::string_view bytes) {
   const std::string_view key = bytes.substr(0, 4);
   if (key != kVersion1 && key != kVersion2) {
     return RefusedPicture(
@@ -181,7 +181,7 @@ Read<Graphic> ReadMsp(std::string_view bytes) {
   }
   if (bytes.size() < kHeaderBytes) {
     return RefusedPicture("the header is cut short: the file ends at byte " +
-                          WithThousands(bytes.size()) + " of 32");
+                          base::WithThousands(bytes.size()) + " of 32");
   }
   if (const unsigned checksum = Checksum(bytes); checksum != Word(bytes, 24)) {
     return RefusedPicture("the header is damaged: its checksum is " + Hex(Word(bytes, 24)) +
@@ -190,18 +190,18 @@ Read<Graphic> ReadMsp(std::string_view bytes) {
   const unsigned width = Word(bytes, 4);
   const unsigned height = Word(bytes, 6);
   if (width == 0 || height == 0) {
-    return RefusedPicture("the header says the picture is " + WithThousands(width) + " x " +
-                          WithThousands(height) + " pixels: it holds none");
+    return RefusedPicture("the header says the picture is " + base::WithThousands(width) + " x " +
+                          base::WithThousands(height) + " pixels: it holds none");
   }
-  if (std::string too_large = PixelBudgetProblem(width, height); !too_large.empty()) {
+  if (std::string too_large = base::PixelBudgetProblem(width, height); !too_large.empty()) {
     return RefusedPicture(std::move(too_large));
   }
-  Graphic graphic = PaperGraphic(static_cast<int>(width), static_cast<int>(height));
+  imaging::Graphic graphic = PaperGraphic(static_cast<int>(width), static_cast<int>(height));
   if (key == kVersion1) return ReadPlainRows(bytes, std::move(graphic));
   return ReadPackedRows(bytes, std::move(graphic));
 }
 
-std::string WriteMsp(const Graphic& graphic, int row_repeat) {
+std::string WriteMsp(const imaging::Graphic& graphic, int row_repeat) {
   const int width = std::clamp(graphic.VisibleWidth(), 0, kMostMspSide);
   const int height = std::clamp(graphic.height_rows * row_repeat, 0, kMostMspSide);
   std::string header(kVersion2);
@@ -226,4 +226,4 @@ std::string WriteMsp(const Graphic& graphic, int row_repeat) {
   return header + table + rows;
 }
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -1,32 +1,32 @@
 #pragma once
 // Microsoft Paint pictures (.msp) of Windows 1 and 2: monochrome, any size to 65,535 x 65,535,
 // version 1 read and version 2 read and written. msp_picture.cc has the byte table. Pure code
-// on bytes in memory. Depends on formats/graphic.h and formats/pictures.h.
+// on bytes in memory. Depends on base/problem.h and imaging/graphic.h.
 
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 
 // The largest width and height the header's words hold.
 inline constexpr int kMostMspSide = 65535;
 
-// kBySignature for "DanM" or "LinS" with a sound checksum, less for either without one,
-// kByExtension for the extension .msp alone, 0 otherwise.
+// kSignatureConfidence (bitmap_rows.h) for "DanM" or "LinS" with a sound checksum, less for either
+// without one, kExtensionConfidence for the extension .msp alone, 0 otherwise.
 int IdentifyMsp(std::string_view bytes, std::string_view file_name);
 
 // The graphic (its name empty), or the problem: a header cut short, damaged (its checksum) or
 // of no size, a picture beyond kMostPicturePixels (refused before anything is decoded), rows
 // cut short by the file's end, and in version 2 a row whose runs do not give its bytes
 // exactly. Bytes after the last row are ignored.
-Read<Graphic> ReadMsp(std::string_view bytes);
+base::Read<imaging::Graphic> ReadMsp(std::string_view bytes);
 
 // Version 2: the graphic's VisibleWidth wide, each row `row_repeat` times, cut at
 // kMostMspSide (the format table's fit test keeps larger graphics away).
 // REQUIRES: row_repeat >= 1.
-std::string WriteMsp(const Graphic& graphic, int row_repeat);
+std::string WriteMsp(const imaging::Graphic& graphic, int row_repeat);
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -6,21 +6,21 @@
 #include <initializer_list>
 #include <string>
 
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/placed_pictures.h"
 #include "support/shell.h"
 #include "support/temp_directory.h"
+#include "table/format_table.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 using namespace std::string_literals;
 
-const Graphic kHat = Drawn({"#........#", ".#......#.", "##########"});
+const imaging::Graphic kHat = formats::Drawn({"#........#", ".#......#.", "##########"});
 
 std::string Words(std::initializer_list<unsigned> words) {
   std::string bytes;
@@ -50,7 +50,7 @@ TEST(Msp, WritesVersionTwoWithRowLengthsAndRuns) {
   const std::string rows = "\x02\x7F\xBF"s + "\x02\xBF\x7F"s + "\x02\x00\x3F"s;
   EXPECT_EQ(WriteMsp(kHat, 1), header + Words({3, 3, 3}) + rows);
   // A row of one byte repeated is one run; a row written twice is twice in the table.
-  const Graphic wide = Drawn({std::string(40, '#') + std::string(8, '.')});
+  const imaging::Graphic wide = formats::Drawn({std::string(40, '#') + std::string(8, '.')});
   EXPECT_EQ(WriteMsp(wide, 2), Header("LinS", 48, 2) + Words({5, 5}) + "\x00\x05\x00\x01\xFF"s +
                                    "\x00\x05\x00\x01\xFF"s);
 }
@@ -62,16 +62,16 @@ TEST(Msp, ReadsBothVersions) {
       Header("LinS", 16, 3) + Words({3, 0, 3}) + "\x00\x02\x0F"s + "\x02\xAA\x55"s;
   for (const std::string& bytes : {plain, packed}) {
     SCOPED_TRACE(bytes.substr(0, 4));
-    const Read<Graphic> read = ReadMsp(bytes);
+    const base::Read<imaging::Graphic> read = ReadMsp(bytes);
     ASSERT_TRUE(read.image) << read.problem;
-    EXPECT_TRUE(SamePixels(*read.image,
-                           Drawn({"####....####....", "................", ".#.#.#.##.#.#.#."})));
+    EXPECT_TRUE(formats::SamePixels(
+        *read.image, formats::Drawn({"####....####....", "................", ".#.#.#.##.#.#.#."})));
   }
 }
 
 TEST(Msp, ReadsWhatItWrites) {
-  const Graphic pattern = testing::RunsPattern(1003, 90);  // runs longer than 255 bytes
-  const Read<Graphic> read = ReadMsp(WriteMsp(pattern, 2));
+  const imaging::Graphic pattern = testing::RunsPattern(1003, 90);  // runs longer than 255 bytes
+  const base::Read<imaging::Graphic> read = ReadMsp(WriteMsp(pattern, 2));
   ASSERT_TRUE(read.image) << read.problem;
   ASSERT_EQ(read.image->width_pixels, 1003);
   ASSERT_EQ(read.image->height_rows, 180);
@@ -84,7 +84,7 @@ TEST(Msp, RefusesDamagedFiles) {
   const std::string header = Header("LinS", 16, 3);
   std::string bad_checksum = header;
   bad_checksum[24] = '\x00';
-  ExpectRefusals(
+  formats::ExpectRefusals(
       ReadMsp,
       {
           {"DanX" + header.substr(4),
@@ -109,11 +109,11 @@ TEST(Msp, RefusesDamagedFiles) {
 TEST(Msp, IdentifiesByKeyAndChecksum) {
   std::string bad_checksum = Header("LinS", 16, 3);
   bad_checksum[24] = '\x00';
-  EXPECT_EQ(IdentifyMsp(Header("DanM", 16, 3), "any"), kBySignature);
-  EXPECT_EQ(IdentifyMsp(WriteMsp(kHat, 1), "any"), kBySignature);
-  EXPECT_EQ(IdentifyMsp(bad_checksum, "any"), kBySignature / 2);
-  EXPECT_EQ(IdentifyMsp("LinS", "any"), kBySignature / 2);
-  EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "HAT.MSP"), kByExtension);
+  EXPECT_EQ(IdentifyMsp(Header("DanM", 16, 3), "any"), table::kBySignature);
+  EXPECT_EQ(IdentifyMsp(WriteMsp(kHat, 1), "any"), table::kBySignature);
+  EXPECT_EQ(IdentifyMsp(bad_checksum, "any"), table::kBySignature / 2);
+  EXPECT_EQ(IdentifyMsp("LinS", "any"), table::kBySignature / 2);
+  EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "HAT.MSP"), table::kByExtension);
   EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "hat.bmp"), 0);
 }
 
@@ -132,7 +132,7 @@ TEST(Msp, PillowReadsWhatIsWrittenAndWritesWhatIsRead) {
         "'";
     return testing::Shell(command.c_str()) == 0;
   };
-  const Graphic pattern = testing::RunsPattern(203, 50);
+  const imaging::Graphic pattern = testing::RunsPattern(203, 50);
   temp.Write("ours.msp", WriteMsp(pattern, 2));
   ASSERT_TRUE(convert("ours.msp", "ours.pbm", "PPM"));
   testing::ExpectPlacedOnPaper(testing::ParsePbm(temp.Read("ours.pbm")), pattern, 2, 203, 100);
@@ -140,10 +140,10 @@ TEST(Msp, PillowReadsWhatIsWrittenAndWritesWhatIsRead) {
   ASSERT_TRUE(convert("pattern.pbm", "theirs.msp", "MSP"));
   const std::string theirs = temp.Read("theirs.msp");
   ASSERT_EQ(theirs.substr(0, 4), "DanM");
-  const Read<Graphic> read = ReadMsp(theirs);
+  const base::Read<imaging::Graphic> read = ReadMsp(theirs);
   ASSERT_TRUE(read.image) << read.problem;
-  EXPECT_TRUE(SamePixels(*read.image, pattern));
+  EXPECT_TRUE(formats::SamePixels(*read.image, pattern));
 }
 
 }  // namespace
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -8,15 +8,15 @@
 #include <cstddef>
 #include <string>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 #include "support/graphics_magick.h"
 
 namespace meldix::testing {
 
 // `width` x `height` of long runs of ink and of paper, bytes that alternate (literal runs) and
 // a diagonal, so that every kind of run and a run's every length is met.
-inline formats::Graphic RunsPattern(int width, int height) {
-  formats::Graphic graphic;
+inline imaging::Graphic RunsPattern(int width, int height) {
+  imaging::Graphic graphic;
   graphic.width_pixels = width;
   graphic.height_rows = height;
   graphic.row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
@@ -36,7 +36,7 @@ inline formats::Graphic RunsPattern(int width, int height) {
 
 // `pbm` is `page_width` x `page_height` and shows `graphic`, each row `row_repeat` times, at its
 // top left, and paper everywhere else.
-inline void ExpectPlacedOnPaper(const Pbm& pbm, const formats::Graphic& graphic, int row_repeat,
+inline void ExpectPlacedOnPaper(const Pbm& pbm, const imaging::Graphic& graphic, int row_repeat,
                                 int page_width, int page_height) {
   ASSERT_EQ(pbm.width, page_width);
   ASSERT_EQ(pbm.height, page_height);
