@@ -2,7 +2,7 @@
 // Degas pictures of the Atari ST: the high-resolution one (.pi3, 640 x 400 monochrome) read
 // and written; the colour ones (.pi1, .pi2) known, to be told apart, and refused as not
 // monochrome. degas_picture.cc has the byte table. Pure code on bytes in memory. Depends on
-// formats/graphic.h and formats/pictures.h.
+// base/problem.h and imaging/graphic.h.
 
 #include <string>
 #include <string_view>
@@ -16,9 +16,10 @@ namespace meldix::pictures {
 inline constexpr int kDegasWidth = 640;
 inline constexpr int kDegasHeight = 400;
 
-// Near kSignatureConfidence (bitmap_rows.h) for a resolution word of 0, 1 or 2 and the length of a
-// Degas or Degas Elite picture (more with the extension .pi1, .pi2 or .pi3); less for such a word
-// with another length and one of those extensions; kExtensionConfidence for the extension alone.
+// On the scale of bitmap_rows.h: near kSignatureConfidence for a resolution word of 0, 1 or 2
+// and the length of a Degas or Degas Elite picture (kSignatureConfidence with the extension
+// .pi1, .pi2 or .pi3); half of it for such a word with another length and one of those
+// extensions; kExtensionConfidence for the extension alone; 0 otherwise.
 int IdentifyDegas(std::string_view bytes, std::string_view file_name);
 
 // The 640 x 400 graphic (its name empty): the palette's first entry is the colour of the 0

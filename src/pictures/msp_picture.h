@@ -14,8 +14,9 @@ namespace meldix::pictures {
 // The largest width and height the header's words hold.
 inline constexpr int kMostMspSide = 65535;
 
-// kSignatureConfidence (bitmap_rows.h) for "DanM" or "LinS" with a sound checksum, less for either
-// without one, kExtensionConfidence for the extension .msp alone, 0 otherwise.
+// On the scale of bitmap_rows.h: kSignatureConfidence for "DanM" or "LinS" with a sound
+// checksum, half of it for either without one, kExtensionConfidence for the extension .msp
+// alone, 0 otherwise.
 int IdentifyMsp(std::string_view bytes, std::string_view file_name);
 
 // The graphic (its name empty), or the problem: a header cut short, damaged (its checksum) or
