@@ -24,7 +24,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       reporter.Note(*loaded[i].left_out);
     }
     const Source& source = sources[i];
-    const bool library = loaded[i].format->IsLibrary();
+    const bool library = source.format->IsLibrary();
     // A picture that cannot be read has been reported; a library of no graphic keeps its title.
     if (!library && loaded[i].graphics.empty()) continue;
     const bool folder_picture = !library && source.in_folder;
@@ -47,7 +47,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
           {graphic,
-           view::GraphicLabel(number, table::ListedName(*loaded[i].format, graphic.name))});
+           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name))});
     }
   }
   return sections;
