@@ -1,7 +1,7 @@
 #pragma once
-// What the monochrome codecs of the era (MacPaint, Microsoft Paint, Degas) share: the scale of
-// their confidences, a graphic of paper to decode rows into, a graphic's row as the bytes of a
-// line of another width, and the sentence that tells where a file ends. Pure code on bytes.
+// What the monochrome codecs of the era (MacPaint, Microsoft Paint, Degas) share: a graphic of
+// paper to decode rows into, a graphic's row as the bytes of a line of another width, and the
+// sentence that tells where a file ends. Pure code on bytes.
 // Depends on base/problem.h and imaging/graphic.h only.
 
 #include <cstddef>
@@ -12,11 +12,6 @@
 #include "imaging/graphic.h"
 
 namespace meldix::pictures {
-
-// The format table's scale of confidences (table::kBySignature and table::kByExtension), which
-// this layer lies below: a signature, and a guess from the extension alone.
-inline constexpr int kSignatureConfidence = 100;
-inline constexpr int kExtensionConfidence = 10;
 
 // A graphic `width` x `height` of paper: whole bytes a row, its name empty.
 // REQUIRES: width, height >= 0.

@@ -26,6 +26,7 @@
 
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "pictures/bitmap_rows.h"
 
@@ -82,11 +83,11 @@ int IdentifyDegas(std::string_view bytes, std::string_view file_name) {
   const bool named = DegasExtension(file_name);
   if (bytes.size() >= kPictureBytes && Word(bytes, 0) <= kHighResolution) {
     if (bytes.size() == kPictureBytes || bytes.size() == kElitePictureBytes) {
-      return named ? kSignatureConfidence : kSignatureConfidence - 10;
+      return named ? formats::kBySignature : formats::kBySignature - 10;
     }
-    if (named) return kSignatureConfidence / 2;
+    if (named) return formats::kBySignature / 2;
   }
-  return named ? kExtensionConfidence : 0;
+  return named ? formats::kByExtension : 0;
 }
 
 base::Read<imaging::Graphic> ReadDegas(std::string_view bytes) {

@@ -16,10 +16,10 @@ namespace meldix::pictures {
 inline constexpr int kDegasWidth = 640;
 inline constexpr int kDegasHeight = 400;
 
-// On the scale of bitmap_rows.h: near kSignatureConfidence for a resolution word of 0, 1 or 2
-// and the length of a Degas or Degas Elite picture (kSignatureConfidence with the extension
-// .pi1, .pi2 or .pi3); half of it for such a word with another length and one of those
-// extensions; kExtensionConfidence for the extension alone; 0 otherwise.
+// How sure it is that `bytes` are a Degas picture (formats/format.h): near kBySignature for a
+// resolution word of 0, 1 or 2 and the length of a Degas or Degas Elite picture (kBySignature
+// with the extension .pi1, .pi2 or .pi3); half of it for such a word with another length and
+// one of those extensions; kByExtension for the extension alone; 0 otherwise.
 int IdentifyDegas(std::string_view bytes, std::string_view file_name);
 
 // The 640 x 400 graphic (its name empty): the palette's first entry is the colour of the 0

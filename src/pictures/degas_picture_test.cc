@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "formats/format.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
+#include "pictures/pbm_picture.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/netpbm.h"
 #include "support/placed_pictures.h"
-#include "table/format_table.h"
 
 namespace meldix::pictures {
 namespace {
@@ -85,13 +85,13 @@ TEST(Degas, IdentifiesByResolutionAndLength) {
     std::string name;
     int confidence;
   } cases[] = {
-      {screen, "HAT.PI3", table::kBySignature},
-      {screen, "hat", table::kBySignature - 10},
-      {screen + std::string(32, '\0'), "hat.pi3", table::kBySignature},  // Degas Elite
-      {low, "hat.pi1", table::kBySignature},
-      {screen + "x", "hat.pi3", table::kBySignature / 2},
+      {screen, "HAT.PI3", formats::kBySignature},
+      {screen, "hat", formats::kBySignature - 10},
+      {screen + std::string(32, '\0'), "hat.pi3", formats::kBySignature},  // Degas Elite
+      {low, "hat.pi1", formats::kBySignature},
+      {screen + "x", "hat.pi3", formats::kBySignature / 2},
       {screen + "x", "hat", 0},
-      {screen.substr(0, 1000), "hat.pi2", table::kByExtension},
+      {screen.substr(0, 1000), "hat.pi2", formats::kByExtension},
       {"\x00\x09"s + screen.substr(2), "hat", 0},
   };
   for (const auto& one : cases) {

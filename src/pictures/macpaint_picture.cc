@@ -45,8 +45,10 @@
 
 #include "base/bytes.h"
 #include "base/cp437.h"
+#include "base/path_pieces.h"
 #include "base/problem.h"
 #include "base/utf8.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "pictures/bitmap_rows.h"
 
@@ -243,12 +245,6 @@ std::string PackBits(std::string_view row) {
   return runs;
 }
 
-// Whether `file_name` has no extension: no dot but, perhaps, its first byte.
-bool HasNoExtension(std::string_view file_name) {
-  const std::size_t dot = file_name.rfind('.');
-  return dot == std::string_view::npos || dot == 0;
-}
-
 // Whether the version word is one MacPaint wrote (0 to 3; 2 and 3 carry patterns).
 bool KnownVersion(std::string_view data) {
   return data.size() >= kHeaderBytes && BigEndian32(data, 0) <= 3;
@@ -260,7 +256,7 @@ int IdentifyMacPaint(std::string_view bytes, std::string_view file_name) {
   const bool named =
       base::EndsWithNoCase(file_name, ".mac") || base::EndsWithNoCase(file_name, ".pntg");
   const std::optional<MacBinary> wrapped = MacBinaryOf(bytes);
-  if (wrapped && wrapped->file_type == "PNTG") return kSignatureConfidence;
+  if (wrapped && wrapped->file_type == "PNTG") return formats::kBySignature;
   const std::string_view data = wrapped ? wrapped->data_fork : bytes;
   if (KnownVersion(data)) {
     const Unpacked walked = UnpackBits(data.substr(kHeaderBytes), nullptr, kPictureBytes);
@@ -268,11 +264,12 @@ int IdentifyMacPaint(std::string_view bytes, std::string_view file_name) {
     // then, without the extension, for a file that has none (as on a Mac) more than for one
     // whose extension names another format.
     if (walked.produced == kPictureBytes) {
-      if (named) return kSignatureConfidence - 10;
-      return HasNoExtension(file_name) ? kSignatureConfidence / 4 : kExtensionConfidence / 2;
+      if (named) return formats::kBySignature - 10;
+      return base::FoldedExtension(file_name).empty() ? formats::kBySignature / 4
+                                                      : formats::kByExtension / 2;
     }
   }
-  return named ? kExtensionConfidence : 0;
+  return named ? formats::kByExtension : 0;
 }
 
 base::Read<imaging::Graphic> ReadMacPaint(std::string_view bytes) {

@@ -15,12 +15,11 @@ namespace meldix::pictures {
 inline constexpr int kMacPaintWidth = 576;
 inline constexpr int kMacPaintHeight = 720;
 
-// How sure it is that `bytes`, from a file called `file_name`, are a MacPaint picture, on the
-// scale of bitmap_rows.h: kSignatureConfidence for a MacBinary header of file type PNTG. For a
-// picture (in a MacBinary header of another type, or none) whose runs fill its 720 rows: a
-// little less with the extension .mac or .pntg, a guess without an extension, a last guess
-// (below kExtensionConfidence) with another one. kExtensionConfidence for the extension
-// alone; 0 otherwise.
+// How sure it is that `bytes`, from a file called `file_name`, are a MacPaint picture
+// (formats/format.h): kBySignature for a MacBinary header of file type PNTG. For a picture (in
+// a MacBinary header of another type, or none) whose runs fill its 720 rows: a little less
+// with the extension .mac or .pntg, a guess without an extension, a last guess (below
+// kByExtension) with another one. kByExtension for the extension alone; 0 otherwise.
 int IdentifyMacPaint(std::string_view bytes, std::string_view file_name);
 
 // The 576 x 720 graphic, its name the MacBinary header's file name when there is one (Mac Roman

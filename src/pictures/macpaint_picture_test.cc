@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "formats/format.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
+#include "pictures/pbm_picture.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/netpbm.h"
 #include "support/placed_pictures.h"
-#include "table/format_table.h"
 
 namespace meldix::pictures {
 namespace {
@@ -134,12 +134,12 @@ TEST(MacPaint, IdentifiesBySignatureByRunsAndByName) {
     std::string name;
     int confidence;
   } cases[] = {
-      {wrapped, "HAT", table::kBySignature},
-      {bare, "hat.mac", table::kBySignature - 10},
-      {bare, "HAT.PNTG", table::kBySignature - 10},
-      {bare, "hat", table::kBySignature / 4},
-      {bare, "CLIP.SDR", table::kByExtension / 2},
-      {bare.substr(0, 1000), "hat.mac", table::kByExtension},
+      {wrapped, "HAT", formats::kBySignature},
+      {bare, "hat.mac", formats::kBySignature - 10},
+      {bare, "HAT.PNTG", formats::kBySignature - 10},
+      {bare, "hat", formats::kBySignature / 4},
+      {bare, "CLIP.SDR", formats::kByExtension / 2},
+      {bare.substr(0, 1000), "hat.mac", formats::kByExtension},
       {bare.substr(0, 1000), "hat", 0},
       {other_type, "hat", 0},
       {"\x89PNG\r\n\x1a\n"s + std::string(60000, '\0'), "hat.png", 0},

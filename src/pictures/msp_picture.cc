@@ -31,6 +31,7 @@
 
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "pictures/bitmap_rows.h"
 
@@ -168,9 +169,9 @@ int IdentifyMsp(std::string_view bytes, std::string_view file_name) {
   const std::string_view key = bytes.substr(0, 4);
   if (key == kVersion1 || key == kVersion2) {
     const bool sound = bytes.size() >= kHeaderBytes && Checksum(bytes) == Word(bytes, 24);
-    return sound ? kSignatureConfidence : kSignatureConfidence / 2;
+    return sound ? formats::kBySignature : formats::kBySignature / 2;
   }
-  return base::EndsWithNoCase(file_name, ".msp") ? kExtensionConfidence : 0;
+  return base::EndsWithNoCase(file_name, ".msp") ? formats::kByExtension : 0;
 }
 
 base::Read<imaging::Graphic> ReadMsp(std::string_view bytes) {

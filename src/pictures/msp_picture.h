@@ -14,9 +14,9 @@ namespace meldix::pictures {
 // The largest width and height the header's words hold.
 inline constexpr int kMostMspSide = 65535;
 
-// On the scale of bitmap_rows.h: kSignatureConfidence for "DanM" or "LinS" with a sound
-// checksum, half of it for either without one, kExtensionConfidence for the extension .msp
-// alone, 0 otherwise.
+// How sure it is that `bytes` are a Microsoft Paint picture (formats/format.h): kBySignature
+// for "DanM" or "LinS" with a sound checksum, half of it for either without one, kByExtension
+// for the extension .msp alone, 0 otherwise.
 int IdentifyMsp(std::string_view bytes, std::string_view file_name);
 
 // The graphic (its name empty), or the problem: a header cut short, damaged (its checksum) or

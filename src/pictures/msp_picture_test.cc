@@ -6,14 +6,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "formats/format.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
+#include "pictures/pbm_picture.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/placed_pictures.h"
 #include "support/shell.h"
 #include "support/temp_directory.h"
-#include "table/format_table.h"
 
 namespace meldix::pictures {
 namespace {
@@ -109,11 +109,11 @@ TEST(Msp, RefusesDamagedFiles) {
 TEST(Msp, IdentifiesByKeyAndChecksum) {
   std::string bad_checksum = Header("LinS", 16, 3);
   bad_checksum[24] = '\x00';
-  EXPECT_EQ(IdentifyMsp(Header("DanM", 16, 3), "any"), table::kBySignature);
-  EXPECT_EQ(IdentifyMsp(WriteMsp(kHat, 1), "any"), table::kBySignature);
-  EXPECT_EQ(IdentifyMsp(bad_checksum, "any"), table::kBySignature / 2);
-  EXPECT_EQ(IdentifyMsp("LinS", "any"), table::kBySignature / 2);
-  EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "HAT.MSP"), table::kByExtension);
+  EXPECT_EQ(IdentifyMsp(Header("DanM", 16, 3), "any"), formats::kBySignature);
+  EXPECT_EQ(IdentifyMsp(WriteMsp(kHat, 1), "any"), formats::kBySignature);
+  EXPECT_EQ(IdentifyMsp(bad_checksum, "any"), formats::kBySignature / 2);
+  EXPECT_EQ(IdentifyMsp("LinS", "any"), formats::kBySignature / 2);
+  EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "HAT.MSP"), formats::kByExtension);
   EXPECT_EQ(IdentifyMsp("BM" + std::string(40, '\0'), "hat.bmp"), 0);
 }
 
