@@ -69,22 +69,24 @@ class RowDecoder {
   RowDecoder(std::string_view bytes, std::size_t at, std::size_t pattern_bytes)
       : bytes_(bytes), at_(at), pattern_bytes_(pattern_bytes) {}
 
-  // The next row's codes decoded into `row`, named `where` in a problem ("row 3 of 720"):
-  // the times the row is shown, or nullopt with `problem` set.
-  std::optional<std::size_t> Next(std::span<char> row, const std::string& where) {
+  // The codes of row `y` of `height` decoded into `row`: the times the row is shown, or
+  // nullopt with `problem` set.
+  std::optional<std::size_t> Next(std::span<char> row, std::size_t y, std::size_t height) {
+    y_ = y;
+    height_ = height;
     std::size_t times = 1;
     std::size_t filled = 0;
     while (filled < row.size()) {
-      if (!Has(1)) return Fault("the file ends in " + where);
+      if (!Has(1)) return Fault("the file ends in " + Where());
       const std::uint8_t code = Byte(bytes_, at_);
       if (code == kPatternRun || code == kBitString) {
-        if (!Has(2)) return Fault("the file ends in " + where);
+        if (!Has(2)) return Fault("the file ends in " + Where());
         const std::size_t count = Byte(bytes_, at_ + 1);
         if (code == kPatternRun && count == 0) {
-          if (!Has(4)) return Fault("the file ends in " + where);
+          if (!Has(4)) return Fault("the file ends in " + Where());
           if (Byte(bytes_, at_ + 2) != kReplication) {
             return Fault("an unknown code (00 00 " + Hex(Byte(bytes_, at_ + 2)) + ") is in " +
-                         where);
+                         Where());
           }
           times = Byte(bytes_, at_ + 3);
           at_ += 4;
@@ -92,13 +94,13 @@ class RowDecoder {
         }
         const std::size_t data = code == kPatternRun ? pattern_bytes_ : count;
         if (code == kPatternRun && data == 0) {
-          return Fault("a pattern run is in " + where + ", but the header's pattern length is 0");
+          return Fault("a pattern run is in " + Where() + ", but the header's pattern length is 0");
         }
-        if (!Has(2 + data)) return Fault("the file ends in " + where);
+        if (!Has(2 + data)) return Fault("the file ends in " + Where());
         const std::size_t length = code == kPatternRun ? count * data : count;
         if (length > row.size() - filled) {
           return PastEnd(code == kPatternRun ? "pattern run" : "bit string", length,
-                         row.size() - filled, where);
+                         row.size() - filled);
         }
         for (std::size_t i = 0; i < length; ++i) row[filled + i] = bytes_[at_ + 2 + i % data];
         filled += length;
@@ -106,7 +108,7 @@ class RowDecoder {
       } else {
         const std::size_t length = code & kMostSolidBytes;
         if (length > row.size() - filled) {
-          return PastEnd("solid run", length, row.size() - filled, where);
+          return PastEnd("solid run", length, row.size() - filled);
         }
         const char fill = (code & kSolidInk) != 0 ? '\xFF' : '\0';
         std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(filled), length, fill);
@@ -125,16 +127,20 @@ class RowDecoder {
     problem = std::move(text);
     return std::nullopt;
   }
-  std::nullopt_t PastEnd(std::string_view kind, std::size_t length, std::size_t left,
-                         const std::string& where) {
+  std::string Where() const {
+    return "row " + WithThousands(y_ + 1) + " of " + WithThousands(height_);
+  }
+  std::nullopt_t PastEnd(std::string_view kind, std::size_t length, std::size_t left) {
     return Fault("a " + std::string(kind) + " of " + Counted(length, "byte", "bytes") +
-                 " goes past the end of " + where + ", which has " +
+                 " goes past the end of " + Where() + ", which has " +
                  Counted(left, "byte", "bytes") + " left");
   }
 
   std::string_view bytes_;
   std::size_t at_;
   std::size_t pattern_bytes_;
+  std::size_t y_ = 0;  // the row being decoded, of height_
+  std::size_t height_ = 0;
 };
 
 // Bytes 00 or FF from `at` on, at most kMostSolidBytes; 0 when line[at] is neither.
@@ -268,8 +274,7 @@ Read<Graphic> ReadGem(std::string_view bytes) {
                      static_cast<std::size_t>(header.pattern_bytes));
   for (std::size_t y = 0; y < height;) {
     const std::span<char> row(graphic.rows.data() + y * graphic.row_bytes, graphic.row_bytes);
-    const std::optional<std::size_t> times =
-        decoder.Next(row, "row " + WithThousands(y + 1) + " of " + WithThousands(height));
+    const std::optional<std::size_t> times = decoder.Next(row, y, height);
     if (!times) return Refused<Graphic>(std::move(decoder.problem));
     row.back() = static_cast<char>(row.back() & kept);
     const std::size_t shown = std::min(*times, height - y);
