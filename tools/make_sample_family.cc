@@ -9,15 +9,15 @@
 #include <string>
 
 #include "formats/apple2_graphic.h"
-#include "formats/colour.h"
-#include "formats/graphic.h"
 #include "formats/newsroom.h"
 #include "formats/printshop_gs.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
 #include "sample_graphics.h"
 
 namespace {
 
-using meldix::formats::Graphic;
+using meldix::imaging::Graphic;
 
 Graphic Sample(const char* name) {
   for (const meldix::tools::Picture& picture : meldix::tools::StandardPictures()) {
@@ -49,14 +49,14 @@ Graphic Placed(const Graphic& source, int width, int height, int x_bytes, int y,
 
 // The picture in colour: its ink in bands of the GS palette's colours, top to bottom.
 Graphic InColour(Graphic graphic) {
-  graphic.palette = meldix::formats::kPrintShopGsPalette;
+  graphic.palette = meldix::imaging::kPrintShopGsPalette;
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       graphic.colours.push_back(
           static_cast<std::uint8_t>(graphic.Ink(x, y) ? 1 + y * 7 / graphic.height_rows : 0));
     }
   }
-  meldix::formats::SetInkFromColours(graphic);
+  meldix::imaging::SetInkFromColours(graphic);
   return graphic;
 }
 

@@ -3,7 +3,7 @@
 // library's name file, count and clean the 16-byte graphic names into session.name_table, list
 // them, and narrow the console viewport so that the progress lines scroll below the listing.
 // The table itself depends on the formats layer's record size only; the phase runs on a Session
-// and asks the format table (formats::LibraryFormat) for the library's title and name cleaning.
+// and asks the format table (table::LibraryFormat) for the library's title and name cleaning.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/graphic.h"
 #include "formats/library_reader.h"
+#include "imaging/graphic.h"
 
 namespace meldix::catalogue {
 
@@ -23,7 +23,7 @@ struct Session;
 // block of bytes, so that a library of many thousand graphics costs 16 bytes a name.
 class NameTable {
  public:
-  static constexpr std::size_t kNameBytes = formats::kNameRecordBytes;
+  static constexpr std::size_t kNameBytes = imaging::kNameRecordBytes;
 
   // Takes `records` (whole 16-byte records, in order) as the table's names; the previous
   // contents are dropped.

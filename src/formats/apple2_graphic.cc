@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
+#include "base/problem.h"
 #include "formats/library_format.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
 #include "formats/prodos_type.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 
 namespace meldix::formats {
 namespace {
@@ -56,16 +56,16 @@ int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name) {
   return bytes.size() == kApple2PaddedGraphicBytes ? 30 : 10;
 }
 
-Read<Graphic> ReadApple2Graphic(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadApple2Graphic(std::string_view bytes) {
   if (bytes.size() == kGsSingleColourGraphicBytes) {
     const std::size_t first = FirstNonZeroPadding(bytes);
     if (first != std::string_view::npos) {
       return {std::nullopt, "the file holds 640 bytes but they do not end in 68 zero bytes: byte " +
-                                WithThousands(first) + " is " +
+                                base::WithThousands(first) + " is " +
                                 std::to_string(static_cast<std::uint8_t>(bytes[first]))};
     }
   } else if (bytes.size() != kApple2GraphicBytes && bytes.size() != kApple2PaddedGraphicBytes) {
-    return {std::nullopt, "the file holds " + WithThousands(bytes.size()) +
+    return {std::nullopt, "the file holds " + base::WithThousands(bytes.size()) +
                               " bytes; an Apple II Print Shop graphic holds 572 (or 576, or 640 "
                               "ending in zeros)"};
   }
@@ -73,7 +73,7 @@ Read<Graphic> ReadApple2Graphic(std::string_view bytes) {
   return {PrintShopGraphic("", std::string(bytes.substr(start, kApple2GraphicBytes))), {}};
 }
 
-std::string WriteApple2Graphic(const Graphic& graphic) { return graphic.rows; }
+std::string WriteApple2Graphic(const imaging::Graphic& graphic) { return graphic.rows; }
 
 std::string Apple2GraphicName(std::string_view file_name) {
   return std::string(SplitProdosName(file_name).name);

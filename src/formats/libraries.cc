@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/graphic.h"
+#include "base/problem.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
-#include "formats/problem.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 namespace {
@@ -29,7 +29,8 @@ LibraryContents ReadLibrary(LibraryLayout layout, std::string_view name_file,
   CollectProblems reporter;
   LibraryReader reader(layout, names, data, reporter, data_offset);
   LibraryContents contents;
-  while (std::optional<Graphic> graphic = headers_only ? reader.NextHeader() : reader.Next()) {
+  while (std::optional<imaging::Graphic> graphic =
+             headers_only ? reader.NextHeader() : reader.Next()) {
     contents.graphics.push_back(std::move(*graphic));
   }
   contents.problems = std::move(reporter.problems);
@@ -52,17 +53,17 @@ LibraryContents InspectPrintShopLibrary(std::string_view name_file, std::string_
   return ReadLibrary(LibraryLayout::kPrintShop, name_file, data_file, 0, /*headers_only=*/true);
 }
 
-bool FitsPrintShop(const Graphic& graphic) {
+bool FitsPrintShop(const imaging::Graphic& graphic) {
   return graphic.width_pixels == kPrintShopWidthPixels &&
          graphic.height_rows == static_cast<int>(kPrintShopRows) &&
          graphic.row_bytes == kPrintShopRowBytes && graphic.rows.size() == kPrintShopRecordBytes;
 }
 
-LibraryFiles WritePrintShopLibrary(const std::vector<Graphic>& graphics) {
+LibraryFiles WritePrintShopLibrary(const std::vector<imaging::Graphic>& graphics) {
   LibraryFiles files;
-  files.name_file.reserve(graphics.size() * kNameRecordBytes);
+  files.name_file.reserve(graphics.size() * imaging::kNameRecordBytes);
   files.data_file.reserve(graphics.size() * kPrintShopRecordBytes);
-  for (const Graphic& graphic : graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
     files.name_file += graphic.name;
     files.data_file += graphic.rows;
   }
@@ -77,7 +78,7 @@ LibraryContents InspectPrintMasterLibrary(std::string_view name_file, std::strin
   return ReadLibrary(LibraryLayout::kPrintMaster, name_file, shape_file, 0, /*headers_only=*/true);
 }
 
-bool FitsPrintMaster(const Graphic& graphic) {
+bool FitsPrintMaster(const imaging::Graphic& graphic) {
   return graphic.height_rows >= 1 &&
          static_cast<std::size_t>(graphic.height_rows) <= kMostShapeSide &&
          graphic.row_bytes >= 1 && graphic.row_bytes <= kMostShapeSide &&
@@ -85,16 +86,16 @@ bool FitsPrintMaster(const Graphic& graphic) {
          graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows);
 }
 
-LibraryFiles WritePrintMasterLibrary(const std::vector<Graphic>& graphics) {
+LibraryFiles WritePrintMasterLibrary(const std::vector<imaging::Graphic>& graphics) {
   LibraryFiles files;
-  files.name_file.reserve(graphics.size() * kNameRecordBytes);
+  files.name_file.reserve(graphics.size() * imaging::kNameRecordBytes);
   // Reserved whole: a shape file of 20,000 graphics grown step by step is copied over and over.
   std::size_t shape_bytes = 0;
-  for (const Graphic& graphic : graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
     shape_bytes += kShapeHeaderBytes + graphic.rows.size() + kShapeTrailingBytes;
   }
   files.data_file.reserve(shape_bytes);
-  for (const Graphic& graphic : graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
     files.name_file += graphic.name;
     ShapeHeader header;
     header.WidthBytes = static_cast<std::uint8_t>(graphic.row_bytes);

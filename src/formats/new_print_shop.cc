@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "base/bytes.h"
+#include "base/problem.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
-#include "formats/problem.h"
 
 namespace meldix::formats {
 namespace {
@@ -29,17 +29,18 @@ bool HasPogExtension(std::string_view file_name) {
 }
 
 std::string GraphicsText(std::size_t count) {
-  return WithThousands(count) + (count == 1 ? " graphic" : " graphics");
+  return base::WithThousands(count) + (count == 1 ? " graphic" : " graphics");
 }
 
 // The header's count against the whole records the file holds.
 // REQUIRES: pog_bytes holds the header.
-std::optional<Problem> CountProblem(std::string_view pog_bytes) {
+std::optional<base::Problem> CountProblem(std::string_view pog_bytes) {
   const std::size_t count = Count(pog_bytes);
   const std::size_t records = (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
   if (count == records) return std::nullopt;
-  return Problem{false, "the header says " + GraphicsText(count) +
-                            " (bytes 8-9) but the file holds " + WithThousands(records)};
+  return base::Problem{false, "the header says " + GraphicsText(count) +
+                                  " (bytes 8-9) but the file holds " +
+                                  base::WithThousands(records)};
 }
 
 }  // namespace
@@ -57,23 +58,23 @@ int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name)
 LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_view pnm_bytes) {
   if (pog_bytes.size() < kNewPrintShopHeaderBytes) {
     LibraryContents contents;
-    contents.problems.push_back({false, "the file holds " + WithThousands(pog_bytes.size()) +
+    contents.problems.push_back({false, "the file holds " + base::WithThousands(pog_bytes.size()) +
                                             " bytes, fewer than the 10 of its header"});
     return contents;
   }
   LibraryContents contents = ReadPrintShopLibraryAt(pnm_bytes, pog_bytes, kNewPrintShopHeaderBytes);
-  if (std::optional<Problem> problem = CountProblem(pog_bytes)) {
+  if (std::optional<base::Problem> problem = CountProblem(pog_bytes)) {
     contents.problems.insert(contents.problems.begin(), std::move(*problem));
   }
   return contents;
 }
 
-RecordFiles NewPrintShopRecordFiles(const SourceBytes& source) {
+table::RecordFiles NewPrintShopRecordFiles(const table::SourceBytes& source) {
   const std::string_view pog_bytes = source.second;
   if (pog_bytes.size() < kNewPrintShopHeaderBytes) return {};
-  RecordFiles files{
+  table::RecordFiles files{
       source.first, pog_bytes.substr(kNewPrintShopHeaderBytes), kNewPrintShopHeaderBytes, {}};
-  if (std::optional<Problem> problem = CountProblem(pog_bytes)) {
+  if (std::optional<base::Problem> problem = CountProblem(pog_bytes)) {
     files.header_problems.push_back(std::move(*problem));
   }
   return files;

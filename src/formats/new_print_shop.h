@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "formats/format_table.h"
 #include "formats/libraries.h"
+#include "table/format_table.h"
 
 namespace meldix::formats {
 
@@ -42,6 +42,6 @@ LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_
 // records takes (format_table.h's CarriedRecords::files): the names, the records after the
 // header, and the header's problems as ReadNewPrintShopLibrary words them. A `.POG` shorter
 // than its header gives no names and no records (so nothing is carried; the reader says why).
-RecordFiles NewPrintShopRecordFiles(const SourceBytes& source);
+table::RecordFiles NewPrintShopRecordFiles(const table::SourceBytes& source);
 
 }  // namespace meldix::formats

@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "base/bytes.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "base/problem.h"
 #include "formats/prodos_type.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 
 namespace meldix::formats {
 namespace {
@@ -48,10 +48,10 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
                                                     NewsroomPlatform platform,
                                                     std::size_t prefix_bytes) {
   const auto byte_text = [prefix_bytes](std::size_t offset) {
-    return WithThousands(prefix_bytes + offset);
+    return base::WithThousands(prefix_bytes + offset);
   };
   if (bytes.size() < prefix_bytes + kHeaderBytes) {
-    return "the file holds " + WithThousands(bytes.size()) +
+    return "the file holds " + base::WithThousands(bytes.size()) +
            " bytes, too few for a Newsroom header of 6 after a prefix of " +
            std::to_string(prefix_bytes);
   }
@@ -71,16 +71,16 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
   const std::size_t row_bytes = RowBytes(layout);
   const std::size_t needed = row_bytes * static_cast<std::size_t>(layout.y2 - layout.y1 + 1);
   const std::string length_field = "the bitmap's length (bytes " + byte_text(0) + "-" +
-                                   byte_text(1) + ") is " + WithThousands(length);
+                                   byte_text(1) + ") is " + base::WithThousands(length);
   if (length != needed) {
     return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
            std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
-           std::string(PlatformTitle(platform)) + " holds " + WithThousands(needed) + " (" +
+           std::string(PlatformTitle(platform)) + " holds " + base::WithThousands(needed) + " (" +
            std::to_string(row_bytes) + " bytes a row)";
   }
   // The history ends with its $FF at the least.
   if (body.size() < kHeaderBytes + 1 + length) {
-    return length_field + " but only " + WithThousands(body.size() - kHeaderBytes) +
+    return length_field + " but only " + base::WithThousands(body.size() - kHeaderBytes) +
            " bytes follow the header";
   }
   const std::size_t history_end = body.size() - length - 1;
@@ -144,7 +144,7 @@ int IdentifyNewsroom(std::string_view bytes, std::string_view file_name) {
   return named ? 40 : 0;
 }
 
-Read<Graphic> ReadNewsroom(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadNewsroom(std::string_view bytes) {
   std::optional<NewsroomLayout> found;
   std::string problem;
   for (const Candidate& candidate : Candidates(bytes)) {
@@ -160,7 +160,7 @@ Read<Graphic> ReadNewsroom(std::string_view bytes) {
   if (!found) return {std::nullopt, std::move(problem)};
   const NewsroomLayout& layout = *found;
   const std::size_t row_bytes = RowBytes(layout);
-  Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = layout.x2 - layout.x1 + 1;
   graphic.height_rows = layout.y2 - layout.y1 + 1;
   graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
@@ -185,7 +185,7 @@ NewsroomSize NewsroomMostSize(NewsroomPlatform platform, NewsroomKind kind) {
   return {231, platform == NewsroomPlatform::kApple2 ? 168 : 148};
 }
 
-bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
+bool FitsNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
   const NewsroomSize most = NewsroomMostSize(platform, kind);
   const bool whole_rows =
       graphic.row_bytes == (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8 &&
@@ -198,7 +198,8 @@ bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKin
          graphic.height_rows >= 1 && graphic.height_rows <= most.height;
 }
 
-std::string WriteNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
+std::string WriteNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform,
+                          NewsroomKind kind) {
   const bool apple = platform == NewsroomPlatform::kApple2;
   NewsroomLayout layout;
   layout.platform = platform;

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/colour.h"
-#include "formats/graphic.h"
+#include "base/problem.h"
 #include "formats/library_format.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
 #include "formats/prodos_type.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 
 namespace meldix::formats {
 namespace {
@@ -42,16 +42,16 @@ int IdentifyPrintShopGs(std::string_view bytes, std::string_view file_name) {
   return size ? 20 : 0;
 }
 
-Read<Graphic> ReadPrintShopGs(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {
   if (bytes.size() != kPrintShopGsBytes) {
-    return {std::nullopt, "the file holds " + WithThousands(bytes.size()) +
+    return {std::nullopt, "the file holds " + base::WithThousands(bytes.size()) +
                               " bytes; a Print Shop GS colour graphic holds 1,716: three "
                               "planes of 572"};
   }
-  Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = kWidth;
   graphic.height_rows = kHeight;
-  graphic.palette = kPrintShopGsPalette;
+  graphic.palette = imaging::kPrintShopGsPalette;
   graphic.colours.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
   for (std::size_t plane = 0; plane < kPlaneBits.size(); ++plane) {
     const std::string_view bits = bytes.substr(plane * kPrintShopGsPlaneBytes);
@@ -63,11 +63,11 @@ Read<Graphic> ReadPrintShopGs(std::string_view bytes) {
       }
     }
   }
-  SetInkFromColours(graphic);
+  imaging::SetInkFromColours(graphic);
   return {std::move(graphic), {}};
 }
 
-bool FitsPrintShopGs(const Graphic& graphic) {
+bool FitsPrintShopGs(const imaging::Graphic& graphic) {
   if (graphic.width_pixels != kWidth || graphic.height_rows != kHeight) return false;
   if (graphic.IsColour()) {
     return graphic.colours.size() == static_cast<std::size_t>(kWidth * kHeight) &&
@@ -76,11 +76,11 @@ bool FitsPrintShopGs(const Graphic& graphic) {
   return graphic.row_bytes == kPrintShopRowBytes && graphic.rows.size() == kPrintShopRecordBytes;
 }
 
-std::string WritePrintShopGs(const Graphic& graphic) {
+std::string WritePrintShopGs(const imaging::Graphic& graphic) {
   if (!graphic.IsColour()) return graphic.rows + graphic.rows + graphic.rows;
   std::array<std::uint8_t, 256> index{};
   for (std::size_t i = 0; i < graphic.palette.size() && i < index.size(); ++i) {
-    index[i] = NearestColour(kPrintShopGsPalette, graphic.palette[i]);
+    index[i] = imaging::NearestColour(imaging::kPrintShopGsPalette, graphic.palette[i]);
   }
   std::string bytes(kPrintShopGsBytes, '\0');
   for (int y = 0; y < kHeight; ++y) {

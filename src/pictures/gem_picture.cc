@@ -29,11 +29,10 @@
 #include <utility>
 
 #include "base/bytes.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 constexpr std::size_t kHeaderWords = 8;
@@ -54,7 +53,7 @@ int Word(std::string_view bytes, std::size_t at) {
 }
 
 template <typename Image>
-Read<Image> Refused(std::string problem) {
+base::Read<Image> Refused(std::string problem) {
   return {std::nullopt, std::move(problem)};
 }
 
@@ -128,12 +127,12 @@ class RowDecoder {
     return std::nullopt;
   }
   std::string Where() const {
-    return "row " + WithThousands(y_ + 1) + " of " + WithThousands(height_);
+    return "row " + base::WithThousands(y_ + 1) + " of " + base::WithThousands(height_);
   }
   std::nullopt_t PastEnd(std::string_view kind, std::size_t length, std::size_t left) {
-    return Fault("a " + std::string(kind) + " of " + Counted(length, "byte", "bytes") +
+    return Fault("a " + std::string(kind) + " of " + base::Counted(length, "byte", "bytes") +
                  " goes past the end of " + Where() + ", which has " +
-                 Counted(left, "byte", "bytes") + " left");
+                 base::Counted(left, "byte", "bytes") + " left");
   }
 
   std::string_view bytes_;
@@ -220,10 +219,10 @@ int IdentifyGem(std::string_view bytes, std::string_view file_name) {
   return base::EndsWithNoCase(file_name, ".img") ? 90 : 80;
 }
 
-Read<GemHeader> ReadGemHeader(std::string_view bytes) {
+base::Read<GemHeader> ReadGemHeader(std::string_view bytes) {
   if (bytes.size() < 2 * kHeaderWords) {
     return Refused<GemHeader>("the GEM IMG header is cut short: the file ends at byte " +
-                              WithThousands(bytes.size()));
+                              base::WithThousands(bytes.size()));
   }
   GemHeader header{.header_words = Word(bytes, 1),
                    .planes = Word(bytes, 2),
@@ -234,37 +233,40 @@ Read<GemHeader> ReadGemHeader(std::string_view bytes) {
                    .height_rows = Word(bytes, 7)};
   const auto header_bytes = 2 * static_cast<std::size_t>(header.header_words);
   if (header_bytes < 2 * kHeaderWords) {
-    return Refused<GemHeader>("the GEM IMG header says it is " +
-                              Counted(static_cast<unsigned>(header.header_words), "word", "words") +
-                              " long, fewer than the 8 every header holds");
+    return Refused<GemHeader>(
+        "the GEM IMG header says it is " +
+        base::Counted(static_cast<unsigned>(header.header_words), "word", "words") +
+        " long, fewer than the 8 every header holds");
   }
   if (header_bytes > bytes.size()) {
-    return Refused<GemHeader>("the GEM IMG header says it is " +
-                              Counted(static_cast<unsigned>(header.header_words), "word", "words") +
-                              " long, but the file ends at byte " + WithThousands(bytes.size()));
+    return Refused<GemHeader>(
+        "the GEM IMG header says it is " +
+        base::Counted(static_cast<unsigned>(header.header_words), "word", "words") +
+        " long, but the file ends at byte " + base::WithThousands(bytes.size()));
   }
   if (header.width_pixels == 0 || header.height_rows == 0) {
-    return Refused<GemHeader>("the GEM IMG header gives a size of " +
-                              WithThousands(static_cast<unsigned>(header.width_pixels)) + " x " +
-                              WithThousands(static_cast<unsigned>(header.height_rows)) + " pixels");
+    return Refused<GemHeader>(
+        "the GEM IMG header gives a size of " +
+        base::WithThousands(static_cast<unsigned>(header.width_pixels)) + " x " +
+        base::WithThousands(static_cast<unsigned>(header.height_rows)) + " pixels");
   }
   return {header, {}};
 }
 
-Read<Graphic> ReadGem(std::string_view bytes) {
-  const Read<GemHeader> read_header = ReadGemHeader(bytes);
-  if (!read_header.image) return Refused<Graphic>(read_header.problem);
+base::Read<imaging::Graphic> ReadGem(std::string_view bytes) {
+  const base::Read<GemHeader> read_header = ReadGemHeader(bytes);
+  if (!read_header.image) return Refused<imaging::Graphic>(read_header.problem);
   const GemHeader& header = *read_header.image;
   if (header.planes != 1) {
-    return Refused<Graphic>("a GEM IMG of " + std::to_string(header.planes) +
-                            " planes is not read: only monochrome ones (1 plane) are");
+    return Refused<imaging::Graphic>("a GEM IMG of " + std::to_string(header.planes) +
+                                     " planes is not read: only monochrome ones (1 plane) are");
   }
   const auto width = static_cast<std::size_t>(header.width_pixels);
   const auto height = static_cast<std::size_t>(header.height_rows);
-  if (std::string problem = PixelBudgetProblem(width, height); !problem.empty()) {
-    return Refused<Graphic>(std::move(problem));
+  if (std::string problem = base::PixelBudgetProblem(width, height); !problem.empty()) {
+    return Refused<imaging::Graphic>(std::move(problem));
   }
-  Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = header.width_pixels;
   graphic.height_rows = header.height_rows;
   graphic.row_bytes = (width + 7) / 8;
@@ -275,7 +277,7 @@ Read<Graphic> ReadGem(std::string_view bytes) {
   for (std::size_t y = 0; y < height;) {
     const std::span<char> row(graphic.rows.data() + y * graphic.row_bytes, graphic.row_bytes);
     const std::optional<std::size_t> times = decoder.Next(row, y, height);
-    if (!times) return Refused<Graphic>(std::move(decoder.problem));
+    if (!times) return Refused<imaging::Graphic>(std::move(decoder.problem));
     row.back() = static_cast<char>(row.back() & kept);
     const std::size_t shown = std::min(*times, height - y);
     for (std::size_t copy = 1; copy < shown; ++copy) {
@@ -288,7 +290,7 @@ Read<Graphic> ReadGem(std::string_view bytes) {
   return {std::move(graphic), {}};
 }
 
-std::string WriteGem(const Graphic& graphic, int row_repeat) {
+std::string WriteGem(const imaging::Graphic& graphic, int row_repeat) {
   const int width = std::max(graphic.VisibleWidth(), 0);
   const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
   const auto kept = static_cast<char>(0xFF << (8 * line_bytes - static_cast<std::size_t>(width)));
@@ -326,4 +328,4 @@ std::string WriteGem(const Graphic& graphic, int row_repeat) {
   return gem;
 }
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

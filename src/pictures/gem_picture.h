@@ -2,15 +2,15 @@
 // GEM IMG pictures (.img), the bitmaps of Digital Research's GEM programs on the PC and the
 // Atari ST: monochrome of any size, their rows compressed. A PC floppy image shares the
 // extension, so a GEM picture is told by its header alone. Pure code on bytes in memory; no
-// I/O. Depends on formats/pictures.h (Read) and formats/graphic.h.
+// I/O. Depends on base/problem.h (Read) and imaging/graphic.h.
 
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 
 // The most pixels a side that a GEM header's signed 16-bit words hold.
 inline constexpr int kGemLargestSide = 32767;
@@ -36,7 +36,7 @@ int IdentifyGem(std::string_view bytes, std::string_view file_name);
 // The header of `bytes`, or its problem: cut short, shorter than the 8 words every header
 // holds or longer than the file, or a size of no pixels. Planes and sizes are given as declared
 // (ReadGem refuses more than one plane and sizes beyond kMostPicturePixels).
-Read<GemHeader> ReadGemHeader(std::string_view bytes);
+base::Read<GemHeader> ReadGemHeader(std::string_view bytes);
 
 // A monochrome picture (1 plane; 1 = ink), every kind of code decoded: solid runs, pattern
 // runs of the header's pattern length, bit strings and vertical replication (which, as GEM's
@@ -45,7 +45,7 @@ Read<GemHeader> ReadGemHeader(std::string_view bytes);
 // more planes, a size beyond kMostPicturePixels (before anything is decoded), a run that goes
 // past the end of its row, an unknown code, and a file that ends before the last row. The
 // graphic's name is empty; the bits beyond the width clear.
-Read<Graphic> ReadGem(std::string_view bytes);
+base::Read<imaging::Graphic> ReadGem(std::string_view bytes);
 
 // A version 1 picture of 1 plane, pattern length 2, pixels of 353 x 353 microns (a point, as the
 // PDF prints a pixel), the graphic's VisibleWidth wide, each row written `row_repeat` times,
@@ -53,6 +53,6 @@ Read<Graphic> ReadGem(std::string_view bytes);
 // to 255), runs of bytes 00 or FF as solid runs, a pair of bytes met again as a pattern run, and
 // the rest as bit strings.
 // REQUIRES: row_repeat >= 1; the width and the rows written between 1 and kGemLargestSide.
-std::string WriteGem(const Graphic& graphic, int row_repeat);
+std::string WriteGem(const imaging::Graphic& graphic, int row_repeat);
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -7,15 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
+#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 #include "support/netpbm.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
+using base::Read;
+using formats::Drawn;
+using formats::ExpectRefusals;
+using formats::SamePixels;
+using imaging::Graphic;
 using testing::Bytes;
 
 // A GEM IMG header of 16-bit big-endian words, then `rows` (the codes).
@@ -229,4 +235,4 @@ TEST(Gem, NetpbmReadsWhatIsWrittenAndWritesWhatIsRead) {
 }
 
 }  // namespace
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -35,13 +35,12 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "formats/colour.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
-#include "formats/raster.h"
+#include "base/problem.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 128;
@@ -55,7 +54,7 @@ constexpr int kWrittenVersion = 3;
 constexpr int kWrittenDpi = 72;
 
 // The PC's colours for a picture whose palette is all zero: the EGA's 16.
-constexpr std::array<PaletteColour, 16> kEgaPalette{{
+constexpr std::array<imaging::PaletteColour, 16> kEgaPalette{{
     {0x00, 0x00, 0x00},
     {0x00, 0x00, 0xAA},
     {0x00, 0xAA, 0x00},
@@ -73,8 +72,8 @@ constexpr std::array<PaletteColour, 16> kEgaPalette{{
     {0xFF, 0xFF, 0x55},
     {0xFF, 0xFF, 0xFF},
 }};
-constexpr PaletteColour kBlack{0x00, 0x00, 0x00};
-constexpr PaletteColour kWhite{0xFF, 0xFF, 0xFF};
+constexpr imaging::PaletteColour kBlack{0x00, 0x00, 0x00};
+constexpr imaging::PaletteColour kWhite{0xFF, 0xFF, 0xFF};
 
 std::uint8_t Byte(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint8_t>(bytes[at]);
@@ -84,7 +83,7 @@ int Little(std::string_view bytes, std::size_t at) {
 }
 
 template <typename Image>
-Read<Image> Refused(std::string problem) {
+base::Read<Image> Refused(std::string problem) {
   return {std::nullopt, std::move(problem)};
 }
 
@@ -94,21 +93,21 @@ bool KindRead(int bits, int planes) {
 }
 
 // The header's palette (`count` colours), or the defaults when it is all zero.
-std::vector<PaletteColour> HeaderPalette(std::string_view bytes, std::size_t count) {
+std::vector<imaging::PaletteColour> HeaderPalette(std::string_view bytes, std::size_t count) {
   const std::string_view stored = bytes.substr(kHeaderPaletteAt, 48);
   if (stored.find_first_not_of('\0') == std::string_view::npos) {
     if (count == 2) return {kBlack, kWhite};
     return {kEgaPalette.begin(), kEgaPalette.begin() + static_cast<std::ptrdiff_t>(count)};
   }
-  std::vector<PaletteColour> palette(count);
+  std::vector<imaging::PaletteColour> palette(count);
   for (std::size_t i = 0; i < count; ++i) {
     palette[i] = {Byte(stored, 3 * i), Byte(stored, 3 * i + 1), Byte(stored, 3 * i + 2)};
   }
   return palette;
 }
 
-std::vector<PaletteColour> PaletteAt(std::string_view bytes, std::size_t at) {
-  std::vector<PaletteColour> palette(256);
+std::vector<imaging::PaletteColour> PaletteAt(std::string_view bytes, std::size_t at) {
+  std::vector<imaging::PaletteColour> palette(256);
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const std::size_t entry = at + 1 + 3 * i;
     palette[i] = {Byte(bytes, entry), Byte(bytes, entry + 1), Byte(bytes, entry + 2)};
@@ -163,7 +162,7 @@ class LineDecoder {
 // A picture's header and colours, and the colours of its lines.
 struct Layout {
   PcxHeader header;
-  std::vector<PaletteColour> palette;  // empty for red, green and blue planes
+  std::vector<imaging::PaletteColour> palette;  // empty for red, green and blue planes
 
   std::size_t LineBytes() const {
     return static_cast<std::size_t>(header.planes) *
@@ -182,7 +181,7 @@ struct Layout {
     }
     return index;
   }
-  PaletteColour Colour(std::span<const char> line, std::size_t x) const {
+  imaging::PaletteColour Colour(std::span<const char> line, std::size_t x) const {
     if (palette.empty()) {
       const auto plane_bytes = static_cast<std::size_t>(header.bytes_per_line);
       return {static_cast<std::uint8_t>(line[x]), static_cast<std::uint8_t>(line[plane_bytes + x]),
@@ -193,13 +192,13 @@ struct Layout {
 };
 
 // The header and the palette, or the problem with them or with the picture's size.
-Read<Layout> ReadLayout(std::string_view bytes) {
-  Read<PcxHeader> header = ReadPcxHeader(bytes);
+base::Read<Layout> ReadLayout(std::string_view bytes) {
+  base::Read<PcxHeader> header = ReadPcxHeader(bytes);
   if (!header.image) return Refused<Layout>(std::move(header.problem));
   Layout layout{.header = *header.image, .palette = {}};
   if (std::string problem =
-          PixelBudgetProblem(static_cast<std::uint64_t>(layout.header.width_pixels),
-                             static_cast<std::uint64_t>(layout.header.height_rows));
+          base::PixelBudgetProblem(static_cast<std::uint64_t>(layout.header.width_pixels),
+                                   static_cast<std::uint64_t>(layout.header.height_rows));
       !problem.empty()) {
     return Refused<Layout>(std::move(problem));
   }
@@ -227,7 +226,8 @@ std::string DecodeLines(std::string_view bytes, Layout& layout, TakeLine take) {
   const auto height = static_cast<std::size_t>(layout.header.height_rows);
   for (std::size_t y = 0; y < height; ++y) {
     if (!decoder.Next(line)) {
-      return "the file ends in row " + WithThousands(y + 1) + " of " + WithThousands(height);
+      return "the file ends in row " + base::WithThousands(y + 1) + " of " +
+             base::WithThousands(height);
     }
     // Nothing is handed on before the palette is known.
     if (palette_after_rows) continue;
@@ -255,11 +255,13 @@ void MonochromeLine(std::span<const char> line, bool one_is_ink, std::span<char>
   }
 }
 
-std::uint8_t LumaOf(PaletteColour colour) { return Luma(colour.red, colour.green, colour.blue); }
+std::uint8_t LumaOf(imaging::PaletteColour colour) {
+  return imaging::Luma(colour.red, colour.green, colour.blue);
+}
 
-std::string Thousands(int value) { return WithThousands(static_cast<std::uint64_t>(value)); }
+std::string Thousands(int value) { return base::WithThousands(static_cast<std::uint64_t>(value)); }
 std::string CountedInt(int count, std::string_view one, std::string_view many) {
-  return Counted(static_cast<std::uint64_t>(count), one, many);
+  return base::Counted(static_cast<std::uint64_t>(count), one, many);
 }
 
 // One line of a picture: run-length coded, runs never across its end.
@@ -294,13 +296,13 @@ int IdentifyPcx(std::string_view bytes, std::string_view file_name) {
   return named ? 95 : 85;
 }
 
-Read<PcxHeader> ReadPcxHeader(std::string_view bytes) {
+base::Read<PcxHeader> ReadPcxHeader(std::string_view bytes) {
   if (!bytes.empty() && Byte(bytes, 0) != kManufacturer) {
     return Refused<PcxHeader>("this is not a PCX file: it does not begin with byte 0A");
   }
   if (bytes.size() < kHeaderBytes) {
     return Refused<PcxHeader>("the PCX header is cut short: the file ends at byte " +
-                              WithThousands(bytes.size()));
+                              base::WithThousands(bytes.size()));
   }
   const int encoding = Byte(bytes, 2);
   if (encoding > 1) {
@@ -341,17 +343,17 @@ Read<PcxHeader> ReadPcxHeader(std::string_view bytes) {
   return {header, {}};
 }
 
-Read<Graphic> ReadPcx(std::string_view bytes) {
-  Read<Layout> layout = ReadLayout(bytes);
-  if (!layout.image) return Refused<Graphic>(std::move(layout.problem));
+base::Read<imaging::Graphic> ReadPcx(std::string_view bytes) {
+  base::Read<Layout> layout = ReadLayout(bytes);
+  if (!layout.image) return Refused<imaging::Graphic>(std::move(layout.problem));
   if (!layout.image->header.Monochrome()) {
-    Read<GreyRaster> grey = ReadPcxGrey(bytes);
-    if (!grey.image) return Refused<Graphic>(std::move(grey.problem));
-    return {Threshold(*grey.image, kDefaultThreshold), {}};
+    base::Read<imaging::GreyRaster> grey = ReadPcxGrey(bytes);
+    if (!grey.image) return Refused<imaging::Graphic>(std::move(grey.problem));
+    return {imaging::Threshold(*grey.image, imaging::kDefaultThreshold), {}};
   }
-  const std::vector<PaletteColour>& palette = layout.image->palette;
+  const std::vector<imaging::PaletteColour>& palette = layout.image->palette;
   const bool one_is_ink = LumaOf(palette[1]) < LumaOf(palette[0]);
-  Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = layout.image->header.width_pixels;
   graphic.height_rows = layout.image->header.height_rows;
   graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
@@ -364,20 +366,20 @@ Read<Graphic> ReadPcx(std::string_view bytes) {
         MonochromeLine(line, one_is_ink, row);
         row.back() = static_cast<char>(row.back() & kept);
       });
-  if (!problem.empty()) return Refused<Graphic>(std::move(problem));
+  if (!problem.empty()) return Refused<imaging::Graphic>(std::move(problem));
   return {std::move(graphic), {}};
 }
 
-Read<GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width, int box_height,
-                             bool larger_only) {
-  Read<Layout> layout = ReadLayout(bytes);
-  if (!layout.image) return Refused<GreyRaster>(std::move(layout.problem));
+base::Read<imaging::GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width, int box_height,
+                                            bool larger_only) {
+  base::Read<Layout> layout = ReadLayout(bytes);
+  if (!layout.image) return Refused<imaging::GreyRaster>(std::move(layout.problem));
   const PcxHeader& header = layout.image->header;
-  RasterBuilder raster(box_width, box_height, larger_only);
+  imaging::RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem = raster.Start(static_cast<std::uint64_t>(header.width_pixels),
                                          static_cast<std::uint64_t>(header.height_rows));
       !problem.empty()) {
-    return Refused<GreyRaster>(std::move(problem));
+    return Refused<imaging::GreyRaster>(std::move(problem));
   }
   std::vector<std::uint8_t> luminance(static_cast<std::size_t>(header.width_pixels));
   std::string problem =
@@ -387,14 +389,14 @@ Read<GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width, int box_heig
         }
         raster.AddRow(static_cast<int>(y), 0, 1, luminance);
       });
-  if (!problem.empty()) return Refused<GreyRaster>(std::move(problem));
+  if (!problem.empty()) return Refused<imaging::GreyRaster>(std::move(problem));
   return {raster.Finish(), {}};
 }
 
-Read<RgbRaster> ReadPcxRgb(std::string_view bytes) {
-  Read<Layout> layout = ReadLayout(bytes);
-  if (!layout.image) return Refused<RgbRaster>(std::move(layout.problem));
-  RgbRaster raster;
+base::Read<imaging::RgbRaster> ReadPcxRgb(std::string_view bytes) {
+  base::Read<Layout> layout = ReadLayout(bytes);
+  if (!layout.image) return Refused<imaging::RgbRaster>(std::move(layout.problem));
+  imaging::RgbRaster raster;
   raster.width = layout.image->header.width_pixels;
   raster.height = layout.image->header.height_rows;
   const auto width = static_cast<std::size_t>(raster.width);
@@ -402,18 +404,18 @@ Read<RgbRaster> ReadPcxRgb(std::string_view bytes) {
   std::string problem =
       DecodeLines(bytes, *layout.image, [&](std::size_t y, std::span<const char> line) {
         for (std::size_t x = 0; x < width; ++x) {
-          const PaletteColour colour = layout.image->Colour(line, x);
+          const imaging::PaletteColour colour = layout.image->Colour(line, x);
           const std::size_t at = 3 * (y * width + x);
           raster.rgb[at] = colour.red;
           raster.rgb[at + 1] = colour.green;
           raster.rgb[at + 2] = colour.blue;
         }
       });
-  if (!problem.empty()) return Refused<RgbRaster>(std::move(problem));
+  if (!problem.empty()) return Refused<imaging::RgbRaster>(std::move(problem));
   return {std::move(raster), {}};
 }
 
-std::string WritePcx(const Graphic& graphic, int row_repeat) {
+std::string WritePcx(const imaging::Graphic& graphic, int row_repeat) {
   const int width = std::max(graphic.VisibleWidth(), 0);
   const int height = graphic.height_rows * row_repeat;
   const std::size_t pixel_bytes = (static_cast<std::size_t>(width) + 7) / 8;
@@ -446,4 +448,4 @@ std::string WritePcx(const Graphic& graphic, int row_repeat) {
   return pcx;
 }
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

@@ -2,18 +2,18 @@
 // PCX pictures (.pcx), ZSoft's PC Paintbrush format that most PC clip-art disks of the late
 // 1980s also carried: monochrome ones read as graphics and written; those of 4 to 256 colours
 // (and true colour) read as grey for the ink rules, or as colour for a colour target. Pure code
-// on bytes in memory; no I/O. Depends on formats/pictures.h (Read), formats/graphic.h,
-// formats/colour.h and formats/raster.h.
+// on bytes in memory; no I/O. Depends on base/problem.h (Read), imaging/graphic.h,
+// imaging/colour.h and imaging/raster.h.
 
 #include <string>
 #include <string_view>
 
-#include "formats/colour.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/raster.h"
+#include "base/problem.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 
 // The most pixels a side that a PCX window's 16-bit words hold, as written.
 inline constexpr int kPcxLargestSide = 65535;
@@ -42,7 +42,7 @@ int IdentifyPcx(std::string_view bytes, std::string_view file_name);
 // than 0 or 1, a window that makes no picture, a kind not read (1 to 4 planes of 1 bit; 1 plane
 // of 2, 4 or 8 bits; 3 planes of 8 bits), or fewer bytes a line than the width needs. Sizes are
 // given as declared (the readers refuse those beyond kMostPicturePixels).
-Read<PcxHeader> ReadPcxHeader(std::string_view bytes);
+base::Read<PcxHeader> ReadPcxHeader(std::string_view bytes);
 
 // Every reader below decodes the rows as one stream of runs (a run may go on into the next
 // row, as some writers let it; what a run holds past the last row is dropped), and refuses what
@@ -56,15 +56,15 @@ Read<PcxHeader> ReadPcxHeader(std::string_view bytes);
 // darker (0 when they are alike; an unset palette makes 1 white, as PC Paintbrush has it). A
 // picture of more colours comes as its ReadPcxGrey luminance thresholded at kDefaultThreshold.
 // The graphic's name is empty; the bits beyond the width clear.
-Read<Graphic> ReadPcx(std::string_view bytes);
+base::Read<imaging::Graphic> ReadPcx(std::string_view bytes);
 
 // The luminance of every pixel (Luma of its colour), whole or scaled into a box while it is
 // decoded, as RasterBuilder takes a box (`box_width` x `box_height` 0 x 0: whole).
-Read<GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width = 0, int box_height = 0,
-                             bool larger_only = false);
+base::Read<imaging::GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width = 0,
+                                            int box_height = 0, bool larger_only = false);
 
 // The colour of every pixel.
-Read<RgbRaster> ReadPcxRgb(std::string_view bytes);
+base::Read<imaging::RgbRaster> ReadPcxRgb(std::string_view bytes);
 
 // Version 3, encoding 1, 1 bit and 1 plane, 72 dots an inch, the graphic's VisibleWidth wide,
 // each row written `row_repeat` times. Bit 1 is paper, as every reader takes a monochrome
@@ -72,6 +72,6 @@ Read<RgbRaster> ReadPcxRgb(std::string_view bytes);
 // the same: black, then white. Lines padded to an even length with paper; runs of up to 63
 // bytes, never across a line's end.
 // REQUIRES: row_repeat >= 1; the width and the rows written between 1 and kPcxLargestSide.
-std::string WritePcx(const Graphic& graphic, int row_repeat);
+std::string WritePcx(const imaging::Graphic& graphic, int row_repeat);
 
-}  // namespace meldix::formats
+}  // namespace meldix::pictures

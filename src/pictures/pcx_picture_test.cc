@@ -9,17 +9,27 @@
 #include <string>
 #include <vector>
 
-#include "formats/colour.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/raster.h"
+#include "base/problem.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
+#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 #include "support/netpbm.h"
 
-namespace meldix::formats {
+namespace meldix::pictures {
 namespace {
 
+using base::Read;
+using formats::Drawn;
+using formats::ExpectRefusals;
+using formats::SamePixels;
+using imaging::Graphic;
+using imaging::GreyRaster;
+using imaging::PaletteColour;
+using imaging::RgbRaster;
+using imaging::ScaleToFit;
 using testing::Bytes;
 
 struct PcxFields {
@@ -373,4 +383,4 @@ TEST(Pcx, NetpbmReadsWhatIsWrittenAndWritesWhatIsRead) {
 }
 
 }  // namespace
-}  // namespace meldix::formats
+}  // namespace meldix::pictures
