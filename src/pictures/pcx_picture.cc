@@ -248,7 +248,7 @@ std::string DecodeLines(std::string_view bytes, Layout& layout, TakeLine take) {
   return {};
 }
 
-// A monochrome line's ink: its first bytes, inverted when 1 is the darker colour's bit.
+// A monochrome line's ink: its first bytes, inverted when 1 is paper.
 void MonochromeLine(std::span<const char> line, bool one_is_ink, std::span<char> row) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     row[i] = one_is_ink ? line[i] : static_cast<char>(~line[i]);
