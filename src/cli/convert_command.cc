@@ -77,8 +77,8 @@ class ConvertCommand : public Command {
  private:
   // The steps of a run; see the top of the file.
   bool Configure(const Environment& environment);
-  const table::Format* TargetFormat(const Environment& environment) const;
-  bool OptionsAgree(const Environment& environment, const table::Format& to) const;
+  const formats::Format* TargetFormat(const Environment& environment) const;
+  bool OptionsAgree(const Environment& environment, const formats::Format& to) const;
   void Load(const Environment& environment, Reporter& reporter);
   // --graphic and --invert on what Load read.
   void Select(Reporter& reporter);
@@ -530,8 +530,8 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
 }
 
 // The format --to (and --platform) name; null (reported) when they name none that is written.
-const table::Format* ConvertCommand::TargetFormat(const Environment& environment) const {
-  const table::Format* to = table::FormatNamed(to_text_);
+const formats::Format* ConvertCommand::TargetFormat(const Environment& environment) const {
+  const formats::Format* to = table::FormatNamed(to_text_);
   if (to != nullptr && !to->Writable() && !to->not_written.empty()) {
     *environment.error << Usage("--to " + std::string(to->key) + ": " +
                                 std::string(to->not_written))
@@ -545,7 +545,7 @@ const table::Format* ConvertCommand::TargetFormat(const Environment& environment
     return nullptr;
   }
   if (platform_.empty()) return to;
-  const table::Format* on_platform = table::FormatOnPlatform(*to, platform_);
+  const formats::Format* on_platform = table::FormatOnPlatform(*to, platform_);
   if (to->platforms.empty() || on_platform == nullptr) {
     *environment.error << Usage(to->platforms.empty() ? "--platform applies to " +
                                                             table::FormatsWithPlatforms() + " only"
@@ -558,14 +558,14 @@ const table::Format* ConvertCommand::TargetFormat(const Environment& environment
 }
 
 // The options that exclude each other or need another; false (reported) when they do.
-bool ConvertCommand::OptionsAgree(const Environment& environment, const table::Format& to) const {
+bool ConvertCommand::OptionsAgree(const Environment& environment, const formats::Format& to) const {
   std::string problem;
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
   if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
     problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
   } else if (quiet_ && verbose_) {
     problem = "-q and -v exclude each other";
-  } else if ((trace_ || knob_given) && !to.traces) {
+  } else if ((trace_ || knob_given) && !to.Traces()) {
     problem = "--trace and its options are for --to " + table::TracingFormatNames() + ", not " +
               ShownPath(to_text_);
   } else if (knob_given && !trace_) {
@@ -580,7 +580,7 @@ bool ConvertCommand::OptionsAgree(const Environment& environment, const table::F
 
 // Checks the options and fills settings_; false (reported) when they make no run.
 bool ConvertCommand::Configure(const Environment& environment) {
-  const table::Format* to = TargetFormat(environment);
+  const formats::Format* to = TargetFormat(environment);
   if (to == nullptr || !OptionsAgree(environment, *to)) return false;
   settings_.trace = trace_;
   settings_.trace_options = trace_options_;
@@ -622,7 +622,7 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
   // are taken once are scaled after that, as graphics.
   if (settings_.fit == Fit::kScale && !ink.rows_doubled) ink.scale_for = settings_.to;
   ink.row_repeat = settings_.row_repeat;
-  ink.palette = settings_.to->palette;
+  ink.palette = settings_.to->writer->palette;
   loaded_ = LoadForConversion(sources_, ink, settings_, &carried_);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -651,7 +651,7 @@ void ConvertCommand::Select(Reporter& reporter) {
     picked_[i].assign(loaded.graphics.size(), false);
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
       const std::string label = view::GraphicLabel(
-          static_cast<int>(g) + 1, table::ListedName(*loaded.format, loaded.graphics[g].name));
+          static_cast<int>(g) + 1, formats::ListedName(*loaded.format, loaded.graphics[g].name));
       picked_[i][g] = picks.Picks(static_cast<int>(g) + 1, label);
       total_graphics_ -= !picked_[i][g];
     }
