@@ -9,7 +9,7 @@
 
 #include "base/problem.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
+#include "pictures/pbm_picture.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 #include "support/netpbm.h"

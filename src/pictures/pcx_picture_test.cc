@@ -13,7 +13,7 @@
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
-#include "pictures/pictures.h"
+#include "pictures/pbm_picture.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 #include "support/netpbm.h"
