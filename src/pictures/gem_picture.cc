@@ -19,6 +19,7 @@
 
 #include "pictures/gem_picture.h"
 
+#include <array>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/format.h"
 #include "base/bytes.h"
 #include "base/problem.h"
 #include "imaging/graphic.h"
@@ -327,5 +329,56 @@ std::string WriteGem(const imaging::Graphic& graphic, int row_repeat) {
   }
   return gem;
 }
+
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadGemFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendPicture(ReadGem(source.first), sink);
+}
+
+// A monochrome picture's size is in its header; one of more planes is left to the reader, which
+// says why it is refused.
+bool InspectGem(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  const base::Read<GemHeader> header = ReadGemHeader(source.first);
+  if (!header.image || header.image->planes != 1) return false;
+  std::string too_large =
+      base::PixelBudgetProblem(static_cast<std::uint64_t>(header.image->width_pixels),
+                               static_cast<std::uint64_t>(header.image->height_rows));
+  if (!too_large.empty()) return false;
+  imaging::Graphic graphic;
+  graphic.width_pixels = header.image->width_pixels;
+  graphic.height_rows = header.image->height_rows;
+  graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
+  sink.Take(formats::ReadGraphic{std::move(graphic)});
+  return true;
+}
+
+std::string WriteGemFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WriteGem(graphic, options.row_repeat);
+}
+
+constexpr std::array<std::string_view, 1> kGemAliases{"gemimg"};
+constexpr std::array<std::string_view, 1> kGemExtensions{"img"};
+constexpr formats::Reader kGemReader{
+    .identify = IdentifyGem, .read = ReadGemFile, .inspect = InspectGem};
+constexpr formats::Writer kGemWriter{.picture = WriteGemFile};
+
+}  // namespace
+
+constexpr formats::Format kGemFormat{
+    .key = "gem",
+    .aliases = kGemAliases,
+    .title = "GEM IMG",
+    .files = {.extensions = kGemExtensions},
+    .limits = {.largest_width = kGemLargestSide,
+               .largest_rows = kGemLargestSide,
+               .stated = "a GEM picture (at most 32,767 x 32,767)"},
+    .naming = {.written_extension = ".img"},
+    .reader = &kGemReader,
+    .writer = &kGemWriter,
+};
 
 }  // namespace meldix::pictures

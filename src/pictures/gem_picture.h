@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 #include "base/problem.h"
 #include "imaging/graphic.h"
 
@@ -54,5 +55,8 @@ base::Read<imaging::Graphic> ReadGem(std::string_view bytes);
 // the rest as bit strings.
 // REQUIRES: row_repeat >= 1; the width and the rows written between 1 and kGemLargestSide.
 std::string WriteGem(const imaging::Graphic& graphic, int row_repeat);
+
+// The row of GEM IMG pictures (formats/format.h).
+extern const formats::Format kGemFormat;
 
 }  // namespace meldix::pictures

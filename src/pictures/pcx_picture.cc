@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/format.h"
 #include "base/bytes.h"
 #include "base/problem.h"
 #include "imaging/colour.h"
@@ -447,5 +448,63 @@ std::string WritePcx(const imaging::Graphic& graphic, int row_repeat) {
   }
   return pcx;
 }
+
+
+namespace {
+
+// ---- The row: a monochrome picture read exactly; others as grey (or colour) for the ink rules.
+
+bool IsMonochromePcx(std::string_view bytes) {
+  const base::Read<PcxHeader> header = ReadPcxHeader(bytes);
+  return !header.image || header.image->Monochrome();
+}
+
+void ReadPcxFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  if (IsMonochromePcx(source.first)) {
+    formats::SendPicture(ReadPcx(source.first), sink);
+    return;
+  }
+  base::Read<imaging::GreyRaster> grey = ReadPcxGrey(source.first);
+  if (!grey.image) {
+    sink.Fault(base::Problem{false, std::move(grey.problem)});
+    return;
+  }
+  formats::ReadGraphic read;
+  read.grey = std::move(*grey.image);
+  if (source.wants_colour) {
+    base::Read<imaging::RgbRaster> rgb = ReadPcxRgb(source.first);
+    if (rgb.image) read.rgb = std::move(*rgb.image);
+  }
+  sink.Take(std::move(read));
+}
+
+void ReadPcxScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
+                   formats::ReadSink& sink) {
+  formats::SendGrey(ReadPcxGrey(source.first, box.width, box.height, box.larger_only), sink);
+}
+
+std::string WritePcxFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WritePcx(graphic, options.row_repeat);
+}
+
+constexpr std::array<std::string_view, 1> kPcxExtensions{"pcx"};
+constexpr formats::Reader kPcxReader{
+    .identify = IdentifyPcx, .read = ReadPcxFile, .read_scaled = ReadPcxScaled};
+constexpr formats::Writer kPcxWriter{.picture = WritePcxFile};
+
+}  // namespace
+
+constexpr formats::Format kPcxFormat{
+    .key = "pcx",
+    .title = "PCX",
+    .files = {.extensions = kPcxExtensions},
+    .colour = formats::Colour::kGrey,
+    .limits = {.largest_width = kPcxLargestSide,
+               .largest_rows = kPcxLargestSide,
+               .stated = "a PCX picture (at most 65,535 x 65,535)"},
+    .naming = {.written_extension = ".pcx"},
+    .reader = &kPcxReader,
+    .writer = &kPcxWriter,
+};
 
 }  // namespace meldix::pictures

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 #include "base/problem.h"
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
@@ -73,5 +74,8 @@ base::Read<imaging::RgbRaster> ReadPcxRgb(std::string_view bytes);
 // bytes, never across a line's end.
 // REQUIRES: row_repeat >= 1; the width and the rows written between 1 and kPcxLargestSide.
 std::string WritePcx(const imaging::Graphic& graphic, int row_repeat);
+
+// The row of PCX pictures (formats/format.h).
+extern const formats::Format kPcxFormat;
 
 }  // namespace meldix::pictures
