@@ -18,6 +18,7 @@
 
 #include "pictures/degas_picture.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -125,5 +126,38 @@ std::string WriteDegas(const imaging::Graphic& graphic, int row_repeat) {
   picture.resize(kPictureBytes, '\0');
   return picture;
 }
+
+namespace {
+
+// ---- The row: one 640 x 400 screen; a smaller graphic at its top left on paper. ----
+
+void ReadDegasFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendPicture(ReadDegas(source.first), sink);
+}
+
+std::string WriteDegasFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WriteDegas(graphic, options.row_repeat);
+}
+
+constexpr std::array<std::string_view, 1> kDegasAliases{"pi3"};
+// The low and medium resolutions are listed, to be told for what they are (not monochrome).
+constexpr std::array<std::string_view, 3> kDegasExtensions{"pi3", "pi1", "pi2"};
+constexpr formats::Reader kDegasReader{.identify = IdentifyDegas, .read = ReadDegasFile};
+constexpr formats::Writer kDegasWriter{.picture = WriteDegasFile};
+
+}  // namespace
+
+constexpr formats::Format kDegasFormat{
+    .key = "degas",
+    .aliases = kDegasAliases,
+    .title = "Degas",
+    .files = {.extensions = kDegasExtensions},
+    .limits = {.largest_width = 640,
+               .largest_rows = 400,
+               .stated = "a Degas high-resolution screen (at most 640 x 400)"},
+    .naming = {.written_extension = ".pi3"},
+    .reader = &kDegasReader,
+    .writer = &kDegasWriter,
+};
 
 }  // namespace meldix::pictures

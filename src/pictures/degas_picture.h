@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::pictures {
@@ -34,5 +35,8 @@ base::Read<imaging::Graphic> ReadDegas(std::string_view bytes);
 // fit test keeps such graphics away).
 // REQUIRES: row_repeat >= 1.
 std::string WriteDegas(const imaging::Graphic& graphic, int row_repeat);
+
+// The row of Degas high-resolution pictures (formats/format.h).
+extern const formats::Format kDegasFormat;
 
 }  // namespace meldix::pictures

@@ -19,8 +19,8 @@
 
 #include "pictures/gem_picture.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,9 +29,9 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/format.h"
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::pictures {
@@ -329,7 +329,6 @@ std::string WriteGem(const imaging::Graphic& graphic, int row_repeat) {
   }
   return gem;
 }
-
 
 namespace {
 

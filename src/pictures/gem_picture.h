@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/format.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::pictures {

@@ -317,4 +317,40 @@ std::string WriteMacPaint(const imaging::Graphic& graphic, int row_repeat, bool 
   return MacBinaryHeader(name, data.size()) + data + std::string(padding, '\0');
 }
 
+namespace {
+
+// ---- The row: one 576 x 720 page; a smaller graphic at its top left on paper. ----
+
+void ReadMacPaintFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendPicture(ReadMacPaint(source.first), sink);
+}
+
+std::string WriteMacPaintFile(const imaging::Graphic& graphic,
+                              const formats::WriteOptions& options) {
+  return WriteMacPaint(graphic, options.row_repeat, options.own_flag, options.title);
+}
+
+constexpr std::array<std::string_view, 1> kMacPaintAliases{"mac"};
+constexpr std::array<std::string_view, 2> kMacPaintExtensions{"mac", "pntg"};
+constexpr formats::Reader kMacPaintReader{.identify = IdentifyMacPaint, .read = ReadMacPaintFile};
+constexpr formats::Writer kMacPaintWriter{
+    .picture = WriteMacPaintFile,
+    .flag = {.name = "macbinary",
+             .help = "macpaint out: a MacBinary header in front, as files copied off a Mac"}};
+
+}  // namespace
+
+constexpr formats::Format kMacPaintFormat{
+    .key = "macpaint",
+    .aliases = kMacPaintAliases,
+    .title = "MacPaint",
+    .files = {.extensions = kMacPaintExtensions},
+    .limits = {.largest_width = kMacPaintWidth,
+               .largest_rows = kMacPaintHeight,
+               .stated = "a MacPaint page (at most 576 x 720)"},
+    .naming = {.written_extension = ".mac"},
+    .reader = &kMacPaintReader,
+    .writer = &kMacPaintWriter,
+};
+
 }  // namespace meldix::pictures

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::pictures {
@@ -37,5 +38,8 @@ base::Read<imaging::Graphic> ReadMacPaint(std::string_view bytes);
 // REQUIRES: row_repeat >= 1.
 std::string WriteMacPaint(const imaging::Graphic& graphic, int row_repeat, bool macbinary,
                           std::string_view name);
+
+// The row of MacPaint pictures (formats/format.h).
+extern const formats::Format kMacPaintFormat;
 
 }  // namespace meldix::pictures

@@ -22,6 +22,7 @@
 #include "pictures/msp_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -226,5 +227,35 @@ std::string WriteMsp(const imaging::Graphic& graphic, int row_repeat) {
   }
   return header + table + rows;
 }
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadMspFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendPicture(ReadMsp(source.first), sink);
+}
+
+std::string WriteMspFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WriteMsp(graphic, options.row_repeat);
+}
+
+constexpr std::array<std::string_view, 1> kMspExtensions{"msp"};
+constexpr formats::Reader kMspReader{.identify = IdentifyMsp, .read = ReadMspFile};
+constexpr formats::Writer kMspWriter{.picture = WriteMspFile};
+
+}  // namespace
+
+constexpr formats::Format kMspFormat{
+    .key = "msp",
+    .title = "Microsoft Paint",
+    .files = {.extensions = kMspExtensions},
+    .limits = {.largest_width = 65535,
+               .largest_rows = 65535,
+               .stated = "a Microsoft Paint picture (at most 65,535 x 65,535)"},
+    .naming = {.written_extension = ".msp"},
+    .reader = &kMspReader,
+    .writer = &kMspWriter,
+};
 
 }  // namespace meldix::pictures

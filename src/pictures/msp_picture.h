@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::pictures {
@@ -29,5 +30,8 @@ base::Read<imaging::Graphic> ReadMsp(std::string_view bytes);
 // kMostMspSide (the format table's fit test keeps larger graphics away).
 // REQUIRES: row_repeat >= 1.
 std::string WriteMsp(const imaging::Graphic& graphic, int row_repeat);
+
+// The row of Microsoft Paint pictures (formats/format.h).
+extern const formats::Format kMspFormat;
 
 }  // namespace meldix::pictures

@@ -34,9 +34,9 @@
 #include <utility>
 #include <vector>
 
-#include "formats/format.h"
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
@@ -448,7 +448,6 @@ std::string WritePcx(const imaging::Graphic& graphic, int row_repeat) {
   }
   return pcx;
 }
-
 
 namespace {
 

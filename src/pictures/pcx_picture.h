@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/format.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"

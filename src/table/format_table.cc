@@ -17,9 +17,12 @@
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
 #include "pictures/bmp_picture.h"
+#include "pictures/degas_picture.h"
 #include "pictures/gem_picture.h"
 #include "pictures/gif_picture.h"
 #include "pictures/jpeg_picture.h"
+#include "pictures/macpaint_picture.h"
+#include "pictures/msp_picture.h"
 #include "pictures/pbm_picture.h"
 #include "pictures/pcx_picture.h"
 #include "pictures/pdf_graphic.h"
@@ -50,6 +53,9 @@ constexpr std::array kFormats{
     &pictures::kJpegFormat,           // pictures/jpeg_picture.cc
     &pictures::kGemFormat,            // pictures/gem_picture.cc
     &pictures::kPcxFormat,            // pictures/pcx_picture.cc
+    &pictures::kMacPaintFormat,       // pictures/macpaint_picture.cc
+    &pictures::kMspFormat,            // pictures/msp_picture.cc
+    &pictures::kDegasFormat,          // pictures/degas_picture.cc
     &pictures::kSvgFormat,            // pictures/svg_graphic.cc
     &pictures::kPdfFormat,            // pictures/pdf_graphic.cc
     &formats::kNoClipArtFormat,       // formats/no_clip_art.cc

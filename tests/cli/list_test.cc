@@ -61,8 +61,9 @@ TEST_F(ListTest, AFileNoReaderClaimsIsOfUnknownKind) {
   const std::size_t problem = run.out.find("junk.xyz: is no library");
   ASSERT_NE(problem, std::string::npos) << run.out;
   const std::string reads = run.out.substr(problem, run.out.find('\n', problem) - problem);
-  EXPECT_TRUE(reads.starts_with("junk.xyz: is no library or picture that MELDIX reads (First "
-                                "Publisher, PNG, PBM, XBM, Apple II Print Shop"))
+  EXPECT_TRUE(
+      reads.starts_with("junk.xyz: is no library or picture that MELDIX reads (First "
+                        "Publisher, PNG, PBM, XBM, Apple II Print Shop"))
       << reads;
   EXPECT_EQ(reads.find("no clip art"), std::string::npos) << reads;
   EXPECT_EQ(run.out,
