@@ -52,6 +52,7 @@ class ConvertCommand : public Command {
   bool force_ = false;
   bool skip_existing_ = false;
   bool flat_ = false;
+  std::size_t split_ = 0;
   bool aspect_ = false;
   int threshold_ = 128;
   bool dither_ = false;
@@ -62,7 +63,6 @@ class ConvertCommand : public Command {
   bool trace_ = false;
   imaging::TraceOptions trace_options_;
   std::vector<CLI::Option*> trace_knobs_;
-  std::size_t split_ = 0;
 };
 
 void ConvertCommand::Define(CLI::App& app) {

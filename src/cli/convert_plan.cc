@@ -16,18 +16,6 @@
 
 namespace meldix::cli {
 
-bool DiskFacts::IsFolder(const std::string& host_path) const {
-  return files::TypeOf(host_path) == files::PathType::kFolder;
-}
-
-std::string DiskFacts::CanonicalPath(const std::string& host_path) const {
-  return files::CanonicalPath(host_path);
-}
-
-std::string DiskFacts::NameAsFound(const std::string& host_folder, const std::string& name) const {
-  return files::NameAsFound(host_folder, name);
-}
-
 namespace {
 
 using imaging::Graphic;

@@ -34,14 +34,6 @@ class TargetFacts {
                                   const std::string& name) const = 0;
 };
 
-// TargetFacts of the disk, as it is when asked.
-class DiskFacts final : public TargetFacts {
- public:
-  bool IsFolder(const std::string& host_path) const override;
-  std::string CanonicalPath(const std::string& host_path) const override;
-  std::string NameAsFound(const std::string& host_folder, const std::string& name) const override;
-};
-
 // What the plan is made from: the sources of the run as read, each with its LoadedSource and,
 // for a library carried as it is (LoadForConversion), no graphics and `carried` set.
 struct PlanInput {

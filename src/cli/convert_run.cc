@@ -47,6 +47,20 @@ std::vector<std::size_t> RoundRobin(const std::vector<std::vector<std::size_t>>&
   return order;
 }
 
+// What the plan asks of the file system, answered by the disk as it is when asked.
+class DiskFacts final : public TargetFacts {
+ public:
+  bool IsFolder(const std::string& host_path) const override {
+    return files::TypeOf(host_path) == files::PathType::kFolder;
+  }
+  std::string CanonicalPath(const std::string& host_path) const override {
+    return files::CanonicalPath(host_path);
+  }
+  std::string NameAsFound(const std::string& host_folder, const std::string& name) const override {
+    return files::NameAsFound(host_folder, name);
+  }
+};
+
 ProgressOptions ProgressFor(const ConvertSettings& settings, const Environment& environment) {
   ProgressOptions progress;
   progress.enabled = environment.error_is_terminal && settings.verbosity != Verbosity::kQuiet;
