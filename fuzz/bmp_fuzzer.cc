@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "imaging/raster.h"
-#include "pictures/imported_pictures.h"
+#include "pictures/bmp_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace base = meldix::base;

@@ -49,25 +49,25 @@ void Check(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-std::vector<const table::Format*> Formats(bool (table::Format::*has)() const) {
-  std::vector<const table::Format*> chosen;
-  for (const table::Format& format : table::AllFormats()) {
+std::vector<const formats::Format*> Formats(bool (formats::Format::*has)() const) {
+  std::vector<const formats::Format*> chosen;
+  for (const formats::Format& format : table::AllFormats()) {
     if ((format.*has)()) chosen.push_back(&format);
   }
   return chosen;
 }
 
 // Every readable row of the table on the bytes, collecting all it finds.
-void ReadThroughTheTable(const table::SourceBytes& source) {
-  for (const table::Format& format : table::AllFormats()) {
-    if (format.identify != nullptr) {
-      const int confidence = format.identify(source.first, source.file_name);
+void ReadThroughTheTable(const formats::SourceBytes& source) {
+  for (const formats::Format& format : table::AllFormats()) {
+    if (format.Readable()) {
+      const int confidence = format.reader->identify(source.first, source.file_name);
       Check(confidence >= 0 && confidence <= 100, "a confidence outside 0-100");
     }
-    if (format.read == nullptr) continue;
-    table::CollectingSink sink;
-    format.read(source, sink);
-    for (const table::ReadGraphic& read : sink.graphics) {
+    if (!format.Readable()) continue;
+    formats::CollectingSink sink;
+    format.reader->read(source, sink);
+    for (const formats::ReadGraphic& read : sink.graphics) {
       const imaging::Graphic& graphic = read.graphic;
       if (read.grey) continue;
       Check(graphic.height_rows >= 0 &&
@@ -98,14 +98,14 @@ int Run(const std::vector<std::string>& arguments, const fs::path& folder) {
 
 // A name for the input as a file of `from`: its first extension, or, for a format told by its
 // name's own rules (a ProDOS type suffix, a Newsroom prefix), the name with no extension.
-std::string SourceFileName(const table::Format& from) {
+std::string SourceFileName(const formats::Format& from) {
   if (from.files.extensions.empty()) return "LIB";
   return "LIB." + std::string(from.files.extensions.front());
 }
 
 // The command line on a folder that holds the input as files of `from`.
-void RunTheCommandLine(const table::Format& from, const table::Format& to, std::string_view first,
-                       std::string_view second) {
+void RunTheCommandLine(const formats::Format& from, const formats::Format& to,
+                       std::string_view first, std::string_view second) {
   static const fs::path kRoot = [] {
     std::error_code error;
     fs::path path =
@@ -134,11 +134,11 @@ void RunTheCommandLine(const table::Format& from, const table::Format& to, std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || size > kMaxInput) return 0;
-  static const std::vector<const table::Format*> kReadable = Formats(&table::Format::Readable);
-  static const std::vector<const table::Format*> kWritable = Formats(&table::Format::Writable);
+  static const std::vector<const formats::Format*> kReadable = Formats(&formats::Format::Readable);
+  static const std::vector<const formats::Format*> kWritable = Formats(&formats::Format::Writable);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const table::Format& from = *kReadable[(data[0] & 0x0F) % kReadable.size()];
-  const table::Format& to = *kWritable[(data[0] >> 4) % kWritable.size()];
+  const formats::Format& from = *kReadable[(data[0] & 0x0F) % kReadable.size()];
+  const formats::Format& to = *kWritable[(data[0] >> 4) % kWritable.size()];
   const std::size_t first_length =
       std::min<std::size_t>(data[1] | (std::size_t{data[2]} << 8), size - 3);
   const std::string_view first = input.substr(3, first_length);

@@ -22,7 +22,6 @@
 #include "formats/printshop_gs.h"
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 
 namespace {
 

@@ -35,7 +35,6 @@
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
 #include "menu/program.h"
-#include "pictures/pictures.h"
 #include "support/fake_terminal.h"
 #include "table/format_table.h"
 
@@ -235,18 +234,18 @@ void FuzzLibraryReaders(std::string_view names, std::string_view library) {
   }
 }
 
-using Collected = table::CollectingSink;
+using Collected = formats::CollectingSink;
 
-Collected ReadAs(const table::Format& format, std::string_view bytes) {
+Collected ReadAs(const formats::Format& format, std::string_view bytes) {
   Collected collected;
-  format.read({bytes, {}, "fuzz"}, collected);
+  format.reader->read({bytes, {}, "fuzz"}, collected);
   return collected;
 }
 
 // The picture formats of the table that read and write single pictures.
 template <typename Visit>
 void ForEachPictureFormat(Visit visit) {
-  for (const table::Format& format : table::AllFormats()) {
+  for (const formats::Format& format : table::AllFormats()) {
     if (!format.IsLibrary() && format.Readable()) visit(format);
   }
 }
@@ -264,19 +263,19 @@ void FuzzPictureWriters(std::string_view bytes) {
   for (std::size_t i = 0; i < graphic.rows.size(); ++i) {
     graphic.rows[i] = bytes[2 + i % (bytes.size() - 2)];
   }
-  table::WriteOptions options;
+  formats::WriteOptions options;
   options.row_repeat = 1 + static_cast<int>(bytes.size() % 2);
   const std::string title(bytes.substr(2, std::min<std::size_t>(16, bytes.size() - 2)));
   options.title = title;
-  ForEachPictureFormat([&](const table::Format& format) {
+  ForEachPictureFormat([&](const formats::Format& format) {
     // A writer takes what fits its format (an Apple II graphic is 88 x 52, a banner 240 x 80).
-    if (format.write_picture == nullptr ||
-        !table::FitsFormat(format, graphic, options.row_repeat)) {
+    if (!format.Writable() || format.writer->picture == nullptr ||
+        !formats::FitsFormat(format, graphic, options.row_repeat)) {
       return;
     }
-    Collected back = ReadAs(format, format.write_picture(graphic, options));
+    Collected back = ReadAs(format, format.writer->picture(graphic, options));
     Check(back.graphics.size() == 1 && back.problems.empty(), "picture written is not read back");
-    table::ReadGraphic& read = back.graphics.front();
+    formats::ReadGraphic& read = back.graphics.front();
     const imaging::Graphic pixels =
         read.grey ? imaging::Threshold(*read.grey, imaging::kDefaultThreshold) : read.graphic;
     Check(pixels.height_rows == graphic.height_rows * options.row_repeat &&
@@ -296,11 +295,11 @@ void FuzzPictureWriters(std::string_view bytes) {
 // Every picture reader of the table on the input: a graphic or a problem, never both; what a
 // monochrome reader takes its writer gives back; a grey raster goes through the raster steps.
 void FuzzPictureReaders(std::string_view bytes) {
-  ForEachPictureFormat([&](const table::Format& format) {
+  ForEachPictureFormat([&](const formats::Format& format) {
     const Collected read = ReadAs(format, bytes);
     Check(read.graphics.empty() != read.problems.empty(),
           "reader: both or neither of graphic and problem");
-    for (const table::ReadGraphic& picture : read.graphics) {
+    for (const formats::ReadGraphic& picture : read.graphics) {
       if (picture.grey) {
         const imaging::GreyRaster& raster = *picture.grey;
         Check(raster.luminance.size() ==
@@ -319,8 +318,11 @@ void FuzzPictureReaders(std::string_view bytes) {
       Check(
           graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows),
           "picture rows do not fill the graphic");
-      if (format.write_picture == nullptr || !table::FitsFormat(format, graphic, 1)) continue;
-      const Collected again = ReadAs(format, format.write_picture(graphic, table::WriteOptions{}));
+      if (!format.Writable() || format.writer->picture == nullptr ||
+          !formats::FitsFormat(format, graphic, 1))
+        continue;
+      const Collected again =
+          ReadAs(format, format.writer->picture(graphic, formats::WriteOptions{}));
       Check(again.graphics.size() == 1 && SameGraphic(again.graphics.front().graphic, graphic),
             "picture round trip differs");
     }

@@ -68,6 +68,12 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+// A graphic's file name by its format's own rule (a ProDOS name with its type suffix).
+std::string OwnName(const meldix::formats::Format& format, std::string_view name) {
+  const meldix::formats::OwnFileName own = format.naming.file_name(name, 1);
+  return own.stem + own.extension;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,9 +96,9 @@ int main(int argc, char** argv) {
       WriteFile(
           directory + formats::NewsroomFileName("BOAT", 1, apple2, formats::NewsroomKind::kPhoto),
           formats::WriteNewsroom(photo, apple2, formats::NewsroomKind::kPhoto)) &&
-      WriteFile(directory + formats::Apple2GraphicFileName("SUN", 1),
+      WriteFile(directory + OwnName(formats::kApple2Format, "SUN"),
                 formats::WriteApple2Graphic(mono)) &&
-      WriteFile(directory + formats::PrintShopGsFileName("FLOWER", 1),
+      WriteFile(directory + OwnName(formats::kPrintShopGsFormat, "FLOWER"),
                 formats::WritePrintShopGs(colour));
   return ok ? 0 : 1;
 }

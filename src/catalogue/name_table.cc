@@ -12,6 +12,7 @@
 #include "catalogue/session.h"
 #include "console/console.h"
 #include "files/working_directory.h"
+#include "formats/libraries.h"
 #include "table/format_table.h"
 
 namespace meldix::catalogue {
@@ -19,14 +20,14 @@ namespace {
 
 constexpr std::size_t kNameBytes = NameTable::kNameBytes;
 // GraphicCount is a 16-bit signed number, as every count the console prints.
-constexpr std::uint64_t kMostGraphics = table::kMostCountedGraphics;
+constexpr std::uint64_t kMostGraphics = formats::kMostCountedGraphics;
 // From this cursor row on, the listing leaves too little room for the progress lines below it:
 // they then start on row 25 and scroll the listing up under the fixed rows 1 to 4.
 constexpr int kLastRowOfShortListing = 20;
 constexpr int kFixedRowsOfLongListing = 4;
 constexpr int kBottomRow = 25;
 
-std::string CountLineEnding(const table::Format& format) {
+std::string CountLineEnding(const formats::Format& format) {
   return "graphics in this " + std::string(format.FullTitle()) + " Library";
 }
 
@@ -40,7 +41,7 @@ int GraphicCount(std::uint64_t length_bytes) {
 
 int LoadNameTable(Session& session, formats::LibraryLayout layout, std::string_view title,
                   std::string_view name_file_path, bool empty_row_after_reading) {
-  const table::Format& format = table::LibraryFormat(layout);
+  const formats::Format& format = formats::LibraryFormat(layout);
   console::Console& console = session.console;
   NameTable& names = session.name_table;
   int count = 0;
@@ -65,7 +66,7 @@ int LoadNameTable(Session& session, formats::LibraryLayout layout, std::string_v
     }
     names.Adopt(std::move(records));
     for (int index = 1; index <= count; ++index) {
-      const std::string listed = table::ListedName(format, names.Entry(index));
+      const std::string listed = formats::ListedName(format, names.Entry(index));
       std::copy(listed.begin(), listed.end(), names.MutableEntry(index).begin());
     }
   }

@@ -3,7 +3,7 @@
 // library's name file, count and clean the 16-byte graphic names into session.name_table, list
 // them, and narrow the console viewport so that the progress lines scroll below the listing.
 // The table itself depends on the formats layer's record size only; the phase runs on a Session
-// and asks the format table (table::LibraryFormat) for the library's title and name cleaning.
+// and asks the format table (formats::LibraryFormat) for the library's title and name cleaning.
 
 #include <cstddef>
 #include <cstdint>

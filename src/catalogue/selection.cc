@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "files/dos_name.h"
 #include "files/working_directory.h"
+#include "formats/libraries.h"
 #include "naming/target_naming.h"
 #include "table/format_table.h"
 
@@ -46,7 +47,7 @@ constexpr SelectionTexts kPrintMasterTexts{
 // The search of the listing: the prefix, then '*' to eight characters, then the extension of
 // the file searched ("gr******.dat", "********.sdr").
 std::string SearchPattern(const SelectionTexts& texts) {
-  const table::Format& format = table::LibraryFormat(texts.layout);
+  const formats::Format& format = formats::LibraryFormat(texts.layout);
   const std::string_view prefix = format.naming.library_prefix;
   return std::string(prefix) + std::string(naming::kDosStemBytes - prefix.size(), '*') +
          naming::PairExtension(format, !texts.search_data_file);
@@ -92,7 +93,7 @@ SelectionEnd SelectLibrary(Session& session, const SelectionTexts& texts, std::s
   console.PrintLine(texts.prompt);
   base = console.InputLine();
   if (base.empty()) return SelectionEnd::kCancelled;
-  const table::Format& format = table::LibraryFormat(texts.layout);
+  const formats::Format& format = formats::LibraryFormat(texts.layout);
   name_path = naming::PairFileName(format, base, /*name_file=*/true);
   data_path = naming::PairFileName(format, base, /*name_file=*/false);
   // The data or shape file is tested too: a conversion must never find its source half there.
@@ -121,8 +122,9 @@ bool PairTaken(files::WorkingDirectory& directory, std::string_view name_path,
 }
 
 std::string PrintShopTargetBase(std::string_view base) {
-  return naming::LibraryTargetBase(&table::LibraryFormat(formats::LibraryLayout::kPrintMaster),
-                                   table::LibraryFormat(formats::LibraryLayout::kPrintShop), base);
+  return naming::LibraryTargetBase(&formats::LibraryFormat(formats::LibraryLayout::kPrintMaster),
+                                   formats::LibraryFormat(formats::LibraryLayout::kPrintShop),
+                                   base);
 }
 
 SelectionEnd SelectPrintShopLibrary(Session& session) {
@@ -148,7 +150,7 @@ SelectionEnd SelectPrintMasterForPrintShop(Session& session) {
   // target "gr" like any other; when that is free, the empty base tells the caller to stop.
   for (;;) {
     const std::string target = PrintShopTargetBase(selection.PrintMasterBase);
-    const table::Format& print_shop = table::LibraryFormat(formats::LibraryLayout::kPrintShop);
+    const formats::Format& print_shop = formats::LibraryFormat(formats::LibraryLayout::kPrintShop);
     selection.NewNamPath = naming::PairFileName(print_shop, target, /*name_file=*/true);
     selection.NewDatPath = naming::PairFileName(print_shop, target, /*name_file=*/false);
     if (!PairTaken(directory, selection.NewNamPath, selection.NewDatPath)) {

@@ -86,7 +86,7 @@ std::string FormatTitles() {
   std::vector<std::string> libraries;
   std::vector<std::string> pictures;
   std::vector<std::string> written;
-  for (const table::Format& format : table::AllFormats()) {
+  for (const formats::Format& format : table::AllFormats()) {
     (!format.Readable()   ? written
      : format.IsLibrary() ? libraries
                           : pictures)

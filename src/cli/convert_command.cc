@@ -38,9 +38,9 @@ class ConvertCommand : public Command {
   // From the options to the settings of a run: the target, the options checked against it
   // and each other, then what the write step and the reading of sources take.
   std::optional<ConvertSettings> Settings(const Environment& environment) const;
-  const table::Format* TargetFormat(const Environment& environment) const;
-  bool OptionsAgree(const Environment& environment, const table::Format& to) const;
-  WriteSettings WriteSettingsFor(const table::Format& to, const Environment& environment) const;
+  const formats::Format* TargetFormat(const Environment& environment) const;
+  bool OptionsAgree(const Environment& environment, const formats::Format& to) const;
+  WriteSettings WriteSettingsFor(const formats::Format& to, const Environment& environment) const;
   LoadOptions LoadOptionsFor(const WriteSettings& write) const;
 
   // The options as parsed.
@@ -149,8 +149,8 @@ void ConvertCommand::DefineTraceOptions(CLI::App& app) {
 }
 
 // The format --to (and --platform) name; null (reported) when they name none that is written.
-const table::Format* ConvertCommand::TargetFormat(const Environment& environment) const {
-  const table::Format* to = table::FormatNamed(to_text_);
+const formats::Format* ConvertCommand::TargetFormat(const Environment& environment) const {
+  const formats::Format* to = table::FormatNamed(to_text_);
   if (to != nullptr && !to->Writable() && !to->not_written.empty()) {
     *environment.error << ConvertUsage("--to " + std::string(to->key) + ": " +
                                        std::string(to->not_written))
@@ -164,7 +164,7 @@ const table::Format* ConvertCommand::TargetFormat(const Environment& environment
     return nullptr;
   }
   if (platform_.empty()) return to;
-  const table::Format* on_platform = table::FormatOnPlatform(*to, platform_);
+  const formats::Format* on_platform = table::FormatOnPlatform(*to, platform_);
   if (to->platforms.empty() || on_platform == nullptr) {
     *environment.error << ConvertUsage(to->platforms.empty()
                                            ? "--platform applies to " +
@@ -178,14 +178,14 @@ const table::Format* ConvertCommand::TargetFormat(const Environment& environment
 }
 
 // The options that exclude each other or need another; false (reported) when they do.
-bool ConvertCommand::OptionsAgree(const Environment& environment, const table::Format& to) const {
+bool ConvertCommand::OptionsAgree(const Environment& environment, const formats::Format& to) const {
   std::string problem;
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
   if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
     problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
   } else if (shared_.quiet && shared_.verbose) {
     problem = "-q and -v exclude each other";
-  } else if ((trace_ || knob_given) && !to.traces) {
+  } else if ((trace_ || knob_given) && !to.Traces()) {
     problem = "--trace and its options are for --to " + table::TracingFormatNames() + ", not " +
               ShownPath(to_text_);
   } else if (knob_given && !trace_) {
@@ -199,7 +199,7 @@ bool ConvertCommand::OptionsAgree(const Environment& environment, const table::F
 }
 
 // How the write step fits, encodes and places graphics into `to`.
-WriteSettings ConvertCommand::WriteSettingsFor(const table::Format& to,
+WriteSettings ConvertCommand::WriteSettingsFor(const formats::Format& to,
                                                const Environment& environment) const {
   WriteSettings settings;
   settings.trace = trace_;
@@ -228,13 +228,13 @@ LoadOptions ConvertCommand::LoadOptionsFor(const WriteSettings& write) const {
   // are taken once are scaled after that, as graphics.
   if (write.fit == Fit::kScale && !load.pixels.rows_doubled) load.extent.scale_for = write.to;
   load.extent.row_repeat = write.row_repeat;
-  load.pixels.palette = write.to->palette;
+  load.pixels.palette = write.to->writer->palette;
   return load;
 }
 
 // The options checked and made the settings of a run; none (reported) when they make no run.
 std::optional<ConvertSettings> ConvertCommand::Settings(const Environment& environment) const {
-  const table::Format* to = TargetFormat(environment);
+  const formats::Format* to = TargetFormat(environment);
   if (to == nullptr || !OptionsAgree(environment, *to)) return std::nullopt;
   ConvertSettings settings;
   settings.source_arguments = source_arguments_;

@@ -60,7 +60,7 @@ class Planner {
   const std::vector<Source>& sources_;
   const std::vector<LoadedSource>& loaded_;
   const ConvertSettings& settings_;
-  const table::Format& to_;
+  const formats::Format& to_;
   const TargetFacts& facts_;
   bool output_is_folder_ = false;
   std::map<std::string, naming::FolderNames> folder_names_;  // by host folder
@@ -88,7 +88,7 @@ void Planner::Pick() {
     plan_.picked[i].assign(loaded.graphics.size(), false);
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
       const std::string label = view::GraphicLabel(
-          static_cast<int>(g) + 1, table::ListedName(*loaded.format, loaded.graphics[g].name));
+          static_cast<int>(g) + 1, formats::ListedName(*loaded.format, loaded.graphics[g].name));
       plan_.picked[i][g] = picks.Picks(static_cast<int>(g) + 1, label);
       plan_.left_out += !plan_.picked[i][g];
     }

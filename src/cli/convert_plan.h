@@ -55,9 +55,9 @@ struct GraphicAt {
 struct PlannedLibrary {
   std::vector<GraphicAt> graphics;
   bool carried = false;
-  const table::Format* from = nullptr;  // the library the graphics come from; null: pictures
-  std::string name_path, data_path;     // host paths
-  std::string shown_name, shown_data;   // as messages show them
+  const formats::Format* from = nullptr;  // the library the graphics come from; null: pictures
+  std::string name_path, data_path;       // host paths
+  std::string shown_name, shown_data;     // as messages show them
 };
 
 // What the run does for one source: a library target (one part of a split library), the

@@ -17,7 +17,6 @@
 #include "imaging/colour.h"
 #include "imaging/raster.h"
 #include "naming/target_naming.h"
-#include "pictures/pictures.h"
 
 namespace meldix::cli {
 namespace {
@@ -42,7 +41,7 @@ struct Unfit {
 // once (a menu-made picture) is what --aspect is for.
 bool FitsWithPairsOnce(const Graphic& graphic, const WriteSettings& settings) {
   return settings.to->IsLibrary() && imaging::EveryRowTwice(graphic) &&
-         table::FitsFormat(*settings.to, imaging::EachRowPairOnce(graphic), settings.row_repeat);
+         formats::FitsFormat(*settings.to, imaging::EachRowPairOnce(graphic), settings.row_repeat);
 }
 
 // The graphic as the target can hold it: `graphic` itself when it fits, else the version
@@ -55,7 +54,7 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
     *unfit = {"has no pixels: skipped", true};
     return nullptr;
   }
-  if (table::FitsFormat(*settings.to, graphic, settings.row_repeat)) return &graphic;
+  if (formats::FitsFormat(*settings.to, graphic, settings.row_repeat)) return &graphic;
   const std::string_view target = settings.to->limits.stated;
   if (settings.fit == Fit::kNone) {
     unfit->why = "is " + SizeText(width, height) + ", which does not fit " + std::string(target) +
@@ -65,7 +64,7 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                       : ": skipped (--fit scale or --fit crop converts it)");
     return nullptr;
   }
-  const table::FitBox box = table::FitBoxFor(*settings.to, graphic, settings.row_repeat);
+  const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
     *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
   } else if (settings.fit == Fit::kCrop) {
@@ -138,7 +137,7 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
 bool WillBeSkipped(const Graphic& graphic, const WriteSettings& settings) {
   if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
   return settings.fit == Fit::kNone &&
-         !table::FitsFormat(*settings.to, graphic, settings.row_repeat);
+         !formats::FitsFormat(*settings.to, graphic, settings.row_repeat);
 }
 
 RunCounts SumResults(const std::vector<ItemResult>& results) {
@@ -226,13 +225,13 @@ void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& set
       reporter.Advance(1);
       continue;
     }
-    table::WriteOptions options;
+    formats::WriteOptions options;
     options.row_repeat = settings.row_repeat;
     const std::string title = ShownName(graphic->name);
     options.title = title;
     options.trace = settings.trace;
     options.trace_options = settings.trace_options;
-    const std::string bytes = settings.to->write_picture(*graphic, options);
+    const std::string bytes = settings.to->writer->picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);
     } else {
@@ -284,8 +283,8 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& se
 
 // The library's files, encoded in parts on several threads when it is large: both files are
 // plain sequences of records, so the parts one after the other are the bytes of the whole.
-std::vector<table::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
-                                               const WriteSettings& settings) {
+std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
+                                                 const WriteSettings& settings) {
   const std::size_t parts =
       kept.size() >= kGraphicsPerPart * 2
           ? std::min<std::size_t>(std::max(settings.jobs, 1u), kept.size() / kGraphicsPerPart)
@@ -299,9 +298,9 @@ std::vector<table::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
         std::make_move_iterator(kept.begin() + static_cast<std::ptrdiff_t>(end)));
   }
   kept.clear();
-  std::vector<table::WrittenFiles> pieces(parts);
+  std::vector<formats::WrittenFiles> pieces(parts);
   ForEachItem(parts, settings.jobs, [&](std::size_t part) {
-    pieces[part] = settings.to->write_library(part_graphics[part], table::WriteOptions{});
+    pieces[part] = settings.to->writer->library(part_graphics[part], formats::WriteOptions{});
     part_graphics[part].clear();
   });
   return pieces;
@@ -441,10 +440,11 @@ void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& repo
   std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
   reporter.Advance(graphics_read);
   const std::size_t graphics_written = kept.size();
-  const std::vector<table::WrittenFiles> parts =
-      kept.empty() ? std::vector<table::WrittenFiles>{} : EncodeLibrary(std::move(kept), settings);
+  const std::vector<formats::WrittenFiles> parts = kept.empty()
+                                                       ? std::vector<formats::WrittenFiles>{}
+                                                       : EncodeLibrary(std::move(kept), settings);
   PairPieces pieces;
-  for (const table::WrittenFiles& part : parts) {
+  for (const formats::WrittenFiles& part : parts) {
     pieces.name_file.push_back(part.first);
     pieces.data_file.push_back(part.second);
   }

@@ -27,7 +27,7 @@ enum class Fit { kNone, kScale, kCrop };
 
 // How the write step makes each graphic fit its target, encodes it and puts the file in place.
 struct WriteSettings {
-  const table::Format* to = nullptr;
+  const formats::Format* to = nullptr;
   Fit fit = Fit::kNone;
   int threshold = 128;
   bool dither = false;  // --fit scale: diffused at the target size, else the threshold
@@ -98,8 +98,8 @@ struct LibraryJob {
     int number;
   };
   std::vector<Origin> origins;
-  std::vector<std::string> shown_files;  // stable: reserved for every source
-  const table::Format* from = nullptr;   // the library the graphics come from; null: pictures
+  std::vector<std::string> shown_files;   // stable: reserved for every source
+  const formats::Format* from = nullptr;  // the library the graphics come from; null: pictures
   // A library carried without decoding: `graphics` and `origins` stay empty.
   std::unique_ptr<CarriedSource> carried;
   std::string name_path, data_path, shown_name, shown_data;

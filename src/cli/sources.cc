@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "base/path_pieces.h"
 #include "base/utf8.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
@@ -17,14 +18,14 @@
 #include "formats/libraries.h"
 #include "imaging/colour.h"
 #include "imaging/raster.h"
-#include "pictures/pictures.h"
+#include "pictures/png_picture.h"
 
 namespace meldix::cli {
 namespace {
 
-using table::FoldedExtension;
-using table::Format;
-using table::WithoutExtension;
+using base::FoldedExtension;
+using base::WithoutExtension;
+using formats::Format;
 
 // The first (written) extension of a file of `format`: the name file's or the data file's.
 std::string_view FirstExtension(const Format& format, bool name_file) {
@@ -236,7 +237,7 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     source.told_name = ToldName(entry);
     if (picture == nullptr) {
       const table::Identified identified = table::IdentifyPicture(entry.bytes, source.told_name);
-      if (identified.format == nullptr || identified.confidence < table::kByExtension) return;
+      if (identified.format == nullptr || identified.confidence < formats::kByExtension) return;
       picture = identified.format;
       source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
     }
@@ -474,14 +475,12 @@ void LoadLibrary(const Source& source, const ReadExtent& extent, LoadedSource* l
     loaded->problems.push_back(ReadProblem(source.shown_data_path, error));
     return;
   }
-  table::CollectingSink found;
-  const table::SourceBytes bytes{name_file.view(), data_file.view(), source.shown_path};
+  formats::CollectingSink found;
+  const formats::SourceBytes bytes{name_file.view(), data_file.view(), source.shown_path};
   // Headers alone: each record's name and size told, its bitmap passed over.
-  const bool inspected = extent.headers_only && source.format->inspect != nullptr &&
-                         source.format->inspect(bytes, found);
-  if (!inspected) source.format->read(bytes, found);
+  formats::ReadSource(*source.format, bytes, {.headers_only = extent.headers_only}, found);
   loaded->graphics.reserve(found.graphics.size());
-  for (table::ReadGraphic& read : found.graphics)
+  for (formats::ReadGraphic& read : found.graphics)
     loaded->graphics.push_back(std::move(read.graphic));
   for (const base::Problem& problem : found.problems) {
     loaded->problems.push_back(LibraryProblemLine(source, problem));
@@ -516,8 +515,8 @@ imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source
     return graphic;
   }
   if (const ReadExtent& extent = load.extent; extent.scale_for != nullptr) {
-    const table::FitBox box =
-        table::FitBoxFor(*extent.scale_for, grey.width, grey.height, extent.row_repeat);
+    const formats::FitBox box =
+        formats::FitBoxFor(*extent.scale_for, grey.width, grey.height, extent.row_repeat);
     if (box.width != grey.width || box.height != grey.height) {
       imaging::Graphic graphic = imaging::ScaleToInk(grey, box.width, box.height, rule);
       scaled_note(grey.width, grey.height, graphic);
@@ -530,7 +529,7 @@ imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source
 // The graphic a picture reader gave: colour pictures mapped onto a colour target's palette,
 // grey sources and the ink of colour graphics made as `load.pixels` says, named by the
 // picture's title or else its file name.
-imaging::Graphic PictureGraphic(table::ReadGraphic read, const Source& source,
+imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
                                 const LoadOptions& load, std::vector<std::string>* notes) {
   const PixelOptions& ink = load.pixels;
   imaging::Graphic graphic = std::move(read.graphic);
@@ -565,22 +564,16 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   const std::string_view told_name =
       source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
   const table::Identified identified = table::IdentifyPicture(file.view(), told_name);
-  table::CollectingSink found;
+  formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    const table::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
+    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
     // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
-    const bool inspected = load.extent.headers_only && identified.format->inspect != nullptr &&
-                           identified.format->inspect(bytes, found);
-    if (inspected) {
-      // Told by the headers: no pixel decoded.
-    } else if (load.extent.scale_for != nullptr && load.pixels.palette.empty() &&
-               identified.format->read_scaled != nullptr) {
-      identified.format->read_scaled(
-          bytes, table::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat), found);
-    } else {
-      identified.format->read(bytes, found);
+    formats::ReadRequest request{.headers_only = load.extent.headers_only};
+    if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
+      request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
     }
+    formats::ReadSource(*identified.format, bytes, request, found);
   }
   if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
     loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
@@ -588,13 +581,13 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   }
   if (found.graphics.empty()) {
     // A last guess that failed says what MELDIX reads rather than why that guess failed.
-    const bool guessed = identified.confidence < table::kByExtension;
+    const bool guessed = identified.confidence < formats::kByExtension;
     std::string problem =
         found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
     loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
     return;
   }
-  for (table::ReadGraphic& read : found.graphics) {
+  for (formats::ReadGraphic& read : found.graphics) {
     imaging::Graphic graphic = PictureGraphic(std::move(read), source, load, &loaded->notes);
     if (load.pixels.rows_doubled) {
       if (imaging::EveryRowTwice(graphic)) {
@@ -684,7 +677,7 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
   return loaded;
 }
 
-std::string PictureBaseName(const Source& source, const table::Format& format) {
+std::string PictureBaseName(const Source& source, const formats::Format& format) {
   if (format.naming.graphic_name_of_file == nullptr) return source.base_name;
   const std::size_t slash = source.shown_path.rfind('/');
   return format.naming.graphic_name_of_file(

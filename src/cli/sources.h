@@ -27,7 +27,7 @@ namespace meldix::cli {
 struct Source {
   // Its row in the format table: for a picture the one its extension suggests until the
   // content is read (LoadedSource has the one the content showed).
-  const table::Format* format = nullptr;
+  const formats::Format* format = nullptr;
   // Host paths (relative ones start from the working folder): the picture, or the library's
   // name file and its data or shape file. For a file inside a disk image, the image's host path
   // with the path inside after it (a key, never opened).
@@ -121,7 +121,7 @@ struct ReadExtent {
   // --fit scale: the target format. A grey picture too large for it is scaled in grey to the
   // target's box (FitBoxFor, each row written `row_repeat` times) and made ink only then, at
   // the size it is seen; a format that scales while it reads never holds the picture whole.
-  const table::Format* scale_for = nullptr;
+  const formats::Format* scale_for = nullptr;
   int row_repeat = 1;
 };
 
@@ -148,7 +148,7 @@ struct LoadOptions {
 
 struct LoadedSource {
   // The format the content showed (a .ART file that holds a PNG is a PNG).
-  const table::Format* format = nullptr;
+  const formats::Format* format = nullptr;
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
   // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,
   // only the characters 0-9, A-Z and :;<=>?@ kept); a picture's name is not padded.
@@ -180,7 +180,7 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 // The base name of a picture source as `format` (the one its content showed) names files: the
 // name without a type suffix or a `PH.` prefix ("PS.MR.SUN#065800" -> "PS.MR.SUN"), else
 // Source::base_name.
-std::string PictureBaseName(const Source& source, const table::Format& format);
+std::string PictureBaseName(const Source& source, const formats::Format& format);
 
 // The graphic name a picture file gets when it has no Title: see LoadedSource.
 std::string NameFromFileName(std::string_view base_name);

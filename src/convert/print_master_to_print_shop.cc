@@ -24,8 +24,8 @@ namespace meldix::convert {
 namespace {
 
 constexpr std::string_view kTitle = "PrintMaster/NewsMaster Library to Print Shop Library";
-const table::Format& PrintShop() {
-  return table::LibraryFormat(formats::LibraryLayout::kPrintShop);
+const formats::Format& PrintShop() {
+  return formats::LibraryFormat(formats::LibraryLayout::kPrintShop);
 }
 // The data file of the pair whose name file is `nam_path`.
 std::string DataPath(std::string_view nam_path) {

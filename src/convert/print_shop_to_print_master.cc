@@ -16,6 +16,7 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
+#include "formats/libraries.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
 #include "imaging/graphic.h"
@@ -26,8 +27,8 @@ namespace meldix::convert {
 namespace {
 
 constexpr std::string_view kTitle = "Print Shop Library to PrintMaster/NewsMaster Library";
-const table::Format& PrintMaster() {
-  return table::LibraryFormat(formats::LibraryLayout::kPrintMaster);
+const formats::Format& PrintMaster() {
+  return formats::LibraryFormat(formats::LibraryLayout::kPrintMaster);
 }
 // The shape file of the pair whose name file is `sdr_path`.
 std::string ShapePath(std::string_view sdr_path) {

@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 #include "formats/prodos_type.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 
 namespace meldix::formats {
 
@@ -58,9 +58,8 @@ std::string WriteApple2Graphic(const imaging::Graphic& graphic);
 // The graphic's name in its file's name: the name without a directory and type suffix
 // ("PS.MR.SUN#065800" -> "PS.MR.SUN").
 std::string Apple2GraphicName(std::string_view file_name);
-// The name of a written file: ProdosFileStem and the type suffix, so that a disk tool puts it
-// on a disk as BIN at $5800 ("Mr. Sun" -> "MR.SUN#065800").
-// REQUIRES: 1 <= number <= 99999.
-std::string Apple2GraphicFileName(std::string_view name, int number);
+
+// The row of Apple II Print Shop graphics (format.h).
+extern const Format kApple2Format;
 
 }  // namespace meldix::formats

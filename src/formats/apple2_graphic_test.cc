@@ -116,8 +116,14 @@ TEST(Apple2GraphicTest, APrintShopRecordMakesTheSame572Bytes) {
 TEST(Apple2GraphicTest, NamesComeFromAndGoToTheFileName) {
   EXPECT_EQ(Apple2GraphicName("disk/PS.MR.SUN#065800"), "PS.MR.SUN");
   EXPECT_EQ(Apple2GraphicName("BORIS"), "BORIS");
-  EXPECT_EQ(Apple2GraphicFileName("Mr. Sun", 3), "MR.SUN#065800");
-  EXPECT_EQ(Apple2GraphicFileName("", 3), "CLIP00003#065800");
+  // The rule the row names written files by.
+  const auto file_name = [](std::string_view name, int number) {
+    const OwnFileName own = kApple2Format.naming.file_name(name, number);
+    return own.stem + own.extension;
+  };
+  EXPECT_EQ(file_name("Mr. Sun", 3), "MR.SUN#065800");
+  EXPECT_EQ(file_name("", 3), "CLIP00003#065800");
+  EXPECT_EQ(kApple2Format.naming.file_name("A very long name indeed", 1).longest_stem, 15u);
 }
 
 }  // namespace

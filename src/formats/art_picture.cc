@@ -3,6 +3,7 @@
 #include "formats/art_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "base/problem.h"
 #include "formats/art_format.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::formats {
@@ -242,5 +244,67 @@ std::string WriteArtPicture(const imaging::Graphic& graphic, int line_repeat) {
   }
   return picture;
 }
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadArt(const SourceBytes& source, ReadSink& sink) {
+  SendPicture(ReadArtPicture(source.first), sink);
+}
+
+// A First Publisher picture's header tells all of it but whether a high-resolution picture's
+// lines decode: refusals in ReadArtPicture's words, and the size of a standard one.
+bool InspectArt(const SourceBytes& source, ReadSink& sink) {
+  const base::Read<ArtSize> size = ReadArtSize(source.first);
+  if (!size.image) {
+    sink.Fault(base::Problem{false, size.problem});
+    return true;
+  }
+  std::string too_large =
+      base::PixelBudgetProblem(static_cast<std::uint64_t>(size.image->width_pixels),
+                               static_cast<std::uint64_t>(size.image->height));
+  if (!too_large.empty()) {
+    sink.Fault(base::Problem{false, std::move(too_large)});
+    return true;
+  }
+  if (size.image->layout != ArtLayout::kStandard) return false;
+  imaging::Graphic graphic;
+  graphic.width_pixels = size.image->width_pixels;
+  graphic.height_rows = size.image->height;
+  graphic.row_bytes = (static_cast<std::size_t>(size.image->width_pixels) + 7) / 8;
+  sink.Take(ReadGraphic{std::move(graphic)});
+  return true;
+}
+
+std::string WriteArt(const imaging::Graphic& graphic, const WriteOptions& options) {
+  return WriteArtPicture(graphic, options.row_repeat);
+}
+
+// A First Publisher picture has no signature: any file may be one, so it is the last guess.
+int IdentifyArt(std::string_view /*bytes*/, std::string_view file_name) {
+  return HasExtension(file_name, "art") ? kByExtension : 1;
+}
+
+constexpr int kLargestArtSide = 65535;
+constexpr std::array<std::string_view, 1> kArtAliases{"firstpublisher"};
+constexpr std::array<std::string_view, 1> kArtExtensions{"art"};
+constexpr Reader kArtReader{.identify = IdentifyArt, .read = ReadArt, .inspect = InspectArt};
+constexpr Writer kArtWriter{.picture = WriteArt};
+
+}  // namespace
+
+constexpr Format kArtFormat{
+    .key = "art",
+    .aliases = kArtAliases,
+    .title = "First Publisher",
+    .files = {.extensions = kArtExtensions},
+    .limits = {.largest_width = kLargestArtSide,
+               .largest_rows = kLargestArtSide,
+               .stated = "a First Publisher picture"},
+    .naming = {.dos_picture_names = true, .written_extension = ".ART"},
+    .reader = &kArtReader,
+    .writer = &kArtWriter,
+};
 
 }  // namespace meldix::formats

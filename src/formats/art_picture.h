@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::formats {
@@ -46,5 +47,8 @@ base::Read<imaging::Graphic> ReadArtPicture(std::string_view bytes);
 // that readers take.
 // REQUIRES: line_repeat >= 1; the height times line_repeat fits 16 bits.
 std::string WriteArtPicture(const imaging::Graphic& graphic, int line_repeat);
+
+// The row of First Publisher pictures (format.h).
+extern const Format kArtFormat;
 
 }  // namespace meldix::formats

@@ -1,5 +1,6 @@
 #include "formats/libraries.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/problem.h"
+#include "formats/graphic_names.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
 #include "imaging/graphic.h"
@@ -106,6 +108,109 @@ LibraryFiles WritePrintMasterLibrary(const std::vector<imaging::Graphic>& graphi
     files.data_file.append(kShapeTrailingBytes, '\0');
   }
   return files;
+}
+
+namespace {
+
+// ---- The rows: the codecs above in the table's shapes. ----
+
+void ReadPrintShop(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = ReadPrintShopLibrary(source.first, source.second);
+  SendGraphics(std::move(contents.graphics), std::move(contents.problems), sink);
+}
+
+void ReadPrintMaster(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = ReadPrintMasterLibrary(source.first, source.second);
+  SendGraphics(std::move(contents.graphics), std::move(contents.problems), sink);
+}
+
+// A library's records are told without their bitmaps: always told.
+bool InspectPrintShop(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = InspectPrintShopLibrary(source.first, source.second);
+  SendGraphics(std::move(contents.graphics), std::move(contents.problems), sink);
+  return true;
+}
+
+bool InspectPrintMaster(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = InspectPrintMasterLibrary(source.first, source.second);
+  SendGraphics(std::move(contents.graphics), std::move(contents.problems), sink);
+  return true;
+}
+
+WrittenFiles WritePrintShop(const std::vector<imaging::Graphic>& graphics,
+                            const WriteOptions& /*options*/) {
+  LibraryFiles files = WritePrintShopLibrary(graphics);
+  return {std::move(files.name_file), std::move(files.data_file)};
+}
+
+WrittenFiles WritePrintMaster(const std::vector<imaging::Graphic>& graphics,
+                              const WriteOptions& /*options*/) {
+  LibraryFiles files = WritePrintMasterLibrary(graphics);
+  return {std::move(files.name_file), std::move(files.data_file)};
+}
+
+// A pair is told by its two files' extensions.
+int IdentifyLibrary(std::string_view /*bytes*/, std::string_view /*file_name*/) {
+  return kByExtension;
+}
+
+constexpr std::array<std::string_view, 1> kPrintShopAliases{"ps"};
+constexpr std::array<std::string_view, 2> kPrintMasterAliases{"pm", "newsmaster"};
+constexpr std::array<std::string_view, 1> kNam{"nam"};
+constexpr std::array<std::string_view, 1> kDat{"dat"};
+constexpr std::array<std::string_view, 1> kSdr{"sdr"};
+constexpr std::array<std::string_view, 1> kShp{"shp"};
+
+constexpr Reader kPrintShopReader{
+    .identify = IdentifyLibrary, .read = ReadPrintShop, .inspect = InspectPrintShop};
+constexpr Writer kPrintShopWriter{.library = WritePrintShop, .layout_fits = FitsPrintShop};
+constexpr Reader kPrintMasterReader{
+    .identify = IdentifyLibrary, .read = ReadPrintMaster, .inspect = InspectPrintMaster};
+constexpr Writer kPrintMasterWriter{.library = WritePrintMaster, .layout_fits = FitsPrintMaster};
+
+}  // namespace
+
+constexpr Format kPrintShopFormat{
+    .key = "printshop",
+    .aliases = kPrintShopAliases,
+    .title = "Print Shop",
+    .files = {.extensions = kNam, .pair_extensions = kDat},
+    .holds = Holds::kLibrary,
+    .limits = {.fixed_width = kPrintShopWidthPixels,
+               .fixed_height = static_cast<int>(kPrintShopRows),
+               .stated = "a Print Shop graphic (88 x 52)",
+               .most_graphics = kMostCountedGraphics},
+    .naming = {.library_prefix = "gr", .name_fill = ' ', .listed_name = CleanPrintShopName},
+    .reader = &kPrintShopReader,
+    .writer = &kPrintShopWriter,
+    .records = {.carried = true, .layout = LibraryLayout::kPrintShop},
+};
+
+constexpr Format kPrintMasterFormat{
+    .key = "printmaster",
+    .aliases = kPrintMasterAliases,
+    .title = "PrintMaster",
+    .full_title = "PrintMaster/NewsMaster",
+    .files = {.extensions = kSdr, .pair_extensions = kShp},
+    .holds = Holds::kLibrary,
+    .limits = {.largest_width = static_cast<int>(kMostShapeSide) * 8,
+               .largest_rows = static_cast<int>(kMostShapeSide),
+               .stated = "a PrintMaster graphic (at most 2,040 x 255)",
+               .most_graphics = kMostCountedGraphics},
+    .naming = {.listed_name = CleanPrintMasterName},
+    .reader = &kPrintMasterReader,
+    .writer = &kPrintMasterWriter,
+    .records = {.carried = true, .layout = LibraryLayout::kPrintMaster},
+};
+
+const Format& LibraryFormat(LibraryLayout layout) {
+  switch (layout) {
+    case LibraryLayout::kPrintShop:
+      return kPrintShopFormat;
+    case LibraryLayout::kPrintMaster:
+      return kPrintMasterFormat;
+  }
+  return kPrintShopFormat;
 }
 
 }  // namespace meldix::formats

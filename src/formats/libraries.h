@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/problem.h"
+#include "formats/format.h"
+#include "formats/library_format.h"
 #include "imaging/graphic.h"
 
 namespace meldix::formats {
@@ -60,5 +62,14 @@ LibraryContents InspectPrintMasterLibrary(std::string_view name_file, std::strin
 bool FitsPrintMaster(const imaging::Graphic& graphic);
 // REQUIRES: FitsPrintMaster for every graphic; each name 16 bytes.
 LibraryFiles WritePrintMasterLibrary(const std::vector<imaging::Graphic>& graphics);
+
+// The rows of the two library formats (format.h).
+extern const Format kPrintShopFormat;
+extern const Format kPrintMasterFormat;
+
+// The row of a library layout: Print Shop's or PrintMaster/NewsMaster's. The menu program's
+// conversions, which know their layout, learn the rest of the format (extensions, prefix,
+// cleaning of names) here.
+const Format& LibraryFormat(LibraryLayout layout);
 
 }  // namespace meldix::formats

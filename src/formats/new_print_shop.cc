@@ -2,6 +2,7 @@
 
 #include "formats/new_print_shop.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
 
@@ -69,15 +71,50 @@ LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_
   return contents;
 }
 
-table::RecordFiles NewPrintShopRecordFiles(const table::SourceBytes& source) {
+RecordFiles NewPrintShopRecordFiles(const SourceBytes& source) {
   const std::string_view pog_bytes = source.second;
   if (pog_bytes.size() < kNewPrintShopHeaderBytes) return {};
-  table::RecordFiles files{
+  RecordFiles files{
       source.first, pog_bytes.substr(kNewPrintShopHeaderBytes), kNewPrintShopHeaderBytes, {}};
   if (std::optional<base::Problem> problem = CountProblem(pog_bytes)) {
     files.header_problems.push_back(std::move(*problem));
   }
   return files;
 }
+
+namespace {
+
+// ---- The row: read only, its records carried into Print Shop and PrintMaster libraries. ----
+
+void ReadNewPrintShop(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = ReadNewPrintShopLibrary(source.second, source.first);
+  SendGraphics(std::move(contents.graphics), std::move(contents.problems), sink);
+}
+
+constexpr std::array<std::string_view, 1> kNewPrintShopAliases{"nps"};
+constexpr std::array<std::string_view, 1> kPnm{"pnm"};
+constexpr std::array<std::string_view, 1> kPog{"pog"};
+constexpr Reader kNewPrintShopReader{.identify = IdentifyNewPrintShop, .read = ReadNewPrintShop};
+
+}  // namespace
+
+constexpr Format kNewPrintShopFormat{
+    .key = "newprintshop",
+    .aliases = kNewPrintShopAliases,
+    .title = "New Print Shop",
+    .files = {.extensions = kPnm, .pair_extensions = kPog},
+    .holds = Holds::kLibrary,
+    .limits = {.fixed_width = kPrintShopWidthPixels,
+               .fixed_height = static_cast<int>(kPrintShopRows),
+               .stated = "a New Print Shop graphic (88 x 52)"},
+    .reader = &kNewPrintShopReader,
+    .not_written =
+        "New Print Shop libraries are read only: the first 8 bytes of a .POG file are "
+        "not known, so a file written could not be trusted to load",
+    .records = {.carried = true,
+                .layout = LibraryLayout::kPrintShop,
+                .first_record_offset = kNewPrintShopHeaderBytes,
+                .files = NewPrintShopRecordFiles},
+};
 
 }  // namespace meldix::formats

@@ -36,8 +36,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 
 namespace meldix::formats {
 
@@ -113,5 +114,10 @@ std::string NewsroomGraphicName(std::string_view file_name);
 // REQUIRES: 1 <= number <= 99999.
 std::string NewsroomFileName(std::string_view name, int number, NewsroomPlatform platform,
                              NewsroomKind kind);
+
+// The rows of Newsroom photos and banners (format.h): the Apple II's, each with its C64
+// variant among its platforms.
+extern const Format kNewsroomPhotoFormat;
+extern const Format kNewsroomBannerFormat;
 
 }  // namespace meldix::formats

@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "base/problem.h"
+#include "formats/apple2_graphic.h"
+#include "formats/format.h"
 #include "formats/library_format.h"
 #include "formats/prodos_type.h"
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
+#include "imaging/raster.h"
 
 namespace meldix::formats {
 namespace {
@@ -96,8 +98,52 @@ std::string WritePrintShopGs(const imaging::Graphic& graphic) {
   return bytes;
 }
 
-std::string PrintShopGsFileName(std::string_view name, int number) {
-  return ProdosFileStem(name, number) + ProdosSuffix(kPrintShopGsColourType);
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadPrintShopGsFile(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadPrintShopGs(source.first), Apple2GraphicName(source.file_name), sink);
 }
+
+// --aspect: the rows (and their colours) doubled into the 52 a graphic holds.
+std::string WritePrintShopGsFile(const imaging::Graphic& graphic, const WriteOptions& options) {
+  return WritePrintShopGs(imaging::RowsRepeated(graphic, options.row_repeat));
+}
+
+// A colour graphic needs its colours and their palette; a monochrome one whole rows.
+bool PrintShopGsLayoutFits(const imaging::Graphic& graphic) {
+  if (!graphic.IsColour()) return HasWholeRows(graphic);
+  return graphic.colours.size() == static_cast<std::size_t>(graphic.width_pixels) *
+                                       static_cast<std::size_t>(graphic.height_rows) &&
+         !graphic.palette.empty();
+}
+
+// A ProDOS name and the colour type suffix ("Balloons" -> "BALLOONS#f8c323").
+OwnFileName PrintShopGsOwnFileName(std::string_view stored_name, int number) {
+  return {ProdosFileStem(stored_name, number), ProdosSuffix(kPrintShopGsColourType),
+          kMostProdosNameBytes};
+}
+
+constexpr std::array<std::string_view, 1> kPrintShopGsAliases{"gs"};
+constexpr Reader kPrintShopGsReader{.identify = IdentifyPrintShopGs, .read = ReadPrintShopGsFile};
+constexpr Writer kPrintShopGsWriter{.picture = WritePrintShopGsFile,
+                                    .layout_fits = PrintShopGsLayoutFits,
+                                    .palette = imaging::kPrintShopGsPalette};
+
+}  // namespace
+
+constexpr Format kPrintShopGsFormat{
+    .key = "printshop-gs",
+    .aliases = kPrintShopGsAliases,
+    .title = "Print Shop GS",
+    .colour = Colour::kColour,
+    .limits = {.fixed_width = kPrintShopWidthPixels,
+               .fixed_height = static_cast<int>(kPrintShopRows),
+               .stated = "a Print Shop GS graphic (88 x 52)"},
+    .naming = {.file_name = PrintShopGsOwnFileName, .graphic_name_of_file = Apple2GraphicName},
+    .reader = &kPrintShopGsReader,
+    .writer = &kPrintShopGsWriter,
+};
 
 }  // namespace meldix::formats

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 #include "formats/prodos_type.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 
 namespace meldix::formats {
 
@@ -45,9 +45,7 @@ bool FitsPrintShopGs(const imaging::Graphic& graphic);
 // REQUIRES: FitsPrintShopGs(graphic).
 std::string WritePrintShopGs(const imaging::Graphic& graphic);
 
-// The name of a written file: ProdosFileStem and the type suffix, so that a disk tool puts it
-// on a disk as $F8/$C323 ("Balloons" -> "BALLOONS#f8c323").
-// REQUIRES: 1 <= number <= 99999.
-std::string PrintShopGsFileName(std::string_view name, int number);
+// The row of Print Shop GS colour graphics (format.h).
+extern const Format kPrintShopGsFormat;
 
 }  // namespace meldix::formats

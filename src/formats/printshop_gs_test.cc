@@ -102,7 +102,8 @@ TEST(PrintShopGsTest, TellsItBySizeAndTypeSuffix) {
     SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.size));
     EXPECT_EQ(IdentifyPrintShopGs(std::string(c.size, '\0'), c.file_name), c.confidence);
   }
-  EXPECT_EQ(PrintShopGsFileName("Balloons", 1), "BALLOONS#f8c323");
+  const OwnFileName own = kPrintShopGsFormat.naming.file_name("Balloons", 1);
+  EXPECT_EQ(own.stem + own.extension, "BALLOONS#f8c323");
 }
 
 }  // namespace

@@ -357,4 +357,27 @@ void InvertInk(Graphic& graphic) {
   }
 }
 
+Graphic RowsRepeated(const Graphic& graphic, int row_repeat) {
+  if (row_repeat <= 1) return graphic;
+  Graphic repeated = graphic;
+  repeated.rows.clear();
+  repeated.colours.clear();
+  repeated.height_rows = graphic.height_rows * row_repeat;
+  const auto width = static_cast<std::size_t>(graphic.width_pixels);
+  for (int y = 0; y < graphic.height_rows; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y);
+    const std::string_view bits =
+        std::string_view(graphic.rows).substr(row * graphic.row_bytes, graphic.row_bytes);
+    for (int copy = 0; copy < row_repeat; ++copy) {
+      repeated.rows.append(bits);
+      if (graphic.IsColour()) {
+        const auto first = graphic.colours.begin() + static_cast<std::ptrdiff_t>(row * width);
+        repeated.colours.insert(repeated.colours.end(), first,
+                                first + static_cast<std::ptrdiff_t>(width));
+      }
+    }
+  }
+  return repeated;
+}
+
 }  // namespace meldix::imaging

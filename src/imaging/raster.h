@@ -147,6 +147,9 @@ Graphic CropToFit(const Graphic& graphic, int width, int height);
 bool EveryRowTwice(const Graphic& graphic);
 // Rows 0, 2, 4, ...: each pair of such a graphic once. REQUIRES: EveryRowTwice(graphic).
 Graphic EachRowPairOnce(const Graphic& graphic);
+// Each row, and each row of a colour graphic's colours, `row_repeat` times (--aspect, for the
+// writers whose layouts store rows once). REQUIRES: row_repeat >= 1.
+Graphic RowsRepeated(const Graphic& graphic, int row_repeat);
 // Ink and paper swapped over the graphic's VisibleWidth; the bits beyond it are left as they are.
 void InvertInk(Graphic& graphic);
 

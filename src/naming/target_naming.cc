@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "formats/libraries.h"
 
 namespace meldix::naming {
 namespace {
@@ -107,18 +108,18 @@ std::string FolderNames::ClaimArt(std::string_view entry, int number) {
   return Claim(stem, kArtExtension, kDosStemBytes);
 }
 
-std::string ClaimPictureName(FolderNames& names, const table::Format& from, const table::Format& to,
-                             std::string_view stored_name, int number) {
+std::string ClaimPictureName(FolderNames& names, const formats::Format& from,
+                             const formats::Format& to, std::string_view stored_name, int number) {
   if (to.naming.dos_picture_names)
-    return names.ClaimArt(table::ListedName(from, stored_name), number);
+    return names.ClaimArt(formats::ListedName(from, stored_name), number);
   if (to.naming.file_name != nullptr) {
-    const table::OwnFileName own = to.naming.file_name(stored_name, number);
+    const formats::OwnFileName own = to.naming.file_name(stored_name, number);
     return names.Claim(own.stem, own.extension, own.longest_stem);
   }
   return names.Claim(PictureStem(stored_name, number), to.naming.written_extension, 0);
 }
 
-std::string LibraryTargetBase(const table::Format* from, const table::Format& to,
+std::string LibraryTargetBase(const formats::Format* from, const formats::Format& to,
                               std::string_view base) {
   if (from == &to) return std::string(base);
   std::string_view name = FileNamePart(base);
@@ -135,7 +136,7 @@ std::string LibraryTargetBase(const table::Format* from, const table::Format& to
   return std::string(to_prefix) + std::string(name.substr(0, kDosStemBytes - to_prefix.size()));
 }
 
-std::string_view TypedPairBase(std::string_view typed, const table::Format& to) {
+std::string_view TypedPairBase(std::string_view typed, const formats::Format& to) {
   for (const auto& extensions : {to.files.extensions, to.files.pair_extensions}) {
     for (std::string_view extension : extensions) {
       const std::string dotted = "." + std::string(extension);
@@ -146,19 +147,20 @@ std::string_view TypedPairBase(std::string_view typed, const table::Format& to) 
   return typed;
 }
 
-std::string PairExtension(const table::Format& to, bool name_file) {
+std::string PairExtension(const formats::Format& to, bool name_file) {
   const std::string_view extension =
       name_file ? to.files.extensions.front() : to.files.pair_extensions.front();
   return "." + std::string(extension);
 }
 
-std::string PairFileName(const table::Format& to, std::string_view base, bool name_file) {
+std::string PairFileName(const formats::Format& to, std::string_view base, bool name_file) {
   return std::string(base) + PairExtension(to, name_file);
 }
 
-std::string StoredName(std::string_view name, const table::Format* from, const table::Format& to) {
+std::string StoredName(std::string_view name, const formats::Format* from,
+                       const formats::Format& to) {
   if (from == &to && name.size() == imaging::kNameRecordBytes) return std::string(name);
-  if (from != nullptr && from->IsLibrary()) return table::ListedName(*from, name);
+  if (from != nullptr && from->IsLibrary()) return formats::ListedName(*from, name);
   std::string stored(NameText(name).substr(0, imaging::kNameRecordBytes));
   stored.resize(imaging::kNameRecordBytes, to.naming.name_fill);
   return stored;
@@ -173,7 +175,7 @@ std::string LibraryPartBase(std::string_view base, std::size_t part) {
 }
 
 std::string StoredNameFile(std::string_view name_file, std::size_t records,
-                           const table::Format& from, const table::Format& to) {
+                           const formats::Format& from, const formats::Format& to) {
   std::string names(name_file.substr(0, records * imaging::kNameRecordBytes));
   if (&from == &to) return names;
   for (std::size_t at = 0; at < names.size(); at += imaging::kNameRecordBytes) {
@@ -186,8 +188,8 @@ std::string StoredNameFile(std::string_view name_file, std::size_t records,
 }
 
 std::string PrintMasterTargetBase(std::string_view print_shop_base) {
-  return LibraryTargetBase(&table::LibraryFormat(formats::LibraryLayout::kPrintShop),
-                           table::LibraryFormat(formats::LibraryLayout::kPrintMaster),
+  return LibraryTargetBase(&formats::LibraryFormat(formats::LibraryLayout::kPrintShop),
+                           formats::LibraryFormat(formats::LibraryLayout::kPrintMaster),
                            print_shop_base);
 }
 

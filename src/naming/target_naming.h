@@ -70,8 +70,8 @@ class FolderNames {
 // `number` named `stored_name` from a library of format `from`: a DOS name (First Publisher)
 // from the name as `from` lists it, a name by the target format's own rules (Naming::file_name,
 // from the name as stored), or a readable one.
-std::string ClaimPictureName(FolderNames& names, const table::Format& from, const table::Format& to,
-                             std::string_view stored_name, int number);
+std::string ClaimPictureName(FolderNames& names, const formats::Format& from,
+                             const formats::Format& to, std::string_view stored_name, int number);
 
 // The base name of a library of format `to` made from a source named `base` of format `from`
 // (null: from pictures), as the menu program makes it, for the menu and the command line alike:
@@ -83,7 +83,7 @@ std::string ClaimPictureName(FolderNames& names, const table::Format& from, cons
 // No other name is cut: one longer than 8 is written as it is. "grbirth" -> "birth",
 // "clipart" -> "grclipar", "grzpo" -> "grzpo", "CLIPART" -> "grCLIPAR", "GRBIRTH" ->
 // "grGRBIRT", "grandmothers" -> "grandmothers", "" -> "gr".
-std::string LibraryTargetBase(const table::Format* from, const table::Format& to,
+std::string LibraryTargetBase(const formats::Format* from, const formats::Format& to,
                               std::string_view base);
 // The base name of part `part` (1, 2, ...) of a library split into parts: `base` for the
 // first, then `base` and the part's number, the base cut so that the whole stays within 8
@@ -93,25 +93,26 @@ std::string LibraryPartBase(std::string_view base, std::size_t part);
 // A base name typed for a target pair of format `to` (an answer, or `-o NAME`): an ending in an
 // extension of either file of the pair, in any case, names that pair and is dropped
 // ("GRNEW.NAM" -> "GRNEW", "grnew.dat" -> "grnew").
-std::string_view TypedPairBase(std::string_view typed, const table::Format& to);
+std::string_view TypedPairBase(std::string_view typed, const formats::Format& to);
 // The file names of the pair of format `to` with base `base`: the base and each file's first
 // extension, in small letters as the menu program writes them, whatever the base's case
 // ("grbirth" -> "grbirth.nam", "grbirth.dat"; "GRNEW" -> "GRNEW.nam").
-std::string PairFileName(const table::Format& to, std::string_view base, bool name_file);
+std::string PairFileName(const formats::Format& to, std::string_view base, bool name_file);
 // That extension with its dot: ".nam" (the name file) or ".dat" (the data file) of Print Shop.
-std::string PairExtension(const table::Format& to, bool name_file);
+std::string PairExtension(const formats::Format& to, bool name_file);
 
 // The 16 bytes a library of format `to` stores for a graphic named `name`, read from a source
 // of format `from` (null: a picture): from the same format, a 16-byte name byte for byte; from
 // another library format, the name as that format lists it (the menu program's conversions
 // write the cleaned names); from a picture, its text cut to 16, then Naming::name_fill.
-std::string StoredName(std::string_view name, const table::Format* from, const table::Format& to);
+std::string StoredName(std::string_view name, const formats::Format* from,
+                       const formats::Format& to);
 // The name file of a library of format `to` that holds the first `records` names of
 // `name_file`, the name file of a library of format `from`: each record as StoredName makes
 // it, made in place (a library's names written without a graphic for each).
 // REQUIRES: `name_file` holds at least 16 x `records` bytes.
 std::string StoredNameFile(std::string_view name_file, std::size_t records,
-                           const table::Format& from, const table::Format& to);
+                           const formats::Format& from, const formats::Format& to);
 
 // The menu program's target names (the selection of choices 1 and 3 and their questions).
 // The base name of the PrintMaster library made from the Print Shop library `print_shop_base`:

@@ -10,7 +10,7 @@
 namespace meldix::naming {
 namespace {
 
-const table::Format& Named(std::string_view key) { return *table::FormatNamed(key); }
+const formats::Format& Named(std::string_view key) { return *table::FormatNamed(key); }
 
 // A 16-byte name record: `visible`, then `filler` up to 16.
 std::string Entry(const std::string& visible, char filler) {
@@ -39,12 +39,12 @@ TEST(FolderNames, ArtNamesMetAgainTakeTheNumberedNameFirst) {
 }
 
 TEST(LibraryTargetBase, FollowsTheMenuProgramsNames) {
-  const table::Format& ps = Named("ps");
-  const table::Format& pm = Named("pm");
+  const formats::Format& ps = Named("ps");
+  const formats::Format& pm = Named("pm");
   struct Case {
     std::string base;
-    const table::Format* from;
-    const table::Format* to;
+    const formats::Format* from;
+    const formats::Format* to;
     std::string target;
   };
   const Case cases[] = {
@@ -71,7 +71,7 @@ TEST(LibraryTargetBase, FollowsTheMenuProgramsNames) {
 }
 
 TEST(TypedPairBase, AnExtensionOfThePairInAnyCaseNamesThePair) {
-  const table::Format& ps = Named("ps");
+  const formats::Format& ps = Named("ps");
   EXPECT_EQ(TypedPairBase("GRNEW.NAM", ps), "GRNEW");
   EXPECT_EQ(TypedPairBase("grnew.dat", ps), "grnew");
   EXPECT_EQ(TypedPairBase("grnew.sdr", ps), "grnew.sdr");
@@ -81,9 +81,9 @@ TEST(TypedPairBase, AnExtensionOfThePairInAnyCaseNamesThePair) {
 }
 
 TEST(StoredName, KeepsTheSameFormatsBytesCleansAnotherLibrarysAndPadsAPictures) {
-  const table::Format& ps = Named("ps");
-  const table::Format& pm = Named("pm");
-  const table::Format& png = Named("png");
+  const formats::Format& ps = Named("ps");
+  const formats::Format& pm = Named("pm");
+  const formats::Format& png = Named("png");
   const std::string print_shop = "CAT" + std::string(13, ' ');
   EXPECT_EQ(StoredName(print_shop, &ps, ps), print_shop);
   // As the menu program's conversions write them: the names as the source's format lists them.

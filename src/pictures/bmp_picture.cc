@@ -17,6 +17,8 @@
 //   pixel data: rows padded to 4 bytes, bottom row first unless the height is negative; within
 //   a byte the most significant bits are the leftmost pixel.
 
+#include "pictures/bmp_picture.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -30,8 +32,8 @@
 
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/raster.h"
-#include "pictures/imported_pictures.h"
 
 namespace meldix::pictures {
 namespace {
@@ -391,5 +393,32 @@ base::Read<imaging::GreyRaster> ReadBmp(std::string_view bytes, int box_width, i
   }
   return {raster.Finish(), {}};
 }
+
+namespace {
+
+// ---- The row: read only, whole or scaled while decoded. ----
+
+void ReadBmpFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendGrey(ReadBmp(source.first), sink);
+}
+
+void ReadBmpScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
+                   formats::ReadSink& sink) {
+  formats::SendGrey(ReadBmp(source.first, box.width, box.height, box.larger_only), sink);
+}
+
+constexpr std::array<std::string_view, 1> kBmpExtensions{"bmp"};
+constexpr formats::Reader kBmpReader{
+    .identify = IdentifyBmp, .read = ReadBmpFile, .read_scaled = ReadBmpScaled};
+
+}  // namespace
+
+constexpr formats::Format kBmpFormat{
+    .key = "bmp",
+    .title = "BMP",
+    .files = {.extensions = kBmpExtensions},
+    .colour = formats::Colour::kGrey,
+    .reader = &kBmpReader,
+};
 
 }  // namespace meldix::pictures

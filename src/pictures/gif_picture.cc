@@ -3,9 +3,12 @@
 // decodes them (an interlaced image's rows in their four passes), each put on the logical
 // screen as it comes. The rest of the file is not read.
 
+#include "pictures/gif_picture.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +20,8 @@
 
 #include "base/bytes.h"
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/raster.h"
-#include "pictures/imported_pictures.h"
 
 namespace meldix::pictures {
 namespace {
@@ -165,5 +168,32 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, i
   }
   return {raster.Finish(), {}};
 }
+
+namespace {
+
+// ---- The row: read only, whole or scaled while decoded. ----
+
+void ReadGifFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendGrey(ReadGif(source.first), sink);
+}
+
+void ReadGifScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
+                   formats::ReadSink& sink) {
+  formats::SendGrey(ReadGif(source.first, box.width, box.height, box.larger_only), sink);
+}
+
+constexpr std::array<std::string_view, 1> kGifExtensions{"gif"};
+constexpr formats::Reader kGifReader{
+    .identify = IdentifyGif, .read = ReadGifFile, .read_scaled = ReadGifScaled};
+
+}  // namespace
+
+constexpr formats::Format kGifFormat{
+    .key = "gif",
+    .title = "GIF",
+    .files = {.extensions = kGifExtensions},
+    .colour = formats::Colour::kGrey,
+    .reader = &kGifReader,
+};
 
 }  // namespace meldix::pictures

@@ -2,12 +2,15 @@
 // its luma of RGB) or, for CMYK and YCCK, CMYK made grey here; the rows handed on as they are
 // decoded.
 
+#include "pictures/jpeg_picture.h"
+
 #include <cstdio>  // jpeglib.h needs FILE declared
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
 
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +23,8 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "formats/format.h"
 #include "imaging/raster.h"
-#include "pictures/imported_pictures.h"
 
 namespace meldix::pictures {
 namespace {
@@ -141,5 +144,34 @@ base::Read<imaging::GreyRaster> ReadJpeg(std::string_view bytes, int box_width, 
   }
   return {raster.Finish(), {}};
 }
+
+namespace {
+
+// ---- The row: read only, whole or scaled while decoded. ----
+
+void ReadJpegFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendGrey(ReadJpeg(source.first), sink);
+}
+
+void ReadJpegScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
+                    formats::ReadSink& sink) {
+  formats::SendGrey(ReadJpeg(source.first, box.width, box.height, box.larger_only), sink);
+}
+
+constexpr std::array<std::string_view, 3> kJpegExtensions{"jpg", "jpeg", "jpe"};
+constexpr std::array<std::string_view, 1> kJpegAliases{"jpg"};
+constexpr formats::Reader kJpegReader{
+    .identify = IdentifyJpeg, .read = ReadJpegFile, .read_scaled = ReadJpegScaled};
+
+}  // namespace
+
+constexpr formats::Format kJpegFormat{
+    .key = "jpeg",
+    .aliases = kJpegAliases,
+    .title = "JPEG",
+    .files = {.extensions = kJpegExtensions},
+    .colour = formats::Colour::kGrey,
+    .reader = &kJpegReader,
+};
 
 }  // namespace meldix::pictures

@@ -1,3 +1,5 @@
+#include "pictures/jpeg_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "imaging/raster.h"
-#include "pictures/imported_pictures.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
 #include "support/shell.h"

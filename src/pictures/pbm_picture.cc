@@ -1,5 +1,8 @@
 // PBM pictures: plain (P1) and raw (P4) read, raw written.
 
+#include "pictures/pbm_picture.h"
+
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +12,8 @@
 #include <utility>
 
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 
 namespace meldix::pictures {
 namespace {
@@ -171,5 +174,39 @@ std::string WritePbm(const imaging::Graphic& graphic, int row_repeat) {
   }
   return pbm;
 }
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadPbmFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendPicture(ReadPbm(source.first), sink);
+}
+
+int IdentifyPbm(std::string_view bytes, std::string_view file_name) {
+  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '1' || bytes[1] == '4')) {
+    return formats::kBySignature - 10;  // two bytes: a weaker signature than PNG's eight
+  }
+  return formats::HasExtension(file_name, "pbm") ? formats::kByExtension : 0;
+}
+
+std::string WritePbmFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WritePbm(graphic, options.row_repeat);
+}
+
+constexpr std::array<std::string_view, 1> kPbmExtensions{"pbm"};
+constexpr formats::Reader kPbmReader{.identify = IdentifyPbm, .read = ReadPbmFile};
+constexpr formats::Writer kPbmWriter{.picture = WritePbmFile};
+
+}  // namespace
+
+constexpr formats::Format kPbmFormat{
+    .key = "pbm",
+    .title = "PBM",
+    .files = {.extensions = kPbmExtensions},
+    .naming = {.written_extension = ".pbm"},
+    .reader = &kPbmReader,
+    .writer = &kPbmWriter,
+};
 
 }  // namespace meldix::pictures

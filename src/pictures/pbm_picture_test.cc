@@ -1,9 +1,10 @@
+#include "pictures/pbm_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 

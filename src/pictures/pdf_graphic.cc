@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "formats/format.h"
 #include "imaging/vector_art.h"
 
 namespace meldix::pictures {
@@ -137,5 +138,30 @@ std::string WritePdfGraphic(const imaging::Graphic& graphic, const VectorOptions
          " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return out;
 }
+
+namespace {
+
+// ---- The row: written only, one graphic a page of at most 200 inches a side. ----
+
+std::string WritePdfFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WritePdfGraphic(graphic, {options.row_repeat, std::string(options.title), options.trace,
+                                   options.trace_options});
+}
+
+constexpr std::array<std::string_view, 1> kPdfExtensions{"pdf"};
+constexpr formats::Writer kPdfWriter{.picture = WritePdfFile, .traces = true};
+
+}  // namespace
+
+constexpr formats::Format kPdfFormat{
+    .key = "pdf",
+    .title = "PDF",
+    .files = {.extensions = kPdfExtensions},
+    .limits = {.largest_width = kLargestPdfPagePoints / kPointsAPixel,
+               .largest_rows = kLargestPdfPagePoints / kPointsAPixel,
+               .stated = "a PDF page (at most 14,400 x 14,400 pixels, 200 inches a side)"},
+    .naming = {.written_extension = ".pdf"},
+    .writer = &kPdfWriter,
+};
 
 }  // namespace meldix::pictures

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "pictures/svg_graphic.h"
 
@@ -44,5 +45,8 @@ void AppendPdfTextString(std::string& out, std::string_view text);
 // title.
 // REQUIRES: options.row_repeat >= 1; each side at most kLargestPdfPagePoints.
 std::string WritePdfGraphic(const imaging::Graphic& graphic, const VectorOptions& options);
+
+// The row of PDF pictures (formats/format.h).
+extern const formats::Format kPdfFormat;
 
 }  // namespace meldix::pictures

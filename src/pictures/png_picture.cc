@@ -3,6 +3,8 @@
 // for colour targets), with the
 // "Title" text found among the chunks. The writer is png_writer.cc.
 
+#include "pictures/png_picture.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -20,9 +22,9 @@
 
 #include "base/problem.h"
 #include "base/utf8.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
-#include "pictures/pictures.h"
 #include "pictures/png_format.h"
 
 namespace meldix::pictures {
@@ -300,5 +302,68 @@ base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(result), {}};
 }
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+// A PNG read (or refused) handed on, with its Title.
+void SendPng(base::Read<PngImage> png, formats::ReadSink& sink) {
+  if (!png.image) {
+    sink.Fault(base::Problem{false, std::move(png.problem)});
+    return;
+  }
+  formats::ReadGraphic read;
+  read.grey = std::move(png.image->raster);
+  read.title = std::move(png.image->title);
+  sink.Take(std::move(read));
+}
+
+void ReadPngFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  if (!source.wants_colour) {
+    SendPng(ReadPng(source.first), sink);
+    return;
+  }
+  base::Read<PngRgbImage> rgb = ReadPngRgb(source.first);
+  if (!rgb.image) {
+    sink.Fault(base::Problem{false, std::move(rgb.problem)});
+    return;
+  }
+  formats::ReadGraphic read;
+  read.rgb = std::move(rgb.image->raster);
+  read.title = std::move(rgb.image->title);
+  sink.Take(std::move(read));
+}
+
+void ReadPngScaledFile(const formats::SourceBytes& source, const formats::ScaleBox& box,
+                       formats::ReadSink& sink) {
+  SendPng(ReadPngScaled(source.first, box.width, box.height, box.larger_only), sink);
+}
+
+int IdentifyPng(std::string_view bytes, std::string_view file_name) {
+  if (bytes.starts_with(kPngSignature)) return formats::kBySignature;
+  return formats::HasExtension(file_name, "png") ? formats::kByExtension : 0;
+}
+
+std::string WritePngFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WritePng(graphic, options.row_repeat, options.title);
+}
+
+constexpr std::array<std::string_view, 1> kPngExtensions{"png"};
+constexpr formats::Reader kPngReader{
+    .identify = IdentifyPng, .read = ReadPngFile, .read_scaled = ReadPngScaledFile};
+constexpr formats::Writer kPngWriter{.picture = WritePngFile};
+
+}  // namespace
+
+constexpr formats::Format kPngFormat{
+    .key = "png",
+    .title = "PNG",
+    .files = {.extensions = kPngExtensions},
+    .colour = formats::Colour::kGrey,
+    .naming = {.written_extension = ".png"},
+    .reader = &kPngReader,
+    .writer = &kPngWriter,
+};
 
 }  // namespace meldix::pictures

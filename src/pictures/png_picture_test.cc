@@ -1,3 +1,5 @@
+#include "pictures/png_picture.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -14,7 +16,7 @@
 #include "imaging/colour.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
-#include "pictures/pictures.h"
+#include "pictures/pbm_picture.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 #include "support/shell.h"

@@ -26,8 +26,8 @@
 
 #include "base/utf8.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 #include "pictures/png_format.h"
+#include "pictures/png_picture.h"
 
 namespace meldix::pictures {
 namespace {

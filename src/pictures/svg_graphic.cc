@@ -1,8 +1,10 @@
 #include "pictures/svg_graphic.h"
 
+#include <array>
 #include <cstdio>
 
 #include "base/utf8.h"
+#include "formats/format.h"
 
 namespace meldix::pictures {
 namespace {
@@ -122,5 +124,27 @@ std::string WriteSvgGraphic(const imaging::Graphic& graphic, const VectorOptions
   out += "</svg>\n";
   return out;
 }
+
+namespace {
+
+// ---- The row: written only. ----
+
+std::string WriteSvgFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WriteSvgGraphic(graphic, {options.row_repeat, std::string(options.title), options.trace,
+                                   options.trace_options});
+}
+
+constexpr std::array<std::string_view, 1> kSvgExtensions{"svg"};
+constexpr formats::Writer kSvgWriter{.picture = WriteSvgFile, .traces = true};
+
+}  // namespace
+
+constexpr formats::Format kSvgFormat{
+    .key = "svg",
+    .title = "SVG",
+    .files = {.extensions = kSvgExtensions},
+    .naming = {.written_extension = ".svg"},
+    .writer = &kSvgWriter,
+};
 
 }  // namespace meldix::pictures

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "imaging/vector_art.h"
 
@@ -40,5 +41,8 @@ void AppendOutlinePath(std::string& out, const std::vector<imaging::OutlineCurve
 // options.trace, its potrace outline (even-odd), traced a colour at a time.
 // REQUIRES: options.row_repeat >= 1.
 std::string WriteSvgGraphic(const imaging::Graphic& graphic, const VectorOptions& options);
+
+// The row of SVG pictures (formats/format.h).
+extern const formats::Format kSvgFormat;
 
 }  // namespace meldix::pictures

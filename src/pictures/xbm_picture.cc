@@ -10,7 +10,10 @@
 //
 // X10 bitmaps (16-bit "short" words) are refused. Read and write; monochrome.
 
+#include "pictures/xbm_picture.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +23,8 @@
 #include <utility>
 
 #include "base/problem.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 
 namespace meldix::pictures {
 namespace {
@@ -193,5 +196,37 @@ std::string WriteXbm(const imaging::Graphic& graphic, int row_repeat, std::strin
   text += "};\n";
   return text;
 }
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadXbmFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  formats::SendPicture(ReadXbm(source.first), sink);
+}
+
+int IdentifyXbm(std::string_view bytes, std::string_view file_name) {
+  if (LooksLikeXbm(bytes)) return formats::kBySignature - 20;
+  return formats::HasExtension(file_name, "xbm") ? formats::kByExtension : 0;
+}
+
+std::string WriteXbmFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {
+  return WriteXbm(graphic, options.row_repeat, options.title);
+}
+
+constexpr std::array<std::string_view, 1> kXbmExtensions{"xbm"};
+constexpr formats::Reader kXbmReader{.identify = IdentifyXbm, .read = ReadXbmFile};
+constexpr formats::Writer kXbmWriter{.picture = WriteXbmFile};
+
+}  // namespace
+
+constexpr formats::Format kXbmFormat{
+    .key = "xbm",
+    .title = "XBM",
+    .files = {.extensions = kXbmExtensions},
+    .naming = {.written_extension = ".xbm"},
+    .reader = &kXbmReader,
+    .writer = &kXbmWriter,
+};
 
 }  // namespace meldix::pictures

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "imaging/graphic.h"
-#include "pictures/pictures.h"
 #include "support/formats_test_support.h"
 #include "table/format_table.h"
 
@@ -11,7 +10,7 @@ namespace meldix::pictures {
 namespace {
 
 // XBM through the format table alone, as every caller meets it.
-const table::Format& Xbm() { return *table::FormatNamed("xbm"); }
+const formats::Format& Xbm() { return *table::FormatNamed("xbm"); }
 
 // What the reader gives: the graphics, and the problems' texts.
 struct Collected {
@@ -20,10 +19,10 @@ struct Collected {
 };
 
 Collected ReadThroughTable(std::string_view bytes) {
-  table::CollectingSink sink;
-  Xbm().read({bytes, {}, "picture.xbm"}, sink);
+  formats::CollectingSink sink;
+  Xbm().reader->read({bytes, {}, "picture.xbm"}, sink);
   Collected collected;
-  for (table::ReadGraphic& read : sink.graphics)
+  for (formats::ReadGraphic& read : sink.graphics)
     collected.graphics.push_back(std::move(read.graphic));
   for (const base::Problem& problem : sink.problems) collected.problems.push_back(problem.text);
   return collected;
@@ -32,21 +31,21 @@ Collected ReadThroughTable(std::string_view bytes) {
 const imaging::Graphic kPicture = formats::Drawn({"#.........#", ".#.......#.", "###########"});
 
 TEST(Xbm, WritesX11TextWithTheLowBitLeftmost) {
-  table::WriteOptions options;
+  formats::WriteOptions options;
   options.title = "TOP HAT";
-  EXPECT_EQ(Xbm().write_picture(kPicture, options),
+  EXPECT_EQ(Xbm().writer->picture(kPicture, options),
             "#define TOP_HAT_width 11\n#define TOP_HAT_height 3\n"
             "static unsigned char TOP_HAT_bits[] = {\n  0x01, 0x04, 0x02, 0x02, 0xff, 0x07};\n");
   options.row_repeat = 2;
   options.title = "";
-  const std::string twice = Xbm().write_picture(formats::Drawn({"#."}), options);
+  const std::string twice = Xbm().writer->picture(formats::Drawn({"#."}), options);
   EXPECT_EQ(twice,
             "#define meldix_width 2\n#define meldix_height 2\n"
             "static unsigned char meldix_bits[] = {\n  0x01, 0x01};\n");
 }
 
 TEST(Xbm, ReadsWhatItWritesAndWhatOthersWrite) {
-  const std::string written = Xbm().write_picture(kPicture, table::WriteOptions{});
+  const std::string written = Xbm().writer->picture(kPicture, formats::WriteOptions{});
   EXPECT_EQ(table::IdentifyPicture(written, "any.name").format, &Xbm());
   Collected read = ReadThroughTable(written);
   ASSERT_EQ(read.graphics.size(), 1u);
@@ -60,9 +59,9 @@ TEST(Xbm, ReadsWhatItWritesAndWhatOthersWrite) {
   EXPECT_EQ(read.graphics[0].rows, std::string("\xA0\x40", 2));
   // A name that holds "short" is no X10 bitmap (found by the fuzzer: a title "shortcake" was
   // written and then refused).
-  table::WriteOptions options;
+  formats::WriteOptions options;
   options.title = "shortcake";
-  read = ReadThroughTable(Xbm().write_picture(kPicture, options));
+  read = ReadThroughTable(Xbm().writer->picture(kPicture, options));
   ASSERT_EQ(read.graphics.size(), 1u) << read.problems.front();
   EXPECT_EQ(read.graphics[0].rows, kPicture.rows);
 }
@@ -85,9 +84,9 @@ TEST(Xbm, RefusesWhatItCannotHold) {
 }
 
 TEST(Xbm, GraphicsMagickReadsWhatIsWritten) {
-  table::WriteOptions options;
+  formats::WriteOptions options;
   options.row_repeat = 2;
-  formats::ExpectGraphicsMagickReads(Xbm().write_picture(kPicture, options), "XBM", kPicture, 2);
+  formats::ExpectGraphicsMagickReads(Xbm().writer->picture(kPicture, options), "XBM", kPicture, 2);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 
 namespace meldix::table {
 
-std::optional<CarriedLibrary> CarryLibrary(const Format& from, const Format& to,
-                                           const SourceBytes& source) {
-  RecordFiles files = from.records.files != nullptr
-                          ? from.records.files(source)
-                          : RecordFiles{source.first, source.second, 0, {}};
+std::optional<CarriedLibrary> CarryLibrary(const formats::Format& from, const formats::Format& to,
+                                           const formats::SourceBytes& source) {
+  formats::RecordFiles files = from.records.files != nullptr
+                                   ? from.records.files(source)
+                                   : formats::RecordFiles{source.first, source.second, 0, {}};
   // The reading loop passes over the records, so the count and the problems are the reader's.
   formats::BytesSource names(files.names);
   formats::BytesSource data(files.records);

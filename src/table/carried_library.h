@@ -37,8 +37,8 @@ struct CarriedLibrary {
 // of it needs a change of its pixels or is left out by the conversion through graphics (a shape
 // that is not 88 x 52 going to Print Shop, a shape without pixels): convert it through
 // graphics. REQUIRES: CarriesRecords(from, to).
-std::optional<CarriedLibrary> CarryLibrary(const Format& from, const Format& to,
-                                           const SourceBytes& source);
+std::optional<CarriedLibrary> CarryLibrary(const formats::Format& from, const formats::Format& to,
+                                           const formats::SourceBytes& source);
 
 // The records of a window: about a megabyte of a library of standard records.
 inline constexpr std::size_t kCarriedWindowRecords = 2048;

@@ -27,19 +27,21 @@ struct Converted {
   std::vector<base::Problem> problems;
 };
 
-Converted ThroughGraphics(const Format& from, const Format& to, const SourceBytes& source) {
-  CollectingSink sink;
-  from.read(source, sink);
+Converted ThroughGraphics(const formats::Format& from, const formats::Format& to,
+                          const formats::SourceBytes& source) {
+  formats::CollectingSink sink;
+  from.reader->read(source, sink);
   std::vector<imaging::Graphic> graphics;
-  for (ReadGraphic& read : sink.graphics) {
+  for (formats::ReadGraphic& read : sink.graphics) {
     read.graphic.name = naming::StoredName(read.graphic.name, &from, to);
     graphics.push_back(std::move(read.graphic));
   }
-  const WrittenFiles files = to.write_library(graphics, WriteOptions{});
+  const formats::WrittenFiles files = to.writer->library(graphics, formats::WriteOptions{});
   return {graphics.size(), files.first, files.second, std::move(sink.problems)};
 }
 
-Converted Carried(const Format& from, const Format& to, const SourceBytes& source) {
+Converted Carried(const formats::Format& from, const formats::Format& to,
+                  const formats::SourceBytes& source) {
   const std::optional<CarriedLibrary> carried = CarryLibrary(from, to, source);
   if (!carried) return {};
   Converted converted{carried->graphics, carried->name_file, {}, carried->problems};
@@ -54,8 +56,8 @@ Converted Carried(const Format& from, const Format& to, const SourceBytes& sourc
 // For every pair of the table's carried formats, sound and damaged: the same files and the same
 // problems as through graphics.
 TEST(CarriedLibrary, GivesTheFilesAndProblemsOfTheConversionThroughGraphics) {
-  const Format& print_shop = *FormatNamed("ps");
-  const Format& print_master = *FormatNamed("pm");
+  const formats::Format& print_shop = *FormatNamed("ps");
+  const formats::Format& print_master = *FormatNamed("pm");
   ASSERT_TRUE(CarriesRecords(print_shop, print_master));
   ASSERT_TRUE(CarriesRecords(print_master, print_shop));
   ASSERT_TRUE(CarriesRecords(print_shop, print_shop));
@@ -78,13 +80,13 @@ TEST(CarriedLibrary, GivesTheFilesAndProblemsOfTheConversionThroughGraphics) {
       {"more records than names", names.substr(0, 3 * 16), std::string::npos, ""},
       {"bytes after the last record", names, std::string::npos, "xy"},
   };
-  for (const Format* from : {&print_shop, &print_master}) {
-    for (const Format* to : {&print_shop, &print_master}) {
+  for (const formats::Format* from : {&print_shop, &print_master}) {
+    for (const formats::Format* to : {&print_shop, &print_master}) {
       for (const auto& damage : damages) {
         SCOPED_TRACE(std::string(from->key) + " to " + std::string(to->key) + ", " + damage.what);
         const std::string data =
             (from == &print_shop ? bitmaps : shapes).substr(0, damage.data_bytes) + damage.more;
-        const SourceBytes source{damage.names, data, "SOURCE"};
+        const formats::SourceBytes source{damage.names, data, "SOURCE"};
         const Converted expected = ThroughGraphics(*from, *to, source);
         const Converted carried = Carried(*from, *to, source);
         EXPECT_EQ(carried.graphics, expected.graphics);
@@ -110,12 +112,12 @@ TEST(CarriedLibrary, LeavesShapesThatNeedTheirPixelsToGraphics) {
 
 // A row whose records follow a header (as a New Print Shop .POG's do) says where its parts are:
 // the records are carried from there, and the header's problems come first.
-RecordFiles AfterAHeader(const SourceBytes& source) {
+formats::RecordFiles AfterAHeader(const formats::SourceBytes& source) {
   return {source.second, source.first.substr(4), 4, {{false, "the header is not known"}}};
 }
 
 TEST(CarriedLibrary, TakesTheRecordsAfterAHeaderWhereTheRowSaysTheyAre) {
-  Format headed = *FormatNamed("ps");
+  formats::Format headed = *FormatNamed("ps");
   headed.records.first_record_offset = 4;
   headed.records.files = AfterAHeader;
   const std::string records = Bitmaps(2);
@@ -142,29 +144,18 @@ TEST(CarriedLibrary, TakesTheRecordsAfterAHeaderWhereTheRowSaysTheyAre) {
 
 // The New Print Shop's row (its .PNM first, its .POG second) carries into both library kinds
 // through NewPrintShopRecordFiles, with the reader's problems, the header's first.
-void ReadNewPrintShopPair(const SourceBytes& source, ReadSink& sink) {
-  formats::LibraryContents contents = formats::ReadNewPrintShopLibrary(source.second, source.first);
-  for (imaging::Graphic& graphic : contents.graphics) sink.Take({std::move(graphic), {}, {}});
-  for (base::Problem& problem : contents.problems) sink.Fault(std::move(problem));
-}
-
 TEST(CarriedLibrary, CarriesNewPrintShopRecordsAfterTheirHeader) {
-  Format new_print_shop = *FormatNamed("ps");
-  new_print_shop.read = ReadNewPrintShopPair;
-  new_print_shop.write_library = nullptr;
-  new_print_shop.naming.listed_name = nullptr;
-  new_print_shop.records = {true, formats::LibraryLayout::kPrintShop,
-                            formats::kNewPrintShopHeaderBytes, formats::NewPrintShopRecordFiles};
+  const formats::Format& new_print_shop = formats::kNewPrintShopFormat;
   const std::string names = ZeroFilledName("cat") + GraphicNames(2);
   const std::string header = std::string(8, 'h') + testing::Bytes({3, 0});
   const std::string records = Bitmaps(3);
   const std::string wrong_count = std::string(8, 'h') + testing::Bytes({9, 0});
   const std::string pogs[] = {header + records, header + records.substr(0, 2 * 572 + 9),
                               wrong_count + records, header.substr(0, 6)};
-  for (const Format* to : {FormatNamed("ps"), FormatNamed("pm")}) {
+  for (const formats::Format* to : {FormatNamed("ps"), FormatNamed("pm")}) {
     for (const std::string& pog : pogs) {
       SCOPED_TRACE(std::string(to->key) + ", a .POG of " + std::to_string(pog.size()));
-      const SourceBytes source{names, pog, "SOURCE.PNM"};
+      const formats::SourceBytes source{names, pog, "SOURCE.PNM"};
       const Converted expected = ThroughGraphics(new_print_shop, *to, source);
       const Converted carried = Carried(new_print_shop, *to, source);
       EXPECT_EQ(carried.graphics, expected.graphics);

@@ -13,17 +13,20 @@ namespace {
 
 TEST(FormatTable, EveryRowIsWholeAndEveryNameNamesOneFormat) {
   std::set<std::string> names;
-  for (const Format& format : AllFormats()) {
+  for (const formats::Format& format : AllFormats()) {
     SCOPED_TRACE(format.key);
     EXPECT_FALSE(format.title.empty());
     // Files of the Apple II family are told by their names' prefixes and type suffixes.
     EXPECT_TRUE(!format.files.extensions.empty() || format.naming.graphic_name_of_file != nullptr ||
                 format.HoldsNoClipArt());
     EXPECT_TRUE(format.Readable() || format.Writable());
-    EXPECT_EQ(format.Readable(), format.identify != nullptr);
+    EXPECT_TRUE(!format.Readable() ||
+                (format.reader->identify != nullptr && format.reader->read != nullptr));
     // A format writes what it holds: a picture a file, or a library.
-    EXPECT_TRUE(format.write_picture == nullptr || !format.IsLibrary());
-    EXPECT_TRUE(format.write_library == nullptr || format.IsLibrary());
+    if (format.Writable()) {
+      EXPECT_EQ(format.writer->picture != nullptr, !format.IsLibrary());
+      EXPECT_EQ(format.writer->library != nullptr, format.IsLibrary());
+    }
     EXPECT_EQ(format.files.IsPair() ? format.IsLibrary() : true, true);
     EXPECT_TRUE(names.insert(std::string(format.key)).second);
     for (std::string_view alias : format.aliases) {
@@ -49,12 +52,12 @@ TEST(FormatTable, TodaysPictureFormatsAreReadOnlyGreyRowsToldByContent) {
                         {"jpeg", "\xFF\xD8\xFF\xE0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    const Format* format = FormatNamed(c.key);
+    const formats::Format* format = FormatNamed(c.key);
     ASSERT_NE(format, nullptr);
     EXPECT_TRUE(format->Readable());
     EXPECT_FALSE(format->Writable());
-    EXPECT_EQ(format->colour, Colour::kGrey);
-    EXPECT_NE(format->read_scaled, nullptr);
+    EXPECT_EQ(format->colour, formats::Colour::kGrey);
+    EXPECT_NE(format->reader->read_scaled, nullptr);
     EXPECT_EQ(IdentifyPicture(c.bytes, "clip.art").format, format);
   }
   EXPECT_EQ(FormatNamed("jpg"), FormatNamed("jpeg"));
@@ -77,7 +80,7 @@ TEST(FormatTable, TellsFilesByExtensionAndByContent) {
   EXPECT_EQ(IdentifyPicture("", "cat.png").format, FormatNamed("png"));
   const Identified guess = IdentifyPicture("anything", "notes.txt");
   EXPECT_EQ(guess.format, FormatNamed("art"));
-  EXPECT_LT(guess.confidence, kByExtension);
+  EXPECT_LT(guess.confidence, formats::kByExtension);
 }
 
 TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
@@ -86,18 +89,18 @@ TEST(FormatTable, LimitsAndTheBoxesFitMakes) {
   wide.height_rows = 300;
   wide.row_bytes = 375;
   wide.rows.assign(wide.row_bytes * 300, '\0');
-  const Format& ps = *FormatNamed("ps");
-  const Format& pm = *FormatNamed("pm");
-  const Format& art = *FormatNamed("art");
-  EXPECT_FALSE(FitsFormat(ps, wide, 1));
-  EXPECT_FALSE(FitsFormat(pm, wide, 1));
-  EXPECT_TRUE(FitsFormat(art, wide, 2));
-  EXPECT_TRUE(FitsFormat(*FormatNamed("png"), wide, 1));
-  EXPECT_EQ(FitBoxFor(ps, wide, 1).width, 88);
-  EXPECT_EQ(FitBoxFor(ps, wide, 1).height, 52);
-  EXPECT_EQ(FitBoxFor(pm, wide, 1).width, 2040);
-  EXPECT_EQ(FitBoxFor(pm, wide, 1).height, 204);  // the aspect kept: no paper added
-  EXPECT_EQ(FitBoxFor(art, wide, 2).height, 300);
+  const formats::Format& ps = *FormatNamed("ps");
+  const formats::Format& pm = *FormatNamed("pm");
+  const formats::Format& art = *FormatNamed("art");
+  EXPECT_FALSE(formats::FitsFormat(ps, wide, 1));
+  EXPECT_FALSE(formats::FitsFormat(pm, wide, 1));
+  EXPECT_TRUE(formats::FitsFormat(art, wide, 2));
+  EXPECT_TRUE(formats::FitsFormat(*FormatNamed("png"), wide, 1));
+  EXPECT_EQ(formats::FitBoxFor(ps, wide, 1).width, 88);
+  EXPECT_EQ(formats::FitBoxFor(ps, wide, 1).height, 52);
+  EXPECT_EQ(formats::FitBoxFor(pm, wide, 1).width, 2040);
+  EXPECT_EQ(formats::FitBoxFor(pm, wide, 1).height, 204);  // the aspect kept: no paper added
+  EXPECT_EQ(formats::FitBoxFor(art, wide, 2).height, 300);
   const std::string names = WritableFormatNames();
   EXPECT_EQ(names.rfind("printshop (ps), printmaster (pm), art, png, pbm", 0), 0u) << names;
   EXPECT_NE(names.find(" or "), std::string::npos) << names;
@@ -110,20 +113,20 @@ TEST(FormatTable, VectorTargetsAndThePdfPageLimit) {
   graphic.width_pixels = 14400;
   graphic.height_rows = 7200;
   graphic.row_bytes = 1800;
-  const Format& pdf = *FormatNamed("pdf");
-  const Format& svg = *FormatNamed("svg");
-  EXPECT_TRUE(FitsFormat(pdf, graphic, 2));
+  const formats::Format& pdf = *FormatNamed("pdf");
+  const formats::Format& svg = *FormatNamed("svg");
+  EXPECT_TRUE(formats::FitsFormat(pdf, graphic, 2));
   graphic.height_rows = 7201;
-  EXPECT_FALSE(FitsFormat(pdf, graphic, 2));
-  EXPECT_EQ(FitBoxFor(pdf, graphic, 2).height, 7200);
+  EXPECT_FALSE(formats::FitsFormat(pdf, graphic, 2));
+  EXPECT_EQ(formats::FitBoxFor(pdf, graphic, 2).height, 7200);
   graphic.width_pixels = 14401;
   graphic.row_bytes = 1801;
-  EXPECT_FALSE(FitsFormat(pdf, graphic, 1));
-  EXPECT_TRUE(FitsFormat(svg, graphic, 2));
-  for (const Format* format : {&pdf, &svg}) {
-    EXPECT_TRUE(format->traces && format->Writable() && !format->Readable());
+  EXPECT_FALSE(formats::FitsFormat(pdf, graphic, 1));
+  EXPECT_TRUE(formats::FitsFormat(svg, graphic, 2));
+  for (const formats::Format* format : {&pdf, &svg}) {
+    EXPECT_TRUE(format->Traces() && format->Writable() && !format->Readable());
   }
-  EXPECT_FALSE(FormatNamed("png")->traces);
+  EXPECT_FALSE(FormatNamed("png")->Traces());
   EXPECT_EQ(TracingFormatNames(), "svg or pdf");
 }
 
@@ -147,19 +150,19 @@ TEST(FormatTable, InspectTellsWhatReadingGivesWithoutPixels) {
     std::string bytes;
     bool told;
   };
-  const Format& art = *FormatNamed("art");
-  ASSERT_NE(art.inspect, nullptr);
+  const formats::Format& art = *FormatNamed("art");
+  ASSERT_NE(art.reader->inspect, nullptr);
   for (const Case& one : {Case{standard, true}, Case{huge, true}, Case{"\x01\x02", true},
                           Case{standard.substr(0, standard.size() - 1), true}, Case{high, false}}) {
-    const SourceBytes source{one.bytes, {}, "X.ART"};
-    CollectingSink inspected;
-    CollectingSink read;
-    EXPECT_EQ(art.inspect(source, inspected), one.told);
+    const formats::SourceBytes source{one.bytes, {}, "X.ART"};
+    formats::CollectingSink inspected;
+    formats::CollectingSink read;
+    EXPECT_EQ(art.reader->inspect(source, inspected), one.told);
     if (!one.told) {
       EXPECT_TRUE(inspected.graphics.empty() && inspected.problems.empty());
       continue;
     }
-    art.read(source, read);
+    art.reader->read(source, read);
     ASSERT_EQ(inspected.graphics.size(), read.graphics.size());
     ASSERT_EQ(inspected.problems.size(), read.problems.size());
     for (std::size_t i = 0; i < read.problems.size(); ++i) {
@@ -210,13 +213,13 @@ TEST(FormatTable, InspectTellsWhatReadingALibraryGives) {
   for (const Case& one : cases) {
     SCOPED_TRACE(std::string(one.format) + " " + std::to_string(one.names.size()) + " " +
                  std::to_string(one.data.size()));
-    const Format& format = *FormatNamed(one.format);
-    ASSERT_NE(format.inspect, nullptr);
-    const SourceBytes source{one.names, one.data, "X"};
-    CollectingSink inspected;
-    CollectingSink read;
-    EXPECT_TRUE(format.inspect(source, inspected));
-    format.read(source, read);
+    const formats::Format& format = *FormatNamed(one.format);
+    ASSERT_NE(format.reader->inspect, nullptr);
+    const formats::SourceBytes source{one.names, one.data, "X"};
+    formats::CollectingSink inspected;
+    formats::CollectingSink read;
+    EXPECT_TRUE(format.reader->inspect(source, inspected));
+    format.reader->read(source, read);
     ASSERT_EQ(read.problems.size(), one.problems);
     ASSERT_EQ(inspected.problems.size(), read.problems.size());
     for (std::size_t i = 0; i < read.problems.size(); ++i) {

@@ -7,7 +7,7 @@
 
 #include "imaging/colour.h"
 #include "imaging/vector_art.h"
-#include "pictures/pictures.h"
+#include "pictures/png_picture.h"
 #include "pictures/svg_graphic.h"
 #include "view/canvas.h"
 #include "view/cell_pictures.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures/pictures.h"
+#include "pictures/png_picture.h"
 #include "support/pixel_pattern.h"
 
 namespace meldix::view {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/colour.h"
-#include "pictures/pictures.h"
+#include "pictures/png_picture.h"
 #include "support/command_output.h"
 #include "support/temp_directory.h"
 #include "view/contact_sheet.h"

@@ -1,15 +1,14 @@
 #pragma once
-// The single-picture formats on bytes in memory: PNG, PBM and XBM. Readers
-// give a greyscale raster (PNG) or a graphic (PBM, XBM) or say what is wrong; writers take a
-// graphic. Pure code: no I/O (libpng works on the bytes given). Depends on graphic.h,
-// colour.h and raster.h.
+// PNG pictures on bytes in memory, read by libpng (whole, scaled while read, or in colour) and
+// written around libdeflate; the mark a contact sheet carries. Pure code: no I/O (libpng
+// works on the bytes given). Depends on formats/format.h and imaging/.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/problem.h"
-#include "imaging/colour.h"
+#include "formats/format.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
 
@@ -66,25 +65,7 @@ inline constexpr std::string_view kSheetMark = "MELDIX contact sheet";
 std::string MarkedAsSheet(std::string png);
 bool IsMarkedSheet(std::string_view bytes);
 
-// PBM, plain (P1) and raw (P4), with comments; 1 = black. The graphic's name is empty; its
-// rows hold the bytes of the pixels (the bits beyond the width clear). Bytes after the raster
-// are ignored (a file may hold more pictures). Pictures of more than 16,777,216 pixels, or
-// more than 65,535 on a side, are refused.
-base::Read<imaging::Graphic> ReadPbm(std::string_view bytes);
-// P4 ("P4\n", width, a blank, height, "\n", the rows), the graphic's VisibleWidth wide, each
-// row `row_repeat` times, the bits beyond the width clear.
-// REQUIRES: row_repeat >= 1.
-std::string WritePbm(const imaging::Graphic& graphic, int row_repeat);
-
-// X11 bitmaps (XBM, X11's C text form; xbm_picture.cc has the layout); 1 = black, the least
-// significant bit of a byte leftmost. The graphic's name is empty. Pictures of more than
-// 16,777,216 pixels, or more than 65,535 on a side, are refused, as are X10 bitmaps.
-base::Read<imaging::Graphic> ReadXbm(std::string_view bytes);
-// True when `bytes` begin as an X11 bitmap does (a "#define ..._width").
-bool LooksLikeXbm(std::string_view bytes);
-// The graphic's VisibleWidth wide, each row `row_repeat` times, its arrays named after `title`
-// (letters, digits and '_'; "meldix" when that leaves nothing).
-// REQUIRES: row_repeat >= 1.
-std::string WriteXbm(const imaging::Graphic& graphic, int row_repeat, std::string_view title);
+// The row of PNG pictures (formats/format.h).
+extern const formats::Format kPngFormat;
 
 }  // namespace meldix::pictures
