@@ -113,9 +113,10 @@ void ReportResolution(const Resolution& resolution, Reporter& reporter);
 // there is refused, as images are never written.
 bool NamesDiskImage(const std::string& working_folder, const std::string& path);
 
-// How much of a source its reader decodes: the whole of it, unless a command asks for less.
+// How much of a source its reader decodes: the whole of it, unless a command asks for less
+// (the reader is asked through formats::ReadSource).
 struct ReadExtent {
-  // What `list` shows only: a source whose format tells it from its headers (Format::inspect)
+  // What `list` shows only: a source whose format tells it from its headers (Reader::inspect)
   // is not decoded, and its graphics have sizes and a name but no rows.
   bool headers_only = false;
   // --fit scale: the target format. A grey picture too large for it is scaled in grey to the
