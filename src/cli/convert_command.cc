@@ -96,11 +96,10 @@ void ConvertCommand::Define(CLI::App& app) {
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
   app.add_option("--platform", platform_,
                  "the machine written for: " + table::FormatsWithPlatforms() + " only")
-      ->type_name("apple2|c64");
-  app.footer("KINDS: " + table::WritableFormatNames() +
-             "\n--aspect: not for apple2 and printshop-gs (88 x 52, as Print Shop); --platform: " +
-             table::FormatsWithPlatforms() +
-             " (default apple2)\n"
+      ->type_name(table::PlatformNames("|"));
+  app.footer("KINDS: " + table::WritableFormatNames() + "\n--platform: " +
+             table::FormatsWithPlatforms() + " (default " + std::string(table::DefaultPlatform()) +
+             ")\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
   app.add_option("--split", split_, "a library out: parts of at most N graphics (NAME, NAME2, ...)")
@@ -157,7 +156,14 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
                        << '\n';
     return nullptr;
   }
-  if (to == nullptr || !to->Writable()) {
+  if (to != nullptr && !to->Writable()) {
+    *environment.error << ConvertUsage("--to " + std::string(to->key) + ": " +
+                                       std::string(to->title) + " is read, not written; give " +
+                                       table::WritableFormatNames())
+                       << '\n';
+    return nullptr;
+  }
+  if (to == nullptr) {
     *environment.error << ConvertUsage("--to " + ShownPath(to_text_) + " is no kind; give " +
                                        table::WritableFormatNames())
                        << '\n';
@@ -170,7 +176,7 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
                                            ? "--platform applies to " +
                                                  table::FormatsWithPlatforms() + " only"
                                            : "--platform " + ShownPath(platform_) +
-                                                 " is no platform; give apple2 or c64")
+                                                 " is no platform; give " + table::PlatformNames())
                        << '\n';
     return nullptr;
   }

@@ -245,9 +245,10 @@ void Planner::PlanLooseLibrary() {
     if (source.format->IsLibrary()) continue;
     if (!library) {
       library.emplace();
-      name = source.in_folder && !source.folder_name.empty()
-                 ? source.folder_name
-                 : PictureBaseName(source, *loaded.format);
+      name =
+          source.in_folder && !source.folder_name.empty()
+              ? source.folder_name
+              : PictureBaseName(source, loaded.format != nullptr ? *loaded.format : *source.format);
       subfolder = source.subfolder;
     }
     const std::string folder_key = source.in_folder ? source.folder_name : std::string();
