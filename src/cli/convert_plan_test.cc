@@ -221,6 +221,16 @@ TEST(PlanConversion, LoosePicturesMakeOneLibraryNamedAfterTheirFolder) {
   EXPECT_EQ(plan.targets[1].library->from, nullptr);
   EXPECT_EQ(plan.targets[1].library->shown_name, "grclips.nam");
   EXPECT_EQ(plan.targets[1].library->graphics, (std::vector<GraphicAt>{{0, 0}, {2, 0}}));
+
+  // A first file that no reader claims (of no format, no graphic) still names the library.
+  Sources unread;
+  unread.Picture("", "junk", Ink("", 0, 0));
+  unread.loaded[0].format = nullptr;
+  unread.loaded[0].graphics.clear();
+  unread.Picture("", "sun", Ink("SUN", 8, 8));
+  const ConvertPlan named = unread.Plan(To("printshop"));
+  ASSERT_EQ(named.targets.size(), 1u);
+  EXPECT_EQ(named.targets[0].library->shown_name, "grjunk.nam");
 }
 
 TEST(PlanConversion, OptionsThatTheSourcesCannotTakeAreUsageErrors) {
