@@ -17,6 +17,7 @@
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/report.h"
+#include "cli/shared_options.h"
 #include "cli/sources.h"
 #include "cli/view_sources.h"
 #include "files/dos_name.h"
@@ -100,11 +101,9 @@ class SheetCommand : public Command {
            "--graphic-width", graphic_width_,
            "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")
         ->type_name("LENGTH");
-    app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
-    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
+    AddWalkOptions(app, shared_, "also the subfolders of each folder");
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
-    app.add_flag("-q,--quiet", quiet_, "report only problems");
-    app.add_flag("-v,--verbose", verbose_, "also name the file written");
+    AddVerbosityOptions(app, shared_, "report only problems", "also name the file written");
   }
   int Run(const Environment& environment) override;
 
@@ -128,11 +127,8 @@ class SheetCommand : public Command {
   std::string paper_ = "a4";
   std::string graphic_width_;
   bool aspect_ = false;
-  bool recursive_ = false;
-  bool follow_ = false;
   bool force_ = false;
-  bool quiet_ = false;
-  bool verbose_ = false;
+  SharedOptions shared_;
 
   SheetKind kind_ = SheetKind::kOther;
   view::CatalogueOptions catalogue_;
@@ -258,7 +254,7 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
     reporter.Problem(ShownPath(failed_target) + ": cannot be written: " + files::ErrorText(error));
     return;
   }
-  if (verbose_) {
+  if (shared_.verbose) {
     for (const std::string& page_target : page_targets_) {
       reporter.Note("wrote " + ShownPath(page_target));
     }
@@ -275,9 +271,9 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
 
 int SheetCommand::Run(const Environment& environment) {
   if (!TakeOptions(environment)) return static_cast<int>(ExitStatus::kUsage);
-  Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
-  std::vector<view::SheetSection> sections = LoadSections(
-      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
+  Reporter reporter(*environment.error, shared_.verbosity());
+  std::vector<view::SheetSection> sections =
+      LoadSections(arguments_, shared_, environment, reporter);
   if (sections.empty()) {
     reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
     return static_cast<int>(reporter.status());
