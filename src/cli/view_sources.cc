@@ -47,7 +47,8 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
           {graphic,
-           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name))});
+           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name)),
+           loaded[i].format});
     }
   }
   return sections;
