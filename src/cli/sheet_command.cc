@@ -271,8 +271,8 @@ bool SheetCommand::StageHtmlPages(std::vector<view::SheetSection> sections,
   const view::HtmlCatalogue catalogue(std::move(sections), options);
   for (std::size_t p = 0; p < catalogue.PageCount(); ++p) {
     int fd = -1;
-    int error = AddPage(view::HtmlPageFileName(target_, p + 1),
-                        view::HtmlPageFileName(path, p + 1), &fd);
+    int error =
+        AddPage(view::HtmlPageFileName(target_, p + 1), view::HtmlPageFileName(path, p + 1), &fd);
     catalogue.WritePage(p, [&](std::string_view piece) {
       if (error == 0) error = files::StagedGroup::WriteAll(fd, piece);
     });
@@ -309,14 +309,13 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
     }
   }
   const std::size_t pages = page_targets_.size();
-  reporter.Note((kind_ == SheetKind::kPdf || kind_ == SheetKind::kHtml ? "catalogue of "
-                                                                        : "sheet of ") +
-                formats::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
-                " written to " +
-                (pages == 1 ? ShownPath(target_)
-                            : ShownPath(page_targets_.front()) + " ... " +
-                                  ShownPath(page_targets_.back()) + " (" +
-                                  std::to_string(pages) + " pages)"));
+  reporter.Note(
+      (kind_ == SheetKind::kPdf || kind_ == SheetKind::kHtml ? "catalogue of " : "sheet of ") +
+      formats::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
+      " written to " +
+      (pages == 1 ? ShownPath(target_)
+                  : ShownPath(page_targets_.front()) + " ... " + ShownPath(page_targets_.back()) +
+                        " (" + std::to_string(pages) + " pages)"));
 }
 
 int SheetCommand::Run(const Environment& environment) {

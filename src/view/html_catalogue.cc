@@ -129,9 +129,9 @@ struct DisplaySize {
 // The CSS pixels a graphic is shown in: its pixels scale x scale (rows repeated), a graphic
 // larger than the largest clip-art on a sheet scaled down to that size, its aspect kept.
 DisplaySize DisplaySizeOf(const formats::Graphic& graphic, const HtmlOptions& options) {
-  DisplaySize size{static_cast<long long>(PngWidth(graphic)) * options.scale,
-                   static_cast<long long>(graphic.height_rows) * options.row_repeat *
-                       options.scale};
+  DisplaySize size{
+      static_cast<long long>(PngWidth(graphic)) * options.scale,
+      static_cast<long long>(graphic.height_rows) * options.row_repeat * options.scale};
   if (size.width > kLargestSheetGraphicWidth) {
     size.height = std::max(1LL, size.height * kLargestSheetGraphicWidth / size.width);
     size.width = kLargestSheetGraphicWidth;
@@ -233,7 +233,8 @@ HtmlCatalogue::HtmlCatalogue(std::vector<SheetSection> sections, HtmlOptions opt
 void HtmlCatalogue::PlanPages() {
   // What every page holds besides its figures: the style, the script, the table of contents.
   std::size_t frame_bytes = kStyle.size() + kSearchScript.size() + 4096;
-  for (const SheetSection& section : sections_) frame_bytes += 160 + 6 * section.library_name.size();
+  for (const SheetSection& section : sections_)
+    frame_bytes += 160 + 6 * section.library_name.size();
   pages_.assign(1, {});
   first_page_.assign(sections_.size(), 0);
   std::size_t on_page = 0;
@@ -284,8 +285,8 @@ std::string HtmlCatalogue::Head(std::size_t page) const {
       "<meta name=\"generator\" content=\"MELDIX\">\n<title>" +
       Html(title) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n" +
       "<header>\n<h1>" + Html(title) + "</h1>\n<p>" + Count(graphics_) + " in " +
-      formats::WithThousands(sections_.size()) + (sections_.size() == 1 ? " section" : " sections") +
-      "</p>\n" + PageLinks(page) +
+      formats::WithThousands(sections_.size()) +
+      (sections_.size() == 1 ? " section" : " sections") + "</p>\n" + PageLinks(page) +
       "<p id=\"search\" hidden><label for=\"search-box\">Find by name</label> "
       "<input id=\"search-box\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\"> "
       "<span id=\"search-count\" aria-live=\"polite\"></span></p>\n" +
@@ -300,11 +301,9 @@ std::string HtmlCatalogue::Contents(std::size_t page) const {
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     // A section on this page is linked here; one on another page where it starts.
     const std::string file =
-        here[s] ? ""
-                : PercentEncoded(HtmlPageFileName(options_.file_name, first_page_[s] + 1));
-    out += "<li><a href=\"" + file + "#" + SectionId(s) + "\">" +
-           Html(sections_[s].library_name) + "</a> (" + Count(SectionCount(sections_[s])) +
-           ")</li>\n";
+        here[s] ? "" : PercentEncoded(HtmlPageFileName(options_.file_name, first_page_[s] + 1));
+    out += "<li><a href=\"" + file + "#" + SectionId(s) + "\">" + Html(sections_[s].library_name) +
+           "</a> (" + Count(SectionCount(sections_[s])) + ")</li>\n";
   }
   return out + "</ol>\n</nav>\n";
 }
@@ -344,13 +343,17 @@ void HtmlCatalogue::AppendFigure(std::string& out, const ShowItem& item,
     const std::string download = Html(figure.download_name);
     out += "<a href=\"" + data + "\" download=\"" + download + "\" title=\"Download " + download +
            "\"><img src=\"" + data + "\" width=\"" + std::to_string(size.width) + "\" height=\"" +
-           std::to_string(size.height) + "\" alt=\"" +
-           (name.empty() ? "graphic " + std::string(number) : name) +
+           std::to_string(size.height) + "\"" +
+           // Rows shown twice: the box's shape, not the picture's, as its shape when it shrinks.
+           (options_.row_repeat != 1 ? " style=\"aspect-ratio: " + std::to_string(size.width) +
+                                           " / " + std::to_string(size.height) + "\""
+                                     : "") +
+           " alt=\"" + (name.empty() ? "graphic " + std::string(number) : name) +
            "\" loading=\"lazy\" decoding=\"async\"></a>";
   }
   out += "<figcaption><span class=\"number\">" + Html(number) + "</span> <span class=\"name\">" +
-         name + "</span><span class=\"facts\">" + std::to_string(graphic.VisibleWidth()) +
-         " x " + std::to_string(graphic.height_rows) +
+         name + "</span><span class=\"facts\">" + std::to_string(graphic.VisibleWidth()) + " x " +
+         std::to_string(graphic.height_rows) +
          (item.format != nullptr ? ", " + Html(item.format->title) : "") +
          (graphic.IsColour() ? ", colour" : ", monochrome") + "</span></figcaption></figure>\n";
 }
