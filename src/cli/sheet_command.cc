@@ -91,7 +91,7 @@ class SheetCommand : public Command {
         ->type_name("N")
         ->check(CLI::Range(1, 16));
     app.add_option("--columns", options_.columns,
-                   "graphics a row (default: the shape of a printed page)")
+                   "PNG and SVG: graphics a row (default: the shape of a printed page)")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");

@@ -161,8 +161,10 @@ std::size_t SectionCount(const SheetSection& section) {
 
 std::string HtmlPageFileName(std::string_view first, std::size_t page) {
   if (page <= 1) return std::string(first);
+  // The extension is the file name's: a dot in a folder's name or at the name's start is none.
+  const std::size_t name = first.rfind('/') + 1;
   const std::size_t dot = first.rfind('.');
-  const std::size_t stem = dot == std::string_view::npos || dot == 0 ? first.size() : dot;
+  const std::size_t stem = dot == std::string_view::npos || dot <= name ? first.size() : dot;
   return std::string(first.substr(0, stem)) + "-" + std::to_string(page) +
          std::string(first.substr(stem));
 }
