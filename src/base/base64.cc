@@ -1,6 +1,13 @@
 #include "base/base64.h"
 
 namespace meldix::base {
+namespace {
+
+unsigned ByteAt(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+
+}  // namespace
 
 void AppendBase64(std::string& text, std::string_view bytes) {
   static constexpr char kAlphabet[] =
@@ -10,9 +17,8 @@ void AppendBase64(std::string& text, std::string_view bytes) {
   char* out = text.data() + start;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned group = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
+    const unsigned group =
+        ByteAt(bytes, i) << 16 | ByteAt(bytes, i + 1) << 8 | ByteAt(bytes, i + 2);
     *out++ = kAlphabet[group >> 18];
     *out++ = kAlphabet[(group >> 12) & 63];
     *out++ = kAlphabet[(group >> 6) & 63];
@@ -20,8 +26,7 @@ void AppendBase64(std::string& text, std::string_view bytes) {
   }
   if (i == bytes.size()) return;
   const bool two = i + 2 == bytes.size();
-  const unsigned group = static_cast<unsigned char>(bytes[i]) << 16 |
-                         (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0U);
+  const unsigned group = ByteAt(bytes, i) << 16 | (two ? ByteAt(bytes, i + 1) << 8 : 0U);
   *out++ = kAlphabet[group >> 18];
   *out++ = kAlphabet[(group >> 12) & 63];
   *out++ = two ? kAlphabet[(group >> 6) & 63] : '=';

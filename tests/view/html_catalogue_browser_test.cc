@@ -142,7 +142,7 @@ class HtmlCatalogueInBrowser : public ::testing::Test {
   std::string Chromium(const std::string& page, const std::string& flags) {
     const std::string profile = Path("profile-" + std::to_string(++runs_));
     bool ok = false;
-    const std::string output =
+    std::string output =
         Capture("'" + chromium_ + "' --headless --no-sandbox --user-data-dir='" + profile +
                     "' --no-first-run --disable-gpu --disable-background-networking "
                     "--host-resolver-rules='MAP * ~NOTFOUND' --allow-file-access-from-files "

@@ -299,8 +299,7 @@ TEST_F(Sheet, HtmlCataloguesComeInPagesPlacedTogether) {
   directory_.Write("new-2.html", "mine");
   outcome = Meldix({"sheet", "grtest", "-o", "new.html", "--per-page", "2"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.output.find("new-2.html: exists already"), std::string::npos)
-      << outcome.output;
+  EXPECT_NE(outcome.output.find("new-2.html: exists already"), std::string::npos) << outcome.output;
   EXPECT_FALSE(directory_.Exists("new.html"));
   EXPECT_EQ(directory_.Read("new-2.html"), "mine");
 }
