@@ -337,7 +337,7 @@ void HtmlCatalogue::AppendFigure(std::string& out, const ShowItem& item,
   const std::string_view number = LabelNumber(item.label);
   out += "<figure>";
   if (figure.png.empty()) {
-    out += "<div class=\"missing\">no picture: a graphic of no pixels</div>";
+    out += "<div class=\"missing\">no picture: no PNG holds a graphic of this size</div>";
   } else {
     std::string data = "data:image/png;base64,";
     base::AppendBase64(data, figure.png);

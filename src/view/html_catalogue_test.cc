@@ -170,7 +170,8 @@ TEST(HtmlCatalogueTest, FiguresTellTheirGraphic) {
            "colour</span>",
            "width=\"1020\" height=\"1020\"",  // 4,096 x 4,096 with its rows twice
            "<span class=\"facts\">4096 x 2048, PBM, monochrome</span>",
-           "<div class=\"missing\">no picture: a graphic of no pixels</div><figcaption><span "
+           "<div class=\"missing\">no picture: no PNG holds a graphic of this "
+           "size</div><figcaption><span "
            "class=\"number\">5</span> <span class=\"name\">NONE</span><span "
            "class=\"facts\">0 x 0, monochrome</span>",
        }) {
