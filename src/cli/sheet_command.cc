@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/report.h"
@@ -22,7 +23,6 @@
 #include "files/dos_name.h"
 #include "files/host_files.h"
 #include "files/staged_file.h"
-#include "formats/problem.h"
 #include "view/contact_sheet.h"
 #include "view/html_catalogue.h"
 #include "view/pdf_pages.h"
@@ -212,9 +212,8 @@ std::string SheetCommand::WritePage(const std::vector<view::SheetSection>& page,
     return {};
   }
   const view::SheetLayout layout = view::LayOutSheet(page, options_);
-  const std::string size = formats::WithThousands(static_cast<std::uint64_t>(layout.width)) +
-                           " x " +
-                           formats::WithThousands(static_cast<std::uint64_t>(layout.height));
+  const std::string size = base::WithThousands(static_cast<std::uint64_t>(layout.width)) + " x " +
+                           base::WithThousands(static_cast<std::uint64_t>(layout.height));
   if (static_cast<std::int64_t>(layout.width) * layout.height > kMostSheetPixels) {
     return "the sheet would be " + size +
            " pixels, more than a PNG sheet may be (a smaller --scale or --per-page, fewer "
@@ -311,8 +310,7 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
   const std::size_t pages = page_targets_.size();
   reporter.Note(
       (kind_ == SheetKind::kPdf || kind_ == SheetKind::kHtml ? "catalogue of " : "sheet of ") +
-      formats::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
-      " written to " +
+      base::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") + " written to " +
       (pages == 1 ? ShownPath(target_)
                   : ShownPath(page_targets_.front()) + " ... " + ShownPath(page_targets_.back()) +
                         " (" + std::to_string(pages) + " pages)"));

@@ -8,12 +8,14 @@
 #include "base/base64.h"
 #include "base/bytes.h"
 #include "base/cp437.h"
+#include "base/problem.h"
 #include "base/sha256.h"
 #include "base/utf8.h"
-#include "formats/format_table.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
-#include "formats/target_naming.h"
+#include "formats/format.h"
+#include "imaging/graphic.h"
+#include "naming/target_naming.h"
+#include "pictures/png_picture.h"
+#include "table/format_table.h"
 
 namespace meldix::view {
 namespace {
@@ -106,19 +108,19 @@ std::string PercentEncoded(std::string_view name) {
 }
 
 std::string Count(std::size_t graphics) {
-  return formats::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics");
+  return base::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics");
 }
 
 // The graphic's name as its library stores it, each byte its code page 437 glyph.
-std::string ShownName(const formats::Graphic& graphic) {
-  return base::GlyphsUtf8(formats::NameText(graphic.name));
+std::string ShownName(const imaging::Graphic& graphic) {
+  return base::GlyphsUtf8(naming::NameText(graphic.name));
 }
 
 // The number a label begins with ("12 BIRTHDAYCAKE": "12").
 std::string_view LabelNumber(std::string_view label) { return label.substr(0, label.find(' ')); }
 
 // The pixels a graphic's PNG is wide: a colour one is written its stored width wide.
-int PngWidth(const formats::Graphic& graphic) {
+int PngWidth(const imaging::Graphic& graphic) {
   return graphic.IsColour() ? graphic.width_pixels : graphic.VisibleWidth();
 }
 
@@ -128,7 +130,7 @@ struct DisplaySize {
 };
 // The CSS pixels a graphic is shown in: its pixels scale x scale (rows repeated), a graphic
 // larger than the largest clip-art on a sheet scaled down to that size, its aspect kept.
-DisplaySize DisplaySizeOf(const formats::Graphic& graphic, const HtmlOptions& options) {
+DisplaySize DisplaySizeOf(const imaging::Graphic& graphic, const HtmlOptions& options) {
   DisplaySize size{
       static_cast<long long>(PngWidth(graphic)) * options.scale,
       static_cast<long long>(graphic.height_rows) * options.row_repeat * options.scale};
@@ -208,8 +210,8 @@ void AppendHtmlText(std::string& out, std::string_view text) {
 
 HtmlCatalogue::HtmlCatalogue(std::vector<SheetSection> sections, HtmlOptions options)
     : sections_(std::move(sections)), options_(std::move(options)) {
-  const formats::Format& png = *formats::FormatNamed("png");
-  formats::FolderNames names([](std::string_view name) {
+  const formats::Format& png = *table::FormatNamed("png");
+  naming::FolderNames names([](std::string_view name) {
     std::string folded(name);
     for (char& c : folded) c = base::AsciiLower(c);
     return folded;
@@ -217,13 +219,13 @@ HtmlCatalogue::HtmlCatalogue(std::vector<SheetSection> sections, HtmlOptions opt
   figures_.resize(sections_.size());
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     for (const ShowItem& item : sections_[s].items) {
-      const formats::Graphic& graphic = item.graphic;
+      const imaging::Graphic& graphic = item.graphic;
       Figure figure;
-      figure.png = formats::WritePng(graphic, 1, ShownName(graphic));
+      figure.png = pictures::WritePng(graphic, 1, ShownName(graphic));
       const std::string_view digits = LabelNumber(item.label);
       int number = 1;
       std::from_chars(digits.data(), digits.data() + digits.size(), number);
-      figure.download_name = formats::ClaimPictureName(
+      figure.download_name = naming::ClaimPictureName(
           names, item.format != nullptr ? *item.format : png, png, graphic.name, number);
       figures_[s].push_back(std::move(figure));
     }
@@ -273,7 +275,7 @@ std::string HtmlCatalogue::Head(std::size_t page) const {
     names += (s == 0 ? "" : ", ") + sections_[s].library_name;
   }
   if (sections_.size() > kNamedInTitle) {
-    names += " and " + formats::WithThousands(sections_.size() - kNamedInTitle) + " more";
+    names += " and " + base::WithThousands(sections_.size() - kNamedInTitle) + " more";
   }
   std::string title = "Clip-art catalogue: " + names;
   if (pages_.size() > 1) {
@@ -287,8 +289,8 @@ std::string HtmlCatalogue::Head(std::size_t page) const {
       "<meta name=\"generator\" content=\"MELDIX\">\n<title>" +
       Html(title) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n" +
       "<header>\n<h1>" + Html(title) + "</h1>\n<p>" + Count(graphics_) + " in " +
-      formats::WithThousands(sections_.size()) +
-      (sections_.size() == 1 ? " section" : " sections") + "</p>\n" + PageLinks(page) +
+      base::WithThousands(sections_.size()) + (sections_.size() == 1 ? " section" : " sections") +
+      "</p>\n" + PageLinks(page) +
       "<p id=\"search\" hidden><label for=\"search-box\">Find by name</label> "
       "<input id=\"search-box\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\"> "
       "<span id=\"search-count\" aria-live=\"polite\"></span></p>\n" +
@@ -332,7 +334,7 @@ std::string HtmlCatalogue::PageLinks(std::size_t page) const {
 
 void HtmlCatalogue::AppendFigure(std::string& out, const ShowItem& item,
                                  const Figure& figure) const {
-  const formats::Graphic& graphic = item.graphic;
+  const imaging::Graphic& graphic = item.graphic;
   const std::string name = Html(ShownName(graphic));
   const std::string_view number = LabelNumber(item.label);
   out += "<figure>";

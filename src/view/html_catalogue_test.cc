@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/colour.h"
-#include "formats/format_table.h"
+#include "imaging/colour.h"
 #include "support/pixel_pattern.h"
+#include "table/format_table.h"
 
 namespace meldix::view {
 namespace {
@@ -30,7 +30,7 @@ SheetSection Section(const std::string& name, const std::vector<std::string>& gr
   for (std::size_t i = 0; i < graphic_names.size(); ++i) {
     section.items.push_back({PatternGraphic(kCross, graphic_names[i]),
                              std::to_string(i + 1) + " " + graphic_names[i],
-                             formats::FormatNamed("printshop")});
+                             table::FormatNamed("printshop")});
   }
   return section;
 }
@@ -143,18 +143,18 @@ TEST(HtmlCatalogueTest, PagesOfSoManyBytesHoldAFigureAtLeast) {
 // PNG holds, told and not drawn.
 TEST(HtmlCatalogueTest, FiguresTellTheirGraphic) {
   SheetSection section = Section("MIXED", {"CAT", "CAT"});
-  formats::Graphic colour = PatternGraphic({"##", "##"}, "ROSE");
+  imaging::Graphic colour = PatternGraphic({"##", "##"}, "ROSE");
   colour.colours = {2, 2, 0, 4};
-  colour.palette = formats::kPrintShopGsPalette;
-  section.items.push_back({colour, "3 ROSE", formats::FormatNamed("printshop-gs")});
-  formats::Graphic board;
+  colour.palette = imaging::kPrintShopGsPalette;
+  section.items.push_back({colour, "3 ROSE", table::FormatNamed("printshop-gs")});
+  imaging::Graphic board;
   board.name = "BOARD";
   board.width_pixels = 4096;
   board.height_rows = 2048;
   board.row_bytes = 512;
   board.rows.assign(512 * 2048, '\x55');
-  section.items.push_back({board, "4 BOARD", formats::FormatNamed("pbm")});
-  formats::Graphic empty = PatternGraphic({}, "NONE");
+  section.items.push_back({board, "4 BOARD", table::FormatNamed("pbm")});
+  imaging::Graphic empty = PatternGraphic({}, "NONE");
   section.items.push_back({empty, "5 NONE"});
   HtmlOptions options;
   options.scale = 3;
