@@ -235,17 +235,23 @@ HtmlCatalogue::HtmlCatalogue(std::vector<SheetSection> sections, HtmlOptions opt
 }
 
 void HtmlCatalogue::PlanPages() {
-  // What every page holds besides its figures: the style, the script, the table of contents.
-  std::size_t frame_bytes = kStyle.size() + kSearchScript.size() + 4096;
-  for (const SheetSection& section : sections_)
-    frame_bytes += 160 + 6 * section.library_name.size();
+  // What every page holds besides its figures: the style, the script and the page links, then
+  // a heading and an entry in the contents for each section on it. (The first page's list of
+  // every section is not counted: a few bytes a section more on one page.)
+  const std::size_t frame_bytes = kStyle.size() + kSearchScript.size() + 4096;
+  auto section_bytes = [this](std::size_t s) {
+    return 2 * (200 + 6 * sections_[s].library_name.size());
+  };
   pages_.assign(1, {});
   first_page_.assign(sections_.size(), 0);
   std::size_t on_page = 0;
   std::size_t bytes = frame_bytes;
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     first_page_[s] = pages_.size() - 1;
-    if (sections_[s].items.empty()) pages_.back().push_back({s, 0, 0});
+    if (sections_[s].items.empty()) {
+      pages_.back().push_back({s, 0, 0});
+      bytes += section_bytes(s);
+    }
     for (std::size_t i = 0; i < sections_[s].items.size(); ++i) {
       const Figure& figure = figures_[s][i];
       const std::size_t figure_bytes =
@@ -259,6 +265,7 @@ void HtmlCatalogue::PlanPages() {
       if (i == 0) first_page_[s] = pages_.size() - 1;
       if (pages_.back().empty() || pages_.back().back().section != s) {
         pages_.back().push_back({s, i, 0});
+        bytes += section_bytes(s);
       }
       ++pages_.back().back().count;
       ++on_page;
@@ -299,17 +306,30 @@ std::string HtmlCatalogue::Head(std::size_t page) const {
 }
 
 std::string HtmlCatalogue::Contents(std::size_t page) const {
-  std::vector<bool> here(sections_.size(), false);
-  for (const Part& part : pages_[page]) here[part.section] = true;
-  std::string out = "<nav aria-label=\"Contents\">\n<ol class=\"toc\">\n";
-  for (std::size_t s = 0; s < sections_.size(); ++s) {
-    // A section on this page is linked here; one on another page where it starts.
-    const std::string file =
-        here[s] ? "" : PercentEncoded(HtmlPageFileName(options_.file_name, first_page_[s] + 1));
-    out += "<li><a href=\"" + file + "#" + SectionId(s) + "\">" + Html(sections_[s].library_name) +
-           "</a> (" + Count(SectionCount(sections_[s])) + ")</li>\n";
+  // The first page lists every section, each linked where it starts; the others list their
+  // own and link to that list, so that a catalogue of many pages does not repeat it on each.
+  std::vector<std::size_t> listed;
+  for (std::size_t s = 0; s < sections_.size(); ++s) listed.push_back(s);
+  if (page > 0) {
+    listed.clear();
+    for (const Part& part : pages_[page]) listed.push_back(part.section);
   }
-  return out + "</ol>\n</nav>\n";
+  std::string out = "<nav id=\"contents\" aria-label=\"Contents\">\n<ol class=\"toc\">\n";
+  for (const std::size_t s : listed) {
+    // Linked on this page when it is here (on the first page: when it starts there).
+    const bool here = page > 0 || first_page_[s] == 0;
+    const std::string file =
+        here ? "" : PercentEncoded(HtmlPageFileName(options_.file_name, first_page_[s] + 1));
+    out += "<li value=\"" + std::to_string(s + 1) + "\"><a href=\"" + file + "#" + SectionId(s) +
+           "\">" + Html(sections_[s].library_name) + "</a> (" + Count(SectionCount(sections_[s])) +
+           ")</li>\n";
+  }
+  out += "</ol>\n";
+  if (page > 0) {
+    out += "<p><a href=\"" + PercentEncoded(options_.file_name) + "#contents\">All " +
+           base::WithThousands(sections_.size()) + " sections</a></p>\n";
+  }
+  return out + "</nav>\n";
 }
 
 std::string HtmlCatalogue::PageLinks(std::size_t page) const {
@@ -319,14 +339,25 @@ std::string HtmlCatalogue::PageLinks(std::size_t page) const {
            (rel.empty() ? "" : " rel=\"" + std::string(rel) + "\"") + ">" + std::string(text) +
            "</a>";
   };
+  // The first and last pages and those near this one, so that the links stay few however many
+  // pages there are.
+  constexpr std::size_t kNear = 3;
   std::string out = "<nav class=\"pages\" aria-label=\"Pages\"><p>";
   if (page > 0) out += link(page - 1, "Previous page", "prev") + " ";
   out += "Page";
-  for (std::size_t p = 0; p < pages_.size(); ++p) {
+  const std::size_t last = pages_.size() - 1;
+  const std::size_t from = page > kNear ? page - kNear : 0;
+  const std::size_t to = std::min(last, page + kNear);
+  auto number = [&](std::size_t p) {
     out += " ";
     out += p == page ? "<strong aria-current=\"page\">" + std::to_string(p + 1) + "</strong>"
                      : link(p, std::to_string(p + 1), "");
-  }
+  };
+  if (from > 0) number(0);
+  if (from > 1) out += " \u2026";
+  for (std::size_t p = from; p <= to; ++p) number(p);
+  if (to + 1 < last) out += " \u2026";
+  if (to < last) number(last);
   out += " of " + std::to_string(pages_.size());
   if (page + 1 < pages_.size()) out += " " + link(page + 1, "Next page", "next");
   return out + "</p></nav>\n";

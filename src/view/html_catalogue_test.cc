@@ -100,11 +100,16 @@ TEST(HtmlCatalogueTest, PagesOfSoManyGraphicsLinkToEachOther) {
   EXPECT_NE(third.find(">GRC (2 graphics) (continued)</h2>"), std::string::npos);
   EXPECT_NE(third.find("<title>Clip-art catalogue: GRA, GRB, GRC (page 3 of 3)</title>"),
             std::string::npos);
-  for (const char* link : {"<a href=\"my%20cat.html#s1\">GRA</a> (3 graphics)",
+  // The first page's contents: every section where it starts; the others' their own.
+  for (const char* link : {"<a href=\"#s1\">GRA</a> (3 graphics)",
                            "<a href=\"my%20cat-2.html#s2\">GRB</a> (0 graphics)",
-                           "<a href=\"#s3\">GRC</a> (2 graphics)"}) {
-    EXPECT_NE(third.find(link), std::string::npos) << link;
+                           "<a href=\"my%20cat-2.html#s3\">GRC</a> (2 graphics)"}) {
+    EXPECT_NE(first.find(link), std::string::npos) << link;
   }
+  EXPECT_NE(third.find("<li value=\"3\"><a href=\"#s3\">GRC</a> (2 graphics)</li>\n</ol>\n"
+                       "<p><a href=\"my%20cat.html#contents\">All 3 sections</a></p>"),
+            std::string::npos);
+  EXPECT_EQ(third.find(">GRA</a>"), std::string::npos);
   EXPECT_NE(second.find("<a href=\"my%20cat.html\" rel=\"prev\">"), std::string::npos);
   EXPECT_NE(second.find("<a href=\"my%20cat-3.html\" rel=\"next\">"), std::string::npos);
   EXPECT_NE(second.find("<strong aria-current=\"page\">2</strong>"), std::string::npos);
@@ -112,6 +117,26 @@ TEST(HtmlCatalogueTest, PagesOfSoManyGraphicsLinkToEachOther) {
   const std::string whole = HtmlCatalogue({Section("GRA", {"A1", "A2", "A3"})}, {}).Page(0);
   EXPECT_EQ(whole.find("rel=\"next\""), std::string::npos);
   EXPECT_EQ(whole.find("href=\"my"), std::string::npos);
+}
+
+// Many pages: each links the first, the last and those near it, not every page.
+TEST(HtmlCatalogueTest, PageLinksStayFewWhateverThePages) {
+  HtmlOptions options;
+  options.graphics_a_page = 1;
+  const HtmlCatalogue catalogue({Section("GRA", std::vector<std::string>(20, "A"))}, options);
+  ASSERT_EQ(catalogue.PageCount(), 20u);
+  const std::string page = catalogue.Page(9);
+  const std::string links =
+      page.substr(page.find("<nav class=\"pages\""),
+                  page.find("</nav>", page.find("<nav class")) - page.find("<nav class=\"pages\""));
+  EXPECT_EQ(links,
+            "<nav class=\"pages\" aria-label=\"Pages\"><p><a href=\"catalogue-9.html\" "
+            "rel=\"prev\">Previous page</a> Page <a href=\"catalogue.html\">1</a> \u2026 "
+            "<a href=\"catalogue-7.html\">7</a> <a href=\"catalogue-8.html\">8</a> "
+            "<a href=\"catalogue-9.html\">9</a> <strong aria-current=\"page\">10</strong> "
+            "<a href=\"catalogue-11.html\">11</a> <a href=\"catalogue-12.html\">12</a> "
+            "<a href=\"catalogue-13.html\">13</a> \u2026 <a href=\"catalogue-20.html\">20</a> "
+            "of 20 <a href=\"catalogue-11.html\" rel=\"next\">Next page</a></p>");
 }
 
 // However few bytes a page may take, each holds a figure: none is left out or split.
