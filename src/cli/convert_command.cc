@@ -187,11 +187,10 @@ void ConvertCommand::Define(CLI::App& app) {
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
   app.add_option("--platform", platform_,
                  "the machine written for: " + table::FormatsWithPlatforms() + " only")
-      ->type_name("apple2|c64");
-  app.footer("KINDS: " + table::WritableFormatNames() +
-             "\n--aspect: not for apple2 and printshop-gs (88 x 52, as Print Shop); --platform: " +
-             table::FormatsWithPlatforms() +
-             " (default apple2)\n"
+      ->type_name(table::PlatformNames("|"));
+  app.footer("KINDS: " + table::WritableFormatNames() + "\n--platform: " +
+             table::FormatsWithPlatforms() + " (default " + std::string(table::DefaultPlatform()) +
+             ")\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
   app.add_option("--split", split_, "a library out: parts of at most N graphics (NAME, NAME2, ...)")
@@ -451,9 +450,10 @@ void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
     if (!job) {
       job = std::make_unique<LibraryJob>();
       job->shown_files.reserve(sources_.size());
-      name = source.in_folder && !source.folder_name.empty()
-                 ? source.folder_name
-                 : PictureBaseName(source, *loaded.format);
+      name =
+          source.in_folder && !source.folder_name.empty()
+              ? source.folder_name
+              : PictureBaseName(source, loaded.format != nullptr ? *loaded.format : *source.format);
       subfolder = source.subfolder;
     }
     const std::string folder_key = source.in_folder ? source.folder_name : std::string();
@@ -538,7 +538,13 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
                        << '\n';
     return nullptr;
   }
-  if (to == nullptr || !to->Writable()) {
+  if (to != nullptr && !to->Writable()) {
+    *environment.error << Usage("--to " + std::string(to->key) + ": " + std::string(to->title) +
+                                " is read, not written; give " + table::WritableFormatNames())
+                       << '\n';
+    return nullptr;
+  }
+  if (to == nullptr) {
     *environment.error << Usage("--to " + ShownPath(to_text_) + " is no kind; give " +
                                 table::WritableFormatNames())
                        << '\n';
@@ -547,10 +553,11 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
   if (platform_.empty()) return to;
   const formats::Format* on_platform = table::FormatOnPlatform(*to, platform_);
   if (to->platforms.empty() || on_platform == nullptr) {
-    *environment.error << Usage(to->platforms.empty() ? "--platform applies to " +
-                                                            table::FormatsWithPlatforms() + " only"
-                                                      : "--platform " + ShownPath(platform_) +
-                                                            " is no platform; give apple2 or c64")
+    *environment.error << Usage(to->platforms.empty()
+                                    ? "--platform applies to " + table::FormatsWithPlatforms() +
+                                          " only"
+                                    : "--platform " + ShownPath(platform_) +
+                                          " is no platform; give " + table::PlatformNames())
                        << '\n';
     return nullptr;
   }

@@ -152,7 +152,8 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     first = false;
     out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
     if (source.format->files.IsPair()) out << ", " << JsonString(ShownPath(source.shown_data_path));
-    out << "], \"kind\": " << JsonString(contents.format->key)
+    out << "], \"kind\": "
+        << (contents.format != nullptr ? JsonString(contents.format->key) : std::string("null"))
         << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
     const std::vector<SizeCount> sizes = Sizes(contents.graphics);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
@@ -237,7 +238,8 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
-    rows.push_back({sources[i].Shown(), std::string(contents.format->title),
+    rows.push_back({sources[i].Shown(),
+                    contents.format != nullptr ? std::string(contents.format->title) : "unknown",
                     base::WithThousands(contents.graphics.size()), std::move(sizes), problems});
   }
   WriteColumns(out, rows);

@@ -491,7 +491,7 @@ void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* load
 std::string NotReadable() {
   std::string titles;
   for (const Format& format : table::AllFormats()) {
-    if (format.files.IsPair() || !format.Readable()) continue;
+    if (format.files.IsPair() || !format.Readable() || format.HoldsNoClipArt()) continue;
     titles += (titles.empty() ? "" : ", ") + std::string(format.title);
   }
   return "is no library or picture that MELDIX reads (" + titles + ")";
@@ -583,6 +583,8 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     std::string problem =
         found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
     loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
+    // No reader claims it: its kind is unknown, whatever the last guess was.
+    if (guessed) loaded->format = nullptr;
     return;
   }
   for (formats::ReadGraphic& read : found.graphics) {

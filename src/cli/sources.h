@@ -135,7 +135,8 @@ struct InkOptions {
 };
 
 struct LoadedSource {
-  // The format the content showed (a .ART file that holds a PNG is a PNG).
+  // The format the content showed (a .ART file that holds a PNG is a PNG); null for a file
+  // no reader claims (its kind is unknown).
   const formats::Format* format = nullptr;
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
   // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,

@@ -24,7 +24,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       reporter.Note(*loaded[i].left_out);
     }
     const Source& source = sources[i];
-    const bool library = loaded[i].format->IsLibrary();
+    const bool library = source.format->IsLibrary();
     // A picture that cannot be read has been reported; a library of no graphic keeps its title.
     if (!library && loaded[i].graphics.empty()) continue;
     const bool folder_picture = !library && source.in_folder;

@@ -127,10 +127,23 @@ std::string FormatsWithPlatforms() {
   return Listed(keys, " and ");
 }
 
-std::string PlatformNames(const Format& format) {
+std::string PlatformNames(std::string_view last_joint) {
   std::vector<std::string> names;
-  for (const Format* row : format.platforms) names.emplace_back(row->platform);
-  return Listed(names, " or ");
+  for (const Format* format : kFormats) {
+    for (const Format* row : format->platforms) {
+      if (std::find(names.begin(), names.end(), row->platform) == names.end()) {
+        names.emplace_back(row->platform);
+      }
+    }
+  }
+  return Listed(names, last_joint);
+}
+
+std::string_view DefaultPlatform() {
+  for (const Format* format : kFormats) {
+    if (!format->platforms.empty()) return format->platforms.front()->platform;
+  }
+  return {};
 }
 
 const Format* PairFormatOfExtension(std::string_view extension, bool* is_name_file) {

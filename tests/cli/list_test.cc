@@ -53,6 +53,25 @@ TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
 
 // A shape that stores more pixels a row than its bytes hold is listed as wide as a reader sees
 // it; -v and --json give the stored width too.
+// A file named as a source that no reader claims is of no kind MELDIX knows: never the
+// format of the last guess, and no "no clip art" among the kinds it reads.
+TEST_F(ListTest, AFileNoReaderClaimsIsOfUnknownKind) {
+  temp.Write("junk.xyz", "hello\n");
+  const std::string reads =
+      "junk.xyz: is no library or picture that MELDIX reads (First Publisher, PNG, PBM, XBM, "
+      "Apple II Print Shop, Print Shop GS, Newsroom photo, Newsroom banner, BMP, GIF, JPEG)";
+  CliRun run = Run({"list", "junk.xyz"});
+  EXPECT_EQ(run.out,
+            "FILE      KIND     GRAPHICS  SIZES  PROBLEMS\n"
+            "junk.xyz  unknown         0  none   " +
+                reads + "\n");
+  run = Run({"list", "--json", "junk.xyz"});
+  EXPECT_EQ(run.out,
+            "[\n  {\"path\": \"junk.xyz\", \"files\": [\"junk.xyz\"], \"kind\": null, "
+            "\"graphics\": 0, \"sizes\": [], \"names\": [], \"problems\": [\"" +
+                reads + "\"]}\n]\n");
+}
+
 TEST_F(ListTest, SizesAreTheVisibleWidthWithTheStoredOneUnderVerbose) {
   WritePrintMaster("WIDE", {"BANNER"}, {PatternBitmap(65535, 255, 2, 1)});
   EXPECT_NE(Run({"list", "WIDE"}).out.find("  1 x 2040x2\n"), std::string::npos);
