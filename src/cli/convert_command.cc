@@ -63,6 +63,12 @@ class ConvertCommand : public Command {
   bool trace_ = false;
   imaging::TraceOptions trace_options_;
   std::vector<CLI::Option*> trace_knobs_;
+  // The writers' own switches (formats::Writer::flag), one option each, as the rows name them.
+  struct WriterFlagOption {
+    const formats::Format* format = nullptr;
+    CLI::Option* option = nullptr;
+  };
+  std::vector<WriterFlagOption> writer_flags_;
 };
 
 void ConvertCommand::Define(CLI::App& app) {
@@ -108,6 +114,12 @@ void ConvertCommand::Define(CLI::App& app) {
   AddVerbosityOptions(app, shared_, "print only problems", "also print every file written");
   AddJobsOption(app, shared_, "convert on N threads (default: the processors)");
   DefineTraceOptions(app);
+  for (const formats::Format& format : table::AllFormats()) {
+    if (!format.Writable() || format.writer->flag.name.empty()) continue;
+    CLI::Option* option = app.add_flag("--" + std::string(format.writer->flag.name))
+                              ->description(std::string(format.writer->flag.help));
+    writer_flags_.push_back({&format, option});
+  }
 }
 
 // Vector targets: --trace and its knobs (what their pixels measure is in the footer).
@@ -199,6 +211,12 @@ bool ConvertCommand::OptionsAgree(const Environment& environment, const formats:
   } else if (force_ && skip_existing_) {
     problem = "--force and --skip-existing exclude each other";
   }
+  for (const WriterFlagOption& flag : writer_flags_) {
+    if (problem.empty() && flag.option->count() > 0 && flag.format->key != to.key) {
+      problem = flag.option->get_name() + " is for --to " + std::string(flag.format->key) +
+                ", not " + ShownPath(to_text_);
+    }
+  }
   if (problem.empty()) return true;
   *environment.error << ConvertUsage(problem) << '\n';
   return false;
@@ -210,6 +228,10 @@ WriteSettings ConvertCommand::WriteSettingsFor(const formats::Format& to,
   WriteSettings settings;
   settings.trace = trace_;
   settings.trace_options = trace_options_;
+  for (const WriterFlagOption& flag : writer_flags_) {
+    settings.own_flag =
+        settings.own_flag || (flag.format->key == to.key && flag.option->count() > 0);
+  }
   settings.to = &to;
   settings.fit = fit_text_ == "scale" ? Fit::kScale : fit_text_ == "crop" ? Fit::kCrop : Fit::kNone;
   settings.threshold = threshold_;

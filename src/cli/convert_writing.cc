@@ -231,6 +231,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& set
     options.title = title;
     options.trace = settings.trace;
     options.trace_options = settings.trace_options;
+    options.own_flag = settings.own_flag;
     const std::string bytes = settings.to->writer->picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);

@@ -40,6 +40,7 @@ struct WriteSettings {
   std::atomic<bool>* disk_full = nullptr;
   bool trace = false;  // vector targets: outlines traced (Format::traces)
   imaging::TraceOptions trace_options;
+  bool own_flag = false;  // the target's own switch (formats::Writer::flag) was given
   // No option selects, fits or changes graphics: a library whose records the target takes as
   // they are is carried (CarriedSource) instead of decoded. An option that needs the pixels
   // or picks graphics (--fit, --split, --invert, --graphic) clears it.
