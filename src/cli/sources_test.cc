@@ -113,12 +113,12 @@ TEST(ResolveSources, FilesInsideAnImageAreToldByContentAndReadWhenLoaded) {
   EXPECT_EQ(resolution.problems,
             std::vector<std::string>{
                 "clip.po/X.PNG: its name says PNG, but its content is not one: left out"});
-  const LoadedSource loaded = LoadSource(resolution.sources[0], InkOptions{});
+  const LoadedSource loaded = LoadSource(resolution.sources[0], LoadOptions{});
   EXPECT_TRUE(loaded.problems.empty());
   ASSERT_EQ(loaded.graphics.size(), 1u);
   EXPECT_EQ(loaded.graphics[0].width_pixels, 2);
   temp.Write("clip.po", prodos.Bytes().substr(0, 100'000));
-  const LoadedSource changed = LoadSource(resolution.sources[0], InkOptions{});
+  const LoadedSource changed = LoadSource(resolution.sources[0], LoadOptions{});
   EXPECT_TRUE(changed.graphics.empty());
   EXPECT_EQ(changed.problems,
             std::vector<std::string>{
@@ -136,7 +136,7 @@ TEST(ResolveSources, TwoFilesOfOneNameInAnImageAreBothSources) {
   EXPECT_EQ(resolution.problems,
             std::vector<std::string>{
                 "twice.po: CAT: its directory holds a second entry of this name: listed as CAT-2"});
-  const std::vector<LoadedSource> loaded = LoadSources(resolution.sources, InkOptions{}, 2);
+  const std::vector<LoadedSource> loaded = LoadSources(resolution.sources, LoadOptions{}, 2);
   ASSERT_EQ(loaded.size(), 2u);
   ASSERT_EQ(loaded[1].graphics.size(), 1u);
   EXPECT_EQ(loaded[1].graphics[0].width_pixels, 3);
