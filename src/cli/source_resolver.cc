@@ -139,6 +139,14 @@ class OutputFolders {
   std::unordered_map<std::string, std::string> folders_;  // folded as wanted -> given
 };
 
+// True when the regular file at `host` named `name` is told as a container.
+bool TellsAsImage(const std::string& host, std::string_view name) {
+  if (files::TypeOf(host) != files::PathType::kFile) return false;
+  files::MappedFile mapped;
+  return mapped.Open(host, containers::LargestContainerBytes()) == 0 &&
+         containers::TellContainer(mapped.bytes(), name) != nullptr;
+}
+
 ImageStamp StampOfStatus(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
           status.st_dev, status.st_ino};
@@ -227,10 +235,15 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
                     const Source& context) {
   if (place.image == nullptr && containers::MayBeContainer(name)) {
     if ((named || options_.recursive) && Image(place, name, named, context)) return;
-    if (!named && !options_.recursive && !FoldedExtension(name).empty()) {
-      // Not read to tell: a disk image by its name alone.
-      result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
-                              ": disk images in a folder are opened with -r");
+    if (!named && !options_.recursive && containers::HasContainerExtension(name)) {
+      // A disk image by its name alone, not read to tell; a name that pictures have too
+      // (".img") is told by the bytes, which cost no catalog.
+      const bool picture_name = table::PictureFormatOfName(name) != nullptr;
+      if (!picture_name || TellsAsImage(files::JoinPath(place.host_folder, name), name)) {
+        result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
+                                ": disk images in a folder are opened with -r");
+        return;
+      }
     }
   }
   Source source = context;
@@ -552,11 +565,8 @@ bool NamesDiskImage(const std::string& working_folder, const std::string& path) 
   // A place inside an image: a file among the folders above the target.
   for (std::size_t slash = trimmed.find('/', 1); slash != std::string::npos;
        slash = trimmed.find('/', slash + 1)) {
-    const std::string above = files::JoinPath(working_folder, trimmed.substr(0, slash));
-    if (files::TypeOf(above) != files::PathType::kFile) continue;
-    files::MappedFile bytes;
-    if (bytes.Open(above, containers::LargestContainerBytes()) == 0 &&
-        containers::TellContainer(bytes.bytes(), above) != nullptr) {
+    if (TellsAsImage(files::JoinPath(working_folder, trimmed.substr(0, slash)),
+                     trimmed.substr(0, slash))) {
       return true;
     }
   }

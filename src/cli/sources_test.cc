@@ -178,6 +178,23 @@ TEST(ResolveSources, EachImageHasAnOutputFolderOfItsOwn) {
   EXPECT_EQ(image_first.sources.back().subfolder, "x-2");
 }
 
+// Without -r a folder's disk images are left for -r, also under a name pictures have too
+// (".img", GEM's), where the bytes tell which it is; a picture of that name is one.
+TEST(ResolveSources, AnImageOfAPictureNameIsNoPictureWithoutRecursion) {
+  testing::TempDirectory temp;
+  testing::Dos33Image dos;
+  dos.AddBinary("CAT", 0x4000, "P1\n1 1\n1\n");
+  std::filesystem::create_directories(temp.path() / "walk");
+  temp.Write("walk/apple.img", dos.Bytes());
+  temp.Write("walk/pic.img", "P1\n1 1\n1\n");
+  const Resolution flat = ResolveSources({"walk"}, temp.str(), false);
+  EXPECT_EQ(Shown(flat), std::vector<std::string>{"walk/pic.img"});
+  EXPECT_EQ(flat.notes,
+            std::vector<std::string>{"walk/apple.img: disk images in a folder are opened with -r"});
+  const Resolution deep = ResolveSources({"walk"}, temp.str(), true);
+  EXPECT_EQ(Shown(deep), (std::vector<std::string>{"walk/apple.img/CAT", "walk/pic.img"}));
+}
+
 // A file named as an image but larger than any is said to be so, not read nor guessed at.
 TEST(ResolveSources, AnImageLargerThanAnyIsSaidToBe) {
   testing::TempDirectory temp;
