@@ -43,12 +43,11 @@ constexpr std::size_t kDefaultGraphicsAPage = 300;
 enum class SheetKind { kPng, kSvg, kPdf, kHtml, kOther };
 
 SheetKind KindOfTarget(std::string_view path) {
-  return base::HasExtension(path, "png")   ? SheetKind::kPng
-         : base::HasExtension(path, "svg") ? SheetKind::kSvg
-         : base::HasExtension(path, "pdf") ? SheetKind::kPdf
-         : base::HasExtension(path, "html") || base::HasExtension(path, "htm")
-             ? SheetKind::kHtml
-             : SheetKind::kOther;
+  return base::HasExtension(path, "png")                                       ? SheetKind::kPng
+         : base::HasExtension(path, "svg")                                     ? SheetKind::kSvg
+         : base::HasExtension(path, "pdf")                                     ? SheetKind::kPdf
+         : base::HasExtension(path, "html") || base::HasExtension(path, "htm") ? SheetKind::kHtml
+                                                                               : SheetKind::kOther;
 }
 
 // "30mm", "3cm", "1.2in", "85pt" or a bare number of millimetres, in points; 0 when it is none.
