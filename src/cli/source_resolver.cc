@@ -128,7 +128,8 @@ class OutputFolders {
   // `wanted` or the first of "wanted-2", "wanted-3", ... that is free (or, `shared`, given to
   // sources that share it), taken.
   std::string Free(const std::string& wanted, bool shared) {
-    for (int number = 1;; ++number) {
+    int& number = next_number_.try_emplace(files::FoldCase(wanted), 1).first->second;
+    for (;; ++number) {
       std::string name = number == 1 ? wanted : wanted + "-" + std::to_string(number);
       const auto [taken, free] = taken_.try_emplace(files::FoldCase(name), shared);
       if (free || (shared && taken->second)) return name;
@@ -137,6 +138,7 @@ class OutputFolders {
 
   std::unordered_map<std::string, bool> taken_;           // folded -> shared
   std::unordered_map<std::string, std::string> folders_;  // folded as wanted -> given
+  std::unordered_map<std::string, int> next_number_;      // folded as wanted -> first to try
 };
 
 // True when the regular file at `host` named `name` is told as a container.
