@@ -78,6 +78,9 @@ struct SourceBytes {
   std::string_view file_name = {};
   // The caller writes colour: a reader of RGB pictures hands `rgb` too (ReadGraphic).
   bool wants_colour = false;
+  // The caller wants the parts a source's graphics are made of (the pieces of a Newsroom
+  // clip-art page) as graphics of their own; readers of other formats ignore it.
+  bool parts = false;
 };
 
 // The parts of a library source that a carried conversion takes: the name file, the records

@@ -13,6 +13,7 @@
 #include "formats/libraries.h"
 #include "formats/new_print_shop.h"
 #include "formats/newsroom.h"
+#include "formats/newsroom_clip_art.h"
 #include "formats/no_clip_art.h"
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
@@ -47,6 +48,7 @@ constexpr std::array kFormats{
     &formats::kPrintShopGsFormat,     // formats/printshop_gs.cc
     &formats::kNewsroomPhotoFormat,   // formats/newsroom.cc
     &formats::kNewsroomBannerFormat,  // formats/newsroom.cc
+    &formats::kNewsroomClipArtFormat,  // formats/newsroom_clip_art.cc
     &formats::kNewPrintShopFormat,    // formats/new_print_shop.cc
     &pictures::kBmpFormat,            // pictures/bmp_picture.cc
     &pictures::kGifFormat,            // pictures/gif_picture.cc
