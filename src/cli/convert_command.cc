@@ -87,6 +87,7 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_flag("--flat", flat_,
                "one library's pictures in the folder itself, not in one of its own");
   AddWalkOptions(app, shared_, "also convert what the subfolders of folders hold");
+  AddPiecesOption(app, shared_);
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
   app.add_flag("--skip-existing", skip_existing_,
                "leave files that exist alone, quietly (counted in the summary)");
@@ -256,6 +257,7 @@ LoadOptions ConvertCommand::LoadOptionsFor(const WriteSettings& write) const {
   // are taken once are scaled after that, as graphics.
   if (write.fit == Fit::kScale && !load.pixels.rows_doubled) load.extent.scale_for = write.to;
   load.extent.row_repeat = write.row_repeat;
+  load.extent.parts = shared_.pieces;
   load.pixels.palette = write.to->writer->palette;
   return load;
 }

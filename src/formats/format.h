@@ -198,12 +198,29 @@ using ReadScaledFn = void (*)(const SourceBytes& source, const ScaleBox& box, Re
 // False, with nothing sent, when the headers alone do not tell (the caller then reads).
 using InspectFn = bool (*)(const SourceBytes& source, ReadSink& sink);
 
+// A rectangle of a graphic, both corners inside it.
+struct PartRect {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+};
+// What a source says of itself beyond its graphics, for `list`: a volume's name and side (a
+// Newsroom clip-art disk's), and for each graphic read, in order, the parts it is made of.
+struct SourceFacts {
+  std::string volume;
+  int side = 0;
+  std::vector<std::vector<PartRect>> parts;
+};
+using DescribeFn = SourceFacts (*)(const SourceBytes& source);
+
 // A format's reader. `identify` and `read` always; the others where the format can.
 struct Reader {
   IdentifyFn identify = nullptr;
   ReadFn read = nullptr;
   ReadScaledFn read_scaled = nullptr;  // null: read whole, the caller scales
   InspectFn inspect = nullptr;         // null: read whole to tell sizes and names
+  DescribeFn describe = nullptr;       // null: a source says nothing more of itself
 };
 
 // Per-target options of a writer; a format ignores those it has no use for.

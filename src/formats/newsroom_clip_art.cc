@@ -277,8 +277,24 @@ void ReadClipArt(const SourceBytes& source, ReadSink& sink) {
   }
 }
 
+// The disk's name and side, and the rectangles of each page drawn.
+SourceFacts DescribeClipArt(const SourceBytes& source) {
+  const ClipArtDisk disk = ReadClipArtDisk(source.first);
+  SourceFacts facts{disk.name, disk.side, {}};
+  for (const ClipPage& page : disk.pages) {
+    if (!page.problem.empty()) continue;
+    std::vector<PartRect> rects;
+    for (const ClipPiece& piece : page.pieces) {
+      rects.push_back({piece.x1, piece.y1, piece.x2, piece.y2});
+    }
+    facts.parts.push_back(std::move(rects));
+  }
+  return facts;
+}
+
 constexpr std::array<std::string_view, 1> kClipArtAliases{"nrclip"};
-constexpr Reader kClipArtReader{.identify = IdentifyClipArtDisk, .read = ReadClipArt};
+constexpr Reader kClipArtReader{
+    .identify = IdentifyClipArtDisk, .read = ReadClipArt, .describe = DescribeClipArt};
 
 }  // namespace
 
@@ -294,6 +310,11 @@ bool IsClipArtDisk(std::string_view bytes) {
 }
 
 ClipArtDisk ReadClipArtDisk(std::string_view bytes) {
+  if (!IsClipArtDisk(bytes)) {
+    ClipArtDisk none;
+    none.problem = "is no Newsroom clip-art disk: track 34 holds no SSI CLIP index";
+    return none;
+  }
   const ImageData image = *ImageOf(bytes);
   if (image.order) return ReadInOrder(image.data, *image.order);
   // The order is not told by the bytes: the one whose pieces decode is the disk's.

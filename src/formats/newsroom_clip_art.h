@@ -81,8 +81,9 @@ bool IsClipArtDisk(std::string_view bytes);
 // The disk in `bytes` read: the index, the whole location table checked (every entry inside the
 // piece tracks, 1 to 17 pieces a page, each rectangle inside the page, each stream decoding to
 // exactly its bytes before the next piece in disk order begins and before the image ends). A
-// page that fails is kept with its problem and the others are read. REQUIRES:
-// IsClipArtDisk(bytes). The work is bounded by the disk: each piece decodes at most 6,912 bytes.
+// page that fails is kept with its problem and the others are read; bytes that are no clip-art
+// disk (IsClipArtDisk) give a problem alone. The work is bounded by the disk: each piece
+// decodes at most 6,912 bytes.
 ClipArtDisk ReadClipArtDisk(std::string_view bytes);
 
 // Page `page` drawn: 252 x 192 dots, named by its page name (cut to 16 bytes, zero-filled).

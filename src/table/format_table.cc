@@ -219,6 +219,14 @@ Identified IdentifyPicture(std::string_view bytes, std::string_view file_name) {
   return best;
 }
 
+const Format* DiskLibraryFormat(std::string_view bytes, std::string_view file_name) {
+  for (const Format* format : kFormats) {
+    if (!format->IsLibrary() || format->files.IsPair() || !format->Readable()) continue;
+    if (format->reader->identify(bytes, file_name) >= formats::kBySignature) return format;
+  }
+  return nullptr;
+}
+
 bool CarriesRecords(const Format& from, const Format& to) {
   return from.records.carried && from.Readable() && to.records.carried && to.writer != nullptr &&
          to.writer->library != nullptr && to.records.first_record_offset == 0;
