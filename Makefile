@@ -1,6 +1,7 @@
 # make run            build MELDIX and start it in a fresh folder of sample libraries
 # make test           install what the tests need (Debian, as root), build, run every test
-# make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan
+# make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan (their
+#                     deadlines four times as long: MELDIX_TEST_DEADLINE_FACTOR in the preset)
 # make lint           the C++ files against .clang-format, and clang-tidy's chosen checks
 # make install        build a release and install it under PREFIX (default /usr/local): the
 #                     program, its manual page and its bash completion
