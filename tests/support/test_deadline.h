@@ -37,14 +37,16 @@ inline std::chrono::milliseconds Deadline(std::chrono::milliseconds nominal) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(nominal * DeadlineFactor());
 }
 
-// Checks `condition` every 2 ms until it holds (true) or Deadline(`timeout`) has passed (false).
-// For a state of a process or a file; output is waited for by reading it (ProgramProcess).
+// Checks `condition` every `interval` until it holds (true) or Deadline(`timeout`) has passed
+// (false). For a state of a process or a file; output is waited for by reading it
+// (ProgramProcess). A condition that costs a process of its own is checked less often.
 template <typename Condition>
-bool PollUntil(Condition condition, std::chrono::milliseconds timeout) {
+bool PollUntil(Condition condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds interval = std::chrono::milliseconds(2)) {
   const auto deadline = std::chrono::steady_clock::now() + Deadline(timeout);
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(interval);
   }
   return true;
 }

@@ -59,6 +59,20 @@ bool StallsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
          program.Running();
 }
 
+// Lets `program`, at a terminal kept full, write a little at a time (each time it waits for the
+// terminal) until `begun` holds: then it is stalled again within a few frames, however late
+// the test comes to look. False when it ended or never waited for its terminal.
+bool LetThroughUntil(ProgramProcess& program, const std::function<bool()>& begun) {
+  constexpr std::size_t kStepBytes = 256;
+  while (!begun()) {
+    if (!StallsWithin(program, std::chrono::seconds(5))) return false;
+    if (!begun()) program.ReadSome(kStepBytes);
+  }
+  return StallsWithin(program, std::chrono::seconds(5));
+}
+
+// At a terminal that takes nothing more, the conversion stalls with a target under way; an
+// ending signal then ends the program, the target removed.
 TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
   constexpr int kGraphics = 20000;
   const std::set<std::string> sources = {"grbig.nam", "grbig.dat"};
@@ -69,17 +83,10 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
     temp.Write("grbig.dat", Bitmaps(kGraphics));
     ProgramProcess program(MELDIX_BINARY, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("Version 1.0"));
-    program.Send("1grbig\r");
-    ASSERT_TRUE(program.WaitUntil([&] { return !OtherFiles(temp.path(), sources).empty(); }));
-    // Held still mid-conversion while its terminal fills up; from here on nothing reads it.
-    program.Signal(SIGSTOP);
-    ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
-              std::uintmax_t{kGraphics} * kStandardShapeBytes)
-        << "the conversion ended before it could be stopped";
     program.FillTerminal();
-    program.Signal(SIGCONT);
-    ASSERT_TRUE(StallsWithin(program, std::chrono::seconds(5)))
-        << "the program did not wait for its terminal";
+    program.Send("1grbig\r");
+    ASSERT_TRUE(LetThroughUntil(program, [&] { return !OtherFiles(temp.path(), sources).empty(); }))
+        << "the conversion did not begin, or did not wait for its terminal";
     ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
               std::uintmax_t{kGraphics} * kStandardShapeBytes)
         << "the conversion did not wait for its terminal";

@@ -52,7 +52,7 @@ class Tmux {
           pane = Command("capture-pane -p -S - -t meldix");
           return pane.find(text) != std::string::npos;
         },
-        std::chrono::seconds(5));
+        std::chrono::seconds(5), std::chrono::milliseconds(50));
     return pane;
   }
 
