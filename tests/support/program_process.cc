@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -186,15 +185,6 @@ std::size_t ProgramProcess::ReadAvailable(std::chrono::milliseconds timeout) {
     output_ended_ = true;
     return total;
   }
-}
-
-std::size_t ProgramProcess::ReadSome(std::size_t most_bytes) {
-  if (output_ended_) return 0;
-  std::array<char, 65536> buffer{};
-  const ssize_t got = ::read(output_fd_, buffer.data(), std::min(most_bytes, buffer.size()));
-  if (got <= 0) return 0;
-  output_.append(buffer.data(), static_cast<std::size_t>(got));
-  return static_cast<std::size_t>(got);
 }
 
 bool ProgramProcess::WaitForOutput(std::string_view text, std::size_t from,

@@ -61,9 +61,6 @@ class ProgramProcess {
   void CloseInput();
   // Reads what arrives within `timeout`; the number of bytes read (0 also at the end of output).
   std::size_t ReadAvailable(std::chrono::milliseconds timeout);
-  // Reads at most `most_bytes` of what is there now, which leaves a terminal or pipe that is
-  // kept full room for that much more output; the number of bytes read.
-  std::size_t ReadSome(std::size_t most_bytes);
   // Reads output until `text` stands in it, at or after byte `from`. False after `timeout`.
   bool WaitForOutput(std::string_view text, std::size_t from = 0,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));

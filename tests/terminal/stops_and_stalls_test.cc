@@ -17,6 +17,7 @@
 #include "support/process_state.h"
 #include "support/program_process.h"
 #include "support/shell.h"
+#include "support/syscall_hold.h"
 #include "support/temp_directory.h"
 #include "support/test_deadline.h"
 #include "vterm_screen.h"
@@ -59,20 +60,10 @@ bool StallsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
          program.Running();
 }
 
-// Lets `program`, at a terminal kept full, write a little at a time (each time it waits for the
-// terminal) until `begun` holds: then it is stalled again within a few frames, however late
-// the test comes to look. False when it ended or never waited for its terminal.
-bool LetThroughUntil(ProgramProcess& program, const std::function<bool()>& begun) {
-  constexpr std::size_t kStepBytes = 256;
-  while (!begun()) {
-    if (!StallsWithin(program, std::chrono::seconds(5))) return false;
-    if (!begun()) program.ReadSome(kStepBytes);
-  }
-  return StallsWithin(program, std::chrono::seconds(5));
-}
-
-// At a terminal that takes nothing more, the conversion stalls with a target under way; an
-// ending signal then ends the program, the target removed.
+// A conversion at a terminal that takes nothing more: held still as its first target comes into
+// being, the terminal filled, and SIGWINCH sent, which has it draw its screen again at its next
+// line, into the full terminal; let go, it stalls there with the target under way. An ending
+// signal then ends the program, the target removed.
 TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
   constexpr int kGraphics = 20000;
   const std::set<std::string> sources = {"grbig.nam", "grbig.dat"};
@@ -83,10 +74,18 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
     temp.Write("grbig.dat", Bitmaps(kGraphics));
     ProgramProcess program(MELDIX_BINARY, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("Version 1.0"));
-    program.FillTerminal();
-    program.Send("1grbig\r");
-    ASSERT_TRUE(LetThroughUntil(program, [&] { return !OtherFiles(temp.path(), sources).empty(); }))
-        << "the conversion did not begin, or did not wait for its terminal";
+    {
+      SyscallHold hold(program.pid());
+      program.Send("1grbig\r");
+      ASSERT_TRUE(hold.RunUntil([&] { return !OtherFiles(temp.path(), sources).empty(); },
+                                [&] { program.ReadAvailable(std::chrono::milliseconds(0)); },
+                                std::chrono::seconds(20)))
+          << "the conversion never began";
+      program.FillTerminal();
+      program.Signal(SIGWINCH);
+    }
+    ASSERT_TRUE(StallsWithin(program, std::chrono::seconds(5)))
+        << "the program did not wait for its terminal";
     ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
               std::uintmax_t{kGraphics} * kStandardShapeBytes)
         << "the conversion did not wait for its terminal";
