@@ -21,7 +21,7 @@
 #include "cli/sources.h"
 #include "cli/standard_output.h"
 #include "files/host_files.h"
-#include "formats/format_table.h"
+#include "table/format_table.h"
 #include "terminal/stream_write.h"
 
 namespace meldix::cli {
@@ -86,7 +86,7 @@ std::string FormatTitles() {
   std::vector<std::string> libraries;
   std::vector<std::string> pictures;
   std::vector<std::string> written;
-  for (const formats::Format& format : formats::AllFormats()) {
+  for (const formats::Format& format : table::AllFormats()) {
     (!format.Readable()   ? written
      : format.IsLibrary() ? libraries
                           : pictures)

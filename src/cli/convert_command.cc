@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/problem.h"
 #include "cli/command.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
@@ -27,16 +28,15 @@
 #include "files/dos_name.h"
 #include "files/host_files.h"
 #include "files/host_name.h"
-#include "formats/format_table.h"
-#include "formats/problem.h"
-#include "formats/raster.h"
-#include "formats/target_naming.h"
+#include "imaging/raster.h"
+#include "naming/target_naming.h"
+#include "table/format_table.h"
 #include "view/labels.h"
 
 namespace meldix::cli {
 namespace {
 
-using formats::Graphic;
+using imaging::Graphic;
 
 // Pictures written by one work item: enough to keep the threads' overhead small, few enough
 // that a library of a few hundred graphics still spreads over every core.
@@ -131,7 +131,7 @@ class ConvertCommand : public Command {
   unsigned jobs_ = 0;
   // Vector targets traced: --trace and potrace's knobs (given or not).
   bool trace_ = false;
-  formats::TraceOptions trace_options_;
+  imaging::TraceOptions trace_options_;
   std::vector<CLI::Option*> trace_knobs_;
   std::size_t split_ = 0;
 
@@ -150,9 +150,9 @@ class ConvertCommand : public Command {
   std::vector<std::unique_ptr<CarriedSource>> carried_;  // by source; null: decoded
   std::vector<SourceLog> planning_logs_;
   std::vector<Item> items_;
-  std::map<std::string, formats::FolderNames> folder_names_;  // by host folder
-  std::map<std::string, bool> folders_made_;                  // by host folder
-  std::map<std::string, std::size_t> library_targets_;        // folded host path -> source
+  std::map<std::string, naming::FolderNames> folder_names_;  // by host folder
+  std::map<std::string, bool> folders_made_;                 // by host folder
+  std::map<std::string, std::size_t> library_targets_;       // folded host path -> source
 };
 
 void ConvertCommand::Define(CLI::App& app) {
@@ -186,11 +186,11 @@ void ConvertCommand::Define(CLI::App& app) {
       ->type_name("scale|crop")
       ->check(CLI::IsMember({"scale", "crop"}).description(""));
   app.add_option("--platform", platform_,
-                 "the machine written for: " + formats::FormatsWithPlatforms() + " only")
+                 "the machine written for: " + table::FormatsWithPlatforms() + " only")
       ->type_name("apple2|c64");
-  app.footer("KINDS: " + formats::WritableFormatNames() +
+  app.footer("KINDS: " + table::WritableFormatNames() +
              "\n--aspect: not for apple2 and printshop-gs (88 x 52, as Print Shop); --platform: " +
-             formats::FormatsWithPlatforms() +
+             table::FormatsWithPlatforms() +
              " (default apple2)\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
@@ -206,7 +206,7 @@ void ConvertCommand::Define(CLI::App& app) {
 // Vector targets: --trace and its knobs (what their pixels measure is in the footer).
 void ConvertCommand::DefineTraceOptions(CLI::App& app) {
   app.add_flag("--trace", trace_,
-               formats::TracingFormatNames() + ": smooth outlines traced by potrace, not pixels");
+               table::TracingFormatNames() + ": smooth outlines traced by potrace, not pixels");
   const CLI::Validator specks(
       [](std::string& value) -> std::string {
         bool whole = !value.empty() && value.size() <= 9;
@@ -227,7 +227,7 @@ void ConvertCommand::DefineTraceOptions(CLI::App& app) {
       },
       "");
   std::string alphamax_default;
-  formats::AppendDecimal(alphamax_default, trace_options_.alphamax);
+  imaging::AppendDecimal(alphamax_default, trace_options_.alphamax);
   trace_knobs_ = {
       app.add_option("--turdsize", trace_options_.turdsize,
                      "--trace: specks of up to N pixels dropped (" +
@@ -263,7 +263,7 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     ++dropped_sources_;
     return;
   }
-  formats::FolderNames& names =
+  naming::FolderNames& names =
       folder_names_.try_emplace(folder_host, &files::FoldCase).first->second;
   const bool library = loaded.format->IsLibrary();
   const std::string shown_file = ShownPath(library ? source.shown_data_path : source.shown_path);
@@ -279,13 +279,12 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
     // A graphic that will be skipped takes no name.
     if (!WillBeSkipped(graphic, settings_)) {
       // As the menu program names files on the host: bytes 128-255 as their glyphs.
-      const std::string file_name =
-          files::HostFileName(library || settings_.to->naming.dos_picture_names ||
-                                      settings_.to->naming.file_name != nullptr
-                                  ? formats::ClaimPictureName(names, *loaded.format, *settings_.to,
-                                                              graphic.name, number)
-                                  : names.Claim(PictureBaseName(source, *loaded.format),
-                                                settings_.to->naming.written_extension, 0));
+      const std::string file_name = files::HostFileName(
+          library || settings_.to->naming.dos_picture_names ||
+                  settings_.to->naming.file_name != nullptr
+              ? naming::ClaimPictureName(names, *loaded.format, *settings_.to, graphic.name, number)
+              : names.Claim(PictureBaseName(source, *loaded.format),
+                            settings_.to->naming.written_extension, 0));
       job.path = files::JoinPath(folder_host, file_name);
       job.shown = ShownPath(files::JoinPath(folder_shown, file_name));
     }
@@ -330,7 +329,7 @@ bool ConvertCommand::PlanPictureTargets(const Environment& environment, Reporter
   for (const Source& source : sources_) libraries += source.format->IsLibrary();
   if (flat_ && libraries > 1) {
     reporter.Problem(Usage("--flat puts the pictures of one library into the folder, but " +
-                           formats::WithThousands(libraries) + " libraries are given"));
+                           base::WithThousands(libraries) + " libraries are given"));
     return false;
   }
   const std::vector<std::string> distinct = DistinctFolders(environment);
@@ -388,7 +387,7 @@ void ConvertCommand::PlaceLibraryPart(const Environment& environment, std::size_
   if (!output_.empty() && !output_is_folder_) {
     // -o NAME: NAME's folder and base name, an extension of the pair naming that pair.
     const std::size_t slash = output_.rfind('/');
-    target_base = std::string(formats::TypedPairBase(
+    target_base = std::string(naming::TypedPairBase(
         slash == std::string::npos ? output_ : output_.substr(slash + 1), *settings_.to));
     shown_folder = slash == std::string::npos ? "" : output_.substr(0, slash + 1);
     host_folder =
@@ -403,13 +402,13 @@ void ConvertCommand::PlaceLibraryPart(const Environment& environment, std::size_
       shown_folder = files::JoinPath(shown_folder, subfolder);
     }
   }
-  target_base = formats::LibraryPartBase(target_base, part);
+  target_base = naming::LibraryPartBase(target_base, part);
   SourceLog& log = planning_logs_[source_index];
   // A pair file that exists in another case is that file ("GRSAMPLE.NAM" for "grSAMPLE.nam").
   const std::string name_file = files::NameAsFound(
-      host_folder, files::HostFileName(formats::PairFileName(*settings_.to, target_base, true)));
+      host_folder, files::HostFileName(naming::PairFileName(*settings_.to, target_base, true)));
   const std::string data_file = files::NameAsFound(
-      host_folder, files::HostFileName(formats::PairFileName(*settings_.to, target_base, false)));
+      host_folder, files::HostFileName(naming::PairFileName(*settings_.to, target_base, false)));
   job->name_path = files::JoinPath(host_folder, name_file);
   job->data_path = files::JoinPath(host_folder, data_file);
   job->shown_name = ShownPath(files::JoinPath(shown_folder, name_file));
@@ -427,7 +426,7 @@ void ConvertCommand::PlaceLibraryPart(const Environment& environment, std::size_
     ++dropped_sources_;
     return;
   }
-  if (target_base.size() > formats::kDosStemBytes) {
+  if (target_base.size() > naming::kDosStemBytes) {
     log.Warning(job->shown_name + ": the base name is longer than 8 characters, so DOS " +
                 "programs cannot open the library");
   }
@@ -471,7 +470,7 @@ void ConvertCommand::PlanLooseLibrary(const Environment& environment) {
   }
   if (!job || job->graphics.empty()) return;
   if (!from_one_folder) subfolder.clear();
-  PlaceLibrary(environment, last_picture, formats::LibraryTargetBase(nullptr, *settings_.to, name),
+  PlaceLibrary(environment, last_picture, naming::LibraryTargetBase(nullptr, *settings_.to, name),
                subfolder, std::move(job));
 }
 
@@ -492,7 +491,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
   }
   targets += loose_pictures;
   if (!output_.empty() && !output_is_folder_ && targets > 1) {
-    reporter.Problem(Usage("-o names one library, but " + formats::WithThousands(targets) +
+    reporter.Problem(Usage("-o names one library, but " + base::WithThousands(targets) +
                            " would be written; give a folder (ending in /) instead"));
     return false;
   }
@@ -515,7 +514,7 @@ bool ConvertCommand::PlanLibraryTargets(const Environment& environment, Reporter
     loaded.graphics.clear();
     if (job->graphics.empty() && !job->carried) continue;
     PlaceLibrary(environment, i,
-                 formats::LibraryTargetBase(source.format, *settings_.to, source.base_name),
+                 naming::LibraryTargetBase(source.format, *settings_.to, source.base_name),
                  distinct[i].empty()        ? source.subfolder
                  : source.subfolder.empty() ? distinct[i]
                                             : source.subfolder + "/" + distinct[i],
@@ -532,7 +531,7 @@ bool ConvertCommand::Plan(const Environment& environment, Reporter& reporter) {
 
 // The format --to (and --platform) name; null (reported) when they name none that is written.
 const formats::Format* ConvertCommand::TargetFormat(const Environment& environment) const {
-  const formats::Format* to = formats::FormatNamed(to_text_);
+  const formats::Format* to = table::FormatNamed(to_text_);
   if (to != nullptr && !to->Writable() && !to->not_written.empty()) {
     *environment.error << Usage("--to " + std::string(to->key) + ": " +
                                 std::string(to->not_written))
@@ -541,18 +540,17 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
   }
   if (to == nullptr || !to->Writable()) {
     *environment.error << Usage("--to " + ShownPath(to_text_) + " is no kind; give " +
-                                formats::WritableFormatNames())
+                                table::WritableFormatNames())
                        << '\n';
     return nullptr;
   }
   if (platform_.empty()) return to;
-  const formats::Format* on_platform = formats::FormatOnPlatform(*to, platform_);
+  const formats::Format* on_platform = table::FormatOnPlatform(*to, platform_);
   if (to->platforms.empty() || on_platform == nullptr) {
-    *environment.error << Usage(to->platforms.empty()
-                                    ? "--platform applies to " + formats::FormatsWithPlatforms() +
-                                          " only"
-                                    : "--platform " + ShownPath(platform_) +
-                                          " is no platform; give apple2 or c64")
+    *environment.error << Usage(to->platforms.empty() ? "--platform applies to " +
+                                                            table::FormatsWithPlatforms() + " only"
+                                                      : "--platform " + ShownPath(platform_) +
+                                                            " is no platform; give apple2 or c64")
                        << '\n';
     return nullptr;
   }
@@ -567,8 +565,8 @@ bool ConvertCommand::OptionsAgree(const Environment& environment, const formats:
     problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
   } else if (quiet_ && verbose_) {
     problem = "-q and -v exclude each other";
-  } else if ((trace_ || knob_given) && !to.traces) {
-    problem = "--trace and its options are for --to " + formats::TracingFormatNames() + ", not " +
+  } else if ((trace_ || knob_given) && !to.Traces()) {
+    problem = "--trace and its options are for --to " + table::TracingFormatNames() + ", not " +
               ShownPath(to_text_);
   } else if (knob_given && !trace_) {
     problem = "--turdsize and --alphamax need --trace";
@@ -624,7 +622,7 @@ void ConvertCommand::Load(const Environment& environment, Reporter& reporter) {
   // are taken once are scaled after that, as graphics.
   if (settings_.fit == Fit::kScale && !ink.rows_doubled) ink.scale_for = settings_.to;
   ink.row_repeat = settings_.row_repeat;
-  ink.palette = settings_.to->palette;
+  ink.palette = settings_.to->writer->palette;
   loaded_ = LoadForConversion(sources_, ink, settings_, &carried_);
   planning_logs_.assign(sources_.size(), SourceLog{});
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -646,7 +644,7 @@ void ConvertCommand::Select(Reporter& reporter) {
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     LoadedSource& loaded = loaded_[i];
     if (invert_) {
-      for (Graphic& graphic : loaded.graphics) formats::InvertInk(graphic);
+      for (Graphic& graphic : loaded.graphics) imaging::InvertInk(graphic);
     }
     if (picks.Empty()) continue;
     // A library's graphics by their numbers in it; a picture file's one is graphic 1.
@@ -700,8 +698,8 @@ void ConvertCommand::Write(Reporter& reporter) {
       },
       [&](std::size_t working, std::size_t asked, int error) {
         if (!verbose_) return;
-        reporter.Note("only " + formats::WithThousands(working) + " of the " +
-                      formats::Counted(asked, "thread", "threads") + " asked for could be made (" +
+        reporter.Note("only " + base::WithThousands(working) + " of the " +
+                      base::Counted(asked, "thread", "threads") + " asked for could be made (" +
                       files::ErrorText(error) + "); the work goes on on those");
       });
   reporter.EndProgress();
@@ -718,7 +716,7 @@ int ConvertCommand::Run(const Environment& environment) {
   if (!Plan(environment, reporter)) return static_cast<int>(ExitStatus::kUsage);
   Write(reporter);
   if (const std::uint64_t left_out = reporter.RepeatedLeftOut(); left_out > 0) {
-    reporter.Warning("... and " + formats::WithThousands(left_out) +
+    reporter.Warning("... and " + base::WithThousands(left_out) +
                      " more targets that exist already");
   }
   RunCounts counts = SumResults(results_);

@@ -2,7 +2,7 @@
 // The write step of `convert`: each graphic made to fit its target (or skipped, with the reason),
 // encoded, and written as a staged file that is put in place only when complete; a library's
 // two files together. A library into a library format that takes its records as they are
-// (formats::CarriesRecords) is not decoded at all: its files are mapped and the target written
+// (table::CarriesRecords) is not decoded at all: its files are mapped and the target written
 // from them (CarriedSource). What each step did is kept for the report. Depends on formats/,
 // files/ (staged and mapped files) and the command line's report and sources.
 
@@ -17,9 +17,9 @@
 #include "cli/sources.h"
 #include "files/mapped_file.h"
 #include "files/staged_file.h"
-#include "formats/carried_library.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
+#include "table/carried_library.h"
+#include "table/format_table.h"
 
 namespace meldix::cli {
 
@@ -38,7 +38,7 @@ struct Settings {
   // counted (owned by the run; null: every target is tried).
   std::atomic<bool>* disk_full = nullptr;
   bool trace = false;  // vector targets: outlines traced (Format::traces)
-  formats::TraceOptions trace_options;
+  imaging::TraceOptions trace_options;
   // No option selects, fits or changes graphics: a library whose records the target takes as
   // they are is carried (CarriedSource) instead of decoded. An option that needs the pixels
   // or picks graphics (--fit, --split, --invert, --graphic) clears it.
@@ -50,11 +50,11 @@ struct Settings {
 struct CarriedSource {
   files::MappedFile name_file;
   files::MappedFile data_file;
-  formats::CarriedLibrary library;  // views into data_file
+  table::CarriedLibrary library;  // views into data_file
 };
 
 // Each of `sources` loaded for a conversion by `settings`, on up to settings.jobs threads, in
-// their order: a library that carries into the target (formats::CarriesRecords, and
+// their order: a library that carries into the target (table::CarriesRecords, and
 // settings.carry) is mapped and its records surveyed, `(*carried)[i]` holding it and
 // `loaded[i]` its problems and no graphics; every other source is LoadSource's, with
 // `(*carried)[i]` null.
@@ -79,17 +79,17 @@ struct ItemResult {
 
 // True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does
 // not fit the target and no --fit is given.
-bool WillBeSkipped(const formats::Graphic& graphic, const Settings& settings);
+bool WillBeSkipped(const imaging::Graphic& graphic, const Settings& settings);
 
 struct PictureJob {
-  const formats::Graphic* graphic = nullptr;
+  const imaging::Graphic* graphic = nullptr;
   std::string label;  // for messages: "GRSAMPLE.DAT: graphic 3 (CAT)"
   std::string path;   // host path
   std::string shown;  // as messages show it
 };
 
 struct LibraryJob {
-  std::vector<formats::Graphic> graphics;
+  std::vector<imaging::Graphic> graphics;
   // Where each graphic came from, for messages: the file shown and the graphic's number in it
   // (0 for a picture file).
   struct Origin {

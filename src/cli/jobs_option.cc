@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 
+#include "base/problem.h"
 #include "cli/display.h"
-#include "formats/problem.h"
 
 namespace meldix::cli {
 
@@ -17,8 +17,8 @@ void AddJobsOption(CLI::App& app, unsigned& jobs, const std::string& description
           const unsigned number = static_cast<unsigned>(std::stoul(value));
           if (number >= 1 && number <= kMostJobs) return {};
         }
-        return "a whole number from 1 to " + formats::WithThousands(kMostJobs) +
-               " is needed, not " + ShownPath(value);
+        return "a whole number from 1 to " + base::WithThousands(kMostJobs) + " is needed, not " +
+               ShownPath(value);
       },
       "");
   app.add_option("-j,--jobs", jobs, description)->type_name("N")->check(whole_number_in_range);

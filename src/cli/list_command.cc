@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/jobs_option.h"
 #include "cli/report.h"
 #include "cli/sources.h"
-#include "formats/problem.h"
 
 namespace meldix::cli {
 namespace {
@@ -31,9 +31,9 @@ struct SizeCount {
 };
 
 // The sizes of the graphics in order of first appearance, with how many have each.
-std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
+std::vector<SizeCount> Sizes(const std::vector<imaging::Graphic>& graphics) {
   std::vector<SizeCount> sizes;
-  for (const formats::Graphic& graphic : graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
     const int width = graphic.VisibleWidth();
     auto same = [&](const SizeCount& size) {
       return size.width == width && size.height == graphic.height_rows &&
@@ -53,10 +53,10 @@ std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
 // stored width other than the visible one is given too: "1 x 2040x255 (stored 65535x255)".
 std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics, bool stored) {
   if (sizes.empty()) return "none";
-  std::string text = sizes.size() > 1 ? formats::WithThousands(graphics) + ": " : "";
+  std::string text = sizes.size() > 1 ? base::WithThousands(graphics) + ": " : "";
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (i > 0) text += ", ";
-    text += formats::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
+    text += base::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
             std::to_string(sizes[i].height);
     if (stored && sizes[i].stored_width != sizes[i].width) {
       text += " (stored " + std::to_string(sizes[i].stored_width) + "x" +
@@ -100,9 +100,9 @@ class ListCommand : public Command {
   unsigned jobs_ = 0;
 };
 
-bool HasColour(const std::vector<formats::Graphic>& graphics) {
+bool HasColour(const std::vector<imaging::Graphic>& graphics) {
   return std::any_of(graphics.begin(), graphics.end(),
-                     [](const formats::Graphic& graphic) { return graphic.IsColour(); });
+                     [](const imaging::Graphic& graphic) { return graphic.IsColour(); });
 }
 
 // The graphics of the sources inside `image`.
@@ -225,8 +225,8 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       std::string volume;
       if (!image.volume_name.empty()) volume = "volume " + ShownPath(image.volume_name);
       rows.push_back({image.shown_path, image.title,
-                      image.read ? formats::WithThousands(ImageGraphics(image, loaded)) : "-",
-                      volume, Joined(image.problems)});
+                      image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
+                      Joined(image.problems)});
     }
     if (i == sources.size()) break;
     const LoadedSource& contents = loaded[i];
@@ -238,7 +238,7 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
     rows.push_back({sources[i].Shown(), std::string(contents.format->title),
-                    formats::WithThousands(contents.graphics.size()), std::move(sizes), problems});
+                    base::WithThousands(contents.graphics.size()), std::move(sizes), problems});
   }
   WriteColumns(out, rows);
 }

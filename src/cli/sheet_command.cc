@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/report.h"
@@ -21,7 +22,6 @@
 #include "files/dos_name.h"
 #include "files/host_files.h"
 #include "files/staged_file.h"
-#include "formats/problem.h"
 #include "view/contact_sheet.h"
 #include "view/pdf_pages.h"
 
@@ -199,9 +199,8 @@ std::string SheetCommand::WritePage(const std::vector<view::SheetSection>& page,
     return {};
   }
   const view::SheetLayout layout = view::LayOutSheet(page, options_);
-  const std::string size = formats::WithThousands(static_cast<std::uint64_t>(layout.width)) +
-                           " x " +
-                           formats::WithThousands(static_cast<std::uint64_t>(layout.height));
+  const std::string size = base::WithThousands(static_cast<std::uint64_t>(layout.width)) + " x " +
+                           base::WithThousands(static_cast<std::uint64_t>(layout.height));
   if (static_cast<std::int64_t>(layout.width) * layout.height > kMostSheetPixels) {
     return "the sheet would be " + size +
            " pixels, more than a PNG sheet may be (a smaller --scale or --per-page, fewer "
@@ -266,7 +265,7 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
   }
   const std::size_t pages = page_targets_.size();
   reporter.Note((kind_ == SheetKind::kPdf ? "catalogue of " : "sheet of ") +
-                formats::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
+                base::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
                 " written to " +
                 (pages == 1 ? ShownPath(target_)
                             : ShownPath(PagePath(target_, 1)) + " ... " +

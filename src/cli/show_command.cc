@@ -17,12 +17,12 @@
 
 #include "base/bytes.h"
 #include "base/ending_signals.h"
+#include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/graphic_picks.h"
 #include "cli/report.h"
 #include "cli/view_sources.h"
-#include "formats/problem.h"
 #include "terminal/stream_write.h"
 #include "terminal/terminal_query.h"
 #include "view/gallery.h"
@@ -151,13 +151,13 @@ void ShowCommand::Draw(const std::vector<view::SheetSection>& sections,
     if (!first) out << '\n';
     first = false;
     if (sections.size() > 1 || section.items.empty()) {
-      out << section.library_name << " (" << formats::WithThousands(section.items.size())
+      out << section.library_name << " (" << base::WithThousands(section.items.size())
           << (section.items.size() == 1 ? " graphic)\n" : " graphics)\n");
     }
     view::StreamGallery(
         section.items, options,
         [&](std::size_t index) {
-          const formats::Graphic& graphic = section.items[index].graphic;
+          const imaging::Graphic& graphic = section.items[index].graphic;
           reporter.Warning(section.library_name + ": graphic " + section.items[index].label + " (" +
                            std::to_string(graphic.VisibleWidth()) +
                            " pixels wide) is scaled down to fit " +

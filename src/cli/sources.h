@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/disk_image.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "containers/disk_image.h"
+#include "imaging/graphic.h"
+#include "table/format_table.h"
 
 namespace meldix::cli {
 
@@ -61,7 +61,7 @@ struct Source {
 // A disk image met while resolving: what `list` says of the image itself.
 struct ImageSummary {
   std::string shown_path;  // "disks/clip1.po"
-  std::string kind;        // formats::DiskImage::kind: "prodos", "dos33", "d64", "woz", ...
+  std::string kind;        // containers::DiskImage::kind: "prodos", "dos33", "d64", "woz", ...
   std::string title;       // "ProDOS disk", "WOZ image"
   std::string container;   // "2mg" or empty
   std::string volume_name;
@@ -128,7 +128,7 @@ struct InkOptions {
   bool rows_doubled = false;
   // A colour target's colours: colour pictures (PNG) are mapped onto them (with `dither`,
   // by error diffusion). Empty: a monochrome target.
-  std::span<const formats::PaletteColour> palette = {};
+  std::span<const imaging::PaletteColour> palette = {};
   // What `list` shows only: a picture whose format tells it from its headers
   // (Format::inspect) is not decoded, and its graphic has sizes and a name but no rows.
   bool headers_only = false;
@@ -140,7 +140,7 @@ struct LoadedSource {
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
   // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,
   // only the characters 0-9, A-Z and :;<=>?@ kept); a picture's name is not padded.
-  std::vector<formats::Graphic> graphics;
+  std::vector<imaging::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
   // A file of a format that holds no clip art: what it is ("a Newsroom text panel").
@@ -159,7 +159,7 @@ struct LoadedSource {
 // says what is wrong; a picture that cannot be read gives no graphic and a problem.
 LoadedSource LoadSource(const Source& source, const InkOptions& ink);
 // A library reader's `problem` of `source` as a line that names its file.
-std::string LibraryProblemLine(const Source& source, const formats::Problem& problem);
+std::string LibraryProblemLine(const Source& source, const base::Problem& problem);
 // LoadSource of each of `sources`, on up to `jobs` threads; in the order of `sources`.
 std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
                                       unsigned jobs);

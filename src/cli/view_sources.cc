@@ -2,7 +2,7 @@
 
 #include "cli/display.h"
 #include "cli/sources.h"
-#include "formats/format_table.h"
+#include "table/format_table.h"
 #include "view/labels.h"
 
 namespace meldix::cli {
@@ -43,7 +43,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
     last_was_folder_picture = folder_picture;
     last_folder = folder;
     view::SheetSection& section = sections.back();
-    for (const formats::Graphic& graphic : loaded[i].graphics) {
+    for (const imaging::Graphic& graphic : loaded[i].graphics) {
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
           {graphic,

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 #include "view/sixel.h"
 
 namespace meldix::view {
@@ -20,7 +20,7 @@ namespace meldix::view {
 enum class ShowMode { kBraille, kBlocks, kSixel, kAscii };
 
 struct ShowItem {
-  formats::Graphic graphic;
+  imaging::Graphic graphic;
   std::string label;  // UTF-8, one cell a code point; controls are shown as U+FFFD
 };
 
