@@ -273,6 +273,19 @@ void ProgramProcess::FillTerminal() {
   ::close(fd);
 }
 
+std::size_t ProgramProcess::UnreadInput() {
+  termios modes{};
+  if (terminal_fd_ < 0 || ::tcgetattr(terminal_fd_, &modes) != 0) return 0;
+  // With line editing on, the count leaves out a line not yet ended.
+  termios counting = modes;
+  counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  ::tcsetattr(terminal_fd_, TCSANOW, &counting);
+  int count = 0;
+  ::ioctl(terminal_fd_, FIONREAD, &count);
+  ::tcsetattr(terminal_fd_, TCSANOW, &modes);
+  return static_cast<std::size_t>(count);
+}
+
 void ProgramProcess::Resize(unsigned short rows, unsigned short columns) {
   winsize size{};
   size.ws_row = rows;

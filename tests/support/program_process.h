@@ -85,6 +85,9 @@ class ProgramProcess {
   // of its size (the kernel sends SIGWINCH).
   const termios& modes_at_start() const { return modes_at_start_; }
   termios CurrentModes() const;
+  // Terminal only: the bytes typed that nobody has read, which a shell after the program gets.
+  // REQUIRES: the program has ended (they are counted with line editing off for a moment).
+  std::size_t UnreadInput();
   void Resize(unsigned short rows, unsigned short columns);
   // Terminal only: writes to the program's side of the terminal until it takes no more, as a
   // terminal that nobody reads (until the test reads the output again): the program's next

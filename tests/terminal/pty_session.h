@@ -1,8 +1,8 @@
 #pragma once
 // The built program in a pseudo-terminal of a given size, in a directory of the test's choosing,
 // with everything it writes read into a libvterm screen: the shared launcher in terminal mode,
-// plus the waits that read the screen. Depends on support/program_process.h, process_state.h and
-// vterm_screen.h.
+// plus the waits that read the screen. Depends on support/program_process.h, process_state.h,
+// syscall_hold.h and vterm_screen.h.
 
 #include <termios.h>
 
@@ -16,6 +16,7 @@
 
 #include "support/process_state.h"
 #include "support/program_process.h"
+#include "support/syscall_hold.h"
 #include "support/test_deadline.h"
 #include "vterm_screen.h"
 
@@ -45,6 +46,7 @@ class PtySession {
   const VtermScreen& screen() const { return screen_; }
   const termios& initial_modes() const { return process_.modes_at_start(); }
   termios modes() const { return process_.CurrentModes(); }
+  std::size_t UnreadInput() { return process_.UnreadInput(); }
 
   // Types bytes as the terminal would send them for keystrokes.
   void Send(std::string_view bytes) {
@@ -73,6 +75,23 @@ class PtySession {
     return WaitFor(
         [&](const VtermScreen& screen) { return screen.Row(row).find(text) != std::string::npos; },
         timeout);
+  }
+
+  // Answers the program's question `query` to its terminal with `answer`, as a terminal does at
+  // once: the program is held still (support/syscall_hold.h) from its first system call after
+  // the question is out until the answer is on its way, so that however late the test comes to
+  // it, the answer is never later than the program waits for one. False when it asked nothing.
+  bool Answer(std::string_view query, std::string_view answer,
+              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    SyscallHold hold(pid());
+    const auto read_output = [&] { Pump(std::chrono::milliseconds(0)); };
+    const auto asked = [&] {
+      read_output();
+      return output().find(query) != std::string::npos;
+    };
+    if (!hold.RunUntil(asked, read_output, timeout)) return false;
+    Send(answer);
+    return true;
   }
 
   // Reads what the program writes until it has read every key sent so far and waits for the
