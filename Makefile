@@ -87,13 +87,15 @@ sanitize-test:
 	ctest --preset sanitize -j$(JOBS) -LE '$(TERMINAL_TESTS_LABEL)'
 
 # clang-tidy reads the compile commands of the developer build (and its generated sources);
-# both tools run on every processor.
+# both tools run on every processor. Those commands are GCC's: clang passes over the options it
+# does not have (-Wno-restrict).
 lint:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
 	$(LINT_FILES) | xargs -0 -n 8 -P $(JOBS) clang-format --dry-run -Werror
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j$(JOBS)
-	run-clang-tidy -quiet -p build/dev -j $(JOBS) '^$(ROOT)/(src|tests|tools|bench|fuzz)/' >build/dev/clang-tidy.log 2>&1 || {
+	run-clang-tidy -quiet -p build/dev -j $(JOBS) -extra-arg=-Wno-unknown-warning-option \
+	  '^$(ROOT)/(src|tests|tools|bench|fuzz)/' >build/dev/clang-tidy.log 2>&1 || {
 	  sed 's/\x1b\[[0-9;]*m//g' build/dev/clang-tidy.log | grep -E '(warning|error):' | sort -u >&2
 	  echo "clang-tidy found the problems above (all of its output: build/dev/clang-tidy.log)" >&2
 	  exit 1

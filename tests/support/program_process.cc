@@ -262,14 +262,24 @@ void ProgramProcess::FillTerminal() {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("the terminal cannot be opened again");
   const std::string filler(4096, '.');
-  // The terminal moves what it holds on to the other side a moment after a write, which makes
-  // room again: it is full once no room comes within that moment.
-  constexpr int kMomentMs = 20;
-  pollfd room{fd, POLLOUT, 0};
-  do {
+  // What is written waits in the terminal's buffer until the kernel moves it, a moment later,
+  // into the line buffer of the side the test reads (N_TTY_BUF_SIZE, 4,096 bytes, which keeps
+  // one free), and that makes room again. Full is a full line buffer and no room at all: then
+  // nothing moves until the test reads.
+  constexpr int kLineBufferHolds = 4096 - 1;
+  const auto deadline = std::chrono::steady_clock::now() + Deadline(std::chrono::seconds(5));
+  while (true) {
     while (::write(fd, filler.data(), filler.size()) > 0) {
     }
-  } while (::poll(&room, 1, kMomentMs) > 0);
+    int moved = 0;
+    if (::ioctl(output_fd_, FIONREAD, &moved) == 0 && moved >= kLineBufferHolds) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      throw std::runtime_error("the terminal does not fill up");
+    }
+    pollfd room{fd, POLLOUT, 0};
+    ::poll(&room, 1, 1);
+  }
   ::close(fd);
 }
 

@@ -5,9 +5,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <string>
+#include <system_error>
 #include <thread>
 
 #include "support/test_deadline.h"
@@ -22,8 +21,7 @@ constexpr int kSyscallStop = SIGTRAP | 0x80;
 
 SyscallHold::SyscallHold(pid_t pid) : pid_(pid) {
   if (::ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
-    throw std::runtime_error(std::string("ptrace cannot hold the program: ") +
-                             std::strerror(errno));
+    throw std::system_error(errno, std::generic_category(), "ptrace cannot hold the program");
   }
   ::ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr);
   int status = 0;
