@@ -464,7 +464,7 @@ std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
-void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
+void LoadLibrary(const Source& source, const ReadExtent& extent, LoadedSource* loaded) {
   SourceFile name_file;
   SourceFile data_file;
   if (const int error = name_file.Read(source, false); error != 0) {
@@ -478,7 +478,7 @@ void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* load
   formats::CollectingSink found;
   const formats::SourceBytes bytes{name_file.view(), data_file.view(), source.shown_path};
   // Headers alone: each record's name and size told, its bitmap passed over.
-  formats::ReadSource(*source.format, bytes, {.headers_only = ink.headers_only}, found);
+  formats::ReadSource(*source.format, bytes, {.headers_only = extent.headers_only}, found);
   loaded->graphics.reserve(found.graphics.size());
   for (formats::ReadGraphic& read : found.graphics)
     loaded->graphics.push_back(std::move(read.graphic));
@@ -491,17 +491,18 @@ void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* load
 std::string NotReadable() {
   std::string titles;
   for (const Format& format : table::AllFormats()) {
-    if (format.files.IsPair() || !format.Readable()) continue;
+    if (format.files.IsPair() || !format.Readable() || format.HoldsNoClipArt()) continue;
     titles += (titles.empty() ? "" : ", ") + std::string(format.title);
   }
   return "is no library or picture that MELDIX reads (" + titles + ")";
 }
 
-// The grey raster made ink as `ink` says; scaled first (in grey) when --fit scale is given
-// and it does not fit the target. A raster the reader scaled says what size it was read from.
+// The grey raster made ink as `load.pixels` says; scaled first (in grey) when --fit scale is
+// given and it does not fit the target. A raster the reader scaled says what size it was read
+// from.
 imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source,
-                           const InkOptions& ink, std::vector<std::string>* notes) {
-  const imaging::InkRule rule{ink.dither, ink.threshold};
+                           const LoadOptions& load, std::vector<std::string>* notes) {
+  const imaging::InkRule rule{load.pixels.dither, load.pixels.threshold};
   auto scaled_note = [&](int from_width, int from_height, const imaging::Graphic& graphic) {
     notes->push_back(ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
                      std::to_string(from_height) + ": scaled to " +
@@ -513,9 +514,9 @@ imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source
     scaled_note(grey.source_width, grey.source_height, graphic);
     return graphic;
   }
-  if (ink.scale_for != nullptr) {
+  if (const ReadExtent& extent = load.extent; extent.scale_for != nullptr) {
     const formats::FitBox box =
-        formats::FitBoxFor(*ink.scale_for, grey.width, grey.height, ink.row_repeat);
+        formats::FitBoxFor(*extent.scale_for, grey.width, grey.height, extent.row_repeat);
     if (box.width != grey.width || box.height != grey.height) {
       imaging::Graphic graphic = imaging::ScaleToInk(grey, box.width, box.height, rule);
       scaled_note(grey.width, grey.height, graphic);
@@ -526,15 +527,16 @@ imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source
 }
 
 // The graphic a picture reader gave: colour pictures mapped onto a colour target's palette,
-// grey sources and the ink of colour graphics made as `ink` says, named by the picture's title
-// or else its file name.
+// grey sources and the ink of colour graphics made as `load.pixels` says, named by the
+// picture's title or else its file name.
 imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
-                                const InkOptions& ink, std::vector<std::string>* notes) {
+                                const LoadOptions& load, std::vector<std::string>* notes) {
+  const PixelOptions& ink = load.pixels;
   imaging::Graphic graphic = std::move(read.graphic);
   if (read.rgb && !ink.palette.empty()) {
     graphic = imaging::ToPalette(*read.rgb, ink.palette, ink.dither);
   } else if (read.grey) {
-    graphic = GreyToInk(*read.grey, source, ink, notes);
+    graphic = GreyToInk(*read.grey, source, load, notes);
   } else if (graphic.IsColour() && (ink.dither || ink.threshold != imaging::kDefaultThreshold)) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
     const imaging::Graphic ink_of_colours = ink.dither
@@ -549,7 +551,7 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   return graphic;
 }
 
-void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
+void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* loaded) {
   SourceFile file;
   if (const int error = file.Read(source, false); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
@@ -565,11 +567,11 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    const formats::SourceBytes bytes{file.view(), {}, told_name, !ink.palette.empty()};
+    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
     // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
-    formats::ReadRequest request{.headers_only = ink.headers_only};
-    if (ink.scale_for != nullptr && ink.palette.empty()) {
-      request.scaled = formats::ScaleBoxFor(*ink.scale_for, ink.row_repeat);
+    formats::ReadRequest request{.headers_only = load.extent.headers_only};
+    if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
+      request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
     }
     formats::ReadSource(*identified.format, bytes, request, found);
   }
@@ -583,11 +585,13 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     std::string problem =
         found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
     loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
+    // No reader claims it: its kind is unknown, whatever the last guess was.
+    if (guessed) loaded->format = nullptr;
     return;
   }
   for (formats::ReadGraphic& read : found.graphics) {
-    imaging::Graphic graphic = PictureGraphic(std::move(read), source, ink, &loaded->notes);
-    if (ink.rows_doubled) {
+    imaging::Graphic graphic = PictureGraphic(std::move(read), source, load, &loaded->notes);
+    if (load.pixels.rows_doubled) {
       if (imaging::EveryRowTwice(graphic)) {
         graphic = imaging::EachRowPairOnce(graphic);
       } else {
@@ -656,22 +660,22 @@ std::string LibraryProblemLine(const Source& source, const base::Problem& proble
          problem.text;
 }
 
-LoadedSource LoadSource(const Source& source, const InkOptions& ink) {
+LoadedSource LoadSource(const Source& source, const LoadOptions& load) {
   LoadedSource loaded;
   loaded.format = source.format;
   if (source.format != nullptr && source.format->files.IsPair()) {
-    LoadLibrary(source, ink, &loaded);
+    LoadLibrary(source, load.extent, &loaded);
   } else {
-    LoadPicture(source, ink, &loaded);
+    LoadPicture(source, load, &loaded);
   }
   return loaded;
 }
 
-std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
+std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const LoadOptions& load,
                                       unsigned jobs) {
   std::vector<LoadedSource> loaded(sources.size());
   ForEachItem(sources.size(), jobs,
-              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], ink); });
+              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], load); });
   return loaded;
 }
 

@@ -286,7 +286,7 @@ int IdentifyArt(std::string_view /*bytes*/, std::string_view file_name) {
   return HasExtension(file_name, "art") ? kByExtension : 1;
 }
 
-constexpr int kLargestArtSide = 65535;
+constexpr int kLargestArtSide = kMostSide;  // both header words are 16-bit
 constexpr std::array<std::string_view, 1> kArtAliases{"firstpublisher"};
 constexpr std::array<std::string_view, 1> kArtExtensions{"art"};
 constexpr Reader kArtReader{.identify = IdentifyArt, .read = ReadArt, .inspect = InspectArt};

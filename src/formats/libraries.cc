@@ -14,11 +14,11 @@
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
 #include "imaging/graphic.h"
+#include "imaging/raster.h"
 
 namespace meldix::formats {
 namespace {
 
-constexpr std::size_t kMostShapeSide = 255;
 constexpr int kMostWidthPixels = 65535;
 
 // Every graphic and every problem of the pair, through the one reading loop; with
@@ -81,9 +81,8 @@ LibraryContents InspectPrintMasterLibrary(std::string_view name_file, std::strin
 }
 
 bool FitsPrintMaster(const imaging::Graphic& graphic) {
-  return graphic.height_rows >= 1 &&
-         static_cast<std::size_t>(graphic.height_rows) <= kMostShapeSide &&
-         graphic.row_bytes >= 1 && graphic.row_bytes <= kMostShapeSide &&
+  return graphic.height_rows >= 1 && graphic.height_rows <= kMostShapeSide &&
+         graphic.row_bytes >= 1 && graphic.row_bytes <= static_cast<std::size_t>(kMostShapeSide) &&
          graphic.width_pixels >= 0 && graphic.width_pixels <= kMostWidthPixels &&
          graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows);
 }
@@ -137,16 +136,29 @@ bool InspectPrintMaster(const SourceBytes& source, ReadSink& sink) {
   return true;
 }
 
-WrittenFiles WritePrintShop(const std::vector<imaging::Graphic>& graphics,
-                            const WriteOptions& /*options*/) {
-  LibraryFiles files = WritePrintShopLibrary(graphics);
+// A library's records store each row once: with rows to repeat, the graphics are repeated
+// first (the command line takes each pair of a doubled picture once instead).
+template <LibraryFiles (*kWrite)(const std::vector<imaging::Graphic>&)>
+WrittenFiles WriteLibraryFiles(const std::vector<imaging::Graphic>& graphics,
+                               const WriteOptions& options) {
+  LibraryFiles files;
+  if (options.row_repeat <= 1) {
+    files = kWrite(graphics);
+  } else {
+    std::vector<imaging::Graphic> repeated;
+    repeated.reserve(graphics.size());
+    for (const imaging::Graphic& graphic : graphics) {
+      repeated.push_back(imaging::RowsRepeated(graphic, options.row_repeat));
+    }
+    files = kWrite(repeated);
+  }
   return {std::move(files.name_file), std::move(files.data_file)};
 }
 
-WrittenFiles WritePrintMaster(const std::vector<imaging::Graphic>& graphics,
-                              const WriteOptions& /*options*/) {
-  LibraryFiles files = WritePrintMasterLibrary(graphics);
-  return {std::move(files.name_file), std::move(files.data_file)};
+// The layout of a record holds whole bytes a row: 11 for Print Shop's 88 pixels.
+bool PrintShopLayoutFits(const imaging::Graphic& graphic) {
+  return graphic.row_bytes == kPrintShopRowBytes &&
+         graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows);
 }
 
 // A pair is told by its two files' extensions.
@@ -163,10 +175,12 @@ constexpr std::array<std::string_view, 1> kShp{"shp"};
 
 constexpr Reader kPrintShopReader{
     .identify = IdentifyLibrary, .read = ReadPrintShop, .inspect = InspectPrintShop};
-constexpr Writer kPrintShopWriter{.library = WritePrintShop, .layout_fits = FitsPrintShop};
+constexpr Writer kPrintShopWriter{.library = WriteLibraryFiles<WritePrintShopLibrary>,
+                                  .layout_fits = PrintShopLayoutFits};
 constexpr Reader kPrintMasterReader{
     .identify = IdentifyLibrary, .read = ReadPrintMaster, .inspect = InspectPrintMaster};
-constexpr Writer kPrintMasterWriter{.library = WritePrintMaster, .layout_fits = FitsPrintMaster};
+constexpr Writer kPrintMasterWriter{.library = WriteLibraryFiles<WritePrintMasterLibrary>,
+                                    .layout_fits = FitsPrintMaster};
 
 }  // namespace
 
@@ -193,8 +207,8 @@ constexpr Format kPrintMasterFormat{
     .full_title = "PrintMaster/NewsMaster",
     .files = {.extensions = kSdr, .pair_extensions = kShp},
     .holds = Holds::kLibrary,
-    .limits = {.largest_width = static_cast<int>(kMostShapeSide) * 8,
-               .largest_rows = static_cast<int>(kMostShapeSide),
+    .limits = {.largest_width = kMostShapeSide * 8,
+               .largest_rows = kMostShapeSide,
                .stated = "a PrintMaster graphic (at most 2,040 x 255)",
                .most_graphics = kMostCountedGraphics},
     .naming = {.listed_name = CleanPrintMasterName},

@@ -22,6 +22,9 @@ inline constexpr int kPrintShopWidthPixels = 88;
 inline constexpr std::size_t kPrintShopRowBytes = 11;
 inline constexpr std::size_t kPrintShopRows = 52;
 inline constexpr std::size_t kPrintShopRecordBytes = kPrintShopRowBytes * kPrintShopRows;  // 572
+// A shape's width in bytes and its height in rows are each one byte: at most 255, so that a
+// PrintMaster graphic is at most 2,040 x 255.
+inline constexpr int kMostShapeSide = 255;
 inline constexpr std::size_t kShapeHeaderBytes = 4;
 inline constexpr std::size_t kShapeTrailingBytes = 1;
 

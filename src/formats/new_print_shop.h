@@ -36,7 +36,7 @@ int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name)
 LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_view pnm_bytes);
 
 // The parts of a pair (the `.PNM` first, the `.POG` second) that a conversion carrying its
-// records takes (format_table.h's CarriedRecords::files): the names, the records after the
+// records takes (format.h's CarriedRecords::files): the names, the records after the
 // header, and the header's problems as ReadNewPrintShopLibrary words them. A `.POG` shorter
 // than its header gives no names and no records (so nothing is carried; the reader says why).
 RecordFiles NewPrintShopRecordFiles(const SourceBytes& source);

@@ -4,7 +4,7 @@
 // usable is left or the name is met again), readable picture file names (PNG, PBM), the base
 // names of library targets made from the source's name, names typed for a target pair, and
 // the 16-byte names a library stores. Pure functions of byte strings (code page 437); no file
-// access. Depends on format_table.h and the base layer's byte rules.
+// access. Depends on formats/format.h (the rows) and the base layer's byte rules.
 
 #include <set>
 #include <string>

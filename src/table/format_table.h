@@ -68,8 +68,11 @@ FormatTitles TitlesByCapability();
 const formats::Format* FormatOnPlatform(const formats::Format& format, std::string_view platform);
 // "newsroom and newsroom-banner": the formats that have platforms.
 std::string FormatsWithPlatforms();
-// "apple2 or c64": the platforms `format` has.
-std::string PlatformNames(const formats::Format& format);
+// "apple2 or c64": the platforms of the formats that have platforms, each once, the default
+// first.
+std::string PlatformNames(std::string_view last_joint = " or ");
+// The platform a format that has platforms is written for unless --platform says otherwise.
+std::string_view DefaultPlatform();
 
 // The pair format one of whose files has the folded extension `extension`; `*is_name_file`
 // tells which file. Null when no pair format has it.

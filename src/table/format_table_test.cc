@@ -239,5 +239,49 @@ TEST(FormatTable, InspectTellsWhatReadingALibraryGives) {
   }
 }
 
+// A blank graphic of `width` x `height` with whole bytes a row; its bytes only where `format`'s
+// layout rules look at them (the rows of a 65,535-pixel First Publisher side are not made).
+imaging::Graphic Blank(const formats::Format& format, int width, int height) {
+  imaging::Graphic graphic;
+  graphic.width_pixels = width;
+  graphic.height_rows = height;
+  graphic.row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  if (format.writer->layout_fits != nullptr) {
+    graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(height), '\0');
+  }
+  return graphic;
+}
+
+// The sizes of every written row come from its limits alone: a graphic of exactly the box --fit
+// makes fits, one dot or one row more does not, with rows written once or twice.
+TEST(FormatTable, EveryWrittenRowFitsExactlyItsFitBox) {
+  for (const formats::Format& format : AllFormats()) {
+    if (!format.Writable()) continue;
+    for (const formats::Format* row : format.platforms.empty()
+                                          ? std::vector<const formats::Format*>{&format}
+                                          : std::vector<const formats::Format*>(
+                                                format.platforms.begin(), format.platforms.end())) {
+      const formats::Limits& limits = row->limits;
+      if (limits.fixed_width == 0 && limits.largest_width == 0) continue;  // no limit
+      for (int row_repeat : {1, 2}) {
+        SCOPED_TRACE(std::string(row->key) + " " + std::string(row->platform) + " x" +
+                     std::to_string(row_repeat));
+        const formats::FitBox box =
+            formats::FitBoxFor(*row, 1'000'000, 1'000'000 * row_repeat, row_repeat);
+        const int width = limits.fixed_width > 0 ? limits.fixed_width : limits.largest_width;
+        const int rows =
+            (limits.fixed_height > 0 ? limits.fixed_height : limits.largest_rows) / row_repeat;
+        if (limits.fixed_width > 0) {
+          EXPECT_EQ(box.width, width);
+          EXPECT_EQ(box.height, rows);
+        }
+        EXPECT_TRUE(formats::FitsFormat(*row, Blank(*row, width, rows), row_repeat));
+        EXPECT_FALSE(formats::FitsFormat(*row, Blank(*row, width + 1, rows), row_repeat));
+        EXPECT_FALSE(formats::FitsFormat(*row, Blank(*row, width, rows + 1), row_repeat));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace meldix::table

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "formats/library_format.h"
 #include "imaging/vector_art.h"
 #include "view/cairo_library.h"
 #include "view/labels.h"
@@ -17,7 +18,7 @@ constexpr double kLabelPoints = 7;
 constexpr double kSmallestLabelPoints = 3;
 constexpr double kHeadingPoints = 13;
 constexpr double kFooterPoints = 8;
-constexpr double kStandardWidthPixels = 88;  // Print Shop's width: the graphic that fills a cell
+constexpr double kStandardWidthPixels = formats::kPrintShopWidthPixels;  // fills a cell
 constexpr double kTallestCells = 1.5;
 const char* const kFontFamily = "DejaVu Sans";
 
