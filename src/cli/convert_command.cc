@@ -200,7 +200,13 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
 bool ConvertCommand::OptionsAgree(const Environment& environment, const formats::Format& to) const {
   std::string problem;
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
-  if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
+  // A kind whose files are disk images may name one; never a place inside one.
+  std::string output_place = output_;
+  if (to.writer->volumes != nullptr) {
+    const std::size_t slash = output_.rfind('/');
+    output_place = slash == std::string::npos ? "" : output_.substr(0, slash);
+  }
+  if (!output_place.empty() && NamesDiskImage(environment.working_folder, output_place)) {
     problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
   } else if (shared_.quiet && shared_.verbose) {
     problem = "-q and -v exclude each other";

@@ -245,6 +245,10 @@ using WritePictureFn = std::string (*)(const imaging::Graphic& graphic,
                                        const WriteOptions& options);
 using WriteLibraryFn = WrittenFiles (*)(const std::vector<imaging::Graphic>& graphics,
                                         const WriteOptions& options);
+// A library written as whole volumes of one file each (Newsroom clip-art disks): the files of as
+// many volumes as its graphics need, in order, each volume named `options.title`.
+using WriteVolumesFn = std::vector<std::string> (*)(const std::vector<imaging::Graphic>& graphics,
+                                                    const WriteOptions& options);
 // What a layout needs beyond the row's limits (whole bytes a row, a colour graphic's palette),
 // for a graphic as it stands.
 using LayoutFitsFn = bool (*)(const imaging::Graphic& graphic);
@@ -257,10 +261,12 @@ struct WriterFlag {
   std::string_view help;
 };
 
-// A format's writer: one of `picture` and `library`, as the row's `holds` says.
+// A format's writer: `picture`, or for a library `library` or `volumes`, as the row's `holds`
+// says.
 struct Writer {
   WritePictureFn picture = nullptr;
   WriteLibraryFn library = nullptr;
+  WriteVolumesFn volumes = nullptr;
   LayoutFitsFn layout_fits = nullptr;  // null: the limits say it all
   // A colour target's colours (a colour source is mapped onto them); empty: monochrome.
   std::span<const imaging::PaletteColour> palette = {};

@@ -292,7 +292,13 @@ SourceFacts DescribeClipArt(const SourceBytes& source) {
   return facts;
 }
 
+std::vector<std::string> WriteVolumes(const std::vector<imaging::Graphic>& graphics,
+                                      const WriteOptions& options) {
+  return WriteClipArtDisks(graphics, options.title.substr(0, imaging::kNameRecordBytes));
+}
+
 constexpr std::array<std::string_view, 1> kClipArtAliases{"nrclip"};
+constexpr Writer kClipArtWriter{.volumes = WriteVolumes};
 constexpr Reader kClipArtReader{
     .identify = IdentifyClipArtDisk, .read = ReadClipArt, .describe = DescribeClipArt};
 
@@ -364,6 +370,7 @@ constexpr Format kNewsroomClipArtFormat{
                .stated = "a Newsroom clip-art page (at most 252 x 192)"},
     .naming = {.written_extension = ".dsk"},
     .reader = &kClipArtReader,
+    .writer = &kClipArtWriter,
 };
 
 }  // namespace meldix::formats

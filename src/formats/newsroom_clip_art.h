@@ -90,6 +90,14 @@ ClipArtDisk ReadClipArtDisk(std::string_view bytes);
 // REQUIRES: page.problem is empty.
 imaging::Graphic DrawClipPage(const ClipPage& page);
 
+// The disks of `graphics`, a page each in order (a graphic smaller than a page at its top left,
+// named by its name cut to 16 characters), as many pages to a disk as its index, location table
+// and tracks hold, the disk `n` of them side `n`, each named `disk_name` (cut to 16 characters).
+// Each page is cut into pieces around its ink (bands of rows, at most 17), each compressed.
+// Always one disk at least. REQUIRES: each graphic at most 252 x 192, monochrome.
+std::vector<std::string> WriteClipArtDisks(const std::vector<imaging::Graphic>& graphics,
+                                           std::string_view disk_name);
+
 // The clip-art disk's row (`newsroom-clip-art`, alias `nrclip`): a library of pages of one file;
 // with SourceBytes::parts, of the pages' pieces, named "PAGE-1", "PAGE-2", ...
 extern const Format kNewsroomClipArtFormat;
