@@ -280,3 +280,116 @@ TEST(NewsroomClipArtTest, TellsOnlyImagesWithTheIndex) {
 
 }  // namespace
 }  // namespace meldix::formats
+
+namespace meldix::formats {
+namespace {
+
+// A graphic of `width` x `rows` with ink where `ink(x, y)` says.
+template <typename Ink>
+imaging::Graphic MadeGraphic(std::string_view name, int width, int rows, Ink ink) {
+  imaging::Graphic graphic;
+  graphic.name = std::string(name);
+  graphic.name.resize(16, '\0');
+  graphic.width_pixels = width;
+  graphic.height_rows = rows;
+  graphic.row_bytes = static_cast<std::size_t>((width + 7) / 8);
+  graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(rows), '\0');
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!ink(x, y)) continue;
+      graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes +
+                   static_cast<std::size_t>(x) / 8] |= static_cast<char>(0x80 >> (x % 8));
+    }
+  }
+  return graphic;
+}
+
+// Dots scattered without order (a multiplicative hash): streams that hardly compress.
+bool Noise(int x, int y, int seed) {
+  const std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^
+                          (static_cast<std::uint32_t>(y) * 19349663u) ^
+                          (static_cast<std::uint32_t>(seed) * 83492791u);
+  return (h * 2654435761u) >> 31 != 0;
+}
+
+// `graphic` on a page of 252 x 192 at its top left, as a page reads back.
+Dots OnPage(const imaging::Graphic& graphic) { return InkDots(graphic); }
+
+TEST(NewsroomClipArtWriterTest, PagesReadBackExactlyWithTheIndexAndTable) {
+  const std::vector<imaging::Graphic> graphics = {
+      MadeGraphic("FULL PAGE", 252, 192, [](int x, int y) { return Noise(x, y, 1); }),
+      // 40 bands of ink, one row each with a row of paper between: joined into 17 pieces.
+      MadeGraphic("STRIPES", 252, 192, [](int x, int y) { return y % 4 == 0 && y < 160 && x > y; }),
+      MadeGraphic("", 252, 192, [](int, int) { return false; }),
+      MadeGraphic("SMALL", 88, 52, [](int x, int y) { return (x + y) % 3 == 0; }),
+      MadeGraphic("INK", 252, 192, [](int, int) { return true; }),
+  };
+  const std::vector<std::string> disks = WriteClipArtDisks(graphics, "MY ART");
+  ASSERT_EQ(disks.size(), 1u);
+  const std::string& image = disks[0];
+  ASSERT_EQ(image.size(), 143'360u);
+  EXPECT_EQ(image.substr(ClipArtDiskBuilder::Offset(34, 0), 17),  // padded to byte $1A
+            ClipArtDiskBuilder::Highed("SSI CLIP") + '\0' + ClipArtDiskBuilder::Highed("MY ART") +
+                '\0' + '\0');
+  EXPECT_EQ(image[ClipArtDiskBuilder::Offset(34, 0) + 0x1A], 1);  // side
+  EXPECT_EQ(image[ClipArtDiskBuilder::Offset(34, 0) + 0x1B], 5);  // pages
+  // The first piece at the first byte of track 0 sector 1.
+  EXPECT_EQ(image.substr(ClipArtDiskBuilder::Offset(34, 6), 3), ClipBytes({0, 1, 0}));
+
+  const ClipArtDisk disk = ReadClipArtDisk(image);
+  EXPECT_EQ(disk.name, "MY ART");
+  ASSERT_EQ(disk.pages.size(), 5u);
+  EXPECT_EQ(disk.pages[1].pieces.size(), 17u);
+  EXPECT_EQ(disk.pages[2].pieces.size(), 1u);
+  const CollectingSink read = Read(image);
+  EXPECT_TRUE(read.problems.empty());
+  ASSERT_EQ(read.graphics.size(), 5u);
+  for (std::size_t i = 0; i < graphics.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read.graphics[i].graphic.name, graphics[i].name);
+    EXPECT_EQ(InkDots(read.graphics[i].graphic), OnPage(graphics[i]));
+  }
+}
+
+TEST(NewsroomClipArtWriterTest, RunsOfFourOrMoreAreCompressed) {
+  // Rows 0-5, dots 0-13: strip 0 all ink on rows 0-4 and dot 0 on row 5; strip 1 ink on rows
+  // 0-2.
+  const imaging::Graphic graphic = MadeGraphic(
+      "RUNS", 14, 6, [](int x, int y) { return x < 7 ? y < 5 || x == 0 : y < 3; });
+  const std::string image = WriteClipArtDisks({graphic}, "R")[0];
+  // Strip 0: 5 x $80 (all ink), $7E; strip 1: 3 x $80, 3 x $7F: a run of 5, and runs of fewer
+  // than 4 as they are.
+  EXPECT_EQ(image.substr(ClipArtDiskBuilder::Offset(0, 1), 4 + 10),
+            ClipPieceHeader(0, 5, 0, 13) +
+                ClipBytes({0x00, 5, 0x80, 0x7E, 0x80, 0x80, 0x80, 0x7F, 0x7F, 0x7F}));
+  // A run that goes on into the next strip: 5 x $80 then 3 x $80 on rows 0-4 and 0-2.
+  const imaging::Graphic across =
+      MadeGraphic("ACROSS", 14, 5, [](int x, int y) { return x < 7 || y < 3; });
+  EXPECT_EQ(WriteClipArtDisks({across}, "R")[0].substr(ClipArtDiskBuilder::Offset(0, 1), 4 + 6),
+            ClipPieceHeader(0, 4, 0, 13) + ClipBytes({0x00, 8, 0x80, 0x7F, 0x7F}) + '\0');
+}
+
+TEST(NewsroomClipArtWriterTest, PagesPastWhatADiskHoldsGoOnToTheNext) {
+  // Pages that hardly compress, about 7 KB each: 19 fill the 138 KB of pieces.
+  std::vector<imaging::Graphic> graphics;
+  for (int page = 0; page < 25; ++page) {
+    graphics.push_back(MadeGraphic("P" + std::to_string(page), 252, 192,
+                                   [page](int x, int y) { return Noise(x, y, page); }));
+  }
+  const std::vector<std::string> disks = WriteClipArtDisks(graphics, "BIG");
+  ASSERT_EQ(disks.size(), 2u);
+  std::size_t pages = 0;
+  for (std::size_t d = 0; d < disks.size(); ++d) {
+    const ClipArtDisk disk = ReadClipArtDisk(disks[d]);
+    EXPECT_EQ(disk.side, static_cast<int>(d) + 1);
+    for (const ClipPage& page : disk.pages) {
+      EXPECT_EQ(page.problem, "");
+      EXPECT_EQ(InkDots(DrawClipPage(page)), InkDots(graphics[pages]));
+      ++pages;
+    }
+  }
+  EXPECT_EQ(pages, graphics.size());
+}
+
+}  // namespace
+}  // namespace meldix::formats
