@@ -127,3 +127,61 @@ TEST_F(ClipArtDiskTest, ADiskWhoseTableFailsIsReportedAndNothingWritten) {
 
 }  // namespace
 }  // namespace meldix::testing
+
+namespace meldix::testing {
+namespace {
+
+// A raw PBM of `bitmap`.
+std::string PbmOf(const Bitmap& bitmap) {
+  return "P4\n" + std::to_string(bitmap.width_pixels) + " " + std::to_string(bitmap.rows) + "\n" +
+         bitmap.bits;
+}
+
+TEST_F(ClipArtDiskTest, APngMadeADiskReadsBackToThePng) {
+  temp.Write("page.pbm", PbmOf(PatternBitmap(252, 32, 192, 5)));
+  ASSERT_EQ(Run({"convert", "page.pbm", "--to", "png", "-o", "first/"}).status, 0);
+  const CliRun disk = Run({"convert", "first/page.png", "--to", "newsroom-clip-art", "-o",
+                           "art.dsk"});
+  ASSERT_EQ(disk.status, 0) << disk.err;
+  EXPECT_EQ(temp.Read("art.dsk").size(), 143'360u);
+  const CliRun list = Run({"list", "art.dsk"});
+  EXPECT_NE(list.out.find("1  1 x 252x192, disk ART side 1"), std::string::npos) << list.out;
+  ASSERT_EQ(Run({"convert", "art.dsk", "--to", "png", "-o", "back/"}).status, 0);
+  ASSERT_EQ(FilesIn("back/art"), std::vector<std::string>{"PAGE.png"});
+  const Pbm first = ReadWithGraphicsMagick(Path("first/page.png"));
+  const Pbm back = ReadWithGraphicsMagick(Path("back/art/PAGE.png"));
+  EXPECT_EQ(back.width, 252);
+  EXPECT_EQ(back.black, first.black);
+  // Written again, the disk is not overwritten.
+  EXPECT_EQ(Run({"convert", "first/page.png", "--to", "nrclip", "-o", "art.dsk"}).status, 1);
+}
+
+TEST_F(ClipArtDiskTest, APrintShopLibraryBecomesPagesAndDisksAsTheyFill) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 100; ++i) names.push_back("PIC" + std::to_string(i));
+  const std::vector<Bitmap> bitmaps = WritePrintShop("GRPETS", names);
+  const CliRun run = Run({"convert", "GRPETS.NAM", "--to", "nrclip", "-v"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The index holds 80 names of this length: the rest go on to PETS2.
+  EXPECT_NE(run.err.find("wrote PETS.dsk and PETS2.dsk (100 graphics)"), std::string::npos)
+      << run.err;
+  const CliRun json = Run({"list", "--json", "PETS.dsk", "PETS2.dsk"});
+  EXPECT_NE(json.out.find("\"volume\": {\"name\": \"PETS\", \"side\": 1}"), std::string::npos);
+  EXPECT_NE(json.out.find("\"volume\": {\"name\": \"PETS\", \"side\": 2}"), std::string::npos);
+  ASSERT_EQ(Run({"convert", "PETS2.dsk", "-g", "PIC100", "--to", "pbm", "-o", "back/"}).status, 0);
+  const Pbm page = ParsePbm(temp.Read("back/PETS2/PIC100.pbm"));
+  ASSERT_EQ(page.width, 252);
+  // The graphic at the page's top left, paper around it.
+  Pbm expected{252, 192, std::vector<bool>(252 * 192, false)};
+  const Bitmap& last = bitmaps.back();
+  for (int y = 0; y < 52; ++y) {
+    for (int x = 0; x < 88; ++x) {
+      const auto byte = static_cast<unsigned char>(last.bits[static_cast<std::size_t>(y * 11 + x / 8)]);
+      expected.black[static_cast<std::size_t>(y * 252 + x)] = ((byte >> (7 - x % 8)) & 1) != 0;
+    }
+  }
+  EXPECT_EQ(page.black, expected.black);
+}
+
+}  // namespace
+}  // namespace meldix::testing
