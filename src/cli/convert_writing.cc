@@ -452,7 +452,9 @@ void WriteVolumes(const LibraryJob& job, const std::vector<Graphic>& graphics,
     failed_path = VolumePath(job.name_path, i + 1);
     error = group.Add(failed_path, &fd);
     if (error == 0) error = files::StagedGroup::WriteAll(fd, volumes[i]);
-    written += (i == 0 ? "" : i + 1 == volumes.size() ? " and " : ", ") +
+    written += (i == 0                    ? ""
+                : i + 1 == volumes.size() ? " and "
+                                          : ", ") +
                VolumePath(job.shown_name, i + 1);
   }
   if (error == 0) error = group.Place(settings.placement, &failed_path);

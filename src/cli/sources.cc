@@ -170,8 +170,8 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty(),
-                                     load.extent.parts};
+    const formats::SourceBytes bytes{
+        file.view(), {}, told_name, !load.pixels.palette.empty(), load.extent.parts};
     // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
     formats::ReadRequest request{.headers_only = load.extent.headers_only};
     if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {

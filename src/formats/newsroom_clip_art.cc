@@ -71,8 +71,8 @@ bool ReadIndex(std::string_view index, ClipArtDisk* disk) {
     disk->problem = "its index names no disk: no $00 ends the name before byte $1A";
     return false;
   }
-  disk->name = IndexText(index.substr(kClipSignature.size() + 1,
-                                      name_end - kClipSignature.size() - 1));
+  disk->name =
+      IndexText(index.substr(kClipSignature.size() + 1, name_end - kClipSignature.size() - 1));
   disk->side = static_cast<unsigned char>(index[kClipSideOffset]);
   const int pages = static_cast<unsigned char>(index[kClipPagesOffset]);
   std::size_t at = kClipPageNamesOffset;
@@ -160,8 +160,8 @@ struct DecodedPiece {
   imaging::Graphic bitmap;
   std::string problem;
 };
-DecodedPiece DecodePiece(std::string_view area, std::size_t start, std::size_t end,
-                         bool next_piece, ClipPiece* piece) {
+DecodedPiece DecodePiece(std::string_view area, std::size_t start, std::size_t end, bool next_piece,
+                         ClipPiece* piece) {
   const bool by_next = next_piece;
   end = std::min(end, area.size());
   if (start + 4 > end) return {{}, StopText(end, by_next)};
@@ -177,8 +177,8 @@ DecodedPiece DecodePiece(std::string_view area, std::size_t start, std::size_t e
                 " and dots " + std::to_string(piece->x1) + "-" + std::to_string(piece->x2) +
                 ", not a rectangle inside the page (252 x 192)"};
   }
-  const StreamRead read = DecodeClipStream(area.substr(start + 4, end - start - 4),
-                                           ClipStreamBytes(*piece));
+  const StreamRead read =
+      DecodeClipStream(area.substr(start + 4, end - start - 4), ClipStreamBytes(*piece));
   if (read.ran_out) return {{}, StopText(end, by_next)};
   if (!read.problem.empty()) return {{}, read.problem};
   return {StripsToGraphic(read.bytes, *piece), ""};
@@ -205,8 +205,7 @@ void DecodePages(std::string_view area, ClipArtDisk* disk) {
       }
       const auto next = starts.upper_bound(start);
       const bool next_piece = next != starts.end();
-      const std::size_t end =
-          next_piece ? *next : kClipAreaSectors * containers::kAppleSectorBytes;
+      const std::size_t end = next_piece ? *next : kClipAreaSectors * containers::kAppleSectorBytes;
       DecodedPiece decoded_piece = DecodePiece(area, start, end, next_piece, &piece);
       if (!decoded_piece.problem.empty()) {
         page.problem = label + decoded_piece.problem;
@@ -346,8 +345,8 @@ imaging::Graphic DrawClipPage(const ClipPage& page) {
       for (int x = 0; x < piece.Width(); ++x) {
         const int page_x = piece.x1 + x;
         const int page_y = piece.y1 + y;
-        const std::size_t dot = static_cast<std::size_t>(page_y) * kClipPageWidth +
-                                static_cast<std::size_t>(page_x);
+        const std::size_t dot =
+            static_cast<std::size_t>(page_y) * kClipPageWidth + static_cast<std::size_t>(page_x);
         const bool ink = bitmap.Ink(x, y) && (!covered[dot] || drawn.Ink(page_x, page_y));
         covered[dot] = true;
         char& cell = drawn.rows[static_cast<std::size_t>(page_y) * drawn.row_bytes +
@@ -360,7 +359,7 @@ imaging::Graphic DrawClipPage(const ClipPage& page) {
   return drawn;
 }
 
-constexpr Format kNewsroomClipArtFormat{
+constexpr Format kClipArtDiskFormat{
     .key = "newsroom-clip-art",
     .aliases = kClipArtAliases,
     .title = "Newsroom clip-art disk",

@@ -100,6 +100,6 @@ std::vector<std::string> WriteClipArtDisks(const std::vector<imaging::Graphic>& 
 
 // The clip-art disk's row (`newsroom-clip-art`, alias `nrclip`): a library of pages of one file;
 // with SourceBytes::parts, of the pages' pieces, named "PAGE-1", "PAGE-2", ...
-extern const Format kNewsroomClipArtFormat;
+extern const Format kClipArtDiskFormat;
 
 }  // namespace meldix::formats

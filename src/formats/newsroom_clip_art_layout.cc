@@ -13,7 +13,7 @@ std::optional<int> ClipAreaIndex(int track, int sector) {
 }
 
 ClipSector ClipAreaSector(int index) {
-  int place = index + 1;              // track 0 sector 0 passed over
+  int place = index + 1;             // track 0 sector 0 passed over
   if (place >= 17 * 16) place += 2;  // and track 17 sectors 0 and 1
   return {place / 16, place % 16};
 }
@@ -26,13 +26,13 @@ std::size_t ClipAreaOffset(const ClipPiece& piece) {
 std::string ClipAreaWhere(std::size_t offset) {
   if (offset >= kClipAreaBytes) return "the end of track 33";
   const ClipSector at = ClipAreaSector(static_cast<int>(offset / 256));
-  return "track " + std::to_string(at.track) + " sector " + std::to_string(at.sector) +
-         " offset " + std::to_string(offset % 256);
+  return "track " + std::to_string(at.track) + " sector " + std::to_string(at.sector) + " offset " +
+         std::to_string(offset % 256);
 }
 
 std::size_t ClipStreamBytes(const ClipPiece& piece) {
-  const auto strips = static_cast<std::size_t>((piece.Width() + kClipStripDots - 1) /
-                                               kClipStripDots);
+  const auto strips =
+      static_cast<std::size_t>((piece.Width() + kClipStripDots - 1) / kClipStripDots);
   return strips * static_cast<std::size_t>(piece.Rows());
 }
 
@@ -57,8 +57,8 @@ StreamRead DecodeClipStream(std::string_view input, std::size_t wanted) {
     }
     const auto count = static_cast<unsigned char>(input[at + 1]);
     if (count == 0) {
-      read.problem = "holds a run of no bytes at byte " + std::to_string(read.bytes.size()) +
-                     " of its bitmap";
+      read.problem =
+          "holds a run of no bytes at byte " + std::to_string(read.bytes.size()) + " of its bitmap";
       return read;
     }
     if (read.bytes.size() + count > wanted) {
@@ -123,8 +123,8 @@ std::string GraphicToStrips(const imaging::Graphic& page, const ClipPiece& piece
       for (int dot = 0; dot < kClipStripDots; ++dot) {
         const int x = piece.x1 + strip * kClipStripDots + dot;
         // Dots past the rectangle's right edge are paper.
-        const bool ink = x <= piece.x2 && x < page.VisibleWidth() && y < page.height_rows &&
-                         page.Ink(x, y);
+        const bool ink =
+            x <= piece.x2 && x < page.VisibleWidth() && y < page.height_rows && page.Ink(x, y);
         if (!ink) byte |= static_cast<unsigned char>(1u << dot);
       }
       bytes += static_cast<char>(byte == 0 ? kClipAllInk : byte);

@@ -29,7 +29,7 @@ Dots InkDots(const imaging::Graphic& graphic) {
 
 CollectingSink Read(const std::string& image, bool parts = false) {
   CollectingSink sink;
-  kNewsroomClipArtFormat.reader->read({.first = image, .parts = parts}, sink);
+  kClipArtDiskFormat.reader->read({.first = image, .parts = parts}, sink);
   return sink;
 }
 
@@ -42,8 +42,8 @@ std::vector<std::string> ProblemTexts(const CollectingSink& sink) {
 // Piece A: rows 10-13, dots 20-29 (two strips, the second cut at dot 29). Its stream holds an
 // all-ink $80 and a run of 4 that goes on from the first strip into the second.
 //   strip 0: $80 $7E $7F $7F   strip 1: $7F $7F $78 $7F
-const std::string kPieceA = ClipPieceHeader(10, 13, 20, 29) +
-                            ClipBytes({0x80, 0x7E, 0x00, 0x04, 0x7F, 0x78, 0x7F});
+const std::string kPieceA =
+    ClipPieceHeader(10, 13, 20, 29) + ClipBytes({0x80, 0x7E, 0x00, 0x04, 0x7F, 0x78, 0x7F});
 const Dots kPieceADots = {{20, 10}, {21, 10}, {22, 10}, {23, 10}, {24, 10}, {25, 10},
                           {26, 10}, {20, 11}, {27, 12}, {28, 12}, {29, 12}};
 
@@ -78,8 +78,8 @@ Dots AnimalsDots() {
   Dots dots;
   for (int y = 0; y < 192; ++y) {
     for (int x = 0; x < 252; ++x) {
-      const bool c = y >= 100 && y < 120 && ((x == 0 && y % 2 == 0) || (x == 6 && y % 2 == 1) ||
-                                            x == 12);
+      const bool c =
+          y >= 100 && y < 120 && ((x == 0 && y % 2 == 0) || (x == 6 && y % 2 == 1) || x == 12);
       const bool d = y == 0 && ((x >= 100 && x <= 106) || (x >= 107 && x <= 113));
       if (c || d || (x == 251 && y == 191)) dots.emplace_back(x, y);
     }
@@ -110,8 +110,7 @@ TEST(NewsroomClipArtTest, DrawsEachPageFromItsPiecesAcrossSectorsAndTracks) {
 TEST(NewsroomClipArtTest, ReadsEitherSectorOrderAndTwoImgFiles) {
   const std::string dos = TwoPageDisk().Image();
   const std::string prodos = testing::ReorderedApple525(dos);
-  for (const std::string& image :
-       {prodos, testing::TwoImg(dos, 0), testing::TwoImg(prodos, 1)}) {
+  for (const std::string& image : {prodos, testing::TwoImg(dos, 0), testing::TwoImg(prodos, 1)}) {
     ASSERT_TRUE(IsClipArtDisk(image));
     const CollectingSink read = Read(image);
     EXPECT_TRUE(read.problems.empty());
@@ -189,32 +188,46 @@ TEST(NewsroomClipArtTest, ADamagedPageIsAProblemAndTheRestIsRead) {
   };
   const std::string one_byte = ClipPieceHeader(0, 0, 0, 6) + ClipBytes({0x7E});
   const std::vector<Case> cases = {
-      {"a track outside the disk", {{40, 0, 0}}, one_byte,
+      {"a track outside the disk",
+       {{40, 0, 0}},
+       one_byte,
        "piece 1 is at track 40 sector 0 offset 0, outside the tracks of pieces (track 0 "
        "sector 1 to track 33)"},
-      {"the token catalog", {{17, 1, 0}}, one_byte,
+      {"the token catalog",
+       {{17, 1, 0}},
+       one_byte,
        "piece 1 is at track 17 sector 1 offset 0, outside the tracks of pieces (track 0 "
        "sector 1 to track 33)"},
       {"no piece", {}, one_byte, "has no piece"},
       {"18 pieces", std::vector<ClipArtDiskBuilder::Entry>(18, {3, 0, 0}), one_byte,
        "has 18 pieces, more than the 17 a page holds"},
-      {"a rectangle past the page", {{3, 0, 0}}, ClipPieceHeader(0, 0, 250, 252) + "\x7E\x7E",
+      {"a rectangle past the page",
+       {{3, 0, 0}},
+       ClipPieceHeader(0, 0, 250, 252) + "\x7E\x7E",
        "piece 1 (track 3 sector 0 offset 0) covers rows 0-0 and dots 250-252, not a rectangle "
        "inside the page (252 x 192)"},
-      {"a run of no bytes", {{3, 0, 0}}, ClipPieceHeader(0, 3, 0, 6) + ClipBytes({0, 0, 0x7F}),
+      {"a run of no bytes",
+       {{3, 0, 0}},
+       ClipPieceHeader(0, 3, 0, 6) + ClipBytes({0, 0, 0x7F}),
        "piece 1 (track 3 sector 0 offset 0) holds a run of no bytes at byte 0 of its bitmap"},
-      {"a run past the last strip", {{3, 0, 0}},
+      {"a run past the last strip",
+       {{3, 0, 0}},
        ClipPieceHeader(0, 3, 0, 6) + ClipBytes({0x7F, 0, 4, 0x7F}),
        "piece 1 (track 3 sector 0 offset 0) has a run of 4 at byte 1 of its bitmap, past its "
        "last strip (4 bytes)"},
-      {"a loop back to the good page's piece", {{1, 0, 0}}, one_byte,
+      {"a loop back to the good page's piece",
+       {{1, 0, 0}},
+       one_byte,
        "piece 1 (track 1 sector 0 offset 0) starts where an earlier piece does: the table loops "
        "back"},
-      {"a stream into the next piece", {{3, 0, 0}, {3, 0, 6}},
+      {"a stream into the next piece",
+       {{3, 0, 0}, {3, 0, 6}},
        ClipPieceHeader(0, 3, 0, 6) + ClipBytes({0x7F, 0x7F, 0x7E, 0x7F, 0x7F}),
        "piece 1 (track 3 sector 0 offset 0) runs into the next piece (track 3 sector 0 offset "
        "6)"},
-      {"a stream past track 33", {{33, 15, 250}}, "",
+      {"a stream past track 33",
+       {{33, 15, 250}},
+       "",
        "piece 1 (track 33 sector 15 offset 250) runs past the end of track 33"},
   };
   for (const Case& c : cases) {
@@ -241,9 +254,9 @@ TEST(NewsroomClipArtTest, ACutDiskIsToldWhileItHoldsTheIndex) {
   ASSERT_TRUE(IsClipArtDisk(cut));
   const CollectingSink read = Read(cut);
   EXPECT_TRUE(read.graphics.empty());
-  EXPECT_EQ(ProblemTexts(read), std::vector<std::string>{
-                                    "its location table ends inside the pieces of page 1 (ONE): "
-                                    "the image is cut short in track 34"});
+  EXPECT_EQ(ProblemTexts(read),
+            std::vector<std::string>{"its location table ends inside the pieces of page 1 (ONE): "
+                                     "the image is cut short in track 34"});
   EXPECT_FALSE(IsClipArtDisk(whole.substr(0, ClipArtDiskBuilder::Offset(34, 0) + 8)));
 }
 
@@ -256,15 +269,15 @@ TEST(NewsroomClipArtTest, ADamagedIndexOrTableFailsTheDisk) {
   endless += ClipBytes({1});
   const CollectingSink read = Read(disk.Image(&endless));
   EXPECT_TRUE(read.graphics.empty());
-  EXPECT_EQ(ProblemTexts(read), std::vector<std::string>{
-                                    "its location table ends inside the pieces of page 1 (ONE): "
-                                    "no $FF ends them"});
+  EXPECT_EQ(ProblemTexts(read),
+            std::vector<std::string>{"its location table ends inside the pieces of page 1 (ONE): "
+                                     "no $FF ends them"});
 
   std::string nameless = disk.Image();
   for (std::size_t at = 9; at < 0x1A; ++at) nameless[ClipArtDiskBuilder::Offset(34, 0) + at] = 'X';
-  EXPECT_EQ(ProblemTexts(Read(nameless)),
-            std::vector<std::string>{
-                "its index names no disk: no $00 ends the name before byte $1A"});
+  EXPECT_EQ(
+      ProblemTexts(Read(nameless)),
+      std::vector<std::string>{"its index names no disk: no $00 ends the name before byte $1A"});
 }
 
 TEST(NewsroomClipArtTest, TellsOnlyImagesWithTheIndex) {
@@ -354,8 +367,8 @@ TEST(NewsroomClipArtWriterTest, PagesReadBackExactlyWithTheIndexAndTable) {
 TEST(NewsroomClipArtWriterTest, RunsOfFourOrMoreAreCompressed) {
   // Rows 0-5, dots 0-13: strip 0 all ink on rows 0-4 and dot 0 on row 5; strip 1 ink on rows
   // 0-2.
-  const imaging::Graphic graphic = MadeGraphic(
-      "RUNS", 14, 6, [](int x, int y) { return x < 7 ? y < 5 || x == 0 : y < 3; });
+  const imaging::Graphic graphic =
+      MadeGraphic("RUNS", 14, 6, [](int x, int y) { return x < 7 ? y < 5 || x == 0 : y < 3; });
   const std::string image = WriteClipArtDisks({graphic}, "R")[0];
   // Strip 0: 5 x $80 (all ink), $7E; strip 1: 3 x $80, 3 x $7F: a run of 5, and runs of fewer
   // than 4 as they are.

@@ -130,14 +130,14 @@ void WriteTokenCatalog(std::string& disk) {
   std::string vtoc(kSectorBytes, '\0');
   vtoc[1] = 17;
   vtoc[2] = 1;
-  vtoc[3] = 3;            // DOS 3.3
-  vtoc[6] = '\xFE';       // volume 254
-  vtoc[0x27] = 122;       // track/sector pairs a list holds
-  vtoc[0x30] = 17;        // the last track allocated
-  vtoc[0x31] = 1;         // and the direction
-  vtoc[0x34] = 35;        // tracks
-  vtoc[0x35] = 16;        // sectors a track
-  vtoc[0x37] = 1;         // 256 bytes a sector (little-endian)
+  vtoc[3] = 3;       // DOS 3.3
+  vtoc[6] = '\xFE';  // volume 254
+  vtoc[0x27] = 122;  // track/sector pairs a list holds
+  vtoc[0x30] = 17;   // the last track allocated
+  vtoc[0x31] = 1;    // and the direction
+  vtoc[0x34] = 35;   // tracks
+  vtoc[0x35] = 16;   // sectors a track
+  vtoc[0x37] = 1;    // 256 bytes a sector (little-endian)
   disk.replace(DiskOffset(17, 0), kSectorBytes, vtoc);
   std::string catalog(kSectorBytes, '\0');
   catalog[0x0B] = '\xFF';  // deleted

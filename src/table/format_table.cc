@@ -48,7 +48,7 @@ constexpr std::array kFormats{
     &formats::kPrintShopGsFormat,     // formats/printshop_gs.cc
     &formats::kNewsroomPhotoFormat,   // formats/newsroom.cc
     &formats::kNewsroomBannerFormat,  // formats/newsroom.cc
-    &formats::kNewsroomClipArtFormat,  // formats/newsroom_clip_art.cc
+    &formats::kClipArtDiskFormat,     // formats/newsroom_clip_art.cc
     &formats::kNewPrintShopFormat,    // formats/new_print_shop.cc
     &pictures::kBmpFormat,            // pictures/bmp_picture.cc
     &pictures::kGifFormat,            // pictures/gif_picture.cc

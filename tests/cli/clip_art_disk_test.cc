@@ -32,9 +32,9 @@ Dots BlackDots(const Pbm& pbm) {
 // its third); CAT: the page's last dot; GONE: a piece outside the disk.
 std::string ClipDisk() {
   ClipArtDiskBuilder disk("CLIP ART 1", 2);
-  const auto birds = disk.Put(0, 1, 0,
-                              ClipPieceHeader(10, 13, 20, 29) +
-                                  ClipBytes({0x80, 0x7E, 0x00, 0x04, 0x7F, 0x78, 0x7F}));
+  const auto birds = disk.Put(
+      0, 1, 0,
+      ClipPieceHeader(10, 13, 20, 29) + ClipBytes({0x80, 0x7E, 0x00, 0x04, 0x7F, 0x78, 0x7F}));
   const auto cat = disk.Put(17, 4, 0, ClipPieceHeader(191, 191, 251, 251) + ClipBytes({0x7E}));
   disk.Page("BIRDS", {birds});
   disk.Page("GONE", {{40, 0, 0}});
@@ -86,10 +86,10 @@ TEST_F(ClipArtDiskTest, ConvertsPagesInEitherOrderAndPiecesWithTheRightPixels) {
     EXPECT_EQ(BlackDots(birds), kBirds);
     EXPECT_EQ(BlackDots(ParsePbm(temp.Read(folder + "/clip/CAT.pbm"))), (Dots{{251, 191}}));
   }
-  ASSERT_EQ(Run({"convert", "--pieces", "clip.dsk", "-g", "BIRDS-1", "--to", "pbm", "-o",
-                 "pieces/"})
-                .status,
-            1);
+  ASSERT_EQ(
+      Run({"convert", "--pieces", "clip.dsk", "-g", "BIRDS-1", "--to", "pbm", "-o", "pieces/"})
+          .status,
+      1);
   const Pbm piece = ParsePbm(temp.Read("pieces/clip/BIRDS-1.pbm"));
   EXPECT_EQ(piece.width, 10);
   EXPECT_EQ(piece.height, 4);
@@ -140,8 +140,8 @@ std::string PbmOf(const Bitmap& bitmap) {
 TEST_F(ClipArtDiskTest, APngMadeADiskReadsBackToThePng) {
   temp.Write("page.pbm", PbmOf(PatternBitmap(252, 32, 192, 5)));
   ASSERT_EQ(Run({"convert", "page.pbm", "--to", "png", "-o", "first/"}).status, 0);
-  const CliRun disk = Run({"convert", "first/page.png", "--to", "newsroom-clip-art", "-o",
-                           "art.dsk"});
+  const CliRun disk =
+      Run({"convert", "first/page.png", "--to", "newsroom-clip-art", "-o", "art.dsk"});
   ASSERT_EQ(disk.status, 0) << disk.err;
   EXPECT_EQ(temp.Read("art.dsk").size(), 143'360u);
   const CliRun list = Run({"list", "art.dsk"});
@@ -176,7 +176,8 @@ TEST_F(ClipArtDiskTest, APrintShopLibraryBecomesPagesAndDisksAsTheyFill) {
   const Bitmap& last = bitmaps.back();
   for (int y = 0; y < 52; ++y) {
     for (int x = 0; x < 88; ++x) {
-      const auto byte = static_cast<unsigned char>(last.bits[static_cast<std::size_t>(y * 11 + x / 8)]);
+      const auto byte =
+          static_cast<unsigned char>(last.bits[static_cast<std::size_t>(y * 11 + x / 8)]);
       expected.black[static_cast<std::size_t>(y * 252 + x)] = ((byte >> (7 - x % 8)) & 1) != 0;
     }
   }

@@ -66,10 +66,8 @@ class ClipArtDiskBuilder {
       table += '\xFF';
     }
     if (raw_table != nullptr) table = *raw_table;
-    image.replace(Offset(34, 0), std::min<std::size_t>(index.size(), 512),
-                  index.substr(0, 512));
-    image.replace(Offset(34, 6), std::min<std::size_t>(table.size(), 2560),
-                  table.substr(0, 2560));
+    image.replace(Offset(34, 0), std::min<std::size_t>(index.size(), 512), index.substr(0, 512));
+    image.replace(Offset(34, 6), std::min<std::size_t>(table.size(), 2560), table.substr(0, 2560));
     return image;
   }
 
@@ -95,8 +93,8 @@ class ClipArtDiskBuilder {
 
 // The header of a piece: rows y1-y2, dots x1-x2.
 inline std::string ClipPieceHeader(int y1, int y2, int x1, int x2) {
-  return ClipBytes({static_cast<unsigned>(y1), static_cast<unsigned>(y2),
-                    static_cast<unsigned>(x1), static_cast<unsigned>(x2)});
+  return ClipBytes({static_cast<unsigned>(y1), static_cast<unsigned>(y2), static_cast<unsigned>(x1),
+                    static_cast<unsigned>(x2)});
 }
 
 }  // namespace meldix::testing
