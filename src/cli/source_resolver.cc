@@ -187,9 +187,8 @@ class Resolver {
   bool NestedImage(const Place& place, const std::string& name, std::string bytes,
                    const Source& context);
   // An opened image or archive `file` (read from `bytes`) summarized and walked as a folder.
-  void Walk(const std::string& key, const std::string& shown, const std::string& name,
-            bool named, const Source& context, std::shared_ptr<const ImageFile> file,
-            std::string_view bytes);
+  void Walk(const std::string& key, const std::string& shown, const std::string& name, bool named,
+            const Source& context, std::shared_ptr<const ImageFile> file, std::string_view bytes);
   void Summarize(const std::string& shown, const containers::Container& container);
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
@@ -426,10 +425,9 @@ bool Resolver::NestedImage(const Place& place, const std::string& name, std::str
   auto held = std::make_shared<const std::string>(std::move(bytes));
   const bool keep = held_bytes_ + held->size() <= kHeldContainerBytes;
   if (keep) held_bytes_ += held->size();
-  auto file = std::make_shared<ImageFile>(ImageFile{outer->host_path, outer->stamp,
-                                                    *containers::OpenContainer(*held, name), outer,
-                                                    CatalogIndex(place, name),
-                                                    keep ? held : nullptr});
+  auto file = std::make_shared<ImageFile>(
+      ImageFile{outer->host_path, outer->stamp, *containers::OpenContainer(*held, name), outer,
+                CatalogIndex(place, name), keep ? held : nullptr});
   Walk(key, shown, name, /*named=*/false, context, std::move(file), *held);
   return true;
 }

@@ -124,8 +124,8 @@ class EntryTree {
  public:
   void Add(Member member) {
     std::size_t parent = 0;
-    const std::size_t folders = member.folder ? member.components.size()
-                                              : member.components.size() - 1;
+    const std::size_t folders =
+        member.folder ? member.components.size() : member.components.size() - 1;
     for (std::size_t i = 0; i < folders; ++i) parent = FolderOf(parent, member.components[i]);
     if (member.folder) return;
     nodes_.push_back({member.components.back(), false, member.place, {}});
@@ -221,8 +221,8 @@ EntryBytes ReadData(struct archive* reading, std::uint64_t length) {
   read.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 1ULL << 24)));
   char chunk[kChunkBytes];
   for (;;) {
-    const std::uint64_t wanted = std::min<std::uint64_t>(length + 1 - read.bytes.size(),
-                                                         kChunkBytes);
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(length + 1 - read.bytes.size(), kChunkBytes);
     const la_ssize_t got = archive_read_data(reading, chunk, static_cast<std::size_t>(wanted));
     if (got < 0) {
       read.problem = "is damaged (" + ErrorOf(reading) + "): read as far as it is sound";
@@ -305,20 +305,21 @@ Container OpenZipWith(std::string_view bytes, const ContainerFormat& row,
   for (const ZipMember& zipped : directory->members) {
     const bool folder = zipped.raw_name.ends_with('/') || zipped.raw_name.ends_with('\\');
     if (!folder && zipped.encrypted) {
-      archive.problems.push_back({JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
-                                  "is encrypted: not read"});
+      archive.problems.push_back(
+          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+           "is encrypted: not read"});
       continue;
     }
     if (!folder && !HasLocalHeader(bytes, zipped.local_offset)) {
-      archive.problems.push_back({JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
-                                  "its local header is not where the directory says: not read"});
+      archive.problems.push_back(
+          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+           "its local header is not where the directory says: not read"});
       continue;
     }
-    const EntryPlace place{zipped.local_offset,
-                           static_cast<std::uint64_t>(Access::kZipLocalHeader), 0,
-                           zipped.size_bytes, 0};
-    AddMember(zipped.raw_name, zipped.utf8_name, folder, place, zipped.compressed_bytes,
-              budget, tree, archive);
+    const EntryPlace place{zipped.local_offset, static_cast<std::uint64_t>(Access::kZipLocalHeader),
+                           0, zipped.size_bytes, 0};
+    AddMember(zipped.raw_name, zipped.utf8_name, folder, place, zipped.compressed_bytes, budget,
+              tree, archive);
   }
   if (!directory->problem.empty()) archive.problems.push_back({"", directory->problem});
   tree.Emit(archive);
@@ -333,8 +334,8 @@ Container OpenByHeaders(std::string_view bytes, const ContainerFormat& row,
   ArchivePtr reading = NewReading(Access::kHeaderNumber);
   if (archive_read_open_memory(reading.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     archive.read = false;
-    archive.problems.push_back({"", "cannot be read as " + std::string(row.title) + ": " +
-                                        ErrorOf(reading.get())});
+    archive.problems.push_back(
+        {"", "cannot be read as " + std::string(row.title) + ": " + ErrorOf(reading.get())});
     return archive;
   }
   Budget budget(limits);
@@ -417,11 +418,13 @@ int TellIso(std::string_view bytes, std::string_view file_name) {
 int TellTar(std::string_view bytes, std::string_view file_name) {
   if (bytes.size() >= 262 && bytes.substr(257, 5) == "ustar") return kByMagic;
   const bool compressed = bytes.starts_with("\x1F\x8B") || bytes.starts_with("BZh") ||
-                          bytes.starts_with("\xFD" "7zXZ");
+                          bytes.starts_with(
+                              "\xFD"
+                              "7zXZ");
   const std::string_view stem = base::WithoutExtension(file_name);
-  const bool tar_name = HasAnyExtension(file_name, {"tgz", "tbz", "tbz2", "txz"}) ||
-                        (HasAnyExtension(file_name, {"gz", "bz2", "xz"}) &&
-                         base::HasExtension(stem, "tar"));
+  const bool tar_name =
+      HasAnyExtension(file_name, {"tgz", "tbz", "tbz2", "txz"}) ||
+      (HasAnyExtension(file_name, {"gz", "bz2", "xz"}) && base::HasExtension(stem, "tar"));
   if (compressed && tar_name) return kByMagic;
   return tar_name || base::HasExtension(file_name, "tar") ? kByName : 0;
 }

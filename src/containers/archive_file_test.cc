@@ -45,9 +45,10 @@ std::string StoredZip(const std::vector<ZipPart>& parts) {
   for (const ZipPart& part : parts) {
     const std::uint64_t size =
         part.size_bytes < 0 ? part.data.size() : static_cast<std::uint64_t>(part.size_bytes);
-    const std::uint64_t crc = part.crc < 0 ? Crc32(part.data) : static_cast<std::uint64_t>(part.crc);
-    const std::string common = Le(part.flags, 2) + Le(0, 2) + Le(0, 4) + Le(crc, 4) +
-                               Le(size, 4) + Le(size, 4) + Le(part.name.size(), 2) + Le(0, 2);
+    const std::uint64_t crc =
+        part.crc < 0 ? Crc32(part.data) : static_cast<std::uint64_t>(part.crc);
+    const std::string common = Le(part.flags, 2) + Le(0, 2) + Le(0, 4) + Le(crc, 4) + Le(size, 4) +
+                               Le(size, 4) + Le(part.name.size(), 2) + Le(0, 2);
     central += "PK\x01\x02" + Le(20, 2) + Le(20, 2) + common + Le(0, 2) + Le(0, 2) + Le(0, 2) +
                Le(0, 4) + Le(local.size(), 4) + part.name;
     local += "PK\x03\x04" + Le(20, 2) + common + part.name + part.data;
@@ -76,7 +77,8 @@ TEST(ZipArchive, ReadsMembersAsFoldersOfEntries) {
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->format, &kZipArchive);
   EXPECT_TRUE(archive->read);
-  EXPECT_EQ(Paths(*archive), (std::vector<std::string>{"ART", "ART/CAT.PBM", "ART/DOG.PBM", "TOP"}));
+  EXPECT_EQ(Paths(*archive),
+            (std::vector<std::string>{"ART", "ART/CAT.PBM", "ART/DOG.PBM", "TOP"}));
   EXPECT_TRUE(archive->entries[0].folder);
   EXPECT_EQ(archive->ReadEntry(2, zip), "dog");
   EXPECT_EQ(archive->ReadEntry(3, zip), "t");
@@ -169,8 +171,7 @@ TEST(ZipArchive, BoundsWhatMembersMayExpandTo) {
   const Container archive = OpenArchiveWithLimits(zip, kZipArchive, limits);
   EXPECT_EQ(Paths(archive), (std::vector<std::string>{"A"}));
   const std::string problems = ProblemsText(archive);
-  EXPECT_NE(problems.find("B: the archive's members together hold more than 12"),
-            std::string::npos)
+  EXPECT_NE(problems.find("B: the archive's members together hold more than 12"), std::string::npos)
       << problems;
   EXPECT_NE(problems.find("C: holds 11 bytes, more than a member MELDIX reads (10)"),
             std::string::npos)

@@ -30,7 +30,8 @@ constexpr std::string_view kTwoImgExtensions[] = {"2mg", "2img"};
 constexpr std::string_view kZipExtensions[] = {"zip", "exe", "com"};
 constexpr std::string_view kLhaExtensions[] = {"lzh", "lha"};
 constexpr std::string_view kIsoExtensions[] = {"iso"};
-constexpr std::string_view kTarExtensions[] = {"tar", "tgz", "tbz", "tbz2", "txz", "gz", "bz2", "xz"};
+constexpr std::string_view kTarExtensions[] = {"tar", "tgz", "tbz", "tbz2",
+                                               "txz", "gz",  "bz2", "xz"};
 constexpr std::string_view kSevenZipExtensions[] = {"7z"};
 constexpr std::string_view kCabExtensions[] = {"cab"};
 
@@ -118,9 +119,9 @@ const ContainerFormat kCabArchive{.key = "cab",
 namespace {
 
 constexpr const ContainerFormat* kContainerFormats[] = {
-    &kDos33Disk,  &kProdosDisk,      &kAppleDisk,  &kC64Disk,    &kNibbleImage,
-    &kWozImage,   &kShrinkItArchive, &kTwoImgFile, &kZipArchive, &kLhaArchive,
-    &kIsoImage,   &kTarArchive,      &kSevenZipArchive, &kCabArchive,
+    &kDos33Disk, &kProdosDisk,      &kAppleDisk,       &kC64Disk,    &kNibbleImage,
+    &kWozImage,  &kShrinkItArchive, &kTwoImgFile,      &kZipArchive, &kLhaArchive,
+    &kIsoImage,  &kTarArchive,      &kSevenZipArchive, &kCabArchive,
 };
 
 constexpr const ContainerFormat* kArchiveFormats[] = {

@@ -37,11 +37,13 @@ TEST_F(ArchiveTest, FindsEveryGraphicInArchivesOfEveryTool) {
   InFolder("jlha a in/birds.lzh GRBIRDS.NAM GRBIRDS.DAT");
   InFolder("tar czf in/pets.tar.gz GRPETS.NAM GRPETS.DAT");
   // A self-extractor: a program stub in front, the offsets adjusted by zip -A.
-  InFolder("printf 'MZ%0500d' 0 > in/birds.exe && zip -q birds.zip GRBIRDS.NAM GRBIRDS.DAT && "
-           "cat birds.zip >> in/birds.exe && zip -q -A in/birds.exe");
+  InFolder(
+      "printf 'MZ%0500d' 0 > in/birds.exe && zip -q birds.zip GRBIRDS.NAM GRBIRDS.DAT && "
+      "cat birds.zip >> in/birds.exe && zip -q -A in/birds.exe");
   // A CD image holding a ZIP in a folder.
-  InFolder("mkdir -p cd/CLIPART && zip -q cd/CLIPART/DISK3.ZIP GRPETS.NAM GRPETS.DAT && "
-           "xorriso -as mkisofs -o in/cd.iso cd");
+  InFolder(
+      "mkdir -p cd/CLIPART && zip -q cd/CLIPART/DISK3.ZIP GRPETS.NAM GRPETS.DAT && "
+      "xorriso -as mkisofs -o in/cd.iso cd");
   const CliRun listed = Run({"list", "-r", "--json", "in"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   for (const char* kind : {"\"zip\"", "\"lha\"", "\"tar\"", "\"iso\""}) {
