@@ -67,7 +67,7 @@ std::string IndexSectors(const AppleDisk& disk, int first, int last) {
 // The index's names: the disk's and the pages'. False, with `disk->problem` set, when it fails.
 bool ReadIndex(std::string_view index, ClipArtDisk* disk) {
   const std::size_t name_end = index.find('\0', kClipSignature.size() + 1);
-  if (name_end == std::string_view::npos || name_end >= kClipSideOffset) {
+  if (name_end >= kClipSideOffset) {  // npos too
     disk->problem = "its index names no disk: no $00 ends the name before byte $1A";
     return false;
   }
