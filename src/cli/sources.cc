@@ -166,31 +166,40 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   }
   const std::string_view told_name =
       source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
-  const table::Identified identified = table::IdentifyPicture(file.view(), told_name);
-  formats::CollectingSink found;
-  if (identified.format != nullptr) {
-    loaded->format = identified.format;
-    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
-    // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
-    formats::ReadRequest request{.headers_only = load.extent.headers_only};
-    if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
-      request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
-    }
-    formats::ReadSource(*identified.format, bytes, request, found);
+  const std::string shown = ShownPath(source.shown_path);
+  // --kind: read as the user says, with nothing to report about what it might be else.
+  const table::Identified identified =
+      source.kind != nullptr ? table::IdentifyAs(*source.kind, file.view(), told_name)
+                             : table::IdentifyPicture(file.view(), told_name);
+  if (source.kind == nullptr && !identified.Claimed()) {
+    // Unknown is unknown: no last guess is read, and -v says what it was tried as.
+    loaded->format = nullptr;
+    loaded->problems.push_back(shown + ": " + NotReadable());
+    loaded->tried = shown + ": tried as " + table::TriedAs(identified) + "; none claims it";
+    return;
   }
-  if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
+  loaded->format = identified.format;
+  formats::CollectingSink found;
+  const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
+  // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
+  formats::ReadRequest request{.headers_only = load.extent.headers_only};
+  if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
+    request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
+  }
+  formats::ReadSource(*identified.format, bytes, request, found);
+  if (identified.format->HoldsNoClipArt()) {
     loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
     return;
   }
   if (found.graphics.empty()) {
-    // A last guess that failed says what MELDIX reads rather than why that guess failed.
-    const bool guessed = identified.confidence < formats::kByExtension;
-    std::string problem =
-        found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
-    loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
-    // No reader claims it: its kind is unknown, whatever the last guess was.
-    if (guessed) loaded->format = nullptr;
+    loaded->problems.push_back(
+        shown + ": " + (found.problems.empty() ? NotReadable() : found.problems.front().text));
     return;
+  }
+  if (source.kind == nullptr) {
+    if (std::optional<std::string> note = table::IdentificationNote(identified)) {
+      loaded->warnings.push_back(shown + ": " + *note);
+    }
   }
   for (formats::ReadGraphic& read : found.graphics) {
     imaging::Graphic graphic = PictureGraphic(std::move(read), source, load, &loaded->notes);
@@ -209,7 +218,7 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
 }  // namespace
 
 std::string Source::Shown() const {
-  if (!format->files.IsPair()) return ShownPath(shown_path);
+  if (!IsLibrary()) return ShownPath(shown_path);
   const std::size_t dot = shown_data_path.rfind('.');
   return ShownPath(shown_path) + " + " +
          ShownPath(dot == std::string::npos ? shown_data_path : shown_data_path.substr(dot));

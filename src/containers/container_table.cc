@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/path_pieces.h"
 #include "containers/apple_disk.h"
@@ -120,7 +121,9 @@ bool MayBeContainer(std::string_view file_name) {
 
 std::size_t LargestContainerBytes() { return kLargestProdosBytes + kTwoImgHeaderBytes; }
 
-const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
+namespace {
+
+std::pair<const ContainerFormat*, int> Told(std::string_view bytes, std::string_view file_name) {
   const ContainerFormat* best = nullptr;
   int best_confidence = 0;
   for (const ContainerFormat* row : kContainerFormats) {
@@ -130,7 +133,17 @@ const ContainerFormat* TellContainer(std::string_view bytes, std::string_view fi
       best_confidence = confidence;
     }
   }
-  return best;
+  return {best, best_confidence};
+}
+
+}  // namespace
+
+const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
+  return Told(bytes, file_name).first;
+}
+
+int TellContainerConfidence(std::string_view bytes, std::string_view file_name) {
+  return Told(bytes, file_name).second;
 }
 
 std::optional<Container> OpenContainer(std::string_view bytes, std::string_view file_name) {
