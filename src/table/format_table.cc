@@ -220,8 +220,27 @@ const Format* PictureFormatOfName(std::string_view file_name) {
   return nullptr;
 }
 
+namespace {
+
+// The single-file row whose files have the folded `extension`, read or only written (a ".svg"
+// MELDIX wrote is an SVG, whatever its "PH." says); null when none has.
+const Format* SingleFileRowOfExtension(std::string_view extension) {
+  if (extension.empty()) return nullptr;
+  for (const Format* format : kFormats) {
+    if (format->files.IsPair()) continue;
+    const std::string written = FoldAscii(format->naming.written_extension);
+    if (Lists(format->files.extensions, extension) ||
+        (written.size() > 1 && std::string_view(written).substr(1) == extension)) {
+      return format;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Identified IdentifyPicture(std::string_view bytes, std::string_view file_name) {
-  const Format* by_extension = PictureFormatOfExtension(base::FoldedExtension(file_name));
+  const Format* by_extension = SingleFileRowOfExtension(base::FoldedExtension(file_name));
   Identified identified;
   for (const Format* format : kFormats) {
     if (format->files.IsPair() || !format->Readable()) continue;

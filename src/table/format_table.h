@@ -96,7 +96,8 @@ const formats::Format* PictureFormatOfName(std::string_view file_name);
 // the name, and the container's type information that `file_name` carries as a `#TTAAAA`
 // suffix), the highest taken; of two equal, the one listed first. One rule on top: a size alone
 // (below kByStructure) never outweighs an extension that names another row ("X.PBM" of 572
-// bytes is a damaged PBM, not an Apple II graphic), so such an answer counts as a last guess.
+// bytes is a damaged PBM, not an Apple II graphic; "PH.svg" an SVG MELDIX wrote, not a damaged
+// Newsroom photo), so such an answer counts as a last guess.
 struct Guess {
   const formats::Format* format = nullptr;
   int confidence = 0;
