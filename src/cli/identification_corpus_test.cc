@@ -69,9 +69,9 @@ class Corpus {
 
   void WriteNonFiles() {
     constexpr std::size_t kSizes[] = {572, 576, 640, 1716};
-    constexpr std::string_view kNames[] = {"PH.X",     "BN.DO",  "PN.ART",   "GRDATA.DAT", "X.IMG",
-                                           "SCORPIO",  "PIC.ART", "X.PBM",   "WIZARD.BIN", "README",
-                                           "game.dat", "PH.PO",  "notes.txt", "text.gif"};
+    constexpr std::string_view kNames[] = {
+        "PH.X",  "BN.DO",      "PN.ART", "GRDATA.DAT", "X.IMG", "SCORPIO",   "PIC.ART",
+        "X.PBM", "WIZARD.BIN", "README", "game.dat",   "PH.PO", "notes.txt", "text.gif"};
     for (int i = 0; i < kNonFiles; ++i) {
       std::string bytes;
       switch (Below(4)) {
@@ -106,8 +106,8 @@ class Corpus {
   }
 
   std::string Text(std::size_t size) {
-    constexpr std::string_view kWords[] = {"the ", "clip ", "art ", "disk ", "of ", "1986\n",
-                                           "PRINT ", "SHOP ", "graphics, ", "file "};
+    constexpr std::string_view kWords[] = {"the ",   "clip ",  "art ",  "disk ",      "of ",
+                                           "1986\n", "PRINT ", "SHOP ", "graphics, ", "file "};
     std::string text;
     while (text.size() < size) text += kWords[Below(std::size(kWords))];
     return text;
@@ -166,8 +166,8 @@ class Corpus {
             std::string(format.platform);
     for (int i = 0; i < kFilesAKind; ++i) {
       const std::string stem(kHostileStems[Below(std::size(kHostileStems))]);
-      const std::string folder = std::string(format.key) + std::string(format.platform) +
-                                 std::to_string(i);
+      const std::string folder =
+          std::string(format.key) + std::string(format.platform) + std::to_string(i);
       if (format.writer->library != nullptr) {
         std::vector<imaging::Graphic> graphics(1 + Below(3));
         for (imaging::Graphic& graphic : graphics) {
@@ -286,8 +286,8 @@ TEST(IdentificationCorpus, EveryKindWrittenIsToldAsItselfAndNoOtherFileAsClipArt
     Tally tally;
     for (const CorpusFile& file : corpus.files()) {
       const auto found = outcomes.find(file.path);
-      const Outcome outcome = found == outcomes.end() ? Outcome{std::string(kUnknown)}
-                                                      : found->second;
+      const Outcome outcome =
+          found == outcomes.end() ? Outcome{std::string(kUnknown)} : found->second;
       if (file.IsWritten() && outcome.kind != file.expected) {
         ADD_FAILURE() << pass << ": " << file.path << " written as " << file.written
                       << ", listed as " << outcome.kind;

@@ -153,16 +153,15 @@ class OutputFolders {
 bool TellsAsImageBytes(std::string_view bytes, std::string_view name) {
   const int as_image = containers::TellContainerConfidence(bytes, name);
   if (as_image == 0) return false;
-  return as_image >= containers::kByMagic ||
-         table::IdentifyPicture(bytes, name).confidence <=
-             std::max(as_image, formats::kByStructure - 1);
+  return as_image >= containers::kByMagic || table::IdentifyPicture(bytes, name).confidence <=
+                                                 std::max(as_image, formats::kByStructure - 1);
 }
 
 // True when the regular file at `host` named `name` is told as a container.
 bool TellsAsImage(const std::string& host, std::string_view name) {
   if (files::TypeOf(host) != files::PathType::kFile) return false;
   files::MappedFile mapped;
-  return mapped.Open(host, containers::LargestContainerBytes()) == 0 &&
+  return mapped.Open(host, containers::LargestContainerBytes(name)) == 0 &&
          TellsAsImageBytes(mapped.bytes(), name);
 }
 
@@ -203,6 +202,13 @@ class Resolver {
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
   // `name` in `place` (a host folder) opened as a disk image; false when it is none.
   bool Image(const Place& place, const std::string& name, bool named, const Source& context);
+  // The entry `name` of `place` (an image), whose `bytes` were read, opened as a container
+  // inside it; false when it is none.
+  bool NestedImage(const Place& place, const std::string& name, std::string bytes,
+                   const Source& context);
+  // An opened image or archive `file` (read from `bytes`) summarized and walked as a folder.
+  void Walk(const std::string& key, const std::string& shown, const std::string& name, bool named,
+            const Source& context, std::shared_ptr<const ImageFile> file, std::string_view bytes);
   void Summarize(const std::string& shown, const containers::Container& container);
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
@@ -219,8 +225,23 @@ class Resolver {
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
   std::set<std::string> skip_folders_;  // canonical
   OutputFolders output_folders_;
+  // The bytes of containers inside containers kept for the loading, together.
+  std::size_t held_bytes_ = 0;
   Resolution result_;
 };
+
+// How deep containers are opened inside each other ("cd.iso/DISK3.ZIP/CLIP.DSK/..."), and the
+// bytes of inner ones kept for the loading; past that, an inner one is read again through the
+// one it is in for each of its sources.
+constexpr int kDeepestContainer = 8;
+constexpr std::size_t kHeldContainerBytes = 96U << 20;
+
+int DepthOf(const ImageFile& file) {
+  int depth = 1;
+  for (const ImageFile* outer = file.parent.get(); outer != nullptr; outer = outer->parent.get())
+    ++depth;
+  return depth;
+}
 
 const Listing& Resolver::ListingOf(const Place& place) {
   if (place.image != nullptr) {
@@ -292,8 +313,8 @@ void Resolver::Pair(const Place& place, const std::string& name, bool named, con
   const std::string partner_folded =
       files::FoldCase(source.base_name) + "." + std::string(FirstExtension(pair, !is_name_file));
   const files::FolderEntry* partner = FindFolded(place, partner_folded);
-  if (partner == nullptr && IdentifyFile(place, name, kMostUntoldBytes).confidence >=
-                                formats::kByStructure) {
+  if (partner == nullptr &&
+      IdentifyFile(place, name, kMostUntoldBytes).confidence >= formats::kByStructure) {
     // No partner, and the bytes are a picture's ("GRCAT.DAT" a First Publisher picture).
     Picture(place, name, named, std::move(source));
     return;
@@ -332,8 +353,17 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     const containers::Container& catalog = place.image->file->container;
     const std::size_t index = CatalogIndex(place, name);
     source.told_name = containers::TypedName(catalog.entries[index]);
-    const table::Identified identified =
-        table::IdentifyPicture(catalog.ReadEntry(index, place.image->bytes), source.told_name);
+    std::string bytes = catalog.ReadEntry(index, place.image->bytes);
+    if (picture == nullptr && containers::MayBeContainer(name) && TellsAsImageBytes(bytes, name)) {
+      if (options_.recursive) {
+        NestedImage(place, name, std::move(bytes), source);
+      } else {
+        result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
+                                ": containers inside containers are opened with -r");
+      }
+      return;
+    }
+    const table::Identified identified = table::IdentifyPicture(bytes, source.told_name);
     // Kept when a reader claims it, or the guess of a format without a signature agrees with
     // what its name says ("CAT.ART").
     const bool claimed =
@@ -375,9 +405,8 @@ table::Identified Resolver::IdentifyFile(const Place& place, const std::string& 
   if (place.image != nullptr) {
     const std::size_t index = CatalogIndex(place, name);
     const containers::Entry& entry = place.image->file->container.entries[index];
-    return table::IdentifyPicture(
-        place.image->file->container.ReadEntry(index, place.image->bytes),
-        containers::TypedName(entry));
+    return table::IdentifyPicture(place.image->file->container.ReadEntry(index, place.image->bytes),
+                                  containers::TypedName(entry));
   }
   files::MappedFile mapped;
   if (mapped.Open(files::JoinPath(place.host_folder, name), most_bytes) != 0) return {};
@@ -407,13 +436,14 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   const std::string host = files::JoinPath(place.host_folder, name);
   struct stat status {};
   if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (static_cast<std::size_t>(status.st_size) > containers::LargestContainerBytes()) {
+  const std::size_t largest = containers::LargestContainerBytes(name);
+  if (static_cast<std::size_t>(status.st_size) > largest) {
     if (!containers::HasContainerExtension(name)) return false;
     // Named as an image, but larger than any (a 40 MB ".hdv"): said, and not read.
     std::string line = ShownPath(files::JoinPath(place.shown_folder, name)) + ": holds " +
                        base::WithThousands(static_cast<std::uint64_t>(status.st_size)) +
                        " bytes, more than a disk image MELDIX reads (" +
-                       base::WithThousands(containers::LargestContainerBytes()) + "): not read";
+                       base::WithThousands(largest) + "): not read";
     if (named) {
       Problem(std::move(line));
     } else {
@@ -424,14 +454,40 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
   if (seen_.contains(host + '\0')) return true;
   files::MappedFile mapped;
-  if (mapped.Open(host, containers::LargestContainerBytes()) != 0 ||
-      !TellsAsImageBytes(mapped.bytes(), name)) {
+  if (mapped.Open(host, largest) != 0 || !TellsAsImageBytes(mapped.bytes(), name)) {
     return false;
   }
   seen_.insert(host + '\0');
-  auto file = std::make_shared<ImageFile>(
-      ImageFile{host, StampOfStatus(status), *containers::OpenContainer(mapped.bytes(), name)});
+  auto file = std::make_shared<ImageFile>(ImageFile{
+      host, StampOfStatus(status), *containers::OpenContainer(mapped.bytes(), name), {}, 0, {}});
+  Walk(host, files::JoinPath(place.shown_folder, name), name, named, context, std::move(file),
+       mapped.bytes());
+  return true;
+}
+
+bool Resolver::NestedImage(const Place& place, const std::string& name, std::string bytes,
+                           const Source& context) {
+  const std::string key = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
   const std::string shown = files::JoinPath(place.shown_folder, name);
+  const std::shared_ptr<const ImageFile>& outer = place.image->file;
+  if (DepthOf(*outer) >= kDeepestContainer) {
+    Problem(ShownPath(shown) + ": a container inside " + std::to_string(kDeepestContainer) +
+            " others: not opened");
+    return true;
+  }
+  auto held = std::make_shared<const std::string>(std::move(bytes));
+  const bool keep = held_bytes_ + held->size() <= kHeldContainerBytes;
+  if (keep) held_bytes_ += held->size();
+  auto file = std::make_shared<ImageFile>(
+      ImageFile{outer->host_path, outer->stamp, *containers::OpenContainer(*held, name), outer,
+                CatalogIndex(place, name), keep ? held : nullptr});
+  Walk(key, shown, name, /*named=*/false, context, std::move(file), *held);
+  return true;
+}
+
+void Resolver::Walk(const std::string& key, const std::string& shown, const std::string& name,
+                    bool named, const Source& context, std::shared_ptr<const ImageFile> file,
+                    std::string_view bytes) {
   Summarize(shown, file->container);
   const std::size_t index = result_.images.size() - 1;
   if (file->container.read) {
@@ -440,12 +496,11 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
     const std::string folder_name = named || !context.in_folder ? "" : context.folder_name;
     const std::string subfolder =
         output_folders_.ForImage(files::JoinPath(context.subfolder, WithoutExtension(name)));
-    OpenImage open{std::move(file), mapped.bytes(), {}};
+    OpenImage open{std::move(file), bytes, {}};
     ListCatalog(open);
-    Folder({host, shown, &open, ""}, folder_name, subfolder);
+    Folder({key, shown, &open, ""}, folder_name, subfolder);
   }
   result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;
-  return true;
 }
 
 void Resolver::ClaimOutputFolders(const Listing& listing, const std::string& subfolder) {

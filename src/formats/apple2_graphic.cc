@@ -60,8 +60,8 @@ int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name) {
   if (HasDos33Prefix(bytes)) {
     const unsigned load_address = static_cast<std::uint8_t>(bytes[0]) |
                                   (static_cast<unsigned>(static_cast<std::uint8_t>(bytes[1])) << 8);
-    const bool graphic_address = IsApple2GraphicType(
-        {kProdosBinType, static_cast<std::uint16_t>(load_address)});
+    const bool graphic_address =
+        IsApple2GraphicType({kProdosBinType, static_cast<std::uint16_t>(load_address)});
     return graphic_address ? kByStructure + kByNameToo : kByStructure;
   }
   return bytes.size() == kGsSingleColourGraphicBytes ? kBySize + kByNameToo : kBySize;

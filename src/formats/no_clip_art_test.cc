@@ -35,9 +35,9 @@ TEST(NoClipArtTest, TellsTheFilesThatHoldNoPicture) {
     EXPECT_EQ(DescribeNoClipArt(bytes, c.file_name), c.what);
     // A type suffix is the file system's word; a Newsroom prefix only a little more than an
     // extension, which any content another kind claims outweighs.
-    const int expected = !c.what                         ? 0
+    const int expected = !c.what                                           ? 0
                          : c.file_name.find('#') != std::string_view::npos ? kBySignature
-                                                                          : kByExtension + 2;
+                                                                           : kByExtension + 2;
     EXPECT_EQ(IdentifyNoClipArt(bytes, c.file_name), expected);
   }
 }

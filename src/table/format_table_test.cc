@@ -139,10 +139,10 @@ TEST(FormatTable, NearTiesAreSaidWithTheKindToAskFor) {
   const Identified named = IdentifyPicture(bytes, "CAT.ART");
   EXPECT_EQ(named.format, FormatNamed("newsroom"));
   EXPECT_EQ(named.rival, FormatNamed("art"));
-  EXPECT_EQ(IdentificationNote(named),
-            "may be " + std::string(FormatNamed("newsroom")->title) +
-                " or First Publisher: given as " + std::string(FormatNamed("newsroom")->title) +
-                "; --kind art to read it as First Publisher");
+  EXPECT_EQ(IdentificationNote(named), "may be " + std::string(FormatNamed("newsroom")->title) +
+                                           " or First Publisher: given as " +
+                                           std::string(FormatNamed("newsroom")->title) +
+                                           "; --kind art to read it as First Publisher");
   EXPECT_EQ(TriedAs(named).find(std::string(FormatNamed("newsroom")->title) + ", First Publisher"),
             0u);
   // Without the extension the header of one outweighs the other's by more than a near tie.

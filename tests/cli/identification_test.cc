@@ -45,9 +45,8 @@ TEST_F(IdentificationTest, PicturesNamedLikeOtherKindsAndSizedLikeThemComeBackAs
 // DOS 3.3 disk image cut short.
 TEST_F(IdentificationTest, ANewsroomFileNamedLikeADiskImageIsTheNewsroomFile) {
   WritePrintMaster("BANNERS", {"DO"}, {PatternBitmap(240, 30, 80, 5)});
-  ASSERT_EQ(Run({"convert", "--to", "newsroom-banner", "BANNERS.SDR", "-o", "out", "--flat"})
-                .status,
-            0);
+  ASSERT_EQ(
+      Run({"convert", "--to", "newsroom-banner", "BANNERS.SDR", "-o", "out", "--flat"}).status, 0);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"list", "out/BN.DO"}, std::vector<std::string>{"list", "out"},
         std::vector<std::string>{"list", "-r", "out"}}) {
@@ -78,8 +77,8 @@ TEST_F(IdentificationTest, AppleIIGraphicsWithoutATypeAreTakenAndSaidToBeAGuess)
   const std::string guess =
       ": may be Apple II Print Shop: told by its size or name alone, not by its content (--kind "
       "KIND reads it as another)\n";
-  EXPECT_EQ(run.err, "disk/SCORPIO" + guess + "disk/scorpio.minipix" + guess + "disk/WIZARD.BIN" +
-                         guess);
+  EXPECT_EQ(run.err,
+            "disk/SCORPIO" + guess + "disk/scorpio.minipix" + guess + "disk/WIZARD.BIN" + guess);
   const CliRun told = Run({"list", "--kind", "apple2", "disk/SCORPIO"});
   EXPECT_EQ(told.err, "");
   EXPECT_NE(told.out.find("Apple II Print Shop"), std::string::npos);
@@ -97,9 +96,9 @@ TEST_F(IdentificationTest, AFileNoKindClaimsIsUnknown) {
   const CliRun run = Run({"list", "-v", "--json", "empty.jpg", "text.gif", "notes"});
   for (const std::string name : {"empty.jpg", "text.gif", "notes"}) {
     SCOPED_TRACE(name);
-    EXPECT_NE(run.out.find("{\"path\": \"" + name + "\", \"files\": [\"" + name +
-                           "\"], \"kind\": null"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("{\"path\": \"" + name + "\", \"files\": [\"" + name + "\"], \"kind\": null"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.err.find(name + ": tried as no kind; none claims it\n"), std::string::npos)
         << run.err;
