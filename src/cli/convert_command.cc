@@ -88,6 +88,7 @@ void ConvertCommand::Define(CLI::App& app) {
                "one library's pictures in the folder itself, not in one of its own");
   AddWalkOptions(app, shared_, "also convert what the subfolders of folders hold");
   AddPiecesOption(app, shared_);
+  AddKindOption(app, shared_);
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
   app.add_flag("--skip-existing", skip_existing_,
                "leave files that exist alone, quietly (counted in the summary)");

@@ -126,6 +126,7 @@ void ConvertRun::Load() {
     failed_sources_ += !loaded.problems.empty();
     for (std::string& problem : loaded.problems) logs_[i].Problem(std::move(problem));
     if (loaded.left_out) logs_[i].Wrote(std::move(*loaded.left_out));
+    if (loaded.tried) logs_[i].Wrote(std::move(*loaded.tried));
     for (std::string& line : loaded.warnings) logs_[i].Warning(std::move(line));
     for (std::string& note : loaded.notes) logs_[i].Note(std::move(note));
     if (settings_.invert) {

@@ -83,6 +83,7 @@ class ListCommand : public Command {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
     AddWalkOptions(app, shared_,
                    "also list the subfolders of each folder, and the disk images in it");
+    AddKindOption(app, shared_);
     AddVerbosityOptions(app, shared_, "",
                         "also stored widths, and what is left out (folder links, sheets)");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
@@ -164,7 +165,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     out << (first ? "\n  {" : ",\n  {") << "\"path\": " << JsonString(ShownPath(source.shown_path));
     first = false;
     out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
-    if (source.format->files.IsPair()) out << ", " << JsonString(ShownPath(source.shown_data_path));
+    if (source.IsLibrary()) out << ", " << JsonString(ShownPath(source.shown_data_path));
     out << "], \"kind\": "
         << (contents.format != nullptr ? JsonString(contents.format->key) : std::string("null"))
         << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
@@ -274,11 +275,13 @@ int ListCommand::Run(const Environment& environment) {
       true;  // sizes and names: no picture decoded where headers tell them
   const std::vector<LoadedSource> loaded =
       LoadSources(sources, headers, shared_.JobsOn(environment));
-  // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so.
-  if (shared_.verbose) {
-    for (const LoadedSource& contents : loaded) {
-      if (contents.left_out) reporter.Note(*contents.left_out);
-    }
+  // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so, and what
+  // a file no kind claims was tried as. What a file may be is always said.
+  for (const LoadedSource& contents : loaded) {
+    for (const std::string& warning : contents.warnings) reporter.Warning(warning);
+    if (!shared_.verbose) continue;
+    if (contents.left_out) reporter.Note(*contents.left_out);
+    if (contents.tried) reporter.Note(*contents.tried);
   }
   std::ostream& out = *environment.out;
   if (json_) {

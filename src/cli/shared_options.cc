@@ -5,6 +5,7 @@
 
 #include "base/problem.h"
 #include "cli/display.h"
+#include "table/format_table.h"
 
 namespace meldix::cli {
 
@@ -22,6 +23,19 @@ void AddVerbosityOptions(CLI::App& app, SharedOptions& options, const std::strin
 void AddPiecesOption(CLI::App& app, SharedOptions& options) {
   app.add_flag("--pieces", options.pieces,
                "Newsroom clip-art disks: each page's pieces, not whole pages");
+}
+
+void AddKindOption(CLI::App& app, SharedOptions& options) {
+  const CLI::Validator picture_kind(
+      [](std::string& value) -> std::string {
+        if (table::PictureKindNamed(value) != nullptr) return {};
+        return ShownPath(value) + " is no picture kind MELDIX reads; one of " +
+               table::PictureKindNames();
+      },
+      "");
+  app.add_option("--kind", options.kind, "read the files named as KIND, whatever they seem")
+      ->type_name("KIND")
+      ->check(picture_kind);
 }
 
 void AddJobsOption(CLI::App& app, SharedOptions& options, const std::string& help) {

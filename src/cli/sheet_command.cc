@@ -109,6 +109,7 @@ class SheetCommand : public Command {
         ->type_name("LENGTH");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
     AddPiecesOption(app, shared_);
+    AddKindOption(app, shared_);
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
     AddVerbosityOptions(app, shared_, "report only problems", "also name the file written");
   }

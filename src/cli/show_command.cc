@@ -76,6 +76,7 @@ class ShowCommand : public Command {
     app.add_flag("--invert", invert_, "swap ink and paper");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
     AddPiecesOption(app, shared_);
+    AddKindOption(app, shared_);
     AddVerbosityOptions(app, shared_, "report only problems", "");
   }
   int Run(const Environment& environment) override;

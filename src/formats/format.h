@@ -183,12 +183,22 @@ struct ScaleBox {
   bool larger_only = false;
 };
 
-// A confidence that `bytes` (the first file of a source, named `file_name`) are this format:
-// 0 no, kBySignature certain; a guess from the extension alone is kByExtension. A format
-// without a signature may answer less than kByExtension for any bytes (a last guess).
+// A confidence that `bytes` (the first file of a source, named `file_name`) are this format,
+// on one scale for every row, so that the table compares them (table/format_table.h,
+// IdentifyPicture): 0 no; kBySignature a signature (or a container's type information that
+// names the format, with bytes that fit it); kByStructure no signature, but the bytes agree
+// with themselves (a header's sizes with the file's length, a decode that ends exactly at the
+// end); kBySize a size the format has and nothing that contradicts it; kByExtension the name
+// alone (an extension, a prefix). A row adds what the name says to what the bytes say, but a
+// name never lifts bytes that fail its own check above kByExtension. Below kByExtension: a
+// last guess, never taken for a file by itself.
 using IdentifyFn = int (*)(std::string_view bytes, std::string_view file_name);
 inline constexpr int kBySignature = 100;
+inline constexpr int kByStructure = 60;
+inline constexpr int kBySize = 20;
 inline constexpr int kByExtension = 10;
+// What a name that agrees with the bytes adds to kByStructure or kBySize.
+inline constexpr int kByNameToo = 10;
 using ReadFn = void (*)(const SourceBytes& source, ReadSink& sink);
 // A grey reader that hands its raster scaled into `box` while it decodes (a raster scaled says
 // from what size).
