@@ -92,7 +92,7 @@ std::optional<D64Writer> D64Writer::FromImage(std::string_view bytes, std::strin
   }
   const DiskReading reading = ReadD64Disk(bytes, *geometry);
   if (!reading.image.problems.empty()) {
-    why = "it is damaged (" + reading.image.problems.front().text + "): not written to";
+    why = "it is damaged (" + reading.image.problems.front().text + ")";
     return std::nullopt;
   }
   return D64Writer(std::string(bytes), geometry->tracks);

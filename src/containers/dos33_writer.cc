@@ -101,7 +101,7 @@ std::optional<Dos33Writer> Dos33Writer::FromImage(std::string_view bytes,
     return std::nullopt;
   }
   if (!opened->problems.empty()) {
-    why = "it is damaged (" + opened->problems.front().text + "): not written to";
+    why = "it is damaged (" + opened->problems.front().text + ")";
     return std::nullopt;
   }
   AppleImageShape shape{*opened->order, opened->wrapper == &kTwoImgFile};

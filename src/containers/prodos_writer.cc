@@ -147,7 +147,7 @@ std::optional<ProdosWriter> ProdosWriter::FromImage(std::string_view bytes,
   std::string_view data = bytes;
   if (const std::optional<TwoImgHeader> header = ReadTwoImgHeader(bytes)) {
     if (header->image_format > 1) {
-      why = "a nibble image (the disk's raw tracks) or one of an unknown format: not written to";
+      why = "a nibble image (the disk's raw tracks) or one of an unknown format";
       return std::nullopt;
     }
     shape = {header->image_format == 0 ? AppleOrder::kDos : AppleOrder::kProdos, true};
@@ -166,7 +166,7 @@ std::optional<ProdosWriter> ProdosWriter::FromImage(std::string_view bytes,
     return std::nullopt;
   }
   if (!opened->problems.empty()) {
-    why = "it is damaged (" + opened->problems.front().text + "): not written to";
+    why = "it is damaged (" + opened->problems.front().text + ")";
     return std::nullopt;
   }
   if (!shape.two_img) shape.order = *opened->order;
