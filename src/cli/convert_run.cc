@@ -12,6 +12,7 @@
 #include "cli/convert_plan.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
+#include "cli/image_target.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -305,6 +306,11 @@ int ConvertRun::Run() {
 }  // namespace
 
 int RunConversion(const ConvertSettings& settings, const Environment& environment) {
+  if (settings.image.Given()) {
+    return RunIntoImage(settings, environment, [&environment](const ConvertSettings& into_folder) {
+      return ConvertRun(into_folder, environment).Run();
+    });
+  }
   return ConvertRun(settings, environment).Run();
 }
 

@@ -151,7 +151,7 @@ class Reporter;
 void ReportResolution(const Resolution& resolution, Reporter& reporter);
 
 // True when `path` (from `working_folder`) names a disk image or a place inside one: a target
-// there is refused, as images are never written.
+// there is refused, as -o never writes into one (convert --image does).
 bool NamesDiskImage(const std::string& working_folder, const std::string& path);
 
 // How much of a source its reader decodes: the whole of it, unless a command asks for less
