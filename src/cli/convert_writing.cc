@@ -18,6 +18,7 @@
 #include "formats/problem.h"
 #include "formats/raster.h"
 #include "formats/target_naming.h"
+#include "formats/trace_work.h"
 
 namespace meldix::cli {
 namespace {
@@ -133,6 +134,28 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
   return group.Place(placement, &failed_path);
 }
 
+// How the picture of `graphic` is written, titled `title`: traced when asked, unless its
+// outlines would take potrace too long or too much memory, when it keeps its pixels (exactly)
+// with a warning.
+formats::WriteOptions PictureOptions(const PictureJob& job, const Graphic& graphic,
+                                     std::string_view title, const Settings& settings,
+                                     SourceLog* log) {
+  formats::WriteOptions options;
+  options.row_repeat = settings.row_repeat;
+  options.title = title;
+  options.trace = settings.trace;
+  options.trace_options = settings.trace_options;
+  if (options.trace) {
+    const std::string untraced =
+        formats::TraceBudgetProblem(graphic, settings.row_repeat, settings.trace_options);
+    if (!untraced.empty()) {
+      log->Warning(job.label + " written as its pixels: " + untraced);
+      options.trace = false;
+    }
+  }
+  return options;
+}
+
 }  // namespace
 
 bool WillBeSkipped(const Graphic& graphic, const Settings& settings) {
@@ -226,12 +249,9 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
       reporter.Advance(1);
       continue;
     }
-    formats::WriteOptions options;
-    options.row_repeat = settings.row_repeat;
     const std::string title = ShownName(graphic->name);
-    options.title = title;
-    options.trace = settings.trace;
-    options.trace_options = settings.trace_options;
+    const formats::WriteOptions options =
+        PictureOptions(job, *graphic, title, settings, &result->log);
     const std::string bytes = settings.to->write_picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);

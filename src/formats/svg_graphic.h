@@ -29,6 +29,9 @@ void AppendXmlText(std::string& out, std::string_view text);
 // `scale_x` or `scale_y`, offset by (`x`, `y`).
 void AppendRectanglesPath(std::string& out, const std::vector<InkRectangle>& rectangles, int x,
                           int y, int scale_x, int scale_y);
+// The same for one rectangle.
+void AppendRectanglePath(std::string& out, const InkRectangle& rectangle, int x, int y, int scale_x,
+                         int scale_y);
 // Path data (M, C, L, Z with three decimals) for `curves`, offset by (`x`, `y`).
 void AppendOutlinePath(std::string& out, const std::vector<OutlineCurve>& curves, double x,
                        double y);
