@@ -154,7 +154,15 @@ std::vector<AppleOrder> OrdersToTry(std::string_view file_name) {
 }
 
 DiskImage ReadTwoImg(std::string_view bytes) {
-  const TwoImgHeader header = *ReadTwoImgHeader(bytes);
+  // Told by its first four bytes, which a file cut inside its header has too.
+  const std::optional<TwoImgHeader> read = ReadTwoImgHeader(bytes);
+  if (!read) {
+    return NotRead("apple2", "2mg",
+                   "its 2IMG header is cut short: the file ends at byte " +
+                       WithThousands(bytes.size()) + " of its " +
+                       std::to_string(kTwoImgHeaderBytes));
+  }
+  const TwoImgHeader& header = *read;
   if (header.image_format == 2) {
     return NotRead("nib", "2mg",
                    "a nibble image (the disk's raw tracks): not read, only images of sectors are");

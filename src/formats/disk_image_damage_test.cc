@@ -349,6 +349,16 @@ TEST(DiskImageDamageTest, TwoImgWhoseDataIsCutOrUnknown) {
                "unknown.2mg",
                ": its header names image format 7, not 0 (DOS order), 1 (ProDOS order) or 2 "
                "(nibbles)\n",
+               {}},
+        Damage{"header cut to its signature",
+               "2IMG",
+               "tiny.2mg",
+               ": its 2IMG header is cut short: the file ends at byte 4 of its 64\n",
+               {}},
+        Damage{"header cut",
+               TwoImg(disk.Bytes(), 1).substr(0, 63),
+               "cut.2mg",
+               ": its 2IMG header is cut short: the file ends at byte 63 of its 64\n",
                {}}}) {
     ExpectDamage(damage, kSun);
   }
