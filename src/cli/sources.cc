@@ -501,14 +501,19 @@ std::string NotReadable() {
 
 // The grey raster made ink as `ink` says; scaled first (in grey) when --fit scale is given
 // and it does not fit the target. A raster the reader scaled says what size it was read from.
+// "cat.png: is 640 x 480: scaled to 88 x 52".
+std::string ScaledNote(const Source& source, int from_width, int from_height,
+                       const formats::Graphic& graphic) {
+  return ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
+         std::to_string(from_height) + ": scaled to " + std::to_string(graphic.VisibleWidth()) +
+         " x " + std::to_string(graphic.height_rows);
+}
+
 formats::Graphic GreyToInk(const formats::GreyRaster& grey, const Source& source,
                            const InkOptions& ink, std::vector<std::string>* notes) {
   const formats::InkRule rule{ink.dither, ink.threshold};
   auto scaled_note = [&](int from_width, int from_height, const formats::Graphic& graphic) {
-    notes->push_back(ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
-                     std::to_string(from_height) + ": scaled to " +
-                     std::to_string(graphic.VisibleWidth()) + " x " +
-                     std::to_string(graphic.height_rows));
+    notes->push_back(ScaledNote(source, from_width, from_height, graphic));
   };
   if (grey.source_width > 0) {
     formats::Graphic graphic = formats::ToInk(grey, rule);
@@ -535,6 +540,10 @@ formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   formats::Graphic graphic = std::move(read.graphic);
   if (read.rgb && !ink.palette.empty()) {
     graphic = formats::ToPalette(*read.rgb, ink.palette, ink.dither);
+    if (read.rgb->source_width > 0) {
+      notes->push_back(
+          ScaledNote(source, read.rgb->source_width, read.rgb->source_height, graphic));
+    }
   } else if (read.grey) {
     graphic = GreyToInk(*read.grey, source, ink, notes);
   } else if (graphic.IsColour() && (ink.dither || ink.threshold != formats::kDefaultThreshold)) {
@@ -568,13 +577,13 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
   if (identified.format != nullptr) {
     loaded->format = identified.format;
     const formats::SourceBytes bytes{file.view(), {}, told_name, !ink.palette.empty()};
-    // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
+    // --fit scale: every picture is scaled as it is read, in grey or (for a colour target) in
+    // colour, so that one limit holds for every target of the same box.
     const bool inspected = ink.headers_only && identified.format->inspect != nullptr &&
                            identified.format->inspect(bytes, found);
     if (inspected) {
       // Told by the headers: no pixel decoded.
-    } else if (ink.scale_for != nullptr && ink.palette.empty() &&
-               identified.format->read_scaled != nullptr) {
+    } else if (ink.scale_for != nullptr && identified.format->read_scaled != nullptr) {
       identified.format->read_scaled(bytes, formats::ScaleBoxFor(*ink.scale_for, ink.row_repeat),
                                      found);
     } else {

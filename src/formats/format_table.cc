@@ -115,23 +115,31 @@ void SendPng(Read<PngImage> png, ReadSink& sink) {
   sink.Take(std::move(read));
 }
 
+// A PNG read in colour (or refused) handed on, with its Title.
+void SendPngRgb(Read<PngRgbImage> rgb, ReadSink& sink) {
+  if (!rgb.image) {
+    sink.Fault(Problem{false, std::move(rgb.problem)});
+    return;
+  }
+  ReadGraphic read;
+  read.rgb = std::move(rgb.image->raster);
+  read.title = std::move(rgb.image->title);
+  sink.Take(std::move(read));
+}
+
 void ReadPngFile(const SourceBytes& source, ReadSink& sink) {
   if (source.wants_colour) {
-    Read<PngRgbImage> rgb = ReadPngRgb(source.first);
-    if (!rgb.image) {
-      sink.Fault(Problem{false, std::move(rgb.problem)});
-      return;
-    }
-    ReadGraphic read;
-    read.rgb = std::move(rgb.image->raster);
-    read.title = std::move(rgb.image->title);
-    sink.Take(std::move(read));
+    SendPngRgb(ReadPngRgb(source.first), sink);
     return;
   }
   SendPng(ReadPng(source.first), sink);
 }
 
 void ReadPngScaledFile(const SourceBytes& source, const ScaleBox& box, ReadSink& sink) {
+  if (source.wants_colour) {
+    SendPngRgb(ReadPngRgbScaled(source.first, box.width, box.height, box.larger_only), sink);
+    return;
+  }
   SendPng(ReadPngScaled(source.first, box.width, box.height, box.larger_only), sink);
 }
 

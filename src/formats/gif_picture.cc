@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -134,10 +135,15 @@ Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height, 
       !problem.empty()) {
     return Refused(std::move(problem));
   }
-  std::vector<std::uint8_t> colours(static_cast<std::size_t>(map->ColorCount));
-  for (std::size_t i = 0; i < colours.size(); ++i) {
+  // The luminance of each pixel value: its colour's, paper for the transparent one, and -1
+  // for a value past the colour map.
+  std::array<int, 256> luminance_of;
+  luminance_of.fill(-1);
+  const auto colour_count = static_cast<std::size_t>(std::clamp(map->ColorCount, 0, 256));
+  for (std::size_t i = 0; i < colour_count; ++i) {
     const GifColorType& colour = map->Colors[i];
-    colours[i] = Luma(colour.Red, colour.Green, colour.Blue);
+    luminance_of[i] =
+        static_cast<int>(i) == transparent ? kPaper : Luma(colour.Red, colour.Green, colour.Blue);
   }
   raster.AddUniformRows(0, top, kPaper);
   raster.AddUniformRows(top + image.Height, height, kPaper);
@@ -149,14 +155,14 @@ Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height, 
     }
     const int y = top + (image.Interlace ? InterlacedRow(index, image.Height) : index);
     for (std::size_t x = 0; x < line.size(); ++x) {
-      const GifPixelType pixel = line[x];
-      if (pixel >= colours.size()) {
+      const int luminance = luminance_of[line[x]];
+      if (luminance < 0) {
         return Refused("pixel " + WithThousands(x + 1) + " of row " +
                        WithThousands(static_cast<std::uint64_t>(y + 1)) + " is colour " +
-                       std::to_string(pixel) + " of a colour map of " +
-                       std::to_string(colours.size()));
+                       std::to_string(line[x]) + " of a colour map of " +
+                       std::to_string(colour_count));
       }
-      row[static_cast<std::size_t>(left) + x] = pixel == transparent ? kPaper : colours[pixel];
+      row[static_cast<std::size_t>(left) + x] = static_cast<std::uint8_t>(luminance);
     }
     raster.AddRow(y, 0, 1, row);
   }

@@ -65,6 +65,16 @@ void ToLuminance(const png_byte* row, std::size_t pixels, int channels, std::uin
   }
 }
 
+// Red, green and blue on white of one pixel that libpng made 8-bit grey, grey and alpha, RGB or
+// RGBA.
+void ToRgb(const png_byte* pixel, int channels, std::uint8_t* out) {
+  const bool alpha = channels == 2 || channels == 4;
+  for (int c = 0; c < 3; ++c) {
+    const unsigned value = channels >= 3 ? pixel[c] : pixel[0];
+    out[c] = alpha ? OnWhite(value, pixel[channels - 1]) : static_cast<std::uint8_t>(value);
+  }
+}
+
 // The columns of each Adam7 pass: where it starts and how far apart its pixels are, and the
 // same for its rows.
 struct Pass {
@@ -335,20 +345,62 @@ Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
       [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
         const auto width = static_cast<std::size_t>(result.raster.width);
         for (std::size_t i = 0; i < pixels; ++i) {
-          const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
           const std::size_t x =
               static_cast<std::size_t>(adam7.x_start) + i * static_cast<std::size_t>(adam7.x_step);
-          std::uint8_t* out =
-              result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
-          const bool alpha = channels == 2 || channels == 4;
-          for (int c = 0; c < 3; ++c) {
-            const unsigned value = channels >= 3 ? pixel[c] : pixel[0];
-            out[c] = alpha ? OnWhite(value, pixel[channels - 1]) : static_cast<std::uint8_t>(value);
-          }
+          ToRgb(row + i * static_cast<std::size_t>(channels), channels,
+                result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x));
         }
       },
       &result.title);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
+  return {std::move(result), {}};
+}
+
+Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, int box_height,
+                                   bool larger_only) {
+  // Red, green and blue each a raster of their own, scaled as grey is.
+  std::array<RasterBuilder, 3> planes{RasterBuilder(box_width, box_height, larger_only),
+                                      RasterBuilder(box_width, box_height, larger_only),
+                                      RasterBuilder(box_width, box_height, larger_only)};
+  std::array<std::vector<std::uint8_t>, 3> rows;
+  std::vector<std::uint8_t> rgb;
+  int channels = 0;
+  PngRgbImage result;
+  std::string problem = ReadPngWith<PngRgbImage>(
+      bytes,
+      [&](png_uint_32 width, png_uint_32 height, int image_channels) -> std::string {
+        channels = image_channels;
+        for (std::size_t c = 0; c < 3; ++c) {
+          if (std::string refused = planes[c].Start(width, height); !refused.empty()) {
+            return refused;
+          }
+          rows[c].resize(width);
+        }
+        rgb.resize(3 * std::size_t{width});
+        return {};
+      },
+      [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+          ToRgb(row + i * static_cast<std::size_t>(channels), channels, &rgb[3 * i]);
+          for (std::size_t c = 0; c < 3; ++c) rows[c][i] = rgb[3 * i + c];
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+          planes[c].AddRow(y, adam7.x_start, adam7.x_step, std::span(rows[c].data(), pixels));
+        }
+      },
+      &result.title);
+  if (!problem.empty()) return {std::nullopt, std::move(problem)};
+  std::array<GreyRaster, 3> scaled;
+  for (std::size_t c = 0; c < 3; ++c) scaled[c] = planes[c].Finish();
+  RgbRaster& raster = result.raster;
+  raster.width = scaled[0].width;
+  raster.height = scaled[0].height;
+  raster.source_width = scaled[0].source_width;
+  raster.source_height = scaled[0].source_height;
+  raster.rgb.resize(3 * scaled[0].luminance.size());
+  for (std::size_t i = 0; i < scaled[0].luminance.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) raster.rgb[3 * i + c] = scaled[c].luminance[i];
+  }
   return {std::move(result), {}};
 }
 

@@ -523,7 +523,7 @@ TEST(Png, ScalesAPictureTooLargeToReadWholeWhileReadingIt) {
   const std::string header = BigEndian32(40000) + BigEndian32(40000) + Bytes({1, 0, 0, 0, 0});
   huge = kSignature + Chunk("IHDR", header) + huge.substr(33);
   EXPECT_EQ(ReadPngScaled(huge, 88, 52).problem,
-            "the picture is too large: 40,000 x 40,000 pixels, more than 1,073,741,824");
+            "the picture is too large: 40,000 x 40,000 pixels, more than 268,435,456");
 }
 
 TEST(Png, ReadsTheTitleOfEveryTextChunkCutToSixteenCharacters) {
