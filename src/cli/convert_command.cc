@@ -108,7 +108,8 @@ class ConvertCommand : public Command {
   // that same-named libraries from different folders never mix: "" for most, the name of its
   // own folder for a library whose base name another source of the run shares ("d1", "d2").
   std::vector<std::string> DistinctFolders(const Environment& environment) const;
-  // A folder made for the pictures, once; false (reported under `source`) when it cannot be.
+  // A folder made for the targets, once; false when it cannot be, the source then counted as
+  // dropped (the folder reported under `source`) or, once the run is stopped, as not tried.
   bool EnsureFolder(const std::string& host, const std::string& shown, std::size_t source);
 
   std::vector<std::string> source_arguments_;
@@ -141,7 +142,8 @@ class ConvertCommand : public Command {
   std::uint64_t failed_sources_ = 0;
   std::uint64_t unresolved_ = 0;
   std::uint64_t dropped_sources_ = 0;  // by the planning: no folder, a library name taken
-  std::atomic<bool> disk_full_{false};
+  std::atomic<int> stopped_by_{0};
+  std::uint64_t sources_not_tried_ = 0;  // by the planning, once the run was stopped
   std::vector<ItemResult> results_;
   std::vector<Source> sources_;
   std::vector<LoadedSource> loaded_;
@@ -242,14 +244,22 @@ void ConvertCommand::DefineTraceOptions(CLI::App& app) {
 
 bool ConvertCommand::EnsureFolder(const std::string& host, const std::string& shown,
                                   std::size_t source) {
+  if (stopped_by_.load(std::memory_order_relaxed) != 0) {
+    ++sources_not_tried_;
+    return false;
+  }
   auto [found, inserted] = folders_made_.emplace(host, true);
   if (inserted) {
     if (const int error = files::MakeFolders(host); error != 0) {
       found->second = false;
+      const bool stops = RepeatsForEveryTarget(error);
+      if (stops) stopped_by_.store(error, std::memory_order_relaxed);
       planning_logs_[source].Problem(ShownPath(shown.empty() ? "." : shown) +
-                                     ": the folder cannot be made: " + files::ErrorText(error));
+                                     ": the folder cannot be made: " + files::ErrorText(error) +
+                                     std::string(stops ? kRunStops : ""));
     }
   }
+  if (!found->second) ++dropped_sources_;
   return found->second;
 }
 
@@ -259,8 +269,9 @@ void ConvertCommand::PlanPictures(std::size_t source_index, const std::string& f
   const LoadedSource& loaded = loaded_[source_index];
   if (loaded.graphics.empty()) return;
   if (!EnsureFolder(folder_host, folder_shown, source_index)) {
-    planning_logs_[source_index].Problem(source.Shown() + ": not converted");
-    ++dropped_sources_;
+    if (stopped_by_.load(std::memory_order_relaxed) == 0) {
+      planning_logs_[source_index].Problem(source.Shown() + ": not converted");
+    }
     return;
   }
   formats::FolderNames& names =
@@ -423,10 +434,7 @@ void ConvertCommand::PlaceLibraryPart(const Environment& environment, std::size_
     ++dropped_sources_;
     return;
   }
-  if (!EnsureFolder(host_folder, shown_folder, source_index)) {
-    ++dropped_sources_;
-    return;
-  }
+  if (!EnsureFolder(host_folder, shown_folder, source_index)) return;
   if (target_base.size() > formats::kDosStemBytes) {
     log.Warning(job->shown_name + ": the base name is longer than 8 characters, so DOS " +
                 "programs cannot open the library");
@@ -595,7 +603,7 @@ bool ConvertCommand::Configure(const Environment& environment) {
   settings_.row_repeat = aspect_ && !to->IsLibrary() ? 2 : 1;
   settings_.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
   settings_.skip_existing = skip_existing_;
-  settings_.disk_full = &disk_full_;
+  settings_.stopped_by = &stopped_by_;
   settings_.jobs = jobs_ == 0 ? environment.processors : jobs_;
   // Carried records are the source's own bytes: nothing may select, fit, invert or split them.
   settings_.carry =
@@ -723,6 +731,8 @@ int ConvertCommand::Run(const Environment& environment) {
   }
   RunCounts counts = SumResults(results_);
   counts.failed_sources = failed_sources_ + unresolved_ + dropped_sources_;
+  counts.sources_not_tried = sources_not_tried_;
+  counts.stopped_by = stopped_by_.load();
   reporter.Note(ConvertSummary(counts, settings_.to->IsLibrary()));
   return static_cast<int>(reporter.status());
 }
