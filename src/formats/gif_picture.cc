@@ -93,6 +93,20 @@ std::string ReadUpToImage(GifFileType* gif, int* transparent) {
   }
 }
 
+// The luminance of each pixel value: its colour's, paper for the transparent one, and -1 for a
+// value past the colour map.
+std::array<int, 256> LuminanceOfEachValue(const ColorMapObject& map, int transparent) {
+  std::array<int, 256> luminance_of{};
+  luminance_of.fill(-1);
+  const auto colour_count = static_cast<std::size_t>(std::clamp(map.ColorCount, 0, 256));
+  for (std::size_t i = 0; i < colour_count; ++i) {
+    const GifColorType& colour = map.Colors[i];
+    luminance_of[i] =
+        static_cast<int>(i) == transparent ? kPaper : Luma(colour.Red, colour.Green, colour.Blue);
+  }
+  return luminance_of;
+}
+
 }  // namespace
 
 int IdentifyGif(std::string_view bytes, std::string_view file_name) {
@@ -135,16 +149,8 @@ Read<GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height, 
       !problem.empty()) {
     return Refused(std::move(problem));
   }
-  // The luminance of each pixel value: its colour's, paper for the transparent one, and -1
-  // for a value past the colour map.
-  std::array<int, 256> luminance_of;
-  luminance_of.fill(-1);
   const auto colour_count = static_cast<std::size_t>(std::clamp(map->ColorCount, 0, 256));
-  for (std::size_t i = 0; i < colour_count; ++i) {
-    const GifColorType& colour = map->Colors[i];
-    luminance_of[i] =
-        static_cast<int>(i) == transparent ? kPaper : Luma(colour.Red, colour.Green, colour.Blue);
-  }
+  const std::array<int, 256> luminance_of = LuminanceOfEachValue(*map, transparent);
   raster.AddUniformRows(0, top, kPaper);
   raster.AddUniformRows(top + image.Height, height, kPaper);
   std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));

@@ -36,7 +36,8 @@ Graphic Noise(int width, int height) {
     state = state * 1103515245U + 12345U;
     ink.push_back(((state >> 16) & 1) != 0);
   }
-  return Made(width, height, [&](int x, int y) { return ink[y * width + x]; });
+  return Made(width, height,
+              [&](int x, int y) { return ink[static_cast<std::size_t>(y * width + x)]; });
 }
 
 // The measure follows the outlines potrace traces: the same number of them, where two pixels
