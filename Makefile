@@ -21,10 +21,12 @@ ROOT := $(CURDIR)
 RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
   libcli11-dev unifont help2man libpotrace-dev libcairo2-dev pkgconf fonts-dejavu-core
 # The tests also build C64 disk images with cc1541, a writer independent of the image readers,
-# and read PDF back with poppler-utils; the fuzz step runs its inputs under valgrind.
+# read PDF back with poppler-utils, read and write GEM IMG, PCX, MacPaint and Degas pictures
+# with netpbm, and Microsoft Paint ones with Pillow (python3-pil), and open HTML catalogues in
+# headless Chromium; the fuzz step runs its inputs under valgrind.
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick librsvg2-bin poppler-utils libbenchmark-dev clang clang-format clang-tidy \
-  python3 strace cc1541 valgrind
+  python3 strace cc1541 netpbm python3-pil chromium-headless-shell valgrind
 
 # The tests that drive the built program in a pseudo-terminal or tmux carry this ctest label.
 TERMINAL_TESTS_LABEL := terminal

@@ -5,7 +5,7 @@
 // convert, to show what the command line adds to the carried path.
 // Usage: carried_library SOURCE.NAM SOURCE.DAT TARGET.SDR TARGET.SHP
 
-#include "formats/carried_library.h"
+#include "table/carried_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 #include "files/mapped_file.h"
 #include "files/staged_file.h"
-#include "formats/format_table.h"
+#include "table/format_table.h"
 
 int main(int argc, char** argv) {
   using meldix::files::MappedFile;
@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
   MappedFile names;
   MappedFile data;
   if (names.Open(argv[1], kMostBytes) != 0 || data.Open(argv[2], kMostBytes) != 0) return 1;
-  const auto carried = meldix::formats::CarryLibrary(*meldix::formats::FormatNamed("ps"),
-                                                     *meldix::formats::FormatNamed("pm"),
-                                                     {names.bytes(), data.bytes(), argv[1]});
+  const auto carried = meldix::table::CarryLibrary(*meldix::table::FormatNamed("ps"),
+                                                   *meldix::table::FormatNamed("pm"),
+                                                   {names.bytes(), data.bytes(), argv[1]});
   if (!carried) return 1;
   StagedGroup group;
   int name_fd = -1;
@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A window at a time, as convert writes it, the source's pages behind it let go.
-  const int error = meldix::formats::ForEachDataWindow(
-      *carried, meldix::formats::kCarriedWindowRecords,
+  const int error = meldix::table::ForEachDataWindow(
+      *carried, meldix::table::kCarriedWindowRecords,
       [&](std::span<const std::string_view> window) {
         if (const int failed = StagedGroup::WriteGathered(data_fd, window); failed != 0) {
           return failed;

@@ -10,19 +10,21 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "formats/imported_pictures.h"
-#include "formats/raster.h"
+#include "imaging/raster.h"
+#include "pictures/bmp_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace meldix::formats;
+  namespace base = meldix::base;
+  namespace imaging = meldix::imaging;
+  namespace pictures = meldix::pictures;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const int confidence = IdentifyBmp(bytes, "fuzz.bmp");
+  const int confidence = pictures::IdentifyBmp(bytes, "fuzz.bmp");
   if (confidence < 0 || confidence > 100 || (confidence > 0 && !bytes.starts_with("BM"))) {
     std::abort();
   }
-  const Read<GreyRaster> whole = ReadBmp(bytes);
+  const base::Read<imaging::GreyRaster> whole = pictures::ReadBmp(bytes);
   if (whole.image) {
-    const GreyRaster& raster = *whole.image;
+    const imaging::GreyRaster& raster = *whole.image;
     if (raster.luminance.size() !=
         static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height)) {
       std::abort();
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (whole.problem.empty()) {
     std::abort();
   }
-  const Read<GreyRaster> scaled = ReadBmp(bytes, 88, 52);
+  const base::Read<imaging::GreyRaster> scaled = pictures::ReadBmp(bytes, 88, 52);
   if (scaled.image) {
     if (scaled.image->width != 88 || scaled.image->height != 52 ||
         scaled.image->luminance.size() != 88U * 52U) {

@@ -27,13 +27,15 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
+#include "table/format_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace formats = meldix::formats;
+namespace imaging = meldix::imaging;
+namespace table = meldix::table;
 
 constexpr std::size_t kMaxInput = 64 * 1024;
 
@@ -49,7 +51,7 @@ void Check(bool condition, const char* what) {
 
 std::vector<const formats::Format*> Formats(bool (formats::Format::*has)() const) {
   std::vector<const formats::Format*> chosen;
-  for (const formats::Format& format : formats::AllFormats()) {
+  for (const formats::Format& format : table::AllFormats()) {
     if ((format.*has)()) chosen.push_back(&format);
   }
   return chosen;
@@ -57,16 +59,16 @@ std::vector<const formats::Format*> Formats(bool (formats::Format::*has)() const
 
 // Every readable row of the table on the bytes, collecting all it finds.
 void ReadThroughTheTable(const formats::SourceBytes& source) {
-  for (const formats::Format& format : formats::AllFormats()) {
-    if (format.identify != nullptr) {
-      const int confidence = format.identify(source.first, source.file_name);
+  for (const formats::Format& format : table::AllFormats()) {
+    if (format.Readable()) {
+      const int confidence = format.reader->identify(source.first, source.file_name);
       Check(confidence >= 0 && confidence <= 100, "a confidence outside 0-100");
     }
-    if (format.read == nullptr) continue;
+    if (!format.Readable()) continue;
     formats::CollectingSink sink;
-    format.read(source, sink);
+    format.reader->read(source, sink);
     for (const formats::ReadGraphic& read : sink.graphics) {
-      const formats::Graphic& graphic = read.graphic;
+      const imaging::Graphic& graphic = read.graphic;
       if (read.grey) continue;
       Check(graphic.height_rows >= 0 &&
                 graphic.rows.size() ==

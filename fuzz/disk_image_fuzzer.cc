@@ -20,11 +20,11 @@
 #include <string>
 #include <string_view>
 
-#include "formats/disk_image.h"
+#include "containers/disk_image.h"
 
 namespace {
 
-namespace formats = meldix::formats;
+namespace containers = meldix::containers;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "disk_image_fuzzer: %s\n", what);
@@ -67,10 +67,10 @@ bool SafeComponent(std::string_view component) {
   return !component.empty() && component != "." && component != "..";
 }
 
-void CheckImage(const formats::DiskImage& image, std::size_t image_bytes) {
+void CheckImage(const containers::DiskImage& image, std::size_t image_bytes) {
   std::size_t held = 0;
   std::set<std::string> folders;
-  for (const formats::DiskEntry& entry : image.entries) {
+  for (const containers::DiskEntry& entry : image.entries) {
     held += entry.bytes.size();
     for (char byte : entry.name) {
       const auto code = static_cast<std::uint8_t>(byte);
@@ -115,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[0] & 0x10) != 0) {
     image.resize(std::min(image.size(), (data[1] | (std::size_t{data[2]} << 8)) * 256));
   }
-  const bool looks = formats::LooksLikeDiskImage(image, kind.file_name);
-  const std::optional<formats::DiskImage> opened = formats::OpenDiskImage(image, kind.file_name);
+  const bool looks = containers::LooksLikeDiskImage(image, kind.file_name);
+  const std::optional<containers::DiskImage> opened =
+      containers::OpenDiskImage(image, kind.file_name);
   Check(looks == opened.has_value(), "told and opened disagree");
   if (opened) CheckImage(*opened, image.size());
   return 0;

@@ -15,18 +15,19 @@
 #include <string_view>
 
 #include "formats/apple2_graphic.h"
-#include "formats/colour.h"
-#include "formats/graphic.h"
 #include "formats/libraries.h"
 #include "formats/new_print_shop.h"
 #include "formats/newsroom.h"
 #include "formats/no_clip_art.h"
-#include "formats/pictures.h"
 #include "formats/printshop_gs.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
 
 namespace {
 
 namespace formats = meldix::formats;
+namespace base = meldix::base;
+namespace imaging = meldix::imaging;
 
 constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::string_view kNames[] = {
@@ -48,7 +49,7 @@ void CheckConfidence(int confidence) {
   Check(confidence >= 0 && confidence <= 100, "a confidence outside 0-100");
 }
 
-bool SamePixels(const formats::Graphic& a, const formats::Graphic& b) {
+bool SamePixels(const imaging::Graphic& a, const imaging::Graphic& b) {
   if (a.width_pixels != b.width_pixels || a.height_rows != b.height_rows) return false;
   for (int y = 0; y < a.height_rows; ++y) {
     for (int x = 0; x < a.width_pixels; ++x) {
@@ -59,7 +60,7 @@ bool SamePixels(const formats::Graphic& a, const formats::Graphic& b) {
 }
 
 void FuzzApple2(std::string_view file) {
-  const formats::Read<formats::Graphic> read = formats::ReadApple2Graphic(file);
+  const base::Read<imaging::Graphic> read = formats::ReadApple2Graphic(file);
   const bool size_read = file.size() == 572 || file.size() == 576 ||
                          (file.size() == 640 && std::all_of(file.begin() + 572, file.end(),
                                                             [](char c) { return c == '\0'; }));
@@ -70,27 +71,27 @@ void FuzzApple2(std::string_view file) {
   Check(written.size() == 572, "Apple II writer: not 572 bytes");
   Check(file.substr(0, 572) == written || file.substr(4, 572) == written,
         "Apple II writer: not the bitmap read");
-  const formats::Read<formats::Graphic> again = formats::ReadApple2Graphic(written);
+  const base::Read<imaging::Graphic> again = formats::ReadApple2Graphic(written);
   Check(again.image && again.image->rows == written, "Apple II graphic not read back");
 }
 
 void FuzzPrintShopGs(std::string_view file) {
-  const formats::Read<formats::Graphic> read = formats::ReadPrintShopGs(file);
+  const base::Read<imaging::Graphic> read = formats::ReadPrintShopGs(file);
   Check(read.image.has_value() == (file.size() == formats::kPrintShopGsBytes),
         "Print Shop GS reader: a size misjudged");
   if (!read.image) return;
   Check(read.image->IsColour() && formats::FitsPrintShopGs(*read.image),
         "Print Shop GS reader: not a colour graphic of 88 x 52");
   for (const std::uint8_t index : read.image->colours) {
-    Check(index < formats::kPrintShopGsPalette.size(), "Print Shop GS reader: index past 7");
+    Check(index < imaging::kPrintShopGsPalette.size(), "Print Shop GS reader: index past 7");
   }
   Check(formats::WritePrintShopGs(*read.image) == file, "Print Shop GS: not the same bytes");
-  const formats::Graphic mono = formats::ThresholdColour(*read.image, formats::kDefaultThreshold);
+  const imaging::Graphic mono = imaging::ThresholdColour(*read.image, imaging::kDefaultThreshold);
   Check(!mono.IsColour() && mono.rows == read.image->rows, "threshold: not the ink carried");
 }
 
 void FuzzNewsroom(std::string_view file) {
-  const formats::Read<formats::Graphic> read = formats::ReadNewsroom(file);
+  const base::Read<imaging::Graphic> read = formats::ReadNewsroom(file);
   const auto layout = formats::FindNewsroomLayout(file);
   Check(read.image.has_value() == layout.has_value(), "Newsroom reader: layout and image");
   Check(read.image.has_value() == read.problem.empty(), "Newsroom reader: image and problem");
@@ -101,7 +102,7 @@ void FuzzNewsroom(std::string_view file) {
   for (const auto kind : {formats::NewsroomKind::kPhoto, formats::NewsroomKind::kBanner}) {
     if (!formats::FitsNewsroom(*read.image, layout->platform, kind)) continue;
     const std::string written = formats::WriteNewsroom(*read.image, layout->platform, kind);
-    const formats::Read<formats::Graphic> again = formats::ReadNewsroom(written);
+    const base::Read<imaging::Graphic> again = formats::ReadNewsroom(written);
     Check(again.image && SamePixels(*again.image, *read.image), "Newsroom: pixels not kept");
     Check(formats::FindNewsroomLayout(written)->platform == layout->platform,
           "Newsroom: platform not kept");
@@ -121,7 +122,7 @@ void FuzzNewPrintShop(std::string_view pog, std::string_view pnm) {
 }
 
 void FuzzPalette(std::string_view file) {
-  formats::RgbRaster raster;
+  imaging::RgbRaster raster;
   raster.width = static_cast<int>(std::min<std::size_t>(file.size() / 3, 16));
   raster.height = raster.width == 0 ? 0 : static_cast<int>(file.size() / 3) / raster.width;
   raster.height = std::min(raster.height, 16);
@@ -129,8 +130,8 @@ void FuzzPalette(std::string_view file) {
     raster.rgb.push_back(static_cast<std::uint8_t>(file[i]));
   }
   for (const bool diffuse : {false, true}) {
-    const formats::Graphic graphic =
-        formats::ToPalette(raster, formats::kPrintShopGsPalette, diffuse);
+    const imaging::Graphic graphic =
+        imaging::ToPalette(raster, imaging::kPrintShopGsPalette, diffuse);
     Check(graphic.colours.size() == raster.rgb.size() / 3, "palette: not a colour a pixel");
     for (const std::uint8_t index : graphic.colours) Check(index < 8, "palette: index past 7");
   }

@@ -28,21 +28,23 @@
 #include "base/error.h"
 #include "console/console.h"
 #include "files/working_directory.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
 #include "formats/graphic_names.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
-#include "formats/pictures.h"
-#include "formats/raster.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
 #include "menu/program.h"
 #include "support/fake_terminal.h"
+#include "table/format_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace formats = meldix::formats;
+namespace base = meldix::base;
+namespace imaging = meldix::imaging;
+namespace table = meldix::table;
 
 constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kNameBytes = 16;
@@ -158,7 +160,7 @@ void FuzzShapeWalk(std::string_view shapes) {
   Check(count == expected.size(), "shape walk stopped before the last whole record");
 }
 
-bool SameGraphic(const formats::Graphic& a, const formats::Graphic& b) {
+bool SameGraphic(const imaging::Graphic& a, const imaging::Graphic& b) {
   return a.name == b.name && a.width_pixels == b.width_pixels && a.height_rows == b.height_rows &&
          a.row_bytes == b.row_bytes && a.rows == b.rows;
 }
@@ -170,7 +172,7 @@ void FuzzStopAtFirst(formats::LibraryLayout layout, std::string_view names,
   formats::BytesSource name_source(names);
   formats::BytesSource data_source(library);
   struct CountingStop final : formats::LibraryReader::Reporter {
-    bool Report(const formats::Problem& problem) override {
+    bool Report(const base::Problem& problem) override {
       ++reports;
       first = problem.text;
       return false;
@@ -180,7 +182,7 @@ void FuzzStopAtFirst(formats::LibraryLayout layout, std::string_view names,
   } reporter;
   formats::LibraryReader reader(layout, name_source, data_source, reporter);
   std::size_t count = 0;
-  while (const std::optional<formats::Graphic> graphic = reader.Next()) {
+  while (const std::optional<imaging::Graphic> graphic = reader.Next()) {
     Check(count < all.graphics.size() && SameGraphic(*graphic, all.graphics[count]),
           "stopping at the first problem: a graphic differs");
     ++count;
@@ -236,14 +238,14 @@ using Collected = formats::CollectingSink;
 
 Collected ReadAs(const formats::Format& format, std::string_view bytes) {
   Collected collected;
-  format.read({bytes, {}, "fuzz"}, collected);
+  format.reader->read({bytes, {}, "fuzz"}, collected);
   return collected;
 }
 
 // The picture formats of the table that read and write single pictures.
 template <typename Visit>
 void ForEachPictureFormat(Visit visit) {
-  for (const formats::Format& format : formats::AllFormats()) {
+  for (const formats::Format& format : table::AllFormats()) {
     if (!format.IsLibrary() && format.Readable()) visit(format);
   }
 }
@@ -253,7 +255,7 @@ void ForEachPictureFormat(Visit visit) {
 // row as often as written.
 void FuzzPictureWriters(std::string_view bytes) {
   if (bytes.size() < 3) return;
-  formats::Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = 1 + static_cast<std::uint8_t>(bytes[0]) * 3;
   graphic.height_rows = 1 + static_cast<std::uint8_t>(bytes[1]) % 64;
   graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8 + bytes.size() % 2;
@@ -267,15 +269,15 @@ void FuzzPictureWriters(std::string_view bytes) {
   options.title = title;
   ForEachPictureFormat([&](const formats::Format& format) {
     // A writer takes what fits its format (an Apple II graphic is 88 x 52, a banner 240 x 80).
-    if (format.write_picture == nullptr ||
+    if (!format.Writable() || format.writer->picture == nullptr ||
         !formats::FitsFormat(format, graphic, options.row_repeat)) {
       return;
     }
-    Collected back = ReadAs(format, format.write_picture(graphic, options));
+    Collected back = ReadAs(format, format.writer->picture(graphic, options));
     Check(back.graphics.size() == 1 && back.problems.empty(), "picture written is not read back");
     formats::ReadGraphic& read = back.graphics.front();
-    const formats::Graphic pixels =
-        read.grey ? formats::Threshold(*read.grey, formats::kDefaultThreshold) : read.graphic;
+    const imaging::Graphic pixels =
+        read.grey ? imaging::Threshold(*read.grey, imaging::kDefaultThreshold) : read.graphic;
     Check(pixels.height_rows == graphic.height_rows * options.row_repeat &&
               pixels.VisibleWidth() == graphic.VisibleWidth(),
           "picture size changed on the way through its writer");
@@ -299,26 +301,28 @@ void FuzzPictureReaders(std::string_view bytes) {
           "reader: both or neither of graphic and problem");
     for (const formats::ReadGraphic& picture : read.graphics) {
       if (picture.grey) {
-        const formats::GreyRaster& raster = *picture.grey;
+        const imaging::GreyRaster& raster = *picture.grey;
         Check(raster.luminance.size() ==
                   static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height),
               "raster size");
         // The raster steps on pictures small enough to keep the run quick.
         if (raster.luminance.size() > 64 * 1024) continue;
-        const formats::Graphic dithered = formats::Dither(raster);
-        const formats::GreyRaster scaled = formats::ScaleToFit(raster, 88, 52);
+        const imaging::Graphic dithered = imaging::Dither(raster);
+        const imaging::GreyRaster scaled = imaging::ScaleToFit(raster, 88, 52);
         Check(scaled.luminance.size() == 88 * 52, "scaled raster size");
-        const formats::Graphic cropped = formats::CropToFit(dithered, 88, 52);
+        const imaging::Graphic cropped = imaging::CropToFit(dithered, 88, 52);
         Check(cropped.rows.size() == 11 * 52, "cropped graphic size");
         continue;
       }
-      const formats::Graphic& graphic = picture.graphic;
+      const imaging::Graphic& graphic = picture.graphic;
       Check(
           graphic.rows.size() == graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows),
           "picture rows do not fill the graphic");
-      if (format.write_picture == nullptr || !formats::FitsFormat(format, graphic, 1)) continue;
+      if (!format.Writable() || format.writer->picture == nullptr ||
+          !formats::FitsFormat(format, graphic, 1))
+        continue;
       const Collected again =
-          ReadAs(format, format.write_picture(graphic, formats::WriteOptions{}));
+          ReadAs(format, format.writer->picture(graphic, formats::WriteOptions{}));
       Check(again.graphics.size() == 1 && SameGraphic(again.graphics.front().graphic, graphic),
             "picture round trip differs");
     }

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "formats/apple2_graphic.h"
-#include "formats/colour.h"
-#include "formats/graphic.h"
 #include "formats/newsroom.h"
 #include "formats/printshop_gs.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
 #include "sample_graphics.h"
 
 namespace {
 
-using meldix::formats::Graphic;
+using meldix::imaging::Graphic;
 
 Graphic Sample(const char* name) {
   for (const meldix::tools::Picture& picture : meldix::tools::StandardPictures()) {
@@ -49,14 +49,14 @@ Graphic Placed(const Graphic& source, int width, int height, int x_bytes, int y,
 
 // The picture in colour: its ink in bands of the GS palette's colours, top to bottom.
 Graphic InColour(Graphic graphic) {
-  graphic.palette = meldix::formats::kPrintShopGsPalette;
+  graphic.palette = meldix::imaging::kPrintShopGsPalette;
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       graphic.colours.push_back(
           static_cast<std::uint8_t>(graphic.Ink(x, y) ? 1 + y * 7 / graphic.height_rows : 0));
     }
   }
-  meldix::formats::SetInkFromColours(graphic);
+  meldix::imaging::SetInkFromColours(graphic);
   return graphic;
 }
 
@@ -66,6 +66,12 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   out.close();
   if (!out) std::fprintf(stderr, "make_sample_family: cannot write %s\n", path.c_str());
   return static_cast<bool>(out);
+}
+
+// A graphic's file name by its format's own rule (a ProDOS name with its type suffix).
+std::string OwnName(const meldix::formats::Format& format, std::string_view name) {
+  const meldix::formats::OwnFileName own = format.naming.file_name(name, 1);
+  return own.stem + own.extension;
 }
 
 }  // namespace
@@ -90,9 +96,9 @@ int main(int argc, char** argv) {
       WriteFile(
           directory + formats::NewsroomFileName("BOAT", 1, apple2, formats::NewsroomKind::kPhoto),
           formats::WriteNewsroom(photo, apple2, formats::NewsroomKind::kPhoto)) &&
-      WriteFile(directory + formats::Apple2GraphicFileName("SUN", 1),
+      WriteFile(directory + OwnName(formats::kApple2Format, "SUN"),
                 formats::WriteApple2Graphic(mono)) &&
-      WriteFile(directory + formats::PrintShopGsFileName("FLOWER", 1),
+      WriteFile(directory + OwnName(formats::kPrintShopGsFormat, "FLOWER"),
                 formats::WritePrintShopGs(colour));
   return ok ? 0 : 1;
 }

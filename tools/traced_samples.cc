@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/graphic.h"
-#include "formats/svg_graphic.h"
-#include "formats/vector_art.h"
+#include "imaging/graphic.h"
+#include "imaging/vector_art.h"
+#include "pictures/svg_graphic.h"
 #include "sample_graphics.h"
 
 namespace {
@@ -19,7 +19,7 @@ constexpr int kGap = 24;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<meldix::formats::Graphic> chosen;
+  std::vector<meldix::imaging::Graphic> chosen;
   for (int a = 1; a < argc; ++a) {
     for (const meldix::tools::Picture& picture : meldix::tools::StandardPictures()) {
       if (picture.name == argv[a]) chosen.push_back(meldix::tools::GraphicOf(picture));
@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
   std::string traced;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const int y = kGap + static_cast<int>(i) * (cell_height + kGap);
-    meldix::formats::AppendRectanglesPath(pixels, meldix::formats::InkRectangles(chosen[i], 1),
-                                          kGap, y, kScale, kScale);
+    meldix::pictures::AppendRectanglesPath(pixels, meldix::imaging::InkRectangles(chosen[i], 1),
+                                           kGap, y, kScale, kScale);
     // The outline in pixels, placed at a quarter of the offset and scaled by 4 below.
-    meldix::formats::AppendOutlinePath(
-        traced, meldix::formats::TraceGraphic(chosen[i], 1, meldix::formats::TraceOptions()),
+    meldix::pictures::AppendOutlinePath(
+        traced, meldix::imaging::TraceGraphic(chosen[i], 1, meldix::imaging::TraceOptions()),
         static_cast<double>(2 * kGap + cell_width) / kScale, static_cast<double>(y) / kScale);
   }
   std::printf(

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "files/input_file.h"
-#include "formats/graphic.h"
 #include "formats/library_reader.h"
+#include "imaging/graphic.h"
 
 namespace meldix::catalogue {
 
@@ -41,7 +41,7 @@ class LibraryStream {
   // The next graphic, named by its name record, or nullopt when the names are done or the file
   // does not hold the record whole (from then on, always nullopt). A device failure is
   // Failure(kDeviceIoError).
-  std::optional<formats::Graphic> Next() { return reader_.Next(); }
+  std::optional<imaging::Graphic> Next() { return reader_.Next(); }
 
  private:
   formats::BytesSource names_;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/problem.h"
 #include "files/input_file.h"
 #include "files/working_directory.h"
-#include "formats/graphic.h"
 #include "formats/library_reader.h"
-#include "formats/problem.h"
+#include "imaging/graphic.h"
 #include "support/library_bytes.h"
 #include "support/temp_directory.h"
 
@@ -30,11 +30,11 @@ struct Walked {
 
 Walked Walk(formats::LibraryReader& reader, const formats::CollectProblems& reporter) {
   Walked walked;
-  while (std::optional<formats::Graphic> graphic = reader.Next()) {
+  while (std::optional<imaging::Graphic> graphic = reader.Next()) {
     walked.graphics.push_back(graphic->name + " " + std::to_string(graphic->width_pixels) + "x" +
                               std::to_string(graphic->height_rows) + " " + graphic->rows);
   }
-  for (const formats::Problem& problem : reporter.problems) walked.problems.push_back(problem.text);
+  for (const base::Problem& problem : reporter.problems) walked.problems.push_back(problem.text);
   return walked;
 }
 
@@ -89,7 +89,7 @@ TEST_F(LibraryStreamTest, StopsAtTheFirstRecordTheFileDoesNotHoldWhole) {
   const std::string names = PaddedName("ONE", ' ') + PaddedName("TWO", ' ');
   files::InputFile file = Open(Pattern(572, 1) + Pattern(571, 2));
   LibraryStream stream(LibraryLayout::kPrintShop, names, file);
-  const std::optional<formats::Graphic> first = stream.Next();
+  const std::optional<imaging::Graphic> first = stream.Next();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->name, PaddedName("ONE", ' '));
   EXPECT_EQ(first->rows, Pattern(572, 1));

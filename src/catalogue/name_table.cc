@@ -12,7 +12,8 @@
 #include "catalogue/session.h"
 #include "console/console.h"
 #include "files/working_directory.h"
-#include "formats/format_table.h"
+#include "formats/libraries.h"
+#include "table/format_table.h"
 
 namespace meldix::catalogue {
 namespace {

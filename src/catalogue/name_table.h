@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/graphic.h"
 #include "formats/library_reader.h"
+#include "imaging/graphic.h"
 
 namespace meldix::catalogue {
 
@@ -23,7 +23,7 @@ struct Session;
 // block of bytes, so that a library of many thousand graphics costs 16 bytes a name.
 class NameTable {
  public:
-  static constexpr std::size_t kNameBytes = formats::kNameRecordBytes;
+  static constexpr std::size_t kNameBytes = imaging::kNameRecordBytes;
 
   // Takes `records` (whole 16-byte records, in order) as the table's names; the previous
   // contents are dropped.

@@ -7,8 +7,9 @@
 #include "console/console.h"
 #include "files/dos_name.h"
 #include "files/working_directory.h"
-#include "formats/format_table.h"
-#include "formats/target_naming.h"
+#include "formats/libraries.h"
+#include "naming/target_naming.h"
+#include "table/format_table.h"
 
 namespace meldix::catalogue {
 namespace {
@@ -48,8 +49,8 @@ constexpr SelectionTexts kPrintMasterTexts{
 std::string SearchPattern(const SelectionTexts& texts) {
   const formats::Format& format = formats::LibraryFormat(texts.layout);
   const std::string_view prefix = format.naming.library_prefix;
-  return std::string(prefix) + std::string(formats::kDosStemBytes - prefix.size(), '*') +
-         formats::PairExtension(format, !texts.search_data_file);
+  return std::string(prefix) + std::string(naming::kDosStemBytes - prefix.size(), '*') +
+         naming::PairExtension(format, !texts.search_data_file);
 }
 
 // The listing: five 16-column entries to a row, in the order the search delivers them.
@@ -93,8 +94,8 @@ SelectionEnd SelectLibrary(Session& session, const SelectionTexts& texts, std::s
   base = console.InputLine();
   if (base.empty()) return SelectionEnd::kCancelled;
   const formats::Format& format = formats::LibraryFormat(texts.layout);
-  name_path = formats::PairFileName(format, base, /*name_file=*/true);
-  data_path = formats::PairFileName(format, base, /*name_file=*/false);
+  name_path = naming::PairFileName(format, base, /*name_file=*/true);
+  data_path = naming::PairFileName(format, base, /*name_file=*/false);
   // The data or shape file is tested too: a conversion must never find its source half there.
   if (files::FileExists(session.directory, name_path) &&
       files::FileExists(session.directory, data_path)) {
@@ -121,9 +122,9 @@ bool PairTaken(files::WorkingDirectory& directory, std::string_view name_path,
 }
 
 std::string PrintShopTargetBase(std::string_view base) {
-  return formats::LibraryTargetBase(&formats::LibraryFormat(formats::LibraryLayout::kPrintMaster),
-                                    formats::LibraryFormat(formats::LibraryLayout::kPrintShop),
-                                    base);
+  return naming::LibraryTargetBase(&formats::LibraryFormat(formats::LibraryLayout::kPrintMaster),
+                                   formats::LibraryFormat(formats::LibraryLayout::kPrintShop),
+                                   base);
 }
 
 SelectionEnd SelectPrintShopLibrary(Session& session) {
@@ -150,8 +151,8 @@ SelectionEnd SelectPrintMasterForPrintShop(Session& session) {
   for (;;) {
     const std::string target = PrintShopTargetBase(selection.PrintMasterBase);
     const formats::Format& print_shop = formats::LibraryFormat(formats::LibraryLayout::kPrintShop);
-    selection.NewNamPath = formats::PairFileName(print_shop, target, /*name_file=*/true);
-    selection.NewDatPath = formats::PairFileName(print_shop, target, /*name_file=*/false);
+    selection.NewNamPath = naming::PairFileName(print_shop, target, /*name_file=*/true);
+    selection.NewDatPath = naming::PairFileName(print_shop, target, /*name_file=*/false);
     if (!PairTaken(directory, selection.NewNamPath, selection.NewDatPath)) {
       return selection.PrintMasterBase.empty() ? SelectionEnd::kCancelled : SelectionEnd::kChosen;
     }

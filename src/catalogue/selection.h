@@ -17,7 +17,7 @@ namespace meldix::catalogue {
 std::string FormatListEntry(std::string_view entry);
 
 // The base name (no extension) of the Print Shop library made from the PrintMaster library
-// `base`, by the one naming rule of both faces (formats::LibraryTargetBase): the file-name part
+// `base`, by the one naming rule of both faces (naming::LibraryTargetBase): the file-name part
 // of `base` (after its last `/` or `\`) when it begins with the bytes "gr", else "gr" and its
 // first six bytes, an extension of the pair (".nam", ".dat", in any case) at its end dropped
 // first. The target lies in the working directory whatever directory the source was typed

@@ -21,7 +21,7 @@
 #include "cli/sources.h"
 #include "cli/standard_output.h"
 #include "files/host_files.h"
-#include "formats/format_table.h"
+#include "table/format_table.h"
 #include "terminal/stream_write.h"
 
 namespace meldix::cli {
@@ -79,30 +79,14 @@ unsigned Processors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-// "between Print Shop and PrintMaster/NewsMaster libraries, First Publisher pictures, PNG, PBM
-// and XBM, and writes SVG and PDF": the formats of the table, libraries first, then those only
-// written.
+// "Reads and writes Print Shop, ...; reads New Print Shop, ...; writes SVG and PDF": the
+// formats of the table by what MELDIX does with them.
 std::string FormatTitles() {
-  std::vector<std::string> libraries;
-  std::vector<std::string> pictures;
-  std::vector<std::string> written;
-  for (const formats::Format& format : formats::AllFormats()) {
-    (!format.Readable()   ? written
-     : format.IsLibrary() ? libraries
-                          : pictures)
-        .emplace_back(format.FullTitle());
-  }
-  auto joined = [](const std::vector<std::string>& titles) {
-    std::string text;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-      if (i > 0) text += i + 1 == titles.size() ? " and " : ", ";
-      text += titles[i];
-    }
-    return text;
-  };
-  if (!pictures.empty()) pictures.front() += " pictures";
-  return "between " + joined(libraries) + " libraries, " + joined(pictures) +
-         (written.empty() ? "" : ", and writes " + joined(written));
+  const table::FormatTitles titles = table::TitlesByCapability();
+  std::string text = "Reads and writes " + titles.read_and_written;
+  if (!titles.read_only.empty()) text += "; reads " + titles.read_only;
+  if (!titles.written_only.empty()) text += "; writes " + titles.written_only;
+  return text;
 }
 
 // The edits (a byte put in, left out or changed) that make `a` into `b`.
@@ -153,7 +137,7 @@ std::string UnknownCommandLine(const std::vector<std::unique_ptr<Command>>& comm
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
-  CLI::App app("Converts clip-art " + FormatTitles() +
+  CLI::App app("Converts clip-art. " + FormatTitles() +
                    ".\nWithout arguments, MELDIX is the interactive menu program.",
                "meldix");
   app.get_formatter()->column_width(34);

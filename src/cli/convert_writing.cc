@@ -9,21 +9,20 @@
 #include <span>
 #include <utility>
 
+#include "base/problem.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
 #include "files/host_files.h"
-#include "formats/colour.h"
 #include "formats/libraries.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
-#include "formats/raster.h"
-#include "formats/target_naming.h"
-#include "formats/trace_work.h"
+#include "imaging/colour.h"
+#include "imaging/raster.h"
+#include "imaging/trace_work.h"
+#include "naming/target_naming.h"
 
 namespace meldix::cli {
 namespace {
 
-using formats::Graphic;
+using imaging::Graphic;
 
 // A library is encoded in parts of at least this many graphics, one a thread.
 constexpr std::size_t kGraphicsPerPart = 2048;
@@ -41,14 +40,14 @@ struct Unfit {
 
 // Into a library: a picture whose rows are all doubled and that fits once each pair is taken
 // once (a menu-made picture) is what --aspect is for.
-bool FitsWithPairsOnce(const Graphic& graphic, const Settings& settings) {
-  return settings.to->IsLibrary() && formats::EveryRowTwice(graphic) &&
-         formats::FitsFormat(*settings.to, formats::EachRowPairOnce(graphic), settings.row_repeat);
+bool FitsWithPairsOnce(const Graphic& graphic, const WriteSettings& settings) {
+  return settings.to->IsLibrary() && imaging::EveryRowTwice(graphic) &&
+         formats::FitsFormat(*settings.to, imaging::EachRowPairOnce(graphic), settings.row_repeat);
 }
 
 // The graphic as the target can hold it: `graphic` itself when it fits, else the version
 // --fit makes of it in `*fitted`; nullptr with `*unfit` when it cannot be converted.
-const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
+const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                       std::optional<Graphic>* fitted, Unfit* unfit) {
   const int width = graphic.VisibleWidth();
   const int height = graphic.height_rows;
@@ -68,11 +67,11 @@ const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
   }
   const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
-    *fitted = formats::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
+    *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
   } else if (settings.fit == Fit::kCrop) {
-    *fitted = formats::CropToFit(graphic, box.width, box.height);
+    *fitted = imaging::CropToFit(graphic, box.width, box.height);
   } else {
-    *fitted = formats::ScaleToInk(formats::ToGrey(graphic), box.width, box.height,
+    *fitted = imaging::ScaleToInk(imaging::ToGrey(graphic), box.width, box.height,
                                   {settings.dither, settings.threshold});
   }
   (*fitted)->name = graphic.name;
@@ -99,7 +98,7 @@ std::string PlaceProblem(const std::string& shown, int error, const std::string&
   return shown + ": cannot be written: " + files::ErrorText(error);
 }
 
-bool Stopped(const Settings& settings) {
+bool Stopped(const WriteSettings& settings) {
   return settings.stopped_by != nullptr &&
          settings.stopped_by->load(std::memory_order_relaxed) != 0;
 }
@@ -109,7 +108,7 @@ bool Stopped(const Settings& settings) {
 // run tries no target after it, and counts those that another target's failure stopped) or a
 // line of its own.
 void LogPlaceFailure(const std::string& shown, const std::string& path, int error,
-                     const Settings& settings, ItemResult* result) {
+                     const WriteSettings& settings, ItemResult* result) {
   if (error == EEXIST && settings.skip_existing) {
     ++result->already_there;
     return;
@@ -142,16 +141,17 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
 // outlines would take potrace too long or too much memory, when it keeps its pixels (exactly)
 // with a warning.
 formats::WriteOptions PictureOptions(const PictureJob& job, const Graphic& graphic,
-                                     std::string_view title, const Settings& settings,
+                                     std::string_view title, const WriteSettings& settings,
                                      SourceLog* log) {
   formats::WriteOptions options;
   options.row_repeat = settings.row_repeat;
   options.title = title;
   options.trace = settings.trace;
   options.trace_options = settings.trace_options;
+  options.own_flag = settings.own_flag;
   if (options.trace) {
     const std::string untraced =
-        formats::TraceBudgetProblem(graphic, settings.row_repeat, settings.trace_options);
+        imaging::TraceBudgetProblem(graphic, settings.row_repeat, settings.trace_options);
     if (!untraced.empty()) {
       log->Warning(job.label + " written as its pixels: " + untraced);
       options.trace = false;
@@ -180,7 +180,7 @@ bool RepeatsForEveryTarget(int error) {
   return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
 }
 
-bool WillBeSkipped(const Graphic& graphic, const Settings& settings) {
+bool WillBeSkipped(const Graphic& graphic, const WriteSettings& settings) {
   if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
   return settings.fit == Fit::kNone &&
          !formats::FitsFormat(*settings.to, graphic, settings.row_repeat);
@@ -204,7 +204,7 @@ RunCounts SumResults(const std::vector<ItemResult>& results) {
 std::string ConvertSummary(const RunCounts& counts, bool to_library) {
   const ItemResult& total = counts.total;
   auto counted = [](std::uint64_t count, std::string_view one, std::string_view many) {
-    return formats::WithThousands(count) + " " + std::string(count == 1 ? one : many);
+    return base::WithThousands(count) + " " + std::string(count == 1 ? one : many);
   };
   std::string summary = "Written: ";
   if (total.libraries == 0 && total.pictures == 0) {
@@ -247,7 +247,7 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
 // "SAMPLE.SHP: graphic 7 (BANNER)".
 std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name) {
   std::string label =
-      shown_file + ": graphic " + formats::WithThousands(static_cast<std::uint64_t>(number));
+      shown_file + ": graphic " + base::WithThousands(static_cast<std::uint64_t>(number));
   const std::string shown_name = ShownName(name);
   if (!shown_name.empty()) label += " (" + shown_name + ")";
   return label;
@@ -259,7 +259,7 @@ std::string LibraryJob::Label(std::size_t i, std::string_view name) const {
                             : GraphicLabel(*origin.shown_file, origin.number, name);
 }
 
-void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
+void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
                    Reporter& reporter, ItemResult* result) {
   for (const PictureJob& job : jobs) {
     if (Stopped(settings)) {
@@ -279,7 +279,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
     const std::string title = ShownName(graphic->name);
     const formats::WriteOptions options =
         PictureOptions(job, *graphic, title, settings, &result->log);
-    const std::string bytes = settings.to->write_picture(*graphic, options);
+    const std::string bytes = settings.to->writer->picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);
     } else {
@@ -300,7 +300,7 @@ namespace {
 
 // The graphics of `job` as the target holds them, stored names made; each one left out
 // reported. Moves the graphics out of `job`.
-std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& settings,
+std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& settings,
                                         ItemResult* result) {
   std::vector<Graphic> kept;
   kept.reserve(job.graphics.size());
@@ -323,7 +323,7 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& setting
     } else {
       kept.push_back(std::move(graphic));
     }
-    kept.back().name = formats::StoredName(kept.back().name, job.from, *settings.to);
+    kept.back().name = naming::StoredName(kept.back().name, job.from, *settings.to);
   }
   job.graphics.clear();
   return kept;
@@ -332,7 +332,7 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& setting
 // The library's files, encoded in parts on several threads when it is large: both files are
 // plain sequences of records, so the parts one after the other are the bytes of the whole.
 std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
-                                                 const Settings& settings) {
+                                                 const WriteSettings& settings) {
   const std::size_t parts =
       kept.size() >= kGraphicsPerPart * 2
           ? std::min<std::size_t>(std::max(settings.jobs, 1u), kept.size() / kGraphicsPerPart)
@@ -348,7 +348,7 @@ std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
   kept.clear();
   std::vector<formats::WrittenFiles> pieces(parts);
   ForEachItem(parts, settings.jobs, [&](std::size_t part) {
-    pieces[part] = settings.to->write_library(part_graphics[part], formats::WriteOptions{});
+    pieces[part] = settings.to->writer->library(part_graphics[part], formats::WriteOptions{});
     part_graphics[part].clear();
   });
   return pieces;
@@ -388,17 +388,17 @@ int WriteWindows(int fd, std::span<const std::string_view> pieces, files::Mapped
 struct PairPieces {
   std::vector<std::string_view> name_file;
   std::vector<std::string_view> data_file;
-  const formats::CarriedLibrary* carried = nullptr;
+  const table::CarriedLibrary* carried = nullptr;
   files::MappedFile* source = nullptr;
 };
 
 // Writes the data file of `pieces` to `fd`; 0 or the errno.
 int WriteDataFile(int fd, const PairPieces& pieces) {
   if (pieces.carried == nullptr) return WriteWindows(fd, pieces.data_file, nullptr);
-  return formats::ForEachDataWindow(*pieces.carried, formats::kCarriedWindowRecords,
-                                    [&](std::span<const std::string_view> window) {
-                                      return WriteWindows(fd, window, pieces.source);
-                                    });
+  return table::ForEachDataWindow(*pieces.carried, table::kCarriedWindowRecords,
+                                  [&](std::span<const std::string_view> window) {
+                                    return WriteWindows(fd, window, pieces.source);
+                                  });
 }
 
 // Writes the pieces as the pair of `job`, staged, and puts both in place; 0, or the errno with
@@ -437,7 +437,7 @@ int PlaceLibraryFiles(const LibraryJob& job, const PairPieces& pieces, files::Pl
 // Writes the library of `graphics` graphics made of `pieces` as the pair of `job` and reports
 // it (a library of no graphic is not written).
 void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size_t graphics,
-                      const Settings& settings, ItemResult* result) {
+                      const WriteSettings& settings, ItemResult* result) {
   if (graphics == 0) {
     result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
     ++result->failed_files;
@@ -445,8 +445,8 @@ void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size
   }
   const std::size_t most = settings.to->limits.most_graphics;
   if (most > 0 && graphics > most) {
-    const std::string limit = formats::WithThousands(most);
-    result->log.Warning(job.shown_name + ": " + formats::WithThousands(graphics) +
+    const std::string limit = base::WithThousands(most);
+    result->log.Warning(job.shown_name + ": " + base::WithThousands(graphics) +
                         " graphics, more than the " + limit +
                         " that the menu program and DOS programs can count (they end with "
                         "\"Overflow\" on it); --split " +
@@ -458,15 +458,14 @@ void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size
     return;
   }
   result->log.Wrote("wrote " + job.shown_name + " and " + job.shown_data + " (" +
-                    formats::WithThousands(graphics) +
-                    (graphics == 1 ? " graphic)" : " graphics)"));
+                    base::WithThousands(graphics) + (graphics == 1 ? " graphic)" : " graphics)"));
   ++result->libraries;
   result->library_graphics += graphics;
 }
 
 }  // namespace
 
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
                   ItemResult* result) {
   if (Stopped(settings)) {
     ++result->not_written;
@@ -501,7 +500,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
 }
 
 std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
-                                            const InkOptions& ink, const Settings& settings,
+                                            const LoadOptions& load, const WriteSettings& settings,
                                             std::vector<std::unique_ptr<CarriedSource>>* carried) {
   std::vector<LoadedSource> loaded(sources.size());
   carried->clear();
@@ -509,20 +508,20 @@ std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
   ForEachItem(sources.size(), settings.jobs, [&](std::size_t i) {
     const Source& source = sources[i];
     if (settings.carry && source.format != nullptr &&
-        formats::CarriesRecords(*source.format, *settings.to)) {
+        table::CarriesRecords(*source.format, *settings.to)) {
       // A source that cannot be mapped is read as any other, which says why it cannot be.
       auto mapped = std::make_unique<CarriedSource>();
       constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
       if (mapped->name_file.Open(source.path, kAnySize) == 0 &&
           mapped->data_file.Open(source.data_path, kAnySize) == 0) {
-        std::optional<formats::CarriedLibrary> library = formats::CarryLibrary(
+        std::optional<table::CarriedLibrary> library = table::CarryLibrary(
             *source.format, *settings.to,
             {mapped->name_file.bytes(), mapped->data_file.bytes(), source.shown_path});
         // A library of no graphic is left to the reader, which says what is wrong with it.
         if (library && library->graphics > 0) {
           mapped->library = std::move(*library);
           loaded[i].format = source.format;
-          for (const formats::Problem& problem : mapped->library.problems) {
+          for (const base::Problem& problem : mapped->library.problems) {
             loaded[i].problems.push_back(LibraryProblemLine(source, problem));
           }
           (*carried)[i] = std::move(mapped);
@@ -530,7 +529,7 @@ std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
         }
       }
     }
-    loaded[i] = LoadSource(source, ink);
+    loaded[i] = LoadSource(source, load);
   });
   return loaded;
 }

@@ -2,7 +2,7 @@
 // The write step of `convert`: each graphic made to fit its target (or skipped, with the reason),
 // encoded, and written as a staged file that is put in place only when complete; a library's
 // two files together. A library into a library format that takes its records as they are
-// (formats::CarriesRecords) is not decoded at all: its files are mapped and the target written
+// (table::CarriesRecords) is not decoded at all: its files are mapped and the target written
 // from them (CarriedSource). What each step did is kept for the report. Depends on formats/,
 // files/ (staged and mapped files) and the command line's report and sources.
 
@@ -17,15 +17,16 @@
 #include "cli/sources.h"
 #include "files/mapped_file.h"
 #include "files/staged_file.h"
-#include "formats/carried_library.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
+#include "table/carried_library.h"
+#include "table/format_table.h"
 
 namespace meldix::cli {
 
 enum class Fit { kNone, kScale, kCrop };
 
-struct Settings {
+// How the write step makes each graphic fit its target, encodes it and puts the file in place.
+struct WriteSettings {
   const formats::Format* to = nullptr;
   Fit fit = Fit::kNone;
   int threshold = 128;
@@ -39,7 +40,8 @@ struct Settings {
   // then (owned by the run; null: every target is tried).
   std::atomic<int>* stopped_by = nullptr;
   bool trace = false;  // vector targets: outlines traced (Format::traces)
-  formats::TraceOptions trace_options;
+  imaging::TraceOptions trace_options;
+  bool own_flag = false;  // the target's own switch (formats::Writer::flag) was given
   // No option selects, fits or changes graphics: a library whose records the target takes as
   // they are is carried (CarriedSource) instead of decoded. An option that needs the pixels
   // or picks graphics (--fit, --split, --invert, --graphic) clears it.
@@ -51,16 +53,16 @@ struct Settings {
 struct CarriedSource {
   files::MappedFile name_file;
   files::MappedFile data_file;
-  formats::CarriedLibrary library;  // views into data_file
+  table::CarriedLibrary library;  // views into data_file
 };
 
 // Each of `sources` loaded for a conversion by `settings`, on up to settings.jobs threads, in
-// their order: a library that carries into the target (formats::CarriesRecords, and
+// their order: a library that carries into the target (table::CarriesRecords, and
 // settings.carry) is mapped and its records surveyed, `(*carried)[i]` holding it and
 // `loaded[i]` its problems and no graphics; every other source is LoadSource's, with
 // `(*carried)[i]` null.
 std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
-                                            const InkOptions& ink, const Settings& settings,
+                                            const LoadOptions& load, const WriteSettings& settings,
                                             std::vector<std::unique_ptr<CarriedSource>>* carried);
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.
@@ -80,24 +82,24 @@ struct ItemResult {
 
 // Whether a failure to write (an errno) would repeat for every target after it: a full disk or
 // quota, a read-only file system, no permission to write in the output. The first one stops the
-// run (Settings::stopped_by), with one line.
+// run (WriteSettings::stopped_by), with one line.
 bool RepeatsForEveryTarget(int error);
 // The end of the line that reports the failure that stopped the run.
 inline constexpr std::string_view kRunStops = "; nothing more is written";
 
 // True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does
 // not fit the target and no --fit is given.
-bool WillBeSkipped(const formats::Graphic& graphic, const Settings& settings);
+bool WillBeSkipped(const imaging::Graphic& graphic, const WriteSettings& settings);
 
 struct PictureJob {
-  const formats::Graphic* graphic = nullptr;
+  const imaging::Graphic* graphic = nullptr;
   std::string label;  // for messages: "GRSAMPLE.DAT: graphic 3 (CAT)"
   std::string path;   // host path
   std::string shown;  // as messages show it
 };
 
 struct LibraryJob {
-  std::vector<formats::Graphic> graphics;
+  std::vector<imaging::Graphic> graphics;
   // Where each graphic came from, for messages: the file shown and the graphic's number in it
   // (0 for a picture file).
   struct Origin {
@@ -120,7 +122,7 @@ struct LibraryJob {
 // alone, skipped and failed, every count that is not 0.
 struct RunCounts {
   ItemResult total;
-  std::uint64_t failed_sources = 0;     // unreadable, unresolved, or dropped by the planning
+  std::uint64_t failed_sources = 0;  // unreadable, unresolved, or dropped by the planning
   std::uint64_t sources_not_tried = 0;  // left out by the planning once the run was stopped
   int stopped_by = 0;                   // the errno that stopped the run, or 0
 };
@@ -129,12 +131,12 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library);
 
 // Writes each picture of `jobs` in turn; lines and counts go to `*result`, and each picture
 // done (or skipped) advances the progress bar.
-void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
+void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
                    Reporter& reporter, ItemResult* result);
 // Fits the graphics of `job` (moving them out of it), or takes its carried records, writes the
 // library and reports. A library of more graphics than its format's programs count
 // (Limits::most_graphics) is written with a warning that names the limit.
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
                   ItemResult* result);
 
 }  // namespace meldix::cli

@@ -1,13 +1,13 @@
 #pragma once
 // How the command line shows what comes from files: host paths and graphic names made safe for
 // a terminal (no control byte ever reaches it raw), and strings quoted for JSON. (Numbers with
-// thousands separators are formats::WithThousands.) Pure functions of bytes. Depends on base/
+// thousands separators are base::WithThousands.) Pure functions of bytes. Depends on base/
 // (code page 437, UTF-8) only.
 
 #include <string>
 #include <string_view>
 
-#include "formats/target_naming.h"
+#include "naming/target_naming.h"
 
 namespace meldix::cli {
 
@@ -19,7 +19,7 @@ std::string ShownPath(std::string_view path);
 
 // A 16-byte graphic name without its trailing blanks and zero bytes: the text a PNG's Title
 // holds and the name people see (the naming rules' own).
-using formats::NameText;
+using naming::NameText;
 // The name text's bytes as their code page 437 glyphs, in UTF-8.
 std::string ShownName(std::string_view stored_name);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/problem.h"
+#include "base/problem.h"
 
 namespace meldix::cli {
 namespace {
@@ -43,10 +43,10 @@ TEST(ShownName, DropsTrailingBlanksAndZerosAndShowsGlyphs) {
 
 // The command line's counts use the format readers' separators.
 TEST(WithThousands, PutsCommasBetweenThousands) {
-  EXPECT_EQ(formats::WithThousands(0), "0");
-  EXPECT_EQ(formats::WithThousands(999), "999");
-  EXPECT_EQ(formats::WithThousands(7436), "7,436");
-  EXPECT_EQ(formats::WithThousands(1234567), "1,234,567");
+  EXPECT_EQ(base::WithThousands(0), "0");
+  EXPECT_EQ(base::WithThousands(999), "999");
+  EXPECT_EQ(base::WithThousands(7436), "7,436");
+  EXPECT_EQ(base::WithThousands(1234567), "1,234,567");
 }
 
 TEST(JsonString, EscapesQuotesBackslashesAndControls) {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
-#include "cli/jobs_option.h"
 #include "cli/report.h"
+#include "cli/shared_options.h"
 #include "cli/sources.h"
-#include "formats/problem.h"
 
 namespace meldix::cli {
 namespace {
@@ -31,9 +31,9 @@ struct SizeCount {
 };
 
 // The sizes of the graphics in order of first appearance, with how many have each.
-std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
+std::vector<SizeCount> Sizes(const std::vector<imaging::Graphic>& graphics) {
   std::vector<SizeCount> sizes;
-  for (const formats::Graphic& graphic : graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
     const int width = graphic.VisibleWidth();
     auto same = [&](const SizeCount& size) {
       return size.width == width && size.height == graphic.height_rows &&
@@ -53,10 +53,10 @@ std::vector<SizeCount> Sizes(const std::vector<formats::Graphic>& graphics) {
 // stored width other than the visible one is given too: "1 x 2040x255 (stored 65535x255)".
 std::string SizesText(const std::vector<SizeCount>& sizes, std::size_t graphics, bool stored) {
   if (sizes.empty()) return "none";
-  std::string text = sizes.size() > 1 ? formats::WithThousands(graphics) + ": " : "";
+  std::string text = sizes.size() > 1 ? base::WithThousands(graphics) + ": " : "";
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (i > 0) text += ", ";
-    text += formats::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
+    text += base::WithThousands(sizes[i].count) + " x " + std::to_string(sizes[i].width) + "x" +
             std::to_string(sizes[i].height);
     if (stored && sizes[i].stored_width != sizes[i].width) {
       text += " (stored " + std::to_string(sizes[i].stored_width) + "x" +
@@ -81,28 +81,24 @@ class ListCommand : public Command {
   }
   void Define(CLI::App& app) override {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
-    app.add_flag("-r,--recursive", recursive_,
-                 "also list the subfolders of each folder, and the disk images in it");
-    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
-    app.add_flag("-v,--verbose", verbose_,
-                 "also stored widths, and what is left out (folder links, sheets)");
+    AddWalkOptions(app, shared_,
+                   "also list the subfolders of each folder, and the disk images in it");
+    AddVerbosityOptions(app, shared_, "",
+                        "also stored widths, and what is left out (folder links, sheets)");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
-    AddJobsOption(app, jobs_, "read N files at once (default: the processors)");
+    AddJobsOption(app, shared_, "read N files at once (default: the processors)");
   }
   int Run(const Environment& environment) override;
 
  private:
   std::vector<std::string> paths_;
-  bool recursive_ = false;
-  bool follow_ = false;
-  bool verbose_ = false;
+  SharedOptions shared_;
   bool json_ = false;
-  unsigned jobs_ = 0;
 };
 
-bool HasColour(const std::vector<formats::Graphic>& graphics) {
+bool HasColour(const std::vector<imaging::Graphic>& graphics) {
   return std::any_of(graphics.begin(), graphics.end(),
-                     [](const formats::Graphic& graphic) { return graphic.IsColour(); });
+                     [](const imaging::Graphic& graphic) { return graphic.IsColour(); });
 }
 
 // The graphics of the sources inside `image`.
@@ -152,7 +148,8 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     first = false;
     out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
     if (source.format->files.IsPair()) out << ", " << JsonString(ShownPath(source.shown_data_path));
-    out << "], \"kind\": " << JsonString(contents.format->key)
+    out << "], \"kind\": "
+        << (contents.format != nullptr ? JsonString(contents.format->key) : std::string("null"))
         << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
     const std::vector<SizeCount> sizes = Sizes(contents.graphics);
     for (std::size_t s = 0; s < sizes.size(); ++s) {
@@ -225,8 +222,8 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       std::string volume;
       if (!image.volume_name.empty()) volume = "volume " + ShownPath(image.volume_name);
       rows.push_back({image.shown_path, image.title,
-                      image.read ? formats::WithThousands(ImageGraphics(image, loaded)) : "-",
-                      volume, Joined(image.problems)});
+                      image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
+                      Joined(image.problems)});
     }
     if (i == sources.size()) break;
     const LoadedSource& contents = loaded[i];
@@ -237,25 +234,26 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
-    rows.push_back({sources[i].Shown(), std::string(contents.format->title),
-                    formats::WithThousands(contents.graphics.size()), std::move(sizes), problems});
+    rows.push_back({sources[i].Shown(),
+                    contents.format != nullptr ? std::string(contents.format->title) : "unknown",
+                    base::WithThousands(contents.graphics.size()), std::move(sizes), problems});
   }
   WriteColumns(out, rows);
 }
 
 int ListCommand::Run(const Environment& environment) {
-  Reporter reporter(*environment.error, verbose_ ? Verbosity::kVerbose : Verbosity::kNormal);
+  Reporter reporter(*environment.error, shared_.verbosity());
   if (paths_.empty()) paths_.push_back(".");
-  const Resolution resolution =
-      ResolveSources(paths_, environment.working_folder, {recursive_, follow_, {}});
+  const Resolution resolution = ResolveSources(paths_, environment.working_folder, shared_.Walk());
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
-  InkOptions headers;
-  headers.headers_only = true;  // sizes and names: no picture decoded where headers tell them
+  LoadOptions headers;
+  headers.extent.headers_only =
+      true;  // sizes and names: no picture decoded where headers tell them
   const std::vector<LoadedSource> loaded =
-      LoadSources(sources, headers, jobs_ == 0 ? environment.processors : jobs_);
+      LoadSources(sources, headers, shared_.JobsOn(environment));
   // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so.
-  if (verbose_) {
+  if (shared_.verbose) {
     for (const LoadedSource& contents : loaded) {
       if (contents.left_out) reporter.Note(*contents.left_out);
     }
@@ -264,7 +262,7 @@ int ListCommand::Run(const Environment& environment) {
   if (json_) {
     WriteJson(out, resolution, loaded);
   } else {
-    WriteTable(out, resolution, loaded, verbose_);
+    WriteTable(out, resolution, loaded, shared_.verbose);
   }
   out.flush();
   return static_cast<int>(reporter.status());

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "formats/problem.h"
+#include "base/problem.h"
 
 namespace meldix::cli {
 
@@ -107,11 +107,6 @@ void Reporter::EndProgress() {
   progress_thread_.join();
 }
 
-void Reporter::MarkFailed() {
-  std::lock_guard lock(mutex_);
-  failed_ = true;
-}
-
 std::uint64_t Reporter::RepeatedLeftOut() const {
   std::lock_guard lock(mutex_);
   return repeated_ > kShownRepeated ? repeated_ - kShownRepeated : 0;
@@ -147,10 +142,9 @@ void Reporter::DrawBarLocked() {
   char time_left[32];
   std::snprintf(time_left, sizeof time_left, "%ld:%02ld left", left_seconds / 60,
                 left_seconds % 60);
-  std::string line = "  " + formats::WithThousands(done_) + " of " +
-                     formats::WithThousands(total_) + " graphics  " +
-                     formats::WithThousands(static_cast<std::uint64_t>(std::lround(rate))) +
-                     "/s  " + time_left;
+  std::string line =
+      "  " + base::WithThousands(done_) + " of " + base::WithThousands(total_) + " graphics  " +
+      base::WithThousands(static_cast<std::uint64_t>(std::lround(rate))) + "/s  " + time_left;
   const int room = progress_options_.columns - 1 - static_cast<int>(line.size()) - 2;
   if (room >= 10) {
     const int width = std::min(room, 40);

@@ -8,23 +8,24 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "base/path_pieces.h"
 #include "base/utf8.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
-#include "formats/colour.h"
 #include "formats/libraries.h"
-#include "formats/pictures.h"
-#include "formats/raster.h"
+#include "imaging/colour.h"
+#include "imaging/raster.h"
+#include "pictures/png_picture.h"
 
 namespace meldix::cli {
 namespace {
 
-using formats::FoldedExtension;
+using base::FoldedExtension;
+using base::WithoutExtension;
 using formats::Format;
-using formats::WithoutExtension;
 
 // The first (written) extension of a file of `format`: the name file's or the data file's.
 std::string_view FirstExtension(const Format& format, bool name_file) {
@@ -36,7 +37,7 @@ std::string_view FirstExtension(const Format& format, bool name_file) {
 struct Place {
   std::string host_folder;
   std::string shown_folder;
-  std::shared_ptr<const formats::DiskImage> image;
+  std::shared_ptr<const containers::DiskImage> image;
   std::string inside;
 };
 
@@ -70,10 +71,10 @@ std::string ImageTitle(std::string_view kind) {
 
 // The name a file inside an image is told by: with its ProDOS type, or a DOS 3.3 B file's load
 // address as the auxiliary type of a binary file, as tools that copy files off a disk keep them.
-std::string ToldName(const formats::DiskEntry& entry) {
-  if (entry.prodos) return entry.name + formats::ProdosTypeSuffix(*entry.prodos);
+std::string ToldName(const containers::DiskEntry& entry) {
+  if (entry.prodos) return entry.name + containers::ProdosTypeSuffix(*entry.prodos);
   if (entry.dos33 && entry.dos33->type == 'B' && entry.dos33->load_address) {
-    return entry.name + formats::ProdosTypeSuffix({0x06, *entry.dos33->load_address, 1});
+    return entry.name + containers::ProdosTypeSuffix({0x06, *entry.dos33->load_address, 1});
   }
   return entry.name;
 }
@@ -140,7 +141,7 @@ const std::vector<files::FolderEntry>* Resolver::Listing(const Place& place) {
   if (found == listings_.end()) {
     std::vector<files::FolderEntry> entries;
     if (place.image) {
-      for (const formats::DiskEntry& entry : place.image->entries) {
+      for (const containers::DiskEntry& entry : place.image->entries) {
         if (ParentOf(entry.path) != place.inside) continue;
         const std::string name = LastComponent(entry.path);
         entries.push_back({name, files::FoldCase(name),
@@ -169,7 +170,7 @@ void Resolver::Add(Source source) {
 // The index of the entry `name` in `place`'s image.
 std::size_t EntryIndex(const Place& place, const std::string& name) {
   const std::string path = place.inside.empty() ? name : place.inside + "/" + name;
-  const std::vector<formats::DiskEntry>& entries = place.image->entries;
+  const std::vector<containers::DiskEntry>& entries = place.image->entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].path == path) return i;
   }
@@ -189,7 +190,7 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
   Source source = context;
   source.base_name = std::string(WithoutExtension(name));
   bool is_name_file = false;
-  if (const Format* pair = formats::PairFormatOfExtension(FoldedExtension(name), &is_name_file)) {
+  if (const Format* pair = table::PairFormatOfExtension(FoldedExtension(name), &is_name_file)) {
     Pair(place, name, named, *pair, is_name_file, std::move(source));
   } else {
     Picture(place, name, named, std::move(source));
@@ -228,15 +229,14 @@ void Resolver::Pair(const Place& place, const std::string& name, bool named, con
 }
 
 void Resolver::Picture(const Place& place, const std::string& name, bool named, Source source) {
-  const Format* picture = formats::PictureFormatOfName(name);
+  const Format* picture = table::PictureFormatOfName(name);
   if (place.image) {
     // Names inside an image seldom carry an extension ("BORIS", "PS.MR.SUN"): told by content
     // and by the type the file system records.
-    const formats::DiskEntry& entry = place.image->entries[EntryIndex(place, name)];
+    const containers::DiskEntry& entry = place.image->entries[EntryIndex(place, name)];
     source.told_name = ToldName(entry);
     if (picture == nullptr) {
-      const formats::Identified identified =
-          formats::IdentifyPicture(entry.bytes, source.told_name);
+      const table::Identified identified = table::IdentifyPicture(entry.bytes, source.told_name);
       if (identified.format == nullptr || identified.confidence < formats::kByExtension) return;
       picture = identified.format;
       source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
@@ -245,7 +245,7 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     source.contents = std::make_shared<const std::string>(entry.bytes);
   } else {
     if (!named && picture == nullptr) return;
-    if (picture == nullptr) picture = formats::IdentifyPicture({}, name).format;  // the last guess
+    if (picture == nullptr) picture = table::IdentifyPicture({}, name).format;  // the last guess
     source.path = files::JoinPath(place.host_folder, name);
   }
   // Named pictures of any extension are told by content when loaded.
@@ -265,11 +265,11 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
   if (seen_.contains(host + '\0')) return true;
   files::FileBytes bytes;
-  if (bytes.Read(host) != 0 || !formats::LooksLikeDiskImage(bytes.view(), name)) return false;
-  std::optional<formats::DiskImage> opened = formats::OpenDiskImage(bytes.view(), name);
+  if (bytes.Read(host) != 0 || !containers::LooksLikeDiskImage(bytes.view(), name)) return false;
+  std::optional<containers::DiskImage> opened = containers::OpenDiskImage(bytes.view(), name);
   if (!opened) return false;
   seen_.insert(host + '\0');
-  auto image = std::make_shared<const formats::DiskImage>(std::move(*opened));
+  auto image = std::make_shared<const containers::DiskImage>(std::move(*opened));
   const std::string shown = files::JoinPath(place.shown_folder, name);
   ImageSummary summary;
   summary.shown_path = ShownPath(shown);
@@ -278,7 +278,7 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   summary.container = image->container;
   summary.volume_name = image->volume_name;
   summary.read = image->read;
-  for (const formats::DiskProblem& problem : image->problems) {
+  for (const containers::DiskProblem& problem : image->problems) {
     summary.problems.push_back(summary.shown_path + ": " +
                                (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") +
                                problem.text);
@@ -372,7 +372,7 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
                         const std::string& shown_folder) {
   // A base name: the libraries whose name file or data file it names.
   std::vector<std::pair<const Format*, const files::FolderEntry*>> found;
-  for (const Format& format : formats::AllFormats()) {
+  for (const Format& format : table::AllFormats()) {
     if (!format.files.IsPair() || !format.Readable()) continue;
     for (bool name_file : {true, false}) {
       if (const files::FolderEntry* entry =
@@ -469,7 +469,7 @@ std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
-void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
+void LoadLibrary(const Source& source, const ReadExtent& extent, LoadedSource* loaded) {
   SourceFile name_file;
   SourceFile data_file;
   if (const int error = name_file.Read(source, false); error != 0) {
@@ -483,13 +483,11 @@ void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* load
   formats::CollectingSink found;
   const formats::SourceBytes bytes{name_file.view(), data_file.view(), source.shown_path};
   // Headers alone: each record's name and size told, its bitmap passed over.
-  const bool inspected =
-      ink.headers_only && source.format->inspect != nullptr && source.format->inspect(bytes, found);
-  if (!inspected) source.format->read(bytes, found);
+  formats::ReadSource(*source.format, bytes, {.headers_only = extent.headers_only}, found);
   loaded->graphics.reserve(found.graphics.size());
   for (formats::ReadGraphic& read : found.graphics)
     loaded->graphics.push_back(std::move(read.graphic));
-  for (const formats::Problem& problem : found.problems) {
+  for (const base::Problem& problem : found.problems) {
     loaded->problems.push_back(LibraryProblemLine(source, problem));
   }
 }
@@ -497,65 +495,67 @@ void LoadLibrary(const Source& source, const InkOptions& ink, LoadedSource* load
 // "is no library or picture that MELDIX reads (First Publisher, PNG, PBM)".
 std::string NotReadable() {
   std::string titles;
-  for (const Format& format : formats::AllFormats()) {
-    if (format.files.IsPair() || !format.Readable()) continue;
+  for (const Format& format : table::AllFormats()) {
+    if (format.files.IsPair() || !format.Readable() || format.HoldsNoClipArt()) continue;
     titles += (titles.empty() ? "" : ", ") + std::string(format.title);
   }
   return "is no library or picture that MELDIX reads (" + titles + ")";
 }
 
-// The grey raster made ink as `ink` says; scaled first (in grey) when --fit scale is given
-// and it does not fit the target. A raster the reader scaled says what size it was read from.
+// The grey raster made ink as `load.pixels` says; scaled first (in grey) when --fit scale is
+// given and it does not fit the target. A raster the reader scaled says what size it was read
+// from.
 // "cat.png: is 640 x 480: scaled to 88 x 52".
 std::string ScaledNote(const Source& source, int from_width, int from_height,
-                       const formats::Graphic& graphic) {
+                       const imaging::Graphic& graphic) {
   return ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
          std::to_string(from_height) + ": scaled to " + std::to_string(graphic.VisibleWidth()) +
          " x " + std::to_string(graphic.height_rows);
 }
 
-formats::Graphic GreyToInk(const formats::GreyRaster& grey, const Source& source,
-                           const InkOptions& ink, std::vector<std::string>* notes) {
-  const formats::InkRule rule{ink.dither, ink.threshold};
-  auto scaled_note = [&](int from_width, int from_height, const formats::Graphic& graphic) {
+imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source,
+                           const LoadOptions& load, std::vector<std::string>* notes) {
+  const imaging::InkRule rule{load.pixels.dither, load.pixels.threshold};
+  auto scaled_note = [&](int from_width, int from_height, const imaging::Graphic& graphic) {
     notes->push_back(ScaledNote(source, from_width, from_height, graphic));
   };
   if (grey.source_width > 0) {
-    formats::Graphic graphic = formats::ToInk(grey, rule);
+    imaging::Graphic graphic = imaging::ToInk(grey, rule);
     scaled_note(grey.source_width, grey.source_height, graphic);
     return graphic;
   }
-  if (ink.scale_for != nullptr) {
+  if (const ReadExtent& extent = load.extent; extent.scale_for != nullptr) {
     const formats::FitBox box =
-        formats::FitBoxFor(*ink.scale_for, grey.width, grey.height, ink.row_repeat);
+        formats::FitBoxFor(*extent.scale_for, grey.width, grey.height, extent.row_repeat);
     if (box.width != grey.width || box.height != grey.height) {
-      formats::Graphic graphic = formats::ScaleToInk(grey, box.width, box.height, rule);
+      imaging::Graphic graphic = imaging::ScaleToInk(grey, box.width, box.height, rule);
       scaled_note(grey.width, grey.height, graphic);
       return graphic;
     }
   }
-  return formats::ToInk(grey, rule);
+  return imaging::ToInk(grey, rule);
 }
 
 // The graphic a picture reader gave: colour pictures mapped onto a colour target's palette,
-// grey sources and the ink of colour graphics made as `ink` says, named by the picture's title
-// or else its file name.
-formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
-                                const InkOptions& ink, std::vector<std::string>* notes) {
-  formats::Graphic graphic = std::move(read.graphic);
+// grey sources and the ink of colour graphics made as `load.pixels` says, named by the
+// picture's title or else its file name.
+imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
+                                const LoadOptions& load, std::vector<std::string>* notes) {
+  const PixelOptions& ink = load.pixels;
+  imaging::Graphic graphic = std::move(read.graphic);
   if (read.rgb && !ink.palette.empty()) {
-    graphic = formats::ToPalette(*read.rgb, ink.palette, ink.dither);
+    graphic = imaging::ToPalette(*read.rgb, ink.palette, ink.dither);
     if (read.rgb->source_width > 0) {
       notes->push_back(
           ScaledNote(source, read.rgb->source_width, read.rgb->source_height, graphic));
     }
   } else if (read.grey) {
-    graphic = GreyToInk(*read.grey, source, ink, notes);
-  } else if (graphic.IsColour() && (ink.dither || ink.threshold != formats::kDefaultThreshold)) {
+    graphic = GreyToInk(*read.grey, source, load, notes);
+  } else if (graphic.IsColour() && (ink.dither || ink.threshold != imaging::kDefaultThreshold)) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
-    const formats::Graphic ink_of_colours = ink.dither
-                                                ? formats::Dither(formats::LuminanceRaster(graphic))
-                                                : formats::ThresholdColour(graphic, ink.threshold);
+    const imaging::Graphic ink_of_colours = ink.dither
+                                                ? imaging::Dither(imaging::LuminanceRaster(graphic))
+                                                : imaging::ThresholdColour(graphic, ink.threshold);
     graphic.rows = ink_of_colours.rows;
     graphic.row_bytes = ink_of_colours.row_bytes;
   }
@@ -565,35 +565,30 @@ formats::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   return graphic;
 }
 
-void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* loaded) {
+void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* loaded) {
   SourceFile file;
   if (const int error = file.Read(source, false); error != 0) {
     loaded->problems.push_back(ReadProblem(source.shown_path, error));
     return;
   }
-  if (formats::IsMarkedSheet(file.view())) {
+  if (pictures::IsMarkedSheet(file.view())) {
     loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
     return;
   }
   const std::string_view told_name =
       source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
-  const formats::Identified identified = formats::IdentifyPicture(file.view(), told_name);
+  const table::Identified identified = table::IdentifyPicture(file.view(), told_name);
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    const formats::SourceBytes bytes{file.view(), {}, told_name, !ink.palette.empty()};
+    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
     // --fit scale: every picture is scaled as it is read, in grey or (for a colour target) in
     // colour, so that one limit holds for every target of the same box.
-    const bool inspected = ink.headers_only && identified.format->inspect != nullptr &&
-                           identified.format->inspect(bytes, found);
-    if (inspected) {
-      // Told by the headers: no pixel decoded.
-    } else if (ink.scale_for != nullptr && identified.format->read_scaled != nullptr) {
-      identified.format->read_scaled(bytes, formats::ScaleBoxFor(*ink.scale_for, ink.row_repeat),
-                                     found);
-    } else {
-      identified.format->read(bytes, found);
+    formats::ReadRequest request{.headers_only = load.extent.headers_only};
+    if (load.extent.scale_for != nullptr) {
+      request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
     }
+    formats::ReadSource(*identified.format, bytes, request, found);
   }
   if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
     loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
@@ -605,13 +600,15 @@ void LoadPicture(const Source& source, const InkOptions& ink, LoadedSource* load
     std::string problem =
         found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
     loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
+    // No reader claims it: its kind is unknown, whatever the last guess was.
+    if (guessed) loaded->format = nullptr;
     return;
   }
   for (formats::ReadGraphic& read : found.graphics) {
-    formats::Graphic graphic = PictureGraphic(std::move(read), source, ink, &loaded->notes);
-    if (ink.rows_doubled) {
-      if (formats::EveryRowTwice(graphic)) {
-        graphic = formats::EachRowPairOnce(graphic);
+    imaging::Graphic graphic = PictureGraphic(std::move(read), source, load, &loaded->notes);
+    if (load.pixels.rows_doubled) {
+      if (imaging::EveryRowTwice(graphic)) {
+        graphic = imaging::EachRowPairOnce(graphic);
       } else {
         loaded->warnings.push_back(ShownPath(source.shown_path) +
                                    ": its rows are not each there twice; converted as they are");
@@ -666,34 +663,34 @@ bool NamesDiskImage(const std::string& working_folder, const std::string& path) 
     struct stat status {};
     if (::stat(above.c_str(), &status) == 0 &&
         static_cast<std::size_t>(status.st_size) <= kLargestImageBytes && bytes.Read(above) == 0 &&
-        formats::LooksLikeDiskImage(bytes.view(), above)) {
+        containers::LooksLikeDiskImage(bytes.view(), above)) {
       return true;
     }
   }
   return false;
 }
 
-std::string LibraryProblemLine(const Source& source, const formats::Problem& problem) {
+std::string LibraryProblemLine(const Source& source, const base::Problem& problem) {
   return ShownPath(problem.in_name_file ? source.shown_path : source.shown_data_path) + ": " +
          problem.text;
 }
 
-LoadedSource LoadSource(const Source& source, const InkOptions& ink) {
+LoadedSource LoadSource(const Source& source, const LoadOptions& load) {
   LoadedSource loaded;
   loaded.format = source.format;
   if (source.format != nullptr && source.format->files.IsPair()) {
-    LoadLibrary(source, ink, &loaded);
+    LoadLibrary(source, load.extent, &loaded);
   } else {
-    LoadPicture(source, ink, &loaded);
+    LoadPicture(source, load, &loaded);
   }
   return loaded;
 }
 
-std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
+std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const LoadOptions& load,
                                       unsigned jobs) {
   std::vector<LoadedSource> loaded(sources.size());
   ForEachItem(sources.size(), jobs,
-              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], ink); });
+              [&](std::size_t i) { loaded[i] = LoadSource(sources[i], load); });
   return loaded;
 }
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/disk_image.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "containers/disk_image.h"
+#include "imaging/graphic.h"
+#include "table/format_table.h"
 
 namespace meldix::cli {
 
@@ -61,7 +61,7 @@ struct Source {
 // A disk image met while resolving: what `list` says of the image itself.
 struct ImageSummary {
   std::string shown_path;  // "disks/clip1.po"
-  std::string kind;        // formats::DiskImage::kind: "prodos", "dos33", "d64", "woz", ...
+  std::string kind;        // containers::DiskImage::kind: "prodos", "dos33", "d64", "woz", ...
   std::string title;       // "ProDOS disk", "WOZ image"
   std::string container;   // "2mg" or empty
   std::string volume_name;
@@ -113,34 +113,48 @@ void ReportResolution(const Resolution& resolution, Reporter& reporter);
 // there is refused, as images are never written.
 bool NamesDiskImage(const std::string& working_folder, const std::string& path);
 
-// How a greyscale picture (PNG, BMP, GIF, JPEG) becomes ink.
-struct InkOptions {
-  int threshold = 128;  // ink below this luminance
-  bool dither = false;  // Floyd-Steinberg instead of the threshold
+// How much of a source its reader decodes: the whole of it, unless a command asks for less
+// (the reader is asked through formats::ReadSource).
+struct ReadExtent {
+  // What `list` shows only: a source whose format tells it from its headers (Reader::inspect)
+  // is not decoded, and its graphics have sizes and a name but no rows.
+  bool headers_only = false;
   // --fit scale: the target format. A grey picture too large for it is scaled in grey to the
   // target's box (FitBoxFor, each row written `row_repeat` times) and made ink only then, at
   // the size it is seen; a format that scales while it reads never holds the picture whole.
   const formats::Format* scale_for = nullptr;
   int row_repeat = 1;
+};
+
+// How the pixels a reader gives become the graphics a command works on.
+struct PixelOptions {
+  // A greyscale picture (PNG, BMP, GIF, JPEG) becomes ink below this luminance, or by
+  // Floyd-Steinberg error diffusion with `dither`.
+  int threshold = 128;
+  bool dither = false;
   // Pictures whose every row is there twice (written with --aspect, or by the menu program's
   // picture conversions): each pair taken once. A picture whose rows are not all pairs is
   // kept as it is, with a problem that says so.
   bool rows_doubled = false;
   // A colour target's colours: colour pictures (PNG) are mapped onto them (with `dither`,
   // by error diffusion). Empty: a monochrome target.
-  std::span<const formats::PaletteColour> palette = {};
-  // What `list` shows only: a picture whose format tells it from its headers
-  // (Format::inspect) is not decoded, and its graphic has sizes and a name but no rows.
-  bool headers_only = false;
+  std::span<const imaging::PaletteColour> palette = {};
+};
+
+// How LoadSource reads a source and makes its graphics.
+struct LoadOptions {
+  ReadExtent extent;
+  PixelOptions pixels;
 };
 
 struct LoadedSource {
-  // The format the content showed (a .ART file that holds a PNG is a PNG).
+  // The format the content showed (a .ART file that holds a PNG is a PNG); null for a file
+  // no reader claims (its kind is unknown).
   const formats::Format* format = nullptr;
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
   // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,
   // only the characters 0-9, A-Z and :;<=>?@ kept); a picture's name is not padded.
-  std::vector<formats::Graphic> graphics;
+  std::vector<imaging::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
   // A file of a format that holds no clip art: what it is ("a Newsroom text panel").
@@ -155,13 +169,14 @@ struct LoadedSource {
   std::vector<std::string> notes;
 };
 
-// Reads and decodes `source` whole. A damaged library gives the graphics it holds whole and
-// says what is wrong; a picture that cannot be read gives no graphic and a problem.
-LoadedSource LoadSource(const Source& source, const InkOptions& ink);
+// Reads and decodes `source` (whole, unless `load.extent` asks for less). A damaged library gives
+// the graphics it holds whole and says what is wrong; a picture that cannot be read gives no
+// graphic and a problem.
+LoadedSource LoadSource(const Source& source, const LoadOptions& load);
 // A library reader's `problem` of `source` as a line that names its file.
-std::string LibraryProblemLine(const Source& source, const formats::Problem& problem);
+std::string LibraryProblemLine(const Source& source, const base::Problem& problem);
 // LoadSource of each of `sources`, on up to `jobs` threads; in the order of `sources`.
-std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const InkOptions& ink,
+std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const LoadOptions& load,
                                       unsigned jobs);
 
 // The base name of a picture source as `format` (the one its content showed) names files: the

@@ -32,7 +32,7 @@ TEST(ResolveSources, NamesLibrariesByEitherFileOrBaseNameWithoutCase) {
     EXPECT_EQ(Shown(resolution), std::vector<std::string>{"GRBIRTH.NAM + .DAT"});
     EXPECT_TRUE(resolution.problems.empty());
     ASSERT_EQ(resolution.sources.size(), 1u);
-    EXPECT_EQ(resolution.sources[0].format, formats::FormatNamed("printshop"));
+    EXPECT_EQ(resolution.sources[0].format, table::FormatNamed("printshop"));
     EXPECT_EQ(resolution.sources[0].base_name, "GRBIRTH");
   }
   const Resolution party = ResolveSources({"PARTY", "party.SHP"}, temp.str(), false);

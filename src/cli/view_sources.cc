@@ -2,18 +2,19 @@
 
 #include "cli/display.h"
 #include "cli/sources.h"
-#include "formats/format_table.h"
+#include "table/format_table.h"
 #include "view/labels.h"
 
 namespace meldix::cli {
 
-std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
+std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arguments,
+                                             const SharedOptions& shared,
                                              const Environment& environment, Reporter& reporter) {
-  Resolution resolution = ResolveSources(options.arguments, environment.working_folder,
-                                         {options.recursive, options.follow_links, {}});
+  Resolution resolution = ResolveSources(arguments, environment.working_folder, shared.Walk());
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
-  const std::vector<LoadedSource> loaded = LoadSources(sources, InkOptions{}, options.jobs);
+  const std::vector<LoadedSource> loaded =
+      LoadSources(sources, LoadOptions{}, shared.JobsOn(environment));
 
   std::vector<view::SheetSection> sections;
   bool last_was_folder_picture = false;
@@ -24,7 +25,7 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       reporter.Note(*loaded[i].left_out);
     }
     const Source& source = sources[i];
-    const bool library = loaded[i].format->IsLibrary();
+    const bool library = source.format->IsLibrary();
     // A picture that cannot be read has been reported; a library of no graphic keeps its title.
     if (!library && loaded[i].graphics.empty()) continue;
     const bool folder_picture = !library && source.in_folder;
@@ -43,11 +44,12 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
     last_was_folder_picture = folder_picture;
     last_folder = folder;
     view::SheetSection& section = sections.back();
-    for (const formats::Graphic& graphic : loaded[i].graphics) {
+    for (const imaging::Graphic& graphic : loaded[i].graphics) {
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
           {graphic,
-           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name))});
+           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name)),
+           loaded[i].format});
     }
   }
   return sections;

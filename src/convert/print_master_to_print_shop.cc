@@ -13,12 +13,12 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
-#include "formats/target_naming.h"
+#include "imaging/graphic.h"
+#include "naming/target_naming.h"
+#include "table/format_table.h"
 
 namespace meldix::convert {
 namespace {
@@ -29,7 +29,7 @@ const formats::Format& PrintShop() {
 }
 // The data file of the pair whose name file is `nam_path`.
 std::string DataPath(std::string_view nam_path) {
-  return formats::CompanionPath(nam_path, PrintShop().files.pair_extensions.front());
+  return naming::CompanionPath(nam_path, PrintShop().files.pair_extensions.front());
 }
 
 // Asks for another name as long as either file of the pair is taken (readable or not). An empty
@@ -42,9 +42,9 @@ std::string FreeTargetPath(catalogue::Session& session, std::string nam_path) {
     console.PrintItem(nam_path);
     console.PrintLine(" already exists.");
     console.PrintLine("Enter new filename");
-    nam_path = formats::TypedTargetPath(
-        console.InputLine(), formats::PairExtension(PrintShop(), true),
-        formats::PairExtension(PrintShop(), false), PrintShop().naming.library_prefix);
+    nam_path = naming::TypedTargetPath(
+        console.InputLine(), naming::PairExtension(PrintShop(), true),
+        naming::PairExtension(PrintShop(), false), PrintShop().naming.library_prefix);
   }
   return nam_path;
 }
@@ -79,8 +79,8 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
   // Tested once more: a file of that name may have come into being since the selection.
   selection.NewNamPath = FreeTargetPath(
       session,
-      formats::PairFileName(PrintShop(), catalogue::PrintShopTargetBase(selection.PrintMasterBase),
-                            /*name_file=*/true));
+      naming::PairFileName(PrintShop(), catalogue::PrintShopTargetBase(selection.PrintMasterBase),
+                           /*name_file=*/true));
   selection.NewDatPath = DataPath(selection.NewNamPath);
 
   // The source is opened before any target exists: a shape file that vanished since the
@@ -98,7 +98,7 @@ catalogue::ConversionOutcome ConvertPrintMasterToPrintShop(catalogue::Session& s
     console.PrintItem("Converting Graphic # ");
     console.PrintNumber(index);
     console.PrintItem(name);
-    const std::optional<formats::Graphic> shape = shapes.Next();
+    const std::optional<imaging::Graphic> shape = shapes.Next();
     if (!shape) {
       // Every whole record before this one is converted; the pair is kept as it stands,
       // names and data agreeing.

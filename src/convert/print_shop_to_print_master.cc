@@ -16,11 +16,12 @@
 #include "files/input_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
-#include "formats/format_table.h"
-#include "formats/graphic.h"
+#include "formats/libraries.h"
 #include "formats/library_format.h"
 #include "formats/library_reader.h"
-#include "formats/target_naming.h"
+#include "imaging/graphic.h"
+#include "naming/target_naming.h"
+#include "table/format_table.h"
 
 namespace meldix::convert {
 namespace {
@@ -31,7 +32,7 @@ const formats::Format& PrintMaster() {
 }
 // The shape file of the pair whose name file is `sdr_path`.
 std::string ShapePath(std::string_view sdr_path) {
-  return formats::CompanionPath(sdr_path, PrintMaster().files.pair_extensions.front());
+  return naming::CompanionPath(sdr_path, PrintMaster().files.pair_extensions.front());
 }
 constexpr std::size_t kExtensionBytes = 4;  // the dot and three letters
 
@@ -50,8 +51,8 @@ std::optional<std::string> FreeTargetPath(catalogue::Session& session, std::stri
     const std::string answer = console.InputLine();
     if (answer.empty()) return std::nullopt;
     console.PrintLine("");
-    sdr_path = formats::TypedTargetPath(answer, formats::PairExtension(PrintMaster(), true),
-                                        formats::PairExtension(PrintMaster(), false));
+    sdr_path = naming::TypedTargetPath(answer, naming::PairExtension(PrintMaster(), true),
+                                       naming::PairExtension(PrintMaster(), false));
   }
   return sdr_path;
 }
@@ -104,8 +105,8 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
 
   const std::optional<std::string> sdr_path = FreeTargetPath(
       session,
-      formats::PairFileName(PrintMaster(), formats::PrintMasterTargetBase(selection.PrintShopBase),
-                            /*name_file=*/true));
+      naming::PairFileName(PrintMaster(), naming::PrintMasterTargetBase(selection.PrintShopBase),
+                           /*name_file=*/true));
   if (!sdr_path) return {};
   const std::string shp_path = ShapePath(*sdr_path);
 
@@ -125,7 +126,7 @@ catalogue::ConversionOutcome ConvertPrintShopToPrintMaster(catalogue::Session& s
     console.PrintLine(session.name_table.Entry(index));
     // Records past the length measured at the start count as missing even if the file has
     // grown since, so that the shapes written never outnumber the names.
-    const std::optional<formats::Graphic> graphic =
+    const std::optional<imaging::Graphic> graphic =
         index <= names_written ? graphics.Next() : std::nullopt;
     if (!graphic) {
       // The pair holds exactly the whole records and is kept. A data file that shrank while it

@@ -15,9 +15,9 @@
 #include "files/output_file.h"
 #include "files/pending_targets.h"
 #include "files/working_directory.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/target_naming.h"
+#include "formats/art_picture.h"
+#include "imaging/graphic.h"
+#include "naming/target_naming.h"
 
 namespace meldix::picture_export {
 namespace {
@@ -37,7 +37,7 @@ std::optional<std::string> AskForAnotherArtName(console::Console& console,
   const std::string answer = console.InputLine();
   if (answer.empty()) return std::nullopt;
   if (blank_line_after_answer) console.PrintLine("");
-  return formats::ArtNameFromAnswer(answer);
+  return naming::ArtNameFromAnswer(answer);
 }
 
 }  // namespace
@@ -60,20 +60,20 @@ std::optional<std::string> ChooseArtName(catalogue::Session& session, int number
   }
 }
 
-void WriteArtFile(files::OutputFile& picture, const formats::Graphic& graphic) {
+void WriteArtFile(files::OutputFile& picture, const imaging::Graphic& graphic) {
   picture.Write(formats::WriteArtPicture(graphic, kLinesPerRow));
 }
 
 catalogue::ConversionOutcome ExportPictures(
     catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-    const std::function<std::optional<formats::Graphic>()>& read_picture) {
+    const std::function<std::optional<imaging::Graphic>()>& read_picture) {
   for (int number = 1; number <= graphic_count; ++number) {
     const std::string_view entry = session.name_table.Entry(number);
     std::optional<std::string> name = ChooseArtName(
-        session, number, entry, formats::DefaultArtName(entry, number), blank_line_after_answer);
+        session, number, entry, naming::DefaultArtName(entry, number), blank_line_after_answer);
     if (!name) return {};
     // Read whole before the picture is created, which a shape's size needs anyway.
-    const std::optional<formats::Graphic> picture = read_picture();
+    const std::optional<imaging::Graphic> picture = read_picture();
     if (!picture) throw base::Failure(base::ErrorNumber::kInputPastEndOfFile);
     // Complete and closed before it takes its name, so that a picture is never seen half.
     files::PendingTargets pending(session.directory);

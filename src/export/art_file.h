@@ -1,7 +1,7 @@
 #pragma once
 // The picture export's loops: settling a graphic's picture name with the user, and writing the
 // pictures of a library one graphic at a time. The picture itself (formats::WriteArtPicture,
-// every row twice) and its names (formats::DefaultArtName, formats::ArtNameFromAnswer, in
+// every row twice) and its names (naming::DefaultArtName, naming::ArtNameFromAnswer, in
 // target_naming.h) are the formats layer's.
 // Depends on the catalogue session (console, working directory), the files and formats layers.
 
@@ -13,7 +13,7 @@
 #include "catalogue/outcome.h"
 #include "catalogue/session.h"
 #include "files/output_file.h"
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 
 namespace meldix::picture_export {
 
@@ -30,7 +30,7 @@ std::optional<std::string> ChooseArtName(catalogue::Session& session, int number
 // Writes the picture of `graphic` into `picture`, a pending target, each row twice as the
 // menu's conversions write it: a failure on the way (a full disk) removes this picture, and
 // the pictures written before stay.
-void WriteArtFile(files::OutputFile& picture, const formats::Graphic& graphic);
+void WriteArtFile(files::OutputFile& picture, const imaging::Graphic& graphic);
 
 // The loop both picture conversions share, graphic by graphic in library order: the name is
 // settled first (the progress line, and the question when the picture exists; a cancel ends
@@ -41,6 +41,6 @@ void WriteArtFile(files::OutputFile& picture, const formats::Graphic& graphic);
 // Returns a cancelled outcome, or the pictures written: one for every graphic.
 catalogue::ConversionOutcome ExportPictures(
     catalogue::Session& session, int graphic_count, bool blank_line_after_answer,
-    const std::function<std::optional<formats::Graphic>()>& read_picture);
+    const std::function<std::optional<imaging::Graphic>()>& read_picture);
 
 }  // namespace meldix::picture_export

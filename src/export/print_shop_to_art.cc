@@ -12,8 +12,8 @@
 #include "catalogue/selection.h"
 #include "export/art_file.h"
 #include "files/working_directory.h"
-#include "formats/graphic.h"
 #include "formats/library_reader.h"
+#include "imaging/graphic.h"
 
 namespace meldix::picture_export {
 namespace {

@@ -2,17 +2,19 @@
 
 #include "formats/apple2_graphic.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
+#include "base/problem.h"
+#include "formats/format.h"
 #include "formats/library_format.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
 #include "formats/prodos_type.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
 
 namespace meldix::formats {
 namespace {
@@ -56,16 +58,16 @@ int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name) {
   return bytes.size() == kApple2PaddedGraphicBytes ? 30 : 10;
 }
 
-Read<Graphic> ReadApple2Graphic(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadApple2Graphic(std::string_view bytes) {
   if (bytes.size() == kGsSingleColourGraphicBytes) {
     const std::size_t first = FirstNonZeroPadding(bytes);
     if (first != std::string_view::npos) {
       return {std::nullopt, "the file holds 640 bytes but they do not end in 68 zero bytes: byte " +
-                                WithThousands(first) + " is " +
+                                base::WithThousands(first) + " is " +
                                 std::to_string(static_cast<std::uint8_t>(bytes[first]))};
     }
   } else if (bytes.size() != kApple2GraphicBytes && bytes.size() != kApple2PaddedGraphicBytes) {
-    return {std::nullopt, "the file holds " + WithThousands(bytes.size()) +
+    return {std::nullopt, "the file holds " + base::WithThousands(bytes.size()) +
                               " bytes; an Apple II Print Shop graphic holds 572 (or 576, or 640 "
                               "ending in zeros)"};
   }
@@ -73,14 +75,48 @@ Read<Graphic> ReadApple2Graphic(std::string_view bytes) {
   return {PrintShopGraphic("", std::string(bytes.substr(start, kApple2GraphicBytes))), {}};
 }
 
-std::string WriteApple2Graphic(const Graphic& graphic) { return graphic.rows; }
+std::string WriteApple2Graphic(const imaging::Graphic& graphic) { return graphic.rows; }
 
 std::string Apple2GraphicName(std::string_view file_name) {
   return std::string(SplitProdosName(file_name).name);
 }
 
-std::string Apple2GraphicFileName(std::string_view name, int number) {
-  return ProdosFileStem(name, number) + ProdosSuffix(kApple2GraphicType);
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadApple2File(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadApple2Graphic(source.first), Apple2GraphicName(source.file_name), sink);
 }
+
+// --aspect: the rows doubled into the 52 a graphic holds.
+std::string WriteApple2File(const imaging::Graphic& graphic, const WriteOptions& options) {
+  return WriteApple2Graphic(imaging::RowsRepeated(graphic, options.row_repeat));
+}
+
+// A ProDOS name and the type suffix, so that a disk tool puts it on a disk as BIN at $5800
+// ("Mr. Sun" -> "MR.SUN#065800").
+OwnFileName Apple2OwnFileName(std::string_view stored_name, int number) {
+  return {ProdosFileStem(stored_name, number), ProdosSuffix(kApple2GraphicType),
+          kMostProdosNameBytes};
+}
+
+constexpr std::array<std::string_view, 1> kApple2Aliases{"apple2-graphic"};
+constexpr Reader kApple2Reader{.identify = IdentifyApple2Graphic, .read = ReadApple2File};
+constexpr Writer kApple2Writer{.picture = WriteApple2File, .layout_fits = HasWholeRows};
+
+}  // namespace
+
+constexpr Format kApple2Format{
+    .key = "apple2",
+    .aliases = kApple2Aliases,
+    .title = "Apple II Print Shop",
+    .limits = {.fixed_width = kPrintShopWidthPixels,
+               .fixed_height = static_cast<int>(kPrintShopRows),
+               .stated = "an Apple II Print Shop graphic (88 x 52)"},
+    .naming = {.file_name = Apple2OwnFileName, .graphic_name_of_file = Apple2GraphicName},
+    .reader = &kApple2Reader,
+    .writer = &kApple2Writer,
+};
 
 }  // namespace meldix::formats

@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "formats/format.h"
 #include "formats/prodos_type.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
@@ -51,16 +51,15 @@ int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name);
 // with the size it holds when that is none of those read ("the file holds 1,716 bytes; an
 // Apple II Print Shop graphic holds 572 (or 576, or 640 ending in zeros)"), and a file of 640
 // whose last 68 bytes are not zero with the first that is not.
-Read<Graphic> ReadApple2Graphic(std::string_view bytes);
+base::Read<imaging::Graphic> ReadApple2Graphic(std::string_view bytes);
 // The 572 bytes of the bitmap. REQUIRES: FitsPrintShop(graphic) (libraries.h).
-std::string WriteApple2Graphic(const Graphic& graphic);
+std::string WriteApple2Graphic(const imaging::Graphic& graphic);
 
 // The graphic's name in its file's name: the name without a directory and type suffix
 // ("PS.MR.SUN#065800" -> "PS.MR.SUN").
 std::string Apple2GraphicName(std::string_view file_name);
-// The name of a written file: ProdosFileStem and the type suffix, so that a disk tool puts it
-// on a disk as BIN at $5800 ("Mr. Sun" -> "MR.SUN#065800").
-// REQUIRES: 1 <= number <= 99999.
-std::string Apple2GraphicFileName(std::string_view name, int number);
+
+// The row of Apple II Print Shop graphics (format.h).
+extern const Format kApple2Format;
 
 }  // namespace meldix::formats

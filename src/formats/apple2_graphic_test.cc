@@ -21,7 +21,7 @@ std::string Bitmap() {
   return bitmap;
 }
 
-void ExpectTheBitmap(const Graphic& graphic) {
+void ExpectTheBitmap(const imaging::Graphic& graphic) {
   EXPECT_EQ(graphic.width_pixels, 88);
   EXPECT_EQ(graphic.height_rows, 52);
   EXPECT_EQ(graphic.row_bytes, 11u);
@@ -45,7 +45,7 @@ TEST(Apple2GraphicTest, ReadsEverySizeMet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Read<Graphic> read = ReadApple2Graphic(c.bytes);
+    const base::Read<imaging::Graphic> read = ReadApple2Graphic(c.bytes);
     ASSERT_TRUE(read.image) << read.problem;
     ExpectTheBitmap(*read.image);
   }
@@ -106,7 +106,7 @@ TEST(Apple2GraphicTest, APrintShopRecordMakesTheSame572Bytes) {
   ASSERT_EQ(library.graphics.size(), 1u);
   const std::string written = WriteApple2Graphic(library.graphics[0]);
   EXPECT_EQ(written, record);
-  const Read<Graphic> read = ReadApple2Graphic(written);
+  const base::Read<imaging::Graphic> read = ReadApple2Graphic(written);
   ASSERT_TRUE(read.image);
   EXPECT_EQ(
       WritePrintShopLibrary({PrintShopGraphic(std::string(16, 'A'), read.image->rows)}).data_file,
@@ -116,8 +116,14 @@ TEST(Apple2GraphicTest, APrintShopRecordMakesTheSame572Bytes) {
 TEST(Apple2GraphicTest, NamesComeFromAndGoToTheFileName) {
   EXPECT_EQ(Apple2GraphicName("disk/PS.MR.SUN#065800"), "PS.MR.SUN");
   EXPECT_EQ(Apple2GraphicName("BORIS"), "BORIS");
-  EXPECT_EQ(Apple2GraphicFileName("Mr. Sun", 3), "MR.SUN#065800");
-  EXPECT_EQ(Apple2GraphicFileName("", 3), "CLIP00003#065800");
+  // The rule the row names written files by.
+  const auto file_name = [](std::string_view name, int number) {
+    const OwnFileName own = kApple2Format.naming.file_name(name, number);
+    return own.stem + own.extension;
+  };
+  EXPECT_EQ(file_name("Mr. Sun", 3), "MR.SUN#065800");
+  EXPECT_EQ(file_name("", 3), "CLIP00003#065800");
+  EXPECT_EQ(kApple2Format.naming.file_name("A very long name indeed", 1).longest_stem, 15u);
 }
 
 }  // namespace

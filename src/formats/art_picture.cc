@@ -1,6 +1,9 @@
 // First Publisher pictures: the reader of every layout and the writer of the standard one.
 
+#include "formats/art_picture.h"
+
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/problem.h"
 #include "formats/art_format.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "formats/format.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 namespace {
@@ -35,7 +38,7 @@ std::size_t PixelBytes(int width_pixels) {
 
 // The graphic's row of pixels from a line in the file's polarity (1 = white): ink bits, the bits
 // beyond the width cleared.
-void AppendRow(std::string_view line, std::uint8_t last_mask, Graphic& graphic) {
+void AppendRow(std::string_view line, std::uint8_t last_mask, imaging::Graphic& graphic) {
   for (std::size_t i = 0; i < graphic.row_bytes; ++i) {
     auto ink = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[i]) ^ kInvert);
     if (i + 1 == graphic.row_bytes) ink &= last_mask;
@@ -45,8 +48,8 @@ void AppendRow(std::string_view line, std::uint8_t last_mask, Graphic& graphic) 
 
 // An empty graphic of the size given, room for its rows reserved.
 // REQUIRES: the size is within kMostPicturePixels.
-Graphic EmptyGraphic(int width_pixels, int height) {
-  Graphic graphic;
+imaging::Graphic EmptyGraphic(int width_pixels, int height) {
+  imaging::Graphic graphic;
   graphic.width_pixels = width_pixels;
   graphic.height_rows = height;
   graphic.row_bytes = PixelBytes(width_pixels);
@@ -54,19 +57,19 @@ Graphic EmptyGraphic(int width_pixels, int height) {
   return graphic;
 }
 
-std::uint8_t LastMask(const Graphic& graphic) {
+std::uint8_t LastMask(const imaging::Graphic& graphic) {
   const int spare_bits = static_cast<int>(8 * graphic.row_bytes) - graphic.width_pixels;
   return static_cast<std::uint8_t>(0xFF << spare_bits);
 }
 
 template <typename Image>
-Read<Image> Refused(std::string problem) {
+base::Read<Image> Refused(std::string problem) {
   return {std::nullopt, std::move(problem)};
 }
 
 // The header of either layout, and for the standard one the file's length checked against it
 // (the extra line found in collections allowed); nothing of the lines is decoded.
-Read<ArtSize> ReadStandardSize(std::string_view bytes) {
+base::Read<ArtSize> ReadStandardSize(std::string_view bytes) {
   const unsigned left = Word(bytes, 0);
   const unsigned right = Word(bytes, 2);
   const unsigned top = Word(bytes, 4);
@@ -85,15 +88,16 @@ Read<ArtSize> ReadStandardSize(std::string_view bytes) {
   if (bytes.size() != expected && !extra_line) {
     return Refused<ArtSize>("the header says " + std::to_string(width) + " x " +
                             std::to_string(height) + " but the file holds " +
-                            WithThousands(bytes.size()) + " bytes, not " + WithThousands(expected));
+                            base::WithThousands(bytes.size()) + " bytes, not " +
+                            base::WithThousands(expected));
   }
   return {ArtSize{width, height, ArtLayout::kStandard}, {}};
 }
 
-Read<ArtSize> ReadHighResolutionSize(std::string_view bytes) {
+base::Read<ArtSize> ReadHighResolutionSize(std::string_view bytes) {
   if (bytes.size() < kHighResolutionArtHeaderBytes) {
     return Refused<ArtSize>("the high-resolution header is cut short: the file ends at byte " +
-                            WithThousands(bytes.size()));
+                            base::WithThousands(bytes.size()));
   }
   const unsigned bits = Word(bytes, 10);
   if (bits != 1) {
@@ -105,8 +109,8 @@ Read<ArtSize> ReadHighResolutionSize(std::string_view bytes) {
           {}};
 }
 
-Graphic ReadStandard(std::string_view bytes, const ArtSize& size) {
-  Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
+imaging::Graphic ReadStandard(std::string_view bytes, const ArtSize& size) {
+  imaging::Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
   const std::size_t line_bytes = ArtLineBytes(size.width_pixels);
   const std::uint8_t last_mask = LastMask(graphic);
   for (int y = 0; y < size.height; ++y) {
@@ -119,13 +123,15 @@ Graphic ReadStandard(std::string_view bytes, const ArtSize& size) {
 // The graphic of a high-resolution picture of `size` whose PackBits runs are decoded a line at a
 // time, each line `line_bytes` long, or the problem that stops the decoding. Only one line is
 // held beside the graphic.
-Read<Graphic> DecodeLines(std::string_view runs, std::size_t line_bytes, const ArtSize& size) {
+base::Read<imaging::Graphic> DecodeLines(std::string_view runs, std::size_t line_bytes,
+                                         const ArtSize& size) {
   auto ends_in = [runs](int line) {
-    return Refused<Graphic>("line " + WithThousands(static_cast<std::uint64_t>(line)) +
-                            " does not decode: the file ends at byte " +
-                            WithThousands(kHighResolutionArtHeaderBytes + runs.size()));
+    return Refused<imaging::Graphic>(
+        "line " + base::WithThousands(static_cast<std::uint64_t>(line)) +
+        " does not decode: the file ends at byte " +
+        base::WithThousands(kHighResolutionArtHeaderBytes + runs.size()));
   };
-  Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
+  imaging::Graphic graphic = EmptyGraphic(size.width_pixels, size.height);
   const std::uint8_t last_mask = LastMask(graphic);
   // A run may go past the line's end by up to 127 bytes; that is a fault, found below.
   std::string line(line_bytes + 128, '\0');
@@ -150,31 +156,31 @@ Read<Graphic> DecodeLines(std::string_view runs, std::size_t line_bytes, const A
       }
     }
     if (produced != line_bytes) {
-      return Refused<Graphic>("line " + WithThousands(static_cast<std::uint64_t>(number)) +
-                              " does not decode: its runs give " + WithThousands(produced) +
-                              " bytes where " + WithThousands(line_bytes) +
-                              (line_bytes == 1 ? " is needed" : " are needed"));
+      return Refused<imaging::Graphic>(
+          "line " + base::WithThousands(static_cast<std::uint64_t>(number)) +
+          " does not decode: its runs give " + base::WithThousands(produced) + " bytes where " +
+          base::WithThousands(line_bytes) + (line_bytes == 1 ? " is needed" : " are needed"));
     }
     AppendRow(line, last_mask, graphic);
   }
   if (at != runs.size()) {
     const std::size_t left_over = runs.size() - at;
-    return Refused<Graphic>("the file holds " + Counted(left_over, "byte", "bytes") +
-                            " after the last line, which ends at byte " +
-                            WithThousands(kHighResolutionArtHeaderBytes + at));
+    return Refused<imaging::Graphic>("the file holds " + base::Counted(left_over, "byte", "bytes") +
+                                     " after the last line, which ends at byte " +
+                                     base::WithThousands(kHighResolutionArtHeaderBytes + at));
   }
   return {std::move(graphic), {}};
 }
 
-Read<Graphic> ReadHighResolution(std::string_view bytes, const ArtSize& size) {
+base::Read<imaging::Graphic> ReadHighResolution(std::string_view bytes, const ArtSize& size) {
   const std::string_view runs = bytes.substr(kHighResolutionArtHeaderBytes);
   // Lines are the bytes of their pixels; a line padded to an even length, as the standard
   // layout pads it, is decoded when the plain length does not fit the file exactly. A graphic
   // that failed holds nothing by then, so one graphic at most is held at a time.
   const std::size_t plain = PixelBytes(size.width_pixels);
-  Read<Graphic> decoded = DecodeLines(runs, plain, size);
+  base::Read<imaging::Graphic> decoded = DecodeLines(runs, plain, size);
   if (!decoded.image && ArtLineBytes(size.width_pixels) != plain) {
-    Read<Graphic> padded = DecodeLines(runs, ArtLineBytes(size.width_pixels), size);
+    base::Read<imaging::Graphic> padded = DecodeLines(runs, ArtLineBytes(size.width_pixels), size);
     if (padded.image) return padded;
   }
   return decoded;
@@ -201,28 +207,29 @@ std::string ArtLine(std::string_view row, int width_pixels) {
   return line;
 }
 
-Read<ArtSize> ReadArtSize(std::string_view bytes) {
+base::Read<ArtSize> ReadArtSize(std::string_view bytes) {
   if (bytes.size() < kArtHeaderBytes) {
     return Refused<ArtSize>("the header is cut short: the file ends at byte " +
-                            WithThousands(bytes.size()));
+                            base::WithThousands(bytes.size()));
   }
   if (Word(bytes, 0) == kHighResolutionArtMark) return ReadHighResolutionSize(bytes);
   return ReadStandardSize(bytes);
 }
 
-Read<Graphic> ReadArtPicture(std::string_view bytes) {
-  Read<ArtSize> size = ReadArtSize(bytes);
-  if (!size.image) return Refused<Graphic>(std::move(size.problem));
-  std::string too_large = PixelBudgetProblem(static_cast<std::uint64_t>(size.image->width_pixels),
-                                             static_cast<std::uint64_t>(size.image->height));
-  if (!too_large.empty()) return Refused<Graphic>(std::move(too_large));
+base::Read<imaging::Graphic> ReadArtPicture(std::string_view bytes) {
+  base::Read<ArtSize> size = ReadArtSize(bytes);
+  if (!size.image) return Refused<imaging::Graphic>(std::move(size.problem));
+  std::string too_large =
+      base::PixelBudgetProblem(static_cast<std::uint64_t>(size.image->width_pixels),
+                               static_cast<std::uint64_t>(size.image->height));
+  if (!too_large.empty()) return Refused<imaging::Graphic>(std::move(too_large));
   if (size.image->layout == ArtLayout::kHighResolution) {
     return ReadHighResolution(bytes, *size.image);
   }
   return {ReadStandard(bytes, *size.image), {}};
 }
 
-std::string WriteArtPicture(const Graphic& graphic, int line_repeat) {
+std::string WriteArtPicture(const imaging::Graphic& graphic, int line_repeat) {
   const int visible = graphic.VisibleWidth() < 0 ? 0 : graphic.VisibleWidth();
   const int width = visible < kMostSide ? visible : kMostSide;
   const int lines = graphic.height_rows * line_repeat;
@@ -237,5 +244,67 @@ std::string WriteArtPicture(const Graphic& graphic, int line_repeat) {
   }
   return picture;
 }
+
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadArt(const SourceBytes& source, ReadSink& sink) {
+  SendPicture(ReadArtPicture(source.first), sink);
+}
+
+// A First Publisher picture's header tells all of it but whether a high-resolution picture's
+// lines decode: refusals in ReadArtPicture's words, and the size of a standard one.
+bool InspectArt(const SourceBytes& source, ReadSink& sink) {
+  const base::Read<ArtSize> size = ReadArtSize(source.first);
+  if (!size.image) {
+    sink.Fault(base::Problem{false, size.problem});
+    return true;
+  }
+  std::string too_large =
+      base::PixelBudgetProblem(static_cast<std::uint64_t>(size.image->width_pixels),
+                               static_cast<std::uint64_t>(size.image->height));
+  if (!too_large.empty()) {
+    sink.Fault(base::Problem{false, std::move(too_large)});
+    return true;
+  }
+  if (size.image->layout != ArtLayout::kStandard) return false;
+  imaging::Graphic graphic;
+  graphic.width_pixels = size.image->width_pixels;
+  graphic.height_rows = size.image->height;
+  graphic.row_bytes = (static_cast<std::size_t>(size.image->width_pixels) + 7) / 8;
+  sink.Take(ReadGraphic{std::move(graphic)});
+  return true;
+}
+
+std::string WriteArt(const imaging::Graphic& graphic, const WriteOptions& options) {
+  return WriteArtPicture(graphic, options.row_repeat);
+}
+
+// A First Publisher picture has no signature: any file may be one, so it is the last guess.
+int IdentifyArt(std::string_view /*bytes*/, std::string_view file_name) {
+  return HasExtension(file_name, "art") ? kByExtension : 1;
+}
+
+constexpr int kLargestArtSide = kMostSide;  // both header words are 16-bit
+constexpr std::array<std::string_view, 1> kArtAliases{"firstpublisher"};
+constexpr std::array<std::string_view, 1> kArtExtensions{"art"};
+constexpr Reader kArtReader{.identify = IdentifyArt, .read = ReadArt, .inspect = InspectArt};
+constexpr Writer kArtWriter{.picture = WriteArt};
+
+}  // namespace
+
+constexpr Format kArtFormat{
+    .key = "art",
+    .aliases = kArtAliases,
+    .title = "First Publisher",
+    .files = {.extensions = kArtExtensions},
+    .limits = {.largest_width = kLargestArtSide,
+               .largest_rows = kLargestArtSide,
+               .stated = "a First Publisher picture"},
+    .naming = {.dos_picture_names = true, .written_extension = ".ART"},
+    .reader = &kArtReader,
+    .writer = &kArtWriter,
+};
 
 }  // namespace meldix::formats

@@ -1,11 +1,12 @@
+#include "formats/art_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "formats/art_format.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "imaging/graphic.h"
 #include "support/formats_test_support.h"
 #include "support/library_bytes.h"
 
@@ -16,7 +17,7 @@ using testing::Bytes;
 using testing::Pattern;
 
 // 12 pixels wide, two rows: 2 bytes a row, no filling needed.
-const Graphic kSmall = Drawn({"#....##.####", "........####"});
+const imaging::Graphic kSmall = Drawn({"#....##.####", "........####"});
 const std::string kSmallHeader = Bytes({0, 0, 12, 0, 0, 0, 2, 0});
 // The two rows as the file holds them: inverted, the bits beyond the width white.
 const std::string kSmallLines = Bytes({0x79, 0x0F, 0xFF, 0x0F});
@@ -26,7 +27,7 @@ TEST(ArtPicture, WritesTheHeaderAndEachRowInvertedAndRepeated) {
   EXPECT_EQ(WriteArtPicture(kSmall, 2),
             Bytes({0, 0, 12, 0, 0, 0, 4, 0, 0x79, 0x0F, 0x79, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F}));
   // An 88 x 52 graphic: 1,256 bytes, each line its 11 bytes inverted and a byte 255.
-  const Graphic print_shop{"", 88, 52, 11, Pattern(572, 5)};
+  const imaging::Graphic print_shop{"", 88, 52, 11, Pattern(572, 5)};
   const std::string picture = WriteArtPicture(print_shop, 2);
   ASSERT_EQ(picture.size(), 1256u);
   EXPECT_EQ(picture.substr(0, 8), Bytes({0, 0, 88, 0, 0, 0, 104, 0}));
@@ -51,7 +52,7 @@ TEST(ArtPicture, TakesTheSmallerOfTheTwoWidths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width_pixels << " pixels, " << c.row_bytes << " bytes");
-    const Graphic graphic{"", c.width_pixels, 3, c.row_bytes, Pattern(3 * c.row_bytes, 1)};
+    const imaging::Graphic graphic{"", c.width_pixels, 3, c.row_bytes, Pattern(3 * c.row_bytes, 1)};
     const std::string picture = WriteArtPicture(graphic, 2);
     EXPECT_EQ(picture.substr(0, 8), ArtHeader(c.header_width, 6));
     ASSERT_EQ(picture.size(), 8 + 6 * c.line_bytes);
@@ -64,7 +65,7 @@ TEST(ArtPicture, TakesTheSmallerOfTheTwoWidths) {
 }
 
 TEST(ArtPicture, ReadsTheStandardLayoutWithOrWithoutAnExtraLine) {
-  const Read<Graphic> read = ReadArtPicture(kSmallHeader + kSmallLines);
+  const base::Read<imaging::Graphic> read = ReadArtPicture(kSmallHeader + kSmallLines);
   ASSERT_TRUE(read.image) << read.problem;
   EXPECT_EQ(read.image->width_pixels, 12);
   EXPECT_EQ(read.image->height_rows, 2);
@@ -72,13 +73,15 @@ TEST(ArtPicture, ReadsTheStandardLayoutWithOrWithoutAnExtraLine) {
   EXPECT_EQ(read.image->rows, kSmall.rows);
   EXPECT_TRUE(read.image->name.empty());
 
-  const Read<Graphic> extra = ReadArtPicture(kSmallHeader + kSmallLines + Bytes({0x00, 0x00}));
+  const base::Read<imaging::Graphic> extra =
+      ReadArtPicture(kSmallHeader + kSmallLines + Bytes({0x00, 0x00}));
   ASSERT_TRUE(extra.image) << extra.problem;
   EXPECT_EQ(extra.image->rows, kSmall.rows);
   EXPECT_EQ(extra.image->height_rows, 2);
 
   // Edges that do not start at 0: the width and height are what lies between them.
-  const Read<Graphic> moved = ReadArtPicture(Bytes({4, 0, 16, 0, 1, 0, 3, 0}) + kSmallLines);
+  const base::Read<imaging::Graphic> moved =
+      ReadArtPicture(Bytes({4, 0, 16, 0, 1, 0, 3, 0}) + kSmallLines);
   ASSERT_TRUE(moved.image) << moved.problem;
   EXPECT_EQ(moved.image->width_pixels, 12);
   EXPECT_EQ(moved.image->rows, kSmall.rows);
@@ -87,21 +90,22 @@ TEST(ArtPicture, ReadsTheStandardLayoutWithOrWithoutAnExtraLine) {
 TEST(ArtPicture, RoundTripsEveryWidth) {
   for (int width : {1, 7, 8, 9, 15, 16, 17, 88, 300}) {
     SCOPED_TRACE(width);
-    Graphic graphic{"", width, 5, (static_cast<std::size_t>(width) + 7) / 8, ""};
+    imaging::Graphic graphic{"", width, 5, (static_cast<std::size_t>(width) + 7) / 8, ""};
     for (int y = 0; y < 5; ++y) {
       std::string row = Pattern(graphic.row_bytes, y);
       const int spare = static_cast<int>(8 * graphic.row_bytes) - width;
       row.back() = static_cast<char>(static_cast<unsigned char>(row.back()) >> spare << spare);
       graphic.rows += row;
     }
-    const Read<Graphic> read = ReadArtPicture(WriteArtPicture(graphic, 1));
+    const base::Read<imaging::Graphic> read = ReadArtPicture(WriteArtPicture(graphic, 1));
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(read.image->rows, graphic.rows);
   }
 }
 
 TEST(ArtPicture, RefusesAHeaderThatDoesNotMatchTheSize) {
-  const std::string print_shop = WriteArtPicture(Graphic{"", 88, 52, 11, Pattern(572, 1)}, 2);
+  const std::string print_shop =
+      WriteArtPicture(imaging::Graphic{"", 88, 52, 11, Pattern(572, 1)}, 2);
   ExpectRefusals(ReadArtPicture,
                  {
                      {"", "the header is cut short: the file ends at byte 0"},
@@ -124,7 +128,7 @@ const std::string kHighResolutionHeader = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 1
 TEST(ArtPicture, ReadsTheHighResolutionLayout) {
   // Line 1: the literal bytes 0x79 0x0F. Line 2: 0xFF as a literal, a no-op, 0x0F.
   const std::string lines = Bytes({0x01, 0x79, 0x0F, 0x00, 0xFF, 0x80, 0x00, 0x0F});
-  const Read<Graphic> read = ReadArtPicture(kHighResolutionHeader + lines);
+  const base::Read<imaging::Graphic> read = ReadArtPicture(kHighResolutionHeader + lines);
   ASSERT_TRUE(read.image) << read.problem;
   EXPECT_EQ(read.image->width_pixels, 12);
   EXPECT_EQ(read.image->height_rows, 2);
@@ -133,14 +137,14 @@ TEST(ArtPicture, ReadsTheHighResolutionLayout) {
   // Repeated runs: 24 pixels of paper, then 24 of ink.
   const std::string repeated = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 24, 0, 2, 0, 1, 0,  //
                                       0xFE, 0xFF, 0xFE, 0x00});
-  const Read<Graphic> runs_read = ReadArtPicture(repeated);
+  const base::Read<imaging::Graphic> runs_read = ReadArtPicture(repeated);
   ASSERT_TRUE(runs_read.image) << runs_read.problem;
   EXPECT_EQ(runs_read.image->rows, Bytes({0, 0, 0, 0xFF, 0xFF, 0xFF}));
 
   // Lines of 8 pixels padded to a word: two bytes a line decode.
   const std::string padded = Bytes({0xFF, 0xFF, 0x2C, 1, 0x2C, 1, 8, 0, 2, 0, 1, 0,  //
                                     0x01, 0x0F, 0xFF, 0x01, 0xF0, 0xFF});
-  const Read<Graphic> padded_read = ReadArtPicture(padded);
+  const base::Read<imaging::Graphic> padded_read = ReadArtPicture(padded);
   ASSERT_TRUE(padded_read.image) << padded_read.problem;
   EXPECT_EQ(padded_read.image->rows, Bytes({0xF0, 0x0F}));
 }
@@ -180,7 +184,7 @@ TEST(ArtPicture, RefusesAPictureBeyondThePixelBudgetByItsHeader) {
   for (int run = 0; run < 4; ++run) line_runs += Bytes({0x81, 0x00});
   std::string runs;
   for (int line = 0; line < 4096; ++line) runs += line_runs;
-  const Read<Graphic> at_budget = ReadArtPicture(HighResolution(4096, 4096, runs));
+  const base::Read<imaging::Graphic> at_budget = ReadArtPicture(HighResolution(4096, 4096, runs));
   ASSERT_TRUE(at_budget.image) << at_budget.problem;
   EXPECT_EQ(at_budget.image->rows, std::string(512 * 4096, '\xFF'));
 
@@ -199,13 +203,13 @@ TEST(ArtPicture, RefusesAPictureBeyondThePixelBudgetByItsHeader) {
 
 // The header alone gives the size and layout; the lines are not looked at.
 TEST(ArtPicture, TellsTheSizeFromTheHeaderAlone) {
-  const Read<ArtSize> standard = ReadArtSize(kSmallHeader + kSmallLines);
+  const base::Read<ArtSize> standard = ReadArtSize(kSmallHeader + kSmallLines);
   ASSERT_TRUE(standard.image) << standard.problem;
   EXPECT_EQ(standard.image->width_pixels, 12);
   EXPECT_EQ(standard.image->height, 2);
   EXPECT_EQ(standard.image->layout, ArtLayout::kStandard);
   // Runs that would not decode, and a size beyond what is decoded: still a size.
-  const Read<ArtSize> high = ReadArtSize(HighResolution(65535, 40000, Bytes({0x05})));
+  const base::Read<ArtSize> high = ReadArtSize(HighResolution(65535, 40000, Bytes({0x05})));
   ASSERT_TRUE(high.image) << high.problem;
   EXPECT_EQ(high.image->width_pixels, 65535);
   EXPECT_EQ(high.image->height, 40000);
@@ -271,7 +275,7 @@ TEST(ArtLine, GivesAPrintShopRowALineOfTwelveBytes) {
 }
 
 TEST(ArtPicture, GraphicsMagickReadsWhatIsWritten) {
-  const Graphic graphic =
+  const imaging::Graphic graphic =
       Drawn({"#.#.#.#.#.#.#.#.#.#", "..##..##..##..##..#", "###################",
              "...................", "#.................#"});
   ExpectGraphicsMagickReads(WriteArtPicture(graphic, 2), "ART", graphic, 2);

@@ -1,7 +1,7 @@
 #include "formats/carried_records.h"
 
-#include "formats/graphic.h"
 #include "formats/library_format.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 namespace {
@@ -61,7 +61,7 @@ bool AppendCarriedPieces(LibraryLayout from, LibraryLayout to, std::string_view*
       pieces->push_back(record.bitmap);
       continue;
     }
-    Graphic shape;
+    imaging::Graphic shape;
     shape.width_pixels = record.header.WidthPixels;
     shape.height_rows = record.header.HeightRows;
     shape.row_bytes = record.header.WidthBytes;

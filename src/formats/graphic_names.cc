@@ -18,16 +18,16 @@ bool ListedPrintMasterByte(std::uint8_t byte) {
 }
 
 std::string Cleaned(std::string_view record,
-                    void (*clean)(std::span<char, kNameRecordBytes> entry)) {
-  std::array<char, kNameRecordBytes> entry{};
-  record.substr(0, kNameRecordBytes).copy(entry.data(), kNameRecordBytes);
+                    void (*clean)(std::span<char, imaging::kNameRecordBytes> entry)) {
+  std::array<char, imaging::kNameRecordBytes> entry{};
+  record.substr(0, imaging::kNameRecordBytes).copy(entry.data(), imaging::kNameRecordBytes);
   clean(entry);
   return std::string(entry.begin(), entry.end());
 }
 
 }  // namespace
 
-void CleanPrintShopNameInPlace(std::span<char, kNameRecordBytes> entry) {
+void CleanPrintShopNameInPlace(std::span<char, imaging::kNameRecordBytes> entry) {
   const char fill = entry.back();
   std::size_t kept = 0;
   for (char byte : entry) {
@@ -36,7 +36,7 @@ void CleanPrintShopNameInPlace(std::span<char, kNameRecordBytes> entry) {
   std::fill(entry.begin() + static_cast<std::ptrdiff_t>(kept), entry.end(), fill);
 }
 
-void CleanPrintMasterNameInPlace(std::span<char, kNameRecordBytes> entry) {
+void CleanPrintMasterNameInPlace(std::span<char, imaging::kNameRecordBytes> entry) {
   // The name ends at the last zero byte; a record without one keeps all its bytes.
   auto end = entry.end();
   const auto last_zero = std::find(entry.rbegin(), entry.rend(), '\0');

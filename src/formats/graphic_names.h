@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
 // Print Shop: the record's bytes 48-90 (digits, ":;<=>?@", capitals) in order, then copies of
 // the record's 16th byte up to 16. Lower case goes with the punctuation; nothing is upper-cased.
-void CleanPrintShopNameInPlace(std::span<char, kNameRecordBytes> entry);
+void CleanPrintShopNameInPlace(std::span<char, imaging::kNameRecordBytes> entry);
 // PrintMaster/NewsMaster: the bytes 48-90 and 97-122 before the record's last zero byte (all 16
 // when it has none), lower case made capitals, then zero bytes up to 16.
-void CleanPrintMasterNameInPlace(std::span<char, kNameRecordBytes> entry);
+void CleanPrintMasterNameInPlace(std::span<char, imaging::kNameRecordBytes> entry);
 
 // The same on a copy of `record`'s first 16 bytes (zero bytes where it is shorter).
 std::string CleanPrintShopName(std::string_view record);

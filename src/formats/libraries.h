@@ -10,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/graphic.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "formats/format.h"
+#include "formats/library_format.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
 struct LibraryContents {
   // Every graphic that both files hold whole, in library order, named as stored (uncleaned).
-  std::vector<Graphic> graphics;
+  std::vector<imaging::Graphic> graphics;
   // Empty when the pair is sound. A short or damaged file still gives its whole records. The
   // problems, in this order:
   //   name file: "record 13 is cut short: the file ends at byte 200" (a partial name record)
@@ -28,7 +30,7 @@ struct LibraryContents {
   //     names do)
   //   name file: "it names 12 graphics but the data file holds 13" ("shape file" for
   //     PrintMaster; whole records beyond the names)
-  std::vector<Problem> problems;
+  std::vector<base::Problem> problems;
 };
 
 struct LibraryFiles {
@@ -47,9 +49,9 @@ LibraryContents ReadPrintShopLibraryAt(std::string_view name_file, std::string_v
 // same problems.
 LibraryContents InspectPrintShopLibrary(std::string_view name_file, std::string_view data_file);
 // True when the graphic is 88 x 52 with 11 bytes a row.
-bool FitsPrintShop(const Graphic& graphic);
+bool FitsPrintShop(const imaging::Graphic& graphic);
 // REQUIRES: FitsPrintShop for every graphic; each name 16 bytes.
-LibraryFiles WritePrintShopLibrary(const std::vector<Graphic>& graphics);
+LibraryFiles WritePrintShopLibrary(const std::vector<imaging::Graphic>& graphics);
 
 // PrintMaster/NewsMaster: 16-byte names, self-sized shape records.
 LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_view shape_file);
@@ -57,8 +59,17 @@ LibraryContents ReadPrintMasterLibrary(std::string_view name_file, std::string_v
 // the same problems.
 LibraryContents InspectPrintMasterLibrary(std::string_view name_file, std::string_view shape_file);
 // True when the graphic has 1-255 rows and 1-255 bytes a row.
-bool FitsPrintMaster(const Graphic& graphic);
+bool FitsPrintMaster(const imaging::Graphic& graphic);
 // REQUIRES: FitsPrintMaster for every graphic; each name 16 bytes.
-LibraryFiles WritePrintMasterLibrary(const std::vector<Graphic>& graphics);
+LibraryFiles WritePrintMasterLibrary(const std::vector<imaging::Graphic>& graphics);
+
+// The rows of the two library formats (format.h).
+extern const Format kPrintShopFormat;
+extern const Format kPrintMasterFormat;
+
+// The row of a library layout: Print Shop's or PrintMaster/NewsMaster's. The menu program's
+// conversions, which know their layout, learn the rest of the format (extensions, prefix,
+// cleaning of names) here.
+const Format& LibraryFormat(LibraryLayout layout);
 
 }  // namespace meldix::formats

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/problem.h"
+#include "base/problem.h"
 #include "support/library_bytes.h"
 
 namespace meldix::formats {
@@ -23,21 +23,21 @@ std::string Names(int count) {
   return names;
 }
 
-std::string Printed(const std::vector<Problem>& problems) {
+std::string Printed(const std::vector<base::Problem>& problems) {
   std::string text;
-  for (const Problem& problem : problems) {
+  for (const base::Problem& problem : problems) {
     text += (problem.in_name_file ? "names: " : "data: ") + problem.text + "\n";
   }
   return text;
 }
 
 TEST(WithThousands, PutsACommaBetweenGroupsOfThree) {
-  EXPECT_EQ(WithThousands(0), "0");
-  EXPECT_EQ(WithThousands(999), "999");
-  EXPECT_EQ(WithThousands(1000), "1,000");
-  EXPECT_EQ(WithThousands(7436), "7,436");
-  EXPECT_EQ(WithThousands(1234567), "1,234,567");
-  EXPECT_EQ(WithThousands(18446744073709551615U), "18,446,744,073,709,551,615");
+  EXPECT_EQ(base::WithThousands(0), "0");
+  EXPECT_EQ(base::WithThousands(999), "999");
+  EXPECT_EQ(base::WithThousands(1000), "1,000");
+  EXPECT_EQ(base::WithThousands(7436), "7,436");
+  EXPECT_EQ(base::WithThousands(1234567), "1,234,567");
+  EXPECT_EQ(base::WithThousands(18446744073709551615U), "18,446,744,073,709,551,615");
 }
 
 TEST(PrintShopLibrary, ReadsNamesAndBitmapsAndWritesThemBack) {
@@ -46,7 +46,7 @@ TEST(PrintShopLibrary, ReadsNamesAndBitmapsAndWritesThemBack) {
   const LibraryContents contents = ReadPrintShopLibrary(names, data);
   EXPECT_TRUE(contents.problems.empty()) << Printed(contents.problems);
   ASSERT_EQ(contents.graphics.size(), 2u);
-  const Graphic& second = contents.graphics[1];
+  const imaging::Graphic& second = contents.graphics[1];
   EXPECT_EQ(second.name, PaddedName("dog", '\x07'));  // as stored: not cleaned
   EXPECT_EQ(second.width_pixels, 88);
   EXPECT_EQ(second.height_rows, 52);
@@ -98,12 +98,12 @@ TEST(PrintShopLibrary, ReportsEveryDisagreementAndKeepsTheWholeRecords) {
 }
 
 TEST(PrintShopLibrary, FitsOnlyEightyEightByFiftyTwo) {
-  Graphic graphic{"", 88, 52, 11, std::string(572, '\0')};
+  imaging::Graphic graphic{"", 88, 52, 11, std::string(572, '\0')};
   EXPECT_TRUE(FitsPrintShop(graphic));
   graphic.width_pixels = 87;
   EXPECT_FALSE(FitsPrintShop(graphic));
-  EXPECT_FALSE(FitsPrintShop(Graphic{"", 88, 51, 11, std::string(561, '\0')}));
-  EXPECT_FALSE(FitsPrintShop(Graphic{"", 88, 44, 13, std::string(572, '\0')}));
+  EXPECT_FALSE(FitsPrintShop(imaging::Graphic{"", 88, 51, 11, std::string(561, '\0')}));
+  EXPECT_FALSE(FitsPrintShop(imaging::Graphic{"", 88, 44, 13, std::string(572, '\0')}));
 }
 
 // A standard record, a small one (2 bytes, 16 pixels, 3 rows), an empty one (0 x 3) and one of
@@ -119,7 +119,7 @@ TEST(PrintMasterLibrary, ReadsEverySizeOfShapeAndWritesItBack) {
   const LibraryContents contents = ReadPrintMasterLibrary(names, MixedShapes());
   EXPECT_TRUE(contents.problems.empty()) << Printed(contents.problems);
   ASSERT_EQ(contents.graphics.size(), 4u);
-  const Graphic& small = contents.graphics[1];
+  const imaging::Graphic& small = contents.graphics[1];
   EXPECT_EQ(small.name, ZeroFilledName("SMALL"));
   EXPECT_EQ(small.width_pixels, 13);
   EXPECT_EQ(small.height_rows, 3);
@@ -136,7 +136,7 @@ TEST(PrintMasterLibrary, ReadsEverySizeOfShapeAndWritesItBack) {
   EXPECT_EQ(files.data_file, ShapeRecordBytes(11, 52, 88, Pattern(572, 1)) + Bytes({2, 3, 13, 0}) +
                                  Pattern(6, 2) + Bytes({0}) + Bytes({0, 3, 0, 0, 0}) +
                                  Bytes({11, 52, 89, 0}) + Pattern(572, 4) + Bytes({0}));
-  const Graphic wide{"", 2040, 255, 255, std::string(65025, '\x55')};
+  const imaging::Graphic wide{"", 2040, 255, 255, std::string(65025, '\x55')};
   EXPECT_EQ(WritePrintMasterLibrary({wide}).data_file.substr(0, 4), Bytes({255, 255, 0xF8, 7}));
 }
 
@@ -195,8 +195,9 @@ TEST(PrintMasterLibrary, FitsOneTo255BytesAndRows) {
                         {65536, 1, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width_pixels << " x " << c.rows << ", " << c.row_bytes);
-    const Graphic graphic{"", c.width_pixels, c.rows, c.row_bytes,
-                          std::string(c.row_bytes * static_cast<std::size_t>(c.rows), '\0')};
+    const imaging::Graphic graphic{
+        "", c.width_pixels, c.rows, c.row_bytes,
+        std::string(c.row_bytes * static_cast<std::size_t>(c.rows), '\0')};
     EXPECT_EQ(FitsPrintMaster(graphic), c.fits);
   }
 }

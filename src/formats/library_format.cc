@@ -53,20 +53,20 @@ std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes) {
   return record;
 }
 
-Graphic PrintShopGraphic(std::string name, std::string bitmap) {
-  return Graphic{.name = std::move(name),
-                 .width_pixels = kPrintShopWidthPixels,
-                 .height_rows = static_cast<int>(kPrintShopRows),
-                 .row_bytes = kPrintShopRowBytes,
-                 .rows = std::move(bitmap)};
+imaging::Graphic PrintShopGraphic(std::string name, std::string bitmap) {
+  return imaging::Graphic{.name = std::move(name),
+                          .width_pixels = kPrintShopWidthPixels,
+                          .height_rows = static_cast<int>(kPrintShopRows),
+                          .row_bytes = kPrintShopRowBytes,
+                          .rows = std::move(bitmap)};
 }
 
-Graphic ShapeGraphic(std::string name, const ShapeHeader& header, std::string bitmap) {
-  return Graphic{.name = std::move(name),
-                 .width_pixels = header.WidthPixels,
-                 .height_rows = header.HeightRows,
-                 .row_bytes = header.WidthBytes,
-                 .rows = std::move(bitmap)};
+imaging::Graphic ShapeGraphic(std::string name, const ShapeHeader& header, std::string bitmap) {
+  return imaging::Graphic{.name = std::move(name),
+                          .width_pixels = header.WidthPixels,
+                          .height_rows = header.HeightRows,
+                          .row_bytes = header.WidthBytes,
+                          .rows = std::move(bitmap)};
 }
 
 }  // namespace meldix::formats

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
@@ -22,6 +22,9 @@ inline constexpr int kPrintShopWidthPixels = 88;
 inline constexpr std::size_t kPrintShopRowBytes = 11;
 inline constexpr std::size_t kPrintShopRows = 52;
 inline constexpr std::size_t kPrintShopRecordBytes = kPrintShopRowBytes * kPrintShopRows;  // 572
+// A shape's width in bytes and its height in rows are each one byte: at most 255, so that a
+// PrintMaster graphic is at most 2,040 x 255.
+inline constexpr int kMostShapeSide = 255;
 inline constexpr std::size_t kShapeHeaderBytes = 4;
 inline constexpr std::size_t kShapeTrailingBytes = 1;
 
@@ -60,9 +63,9 @@ std::optional<ShapeRecordView> ShapeRecordAt(std::string_view bytes);
 
 // A Print Shop record's bitmap as the graphic it is: 88 x 52 pixels, 11 bytes a row.
 // REQUIRES: bitmap holds 572 bytes.
-Graphic PrintShopGraphic(std::string name, std::string bitmap);
+imaging::Graphic PrintShopGraphic(std::string name, std::string bitmap);
 // A shape record's bitmap as a graphic of the size its header says (its width in pixels kept
 // as stored). REQUIRES: bitmap holds header.BitmapBytes() bytes.
-Graphic ShapeGraphic(std::string name, const ShapeHeader& header, std::string bitmap);
+imaging::Graphic ShapeGraphic(std::string name, const ShapeHeader& header, std::string bitmap);
 
 }  // namespace meldix::formats

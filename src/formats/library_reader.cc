@@ -9,20 +9,20 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/graphic.h"
+#include "base/problem.h"
 #include "formats/library_format.h"
-#include "formats/problem.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 namespace {
 
 std::string RecordsText(std::size_t first, std::size_t last) {
-  if (first == last) return "record " + WithThousands(first) + " is";
-  return "records " + WithThousands(first) + " to " + WithThousands(last) + " are";
+  if (first == last) return "record " + base::WithThousands(first) + " is";
+  return "records " + base::WithThousands(first) + " to " + base::WithThousands(last) + " are";
 }
 
 std::string GraphicsText(std::size_t count) {
-  return WithThousands(count) + (count == 1 ? " graphic" : " graphics");
+  return base::WithThousands(count) + (count == 1 ? " graphic" : " graphics");
 }
 
 }  // namespace
@@ -44,15 +44,15 @@ LibraryReader::LibraryReader(LibraryLayout layout, RecordSource& names, RecordSo
                              Reporter& reporter, std::uint64_t data_offset)
     : layout_(layout), names_(names), data_(data), reporter_(reporter), data_bytes_(data_offset) {}
 
-std::optional<Graphic> LibraryReader::Next() { return NextRecord(Keep::kBitmap); }
+std::optional<imaging::Graphic> LibraryReader::Next() { return NextRecord(Keep::kBitmap); }
 
-std::optional<Graphic> LibraryReader::NextHeader() { return NextRecord(Keep::kSizes); }
+std::optional<imaging::Graphic> LibraryReader::NextHeader() { return NextRecord(Keep::kSizes); }
 
-std::optional<Graphic> LibraryReader::NextRecord(Keep keep) {
+std::optional<imaging::Graphic> LibraryReader::NextRecord(Keep keep) {
   if (finished_) return std::nullopt;
-  std::string name = names_.Read(kNameRecordBytes);
+  std::string name = names_.Read(imaging::kNameRecordBytes);
   name_bytes_ += name.size();
-  if (name.size() < kNameRecordBytes) {
+  if (name.size() < imaging::kNameRecordBytes) {
     Finish(RecordEnd::kWhole);
     return std::nullopt;
   }
@@ -68,9 +68,9 @@ std::optional<Graphic> LibraryReader::NextRecord(Keep keep) {
 
 bool LibraryReader::Pass() {
   if (finished_) return false;
-  const std::uint64_t name_bytes = names_.Skip(kNameRecordBytes);
+  const std::uint64_t name_bytes = names_.Skip(imaging::kNameRecordBytes);
   name_bytes_ += name_bytes;
-  if (name_bytes < kNameRecordBytes) {
+  if (name_bytes < imaging::kNameRecordBytes) {
     Finish(RecordEnd::kWhole);
     return false;
   }
@@ -120,18 +120,18 @@ void LibraryReader::Finish(RecordEnd data_end) {
   if (data_end != RecordEnd::kWhole) {
     name_bytes_ += names_.Skip(std::numeric_limits<std::uint64_t>::max());
   }
-  const std::size_t names = name_bytes_ / kNameRecordBytes;
-  if (name_bytes_ % kNameRecordBytes != 0 &&
+  const std::size_t names = name_bytes_ / imaging::kNameRecordBytes;
+  if (name_bytes_ % imaging::kNameRecordBytes != 0 &&
       !reporter_.Report({true, RecordsText(names + 1, names + 1) +
                                    " cut short: the file ends at byte " +
-                                   WithThousands(name_bytes_)})) {
+                                   base::WithThousands(name_bytes_)})) {
     return;
   }
   while (data_end == RecordEnd::kWhole) {
     data_end = ReadRecord(Keep::kNothing).end;
     if (data_end == RecordEnd::kWhole) ++whole_records_;
   }
-  const std::string end = "the file ends at byte " + WithThousands(data_bytes_);
+  const std::string end = "the file ends at byte " + base::WithThousands(data_bytes_);
   if (data_end == RecordEnd::kCut) {
     if (!reporter_.Report(
             {false, RecordsText(whole_records_ + 1, whole_records_ + 1) + " cut short: " + end})) {
@@ -146,16 +146,16 @@ void LibraryReader::Finish(RecordEnd data_end) {
     const std::string_view data_word = layout_ == LibraryLayout::kPrintShop ? "data" : "shape";
     reporter_.Report({true, "it names " + GraphicsText(names) + " but the " +
                                 std::string(data_word) + " file holds " +
-                                WithThousands(whole_records_)});
+                                base::WithThousands(whole_records_)});
   }
 }
 
-bool CollectProblems::Report(const Problem& problem) {
+bool CollectProblems::Report(const base::Problem& problem) {
   problems.push_back(problem);
   return true;
 }
 
-bool StopAtFirstProblem::Report(const Problem& problem) {
+bool StopAtFirstProblem::Report(const base::Problem& problem) {
   first = problem;
   return false;
 }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/graphic.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
@@ -53,7 +53,7 @@ class LibraryReader {
     virtual ~Reporter() = default;
     // One problem, worded and ordered as LibraryContents (libraries.h) lists them. Returns
     // whether to read on: false, and nothing more is reported.
-    virtual bool Report(const Problem& problem) = 0;
+    virtual bool Report(const base::Problem& problem) = 0;
   };
 
   // Reads `names` and `data` from where they stand. All three must outlive the reader.
@@ -68,7 +68,7 @@ class LibraryReader {
   // both (while the reporter reads on) and reports the pair's problems. All graphics come before
   // any problem, so a caller that stops at the first problem gets the same graphics as one
   // that collects them all.
-  std::optional<Graphic> Next();
+  std::optional<imaging::Graphic> Next();
   // As Next, but the record is passed over, its graphic not made: true for each record that
   // Next would give, false at the end (the pair's problems reported as Next reports them), so
   // that a caller can count a pair's graphics and learn its problems without decoding them.
@@ -76,7 +76,7 @@ class LibraryReader {
   // As Next, but the bitmap is passed over: the graphic has its name and sizes and no rows.
   // The same graphics (but their rows) and the same problems as Next, so that a caller can
   // tell what a pair holds without decoding it.
-  std::optional<Graphic> NextHeader();
+  std::optional<imaging::Graphic> NextHeader();
 
  private:
   // How a read of the data file ended: a whole record, the file's end at a record's end, or a
@@ -84,12 +84,12 @@ class LibraryReader {
   enum class RecordEnd { kWhole, kEnd, kCut };
   struct DataRecord {
     RecordEnd end = RecordEnd::kEnd;
-    std::optional<Graphic> graphic;  // the whole record's, when it was kept
+    std::optional<imaging::Graphic> graphic;  // the whole record's, when it was kept
   };
   // What ReadRecord makes of a record: nothing, its graphic's sizes alone, or its graphic.
   enum class Keep { kNothing, kSizes, kBitmap };
   // One graphic that both files hold whole, made as `keep` says; nullopt at the end.
-  std::optional<Graphic> NextRecord(Keep keep);
+  std::optional<imaging::Graphic> NextRecord(Keep keep);
   // The next record of the data file; its graphic (unnamed) made as `keep` says.
   DataRecord ReadRecord(Keep keep);
   // Walks the rest of both files and reports what is wrong with the pair. `data_end` is how
@@ -109,15 +109,15 @@ class LibraryReader {
 // Keeps every problem.
 class CollectProblems final : public LibraryReader::Reporter {
  public:
-  bool Report(const Problem& problem) override;
-  std::vector<Problem> problems;
+  bool Report(const base::Problem& problem) override;
+  std::vector<base::Problem> problems;
 };
 
 // Keeps the first problem and stops there.
 class StopAtFirstProblem final : public LibraryReader::Reporter {
  public:
-  bool Report(const Problem& problem) override;
-  std::optional<Problem> first;
+  bool Report(const base::Problem& problem) override;
+  std::optional<base::Problem> first;
 };
 
 }  // namespace meldix::formats

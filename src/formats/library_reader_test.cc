@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/graphic.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
 #include "support/library_bytes.h"
 
 namespace meldix::formats {
@@ -23,7 +23,7 @@ using meldix::testing::ShapeRecordBytes;
 class Recorder final : public LibraryReader::Reporter {
  public:
   explicit Recorder(bool read_on) : read_on_(read_on) {}
-  bool Report(const Problem& problem) override {
+  bool Report(const base::Problem& problem) override {
     problems += (problem.in_name_file ? "names: " : "data: ") + problem.text + "\n";
     return read_on_;
   }
@@ -34,7 +34,7 @@ class Recorder final : public LibraryReader::Reporter {
 };
 
 struct Reading {
-  std::vector<Graphic> graphics;
+  std::vector<imaging::Graphic> graphics;
   std::string problems;
 };
 
@@ -45,7 +45,7 @@ Reading ReadAll(LibraryLayout layout, const std::string& names, const std::strin
   Recorder recorder(read_on);
   LibraryReader reader(layout, name_source, data_source, recorder);
   Reading run;
-  while (std::optional<Graphic> graphic = reader.Next()) run.graphics.push_back(*graphic);
+  while (std::optional<imaging::Graphic> graphic = reader.Next()) run.graphics.push_back(*graphic);
   EXPECT_EQ(reader.Next(), std::nullopt) << "a graphic after the end";
   run.problems = recorder.problems;
   return run;

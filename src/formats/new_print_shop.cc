@@ -2,6 +2,7 @@
 
 #include "formats/new_print_shop.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,10 @@
 #include <utility>
 
 #include "base/bytes.h"
+#include "base/problem.h"
+#include "formats/format.h"
 #include "formats/libraries.h"
 #include "formats/library_format.h"
-#include "formats/problem.h"
 
 namespace meldix::formats {
 namespace {
@@ -29,17 +31,18 @@ bool HasPogExtension(std::string_view file_name) {
 }
 
 std::string GraphicsText(std::size_t count) {
-  return WithThousands(count) + (count == 1 ? " graphic" : " graphics");
+  return base::WithThousands(count) + (count == 1 ? " graphic" : " graphics");
 }
 
 // The header's count against the whole records the file holds.
 // REQUIRES: pog_bytes holds the header.
-std::optional<Problem> CountProblem(std::string_view pog_bytes) {
+std::optional<base::Problem> CountProblem(std::string_view pog_bytes) {
   const std::size_t count = Count(pog_bytes);
   const std::size_t records = (pog_bytes.size() - kNewPrintShopHeaderBytes) / kPrintShopRecordBytes;
   if (count == records) return std::nullopt;
-  return Problem{false, "the header says " + GraphicsText(count) +
-                            " (bytes 8-9) but the file holds " + WithThousands(records)};
+  return base::Problem{false, "the header says " + GraphicsText(count) +
+                                  " (bytes 8-9) but the file holds " +
+                                  base::WithThousands(records)};
 }
 
 }  // namespace
@@ -57,12 +60,12 @@ int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name)
 LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_view pnm_bytes) {
   if (pog_bytes.size() < kNewPrintShopHeaderBytes) {
     LibraryContents contents;
-    contents.problems.push_back({false, "the file holds " + WithThousands(pog_bytes.size()) +
+    contents.problems.push_back({false, "the file holds " + base::WithThousands(pog_bytes.size()) +
                                             " bytes, fewer than the 10 of its header"});
     return contents;
   }
   LibraryContents contents = ReadPrintShopLibraryAt(pnm_bytes, pog_bytes, kNewPrintShopHeaderBytes);
-  if (std::optional<Problem> problem = CountProblem(pog_bytes)) {
+  if (std::optional<base::Problem> problem = CountProblem(pog_bytes)) {
     contents.problems.insert(contents.problems.begin(), std::move(*problem));
   }
   return contents;
@@ -73,10 +76,45 @@ RecordFiles NewPrintShopRecordFiles(const SourceBytes& source) {
   if (pog_bytes.size() < kNewPrintShopHeaderBytes) return {};
   RecordFiles files{
       source.first, pog_bytes.substr(kNewPrintShopHeaderBytes), kNewPrintShopHeaderBytes, {}};
-  if (std::optional<Problem> problem = CountProblem(pog_bytes)) {
+  if (std::optional<base::Problem> problem = CountProblem(pog_bytes)) {
     files.header_problems.push_back(std::move(*problem));
   }
   return files;
 }
+
+namespace {
+
+// ---- The row: read only, its records carried into Print Shop and PrintMaster libraries. ----
+
+void ReadNewPrintShop(const SourceBytes& source, ReadSink& sink) {
+  LibraryContents contents = ReadNewPrintShopLibrary(source.second, source.first);
+  SendGraphics(std::move(contents.graphics), std::move(contents.problems), sink);
+}
+
+constexpr std::array<std::string_view, 1> kNewPrintShopAliases{"nps"};
+constexpr std::array<std::string_view, 1> kPnm{"pnm"};
+constexpr std::array<std::string_view, 1> kPog{"pog"};
+constexpr Reader kNewPrintShopReader{.identify = IdentifyNewPrintShop, .read = ReadNewPrintShop};
+
+}  // namespace
+
+constexpr Format kNewPrintShopFormat{
+    .key = "newprintshop",
+    .aliases = kNewPrintShopAliases,
+    .title = "New Print Shop",
+    .files = {.extensions = kPnm, .pair_extensions = kPog},
+    .holds = Holds::kLibrary,
+    .limits = {.fixed_width = kPrintShopWidthPixels,
+               .fixed_height = static_cast<int>(kPrintShopRows),
+               .stated = "a New Print Shop graphic (88 x 52)"},
+    .reader = &kNewPrintShopReader,
+    .not_written =
+        "New Print Shop libraries are read only: the first 8 bytes of a .POG file are "
+        "not known, so a file written could not be trusted to load",
+    .records = {.carried = true,
+                .layout = LibraryLayout::kPrintShop,
+                .first_record_offset = kNewPrintShopHeaderBytes,
+                .files = NewPrintShopRecordFiles},
+};
 
 }  // namespace meldix::formats

@@ -14,18 +14,15 @@
 #include <cstddef>
 #include <string_view>
 
-#include "formats/format_table.h"
+#include "formats/format.h"
 #include "formats/libraries.h"
 
 namespace meldix::formats {
 
 inline constexpr std::size_t kNewPrintShopHeaderBytes = 10;
-// Why no New Print Shop library is written, for the usage error that asks for one.
-inline constexpr std::string_view kNewPrintShopNotWritten =
-    "New Print Shop libraries are read only: the first 8 bytes of a .POG file are not known, "
-    "so a file written could not be trusted to load";
 
-// How sure it is that `pog_bytes` called `file_name` are a `.POG` file, 0-100: 90 when the
+// How sure it is that `pog_bytes` called `file_name` are a `.POG` file (the row's identify: a
+// pair is told by its data file), 0-100: 90 when the
 // length is 10 more than a multiple of 572 and the count agrees, 100 with the extension
 // `.POG` (either case) as well; 40 for the extension alone (so that the reader says what is
 // wrong); 0 otherwise.
@@ -39,9 +36,12 @@ int IdentifyNewPrintShop(std::string_view pog_bytes, std::string_view file_name)
 LibraryContents ReadNewPrintShopLibrary(std::string_view pog_bytes, std::string_view pnm_bytes);
 
 // The parts of a pair (the `.PNM` first, the `.POG` second) that a conversion carrying its
-// records takes (format_table.h's CarriedRecords::files): the names, the records after the
+// records takes (format.h's CarriedRecords::files): the names, the records after the
 // header, and the header's problems as ReadNewPrintShopLibrary words them. A `.POG` shorter
 // than its header gives no names and no records (so nothing is carried; the reader says why).
 RecordFiles NewPrintShopRecordFiles(const SourceBytes& source);
+
+// The row of New Print Shop libraries (format.h).
+extern const Format kNewPrintShopFormat;
 
 }  // namespace meldix::formats

@@ -73,7 +73,7 @@ TEST(NewPrintShopTest, ReportsTheHeaderAndRecordsWithOffsetsOfTheWholeFile) {
     const LibraryContents contents = ReadNewPrintShopLibrary(c.pog, two_names);
     EXPECT_EQ(contents.graphics.size(), c.graphics);
     std::vector<std::string> problems;
-    for (const Problem& problem : contents.problems) problems.push_back(problem.text);
+    for (const base::Problem& problem : contents.problems) problems.push_back(problem.text);
     EXPECT_EQ(problems, c.problems);
   }
 }

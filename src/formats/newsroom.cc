@@ -12,10 +12,11 @@
 #include <variant>
 
 #include "base/bytes.h"
-#include "formats/graphic.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
+#include "base/problem.h"
+#include "formats/format.h"
 #include "formats/prodos_type.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
 
 namespace meldix::formats {
 namespace {
@@ -48,10 +49,10 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
                                                     NewsroomPlatform platform,
                                                     std::size_t prefix_bytes) {
   const auto byte_text = [prefix_bytes](std::size_t offset) {
-    return WithThousands(prefix_bytes + offset);
+    return base::WithThousands(prefix_bytes + offset);
   };
   if (bytes.size() < prefix_bytes + kHeaderBytes) {
-    return "the file holds " + WithThousands(bytes.size()) +
+    return "the file holds " + base::WithThousands(bytes.size()) +
            " bytes, too few for a Newsroom header of 6 after a prefix of " +
            std::to_string(prefix_bytes);
   }
@@ -71,16 +72,16 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
   const std::size_t row_bytes = RowBytes(layout);
   const std::size_t needed = row_bytes * static_cast<std::size_t>(layout.y2 - layout.y1 + 1);
   const std::string length_field = "the bitmap's length (bytes " + byte_text(0) + "-" +
-                                   byte_text(1) + ") is " + WithThousands(length);
+                                   byte_text(1) + ") is " + base::WithThousands(length);
   if (length != needed) {
     return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
            std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
-           std::string(PlatformTitle(platform)) + " holds " + WithThousands(needed) + " (" +
+           std::string(PlatformTitle(platform)) + " holds " + base::WithThousands(needed) + " (" +
            std::to_string(row_bytes) + " bytes a row)";
   }
   // The history ends with its $FF at the least.
   if (body.size() < kHeaderBytes + 1 + length) {
-    return length_field + " but only " + WithThousands(body.size() - kHeaderBytes) +
+    return length_field + " but only " + base::WithThousands(body.size() - kHeaderBytes) +
            " bytes follow the header";
   }
   const std::size_t history_end = body.size() - length - 1;
@@ -144,7 +145,7 @@ int IdentifyNewsroom(std::string_view bytes, std::string_view file_name) {
   return named ? 40 : 0;
 }
 
-Read<Graphic> ReadNewsroom(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadNewsroom(std::string_view bytes) {
   std::optional<NewsroomLayout> found;
   std::string problem;
   for (const Candidate& candidate : Candidates(bytes)) {
@@ -160,7 +161,7 @@ Read<Graphic> ReadNewsroom(std::string_view bytes) {
   if (!found) return {std::nullopt, std::move(problem)};
   const NewsroomLayout& layout = *found;
   const std::size_t row_bytes = RowBytes(layout);
-  Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = layout.x2 - layout.x1 + 1;
   graphic.height_rows = layout.y2 - layout.y1 + 1;
   graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
@@ -185,7 +186,7 @@ NewsroomSize NewsroomMostSize(NewsroomPlatform platform, NewsroomKind kind) {
   return {231, platform == NewsroomPlatform::kApple2 ? 168 : 148};
 }
 
-bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
+bool FitsNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
   const NewsroomSize most = NewsroomMostSize(platform, kind);
   const bool whole_rows =
       graphic.row_bytes == (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8 &&
@@ -198,7 +199,8 @@ bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKin
          graphic.height_rows >= 1 && graphic.height_rows <= most.height;
 }
 
-std::string WriteNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind) {
+std::string WriteNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform,
+                          NewsroomKind kind) {
   const bool apple = platform == NewsroomPlatform::kApple2;
   NewsroomLayout layout;
   layout.platform = platform;
@@ -254,5 +256,106 @@ std::string NewsroomFileName(std::string_view name, int number, NewsroomPlatform
   const std::string digits = std::to_string(number);
   return file_name + "CLIP" + std::string(5 - digits.size(), '0') + digits;
 }
+
+namespace {
+
+// ---- The rows: a photo and a banner, each on the Apple II and the C64. ----
+
+// A photo and a banner are one layout: a file is a banner when its name says `BN.`.
+bool NamedBanner(std::string_view file_name) {
+  return NewsroomKindOfName(file_name) == NewsroomKind::kBanner;
+}
+int IdentifyNewsroomPhoto(std::string_view bytes, std::string_view file_name) {
+  return NamedBanner(file_name) ? 0 : IdentifyNewsroom(bytes, file_name);
+}
+int IdentifyNewsroomBanner(std::string_view bytes, std::string_view file_name) {
+  return NamedBanner(file_name) ? IdentifyNewsroom(bytes, file_name) : 0;
+}
+
+void ReadNewsroomFile(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadNewsroom(source.first), NewsroomGraphicName(source.file_name), sink);
+}
+
+// The writer of one kind on one platform; --aspect doubles the rows first.
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+std::string WriteNewsroomFile(const imaging::Graphic& graphic, const WriteOptions& options) {
+  return WriteNewsroom(imaging::RowsRepeated(graphic, options.row_repeat), kPlatform, kKind);
+}
+
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+OwnFileName NewsroomOwnFileName(std::string_view stored_name, int number) {
+  // The whole name is the stem: a "-2" is cut into it so that it keeps the platform's length.
+  return {NewsroomFileName(stored_name, number, kPlatform, kKind), "",
+          kPlatform == NewsroomPlatform::kApple2 ? std::size_t{30} : std::size_t{16}};
+}
+
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+constexpr Naming kNewsroomNaming{.file_name = NewsroomOwnFileName<kPlatform, kKind>,
+                                 .graphic_name_of_file = NewsroomGraphicName};
+template <NewsroomPlatform kPlatform, NewsroomKind kKind>
+constexpr Writer kNewsroomWriter{.picture = WriteNewsroomFile<kPlatform, kKind>,
+                                 .layout_fits = HasWholeRows};
+
+constexpr auto kApple2 = NewsroomPlatform::kApple2;
+constexpr auto kC64 = NewsroomPlatform::kCommodore64;
+constexpr auto kPhoto = NewsroomKind::kPhoto;
+constexpr auto kBanner = NewsroomKind::kBanner;
+
+constexpr Limits kApple2PhotoLimits{
+    .largest_width = 231, .largest_rows = 168, .stated = "a Newsroom photo (at most 231 x 168)"};
+constexpr Limits kC64PhotoLimits{.largest_width = 231,
+                                 .largest_rows = 148,
+                                 .stated = "a Commodore 64 Newsroom photo (at most 231 x 148)"};
+constexpr Limits kBannerLimits{
+    .fixed_width = 240, .fixed_height = 80, .stated = "a Newsroom banner (240 x 80)"};
+
+constexpr Reader kPhotoReader{.identify = IdentifyNewsroomPhoto, .read = ReadNewsroomFile};
+constexpr Reader kBannerReader{.identify = IdentifyNewsroomBanner, .read = ReadNewsroomFile};
+
+extern const Format kNewsroomPhotoC64Format;
+extern const Format kNewsroomBannerC64Format;
+constexpr std::array<const Format*, 2> kPhotoPlatforms{&kNewsroomPhotoFormat,
+                                                       &kNewsroomPhotoC64Format};
+constexpr std::array<const Format*, 2> kBannerPlatforms{&kNewsroomBannerFormat,
+                                                        &kNewsroomBannerC64Format};
+
+}  // namespace
+
+constexpr Format kNewsroomPhotoFormat{
+    .key = "newsroom",
+    .title = "Newsroom photo",
+    .limits = kApple2PhotoLimits,
+    .naming = kNewsroomNaming<kApple2, kPhoto>,
+    .reader = &kPhotoReader,
+    .writer = &kNewsroomWriter<kApple2, kPhoto>,
+    .platforms = kPhotoPlatforms,
+    .platform = "apple2",
+};
+
+constexpr Format kNewsroomBannerFormat{
+    .key = "newsroom-banner",
+    .title = "Newsroom banner",
+    .limits = kBannerLimits,
+    .naming = kNewsroomNaming<kApple2, kBanner>,
+    .reader = &kBannerReader,
+    .writer = &kNewsroomWriter<kApple2, kBanner>,
+    .platforms = kBannerPlatforms,
+    .platform = "apple2",
+};
+
+namespace {
+
+constexpr Format kNewsroomPhotoC64Format =
+    PlatformVariant(kNewsroomPhotoFormat, {.platform = "c64",
+                                           .limits = kC64PhotoLimits,
+                                           .naming = kNewsroomNaming<kC64, kPhoto>,
+                                           .writer = &kNewsroomWriter<kC64, kPhoto>});
+constexpr Format kNewsroomBannerC64Format =
+    PlatformVariant(kNewsroomBannerFormat, {.platform = "c64",
+                                            .limits = kBannerLimits,
+                                            .naming = kNewsroomNaming<kC64, kBanner>,
+                                            .writer = &kNewsroomWriter<kC64, kBanner>});
+
+}  // namespace
 
 }  // namespace meldix::formats

@@ -36,8 +36,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "base/problem.h"
+#include "formats/format.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
@@ -81,7 +82,7 @@ int IdentifyNewsroom(std::string_view bytes, std::string_view file_name);
 //    holds 2,800 (35 bytes a row)"
 //   "the bitmap's length (bytes 2-3) is 2,800 but only 2,000 bytes follow the header"
 //   "the byte before the bitmap (byte 2,005) is 0, not the 255 that ends the clip history"
-Read<Graphic> ReadNewsroom(std::string_view bytes);
+base::Read<imaging::Graphic> ReadNewsroom(std::string_view bytes);
 
 // The largest picture a kind holds on a platform; a banner is exactly that size: 240 x 80 on
 // both (the Apple II banner's "245 x 80" counts the dots its 35 bytes a row store, past the
@@ -93,14 +94,15 @@ struct NewsroomSize {
 NewsroomSize NewsroomMostSize(NewsroomPlatform platform, NewsroomKind kind);
 // True when the graphic has rows of whole bytes and a size `kind` takes on `platform`:
 // a photo 1 to NewsroomMostSize each way, a banner exactly NewsroomMostSize.
-bool FitsNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind);
+bool FitsNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind);
 // The file: C64 with its prefix 00 A0, Apple II with none; the shortest history (00 FF). The
 // frame begins at dot 7 on the Apple II and 8 on the C64 (a byte's edge, as in every file
 // met), at row 43 for an Apple II banner (as every one met) and at row 0 otherwise (the row
 // real photos start at is not known). The history is not kept: a file read and written again
 // keeps its picture, not what it was cut from.
 // REQUIRES: FitsNewsroom(graphic, platform, kind).
-std::string WriteNewsroom(const Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind);
+std::string WriteNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform,
+                          NewsroomKind kind);
 
 // The graphic's name in its file's name: without a directory, the `PH.`/`BN.` prefix and a
 // type suffix ("PH.EAGLE" -> "EAGLE").
@@ -112,5 +114,10 @@ std::string NewsroomGraphicName(std::string_view file_name);
 // REQUIRES: 1 <= number <= 99999.
 std::string NewsroomFileName(std::string_view name, int number, NewsroomPlatform platform,
                              NewsroomKind kind);
+
+// The rows of Newsroom photos and banners (format.h): the Apple II's, each with its C64
+// variant among its platforms.
+extern const Format kNewsroomPhotoFormat;
+extern const Format kNewsroomBannerFormat;
 
 }  // namespace meldix::formats

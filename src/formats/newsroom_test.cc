@@ -62,7 +62,7 @@ TEST(NewsroomTest, ReadsEachPlatformsLayout) {
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->platform, c.platform);
     EXPECT_EQ(layout->prefix_bytes, c.prefix_bytes);
-    const Read<Graphic> read = ReadNewsroom(c.bytes);
+    const base::Read<imaging::Graphic> read = ReadNewsroom(c.bytes);
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(meldix::testing::PatternRows(*read.image), c.picture);
     EXPECT_TRUE(read.image->name.empty());
@@ -70,10 +70,10 @@ TEST(NewsroomTest, ReadsEachPlatformsLayout) {
 }
 
 TEST(NewsroomTest, WritesTheShortestHistoryAndTheFrame) {
-  const Graphic apple = Drawn({"#.......#.", ".........."});
+  const imaging::Graphic apple = Drawn({"#.......#.", ".........."});
   EXPECT_EQ(WriteNewsroom(apple, NewsroomPlatform::kApple2, NewsroomKind::kPhoto),
             Bytes({4, 0, 0, 1, 7, 16, 0x00, 0xFF, 0x7E, 0x7D, 0x7F, 0x7F}));
-  const Graphic c64 = Drawn({"#........#..", "............"});
+  const imaging::Graphic c64 = Drawn({"#........#..", "............"});
   EXPECT_EQ(WriteNewsroom(c64, NewsroomPlatform::kCommodore64, NewsroomKind::kPhoto),
             Bytes({0x00, 0xA0, 4, 0, 0, 1, 8, 19, 0x00, 0xFF, 0x7F, 0xBF, 0xFF, 0xFF}));
 }
@@ -98,7 +98,7 @@ TEST(NewsroomTest, WritesTheSizesMet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    Graphic graphic = meldix::testing::PatternGraphic(std::vector<std::string>(
+    imaging::Graphic graphic = meldix::testing::PatternGraphic(std::vector<std::string>(
         static_cast<std::size_t>(c.height), std::string(static_cast<std::size_t>(c.width), '.')));
     for (int y = 0; y < c.height; ++y) {
       const auto x = static_cast<std::size_t>((y * 7) % c.width);
@@ -109,7 +109,7 @@ TEST(NewsroomTest, WritesTheSizesMet) {
     const std::string bytes = WriteNewsroom(graphic, c.platform, c.kind);
     const std::size_t prefix = c.platform == NewsroomPlatform::kCommodore64 ? 2 : 0;
     EXPECT_EQ(bytes.substr(prefix, 6), c.header);
-    const Read<Graphic> read = ReadNewsroom(bytes);
+    const base::Read<imaging::Graphic> read = ReadNewsroom(bytes);
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_TRUE(SamePixels(*read.image, graphic));
     EXPECT_EQ(FindNewsroomLayout(bytes)->platform, c.platform);

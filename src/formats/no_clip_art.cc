@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "formats/apple2_graphic.h"
+#include "formats/format.h"
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
 
@@ -36,5 +37,24 @@ std::optional<std::string> DescribeNoClipArt(std::string_view bytes, std::string
 int IdentifyNoClipArt(std::string_view bytes, std::string_view file_name) {
   return DescribeNoClipArt(bytes, file_name) ? 100 : 0;
 }
+
+namespace {
+
+// A file that holds no clip art: its one problem says what it is.
+void ReadNoClipArt(const SourceBytes& source, ReadSink& sink) {
+  std::optional<std::string> what = DescribeNoClipArt(source.first, source.file_name);
+  sink.Fault(base::Problem{false, what ? std::move(*what) : "holds no clip art"});
+}
+
+constexpr Reader kNoClipArtReader{.identify = IdentifyNoClipArt, .read = ReadNoClipArt};
+
+}  // namespace
+
+constexpr Format kNoClipArtFormat{
+    .key = "no-clip-art",
+    .title = "no clip art",
+    .holds = Holds::kNoClipArt,
+    .reader = &kNoClipArtReader,
+};
 
 }  // namespace meldix::formats

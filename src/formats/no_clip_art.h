@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/format.h"
 namespace meldix::formats {
 
 inline constexpr std::size_t kApple2SmallBinBytes = 148;
@@ -27,5 +28,9 @@ inline constexpr std::size_t kApple2SmallBinBytes = 148;
 std::optional<std::string> DescribeNoClipArt(std::string_view bytes, std::string_view file_name);
 // 100 when DescribeNoClipArt knows the file, else 0.
 int IdentifyNoClipArt(std::string_view bytes, std::string_view file_name);
+
+// The row of the files that hold no clip art (format.h): read, never written, never listed
+// among the formats.
+extern const Format kNoClipArtFormat;
 
 }  // namespace meldix::formats

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/colour.h"
-#include "formats/graphic.h"
+#include "base/problem.h"
+#include "formats/apple2_graphic.h"
+#include "formats/format.h"
 #include "formats/library_format.h"
-#include "formats/pictures.h"
-#include "formats/problem.h"
 #include "formats/prodos_type.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
 
 namespace meldix::formats {
 namespace {
@@ -42,16 +44,16 @@ int IdentifyPrintShopGs(std::string_view bytes, std::string_view file_name) {
   return size ? 20 : 0;
 }
 
-Read<Graphic> ReadPrintShopGs(std::string_view bytes) {
+base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {
   if (bytes.size() != kPrintShopGsBytes) {
-    return {std::nullopt, "the file holds " + WithThousands(bytes.size()) +
+    return {std::nullopt, "the file holds " + base::WithThousands(bytes.size()) +
                               " bytes; a Print Shop GS colour graphic holds 1,716: three "
                               "planes of 572"};
   }
-  Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = kWidth;
   graphic.height_rows = kHeight;
-  graphic.palette = kPrintShopGsPalette;
+  graphic.palette = imaging::kPrintShopGsPalette;
   graphic.colours.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
   for (std::size_t plane = 0; plane < kPlaneBits.size(); ++plane) {
     const std::string_view bits = bytes.substr(plane * kPrintShopGsPlaneBytes);
@@ -63,11 +65,11 @@ Read<Graphic> ReadPrintShopGs(std::string_view bytes) {
       }
     }
   }
-  SetInkFromColours(graphic);
+  imaging::SetInkFromColours(graphic);
   return {std::move(graphic), {}};
 }
 
-bool FitsPrintShopGs(const Graphic& graphic) {
+bool FitsPrintShopGs(const imaging::Graphic& graphic) {
   if (graphic.width_pixels != kWidth || graphic.height_rows != kHeight) return false;
   if (graphic.IsColour()) {
     return graphic.colours.size() == static_cast<std::size_t>(kWidth * kHeight) &&
@@ -76,11 +78,11 @@ bool FitsPrintShopGs(const Graphic& graphic) {
   return graphic.row_bytes == kPrintShopRowBytes && graphic.rows.size() == kPrintShopRecordBytes;
 }
 
-std::string WritePrintShopGs(const Graphic& graphic) {
+std::string WritePrintShopGs(const imaging::Graphic& graphic) {
   if (!graphic.IsColour()) return graphic.rows + graphic.rows + graphic.rows;
   std::array<std::uint8_t, 256> index{};
   for (std::size_t i = 0; i < graphic.palette.size() && i < index.size(); ++i) {
-    index[i] = NearestColour(kPrintShopGsPalette, graphic.palette[i]);
+    index[i] = imaging::NearestColour(imaging::kPrintShopGsPalette, graphic.palette[i]);
   }
   std::string bytes(kPrintShopGsBytes, '\0');
   for (int y = 0; y < kHeight; ++y) {
@@ -96,8 +98,52 @@ std::string WritePrintShopGs(const Graphic& graphic) {
   return bytes;
 }
 
-std::string PrintShopGsFileName(std::string_view name, int number) {
-  return ProdosFileStem(name, number) + ProdosSuffix(kPrintShopGsColourType);
+namespace {
+
+// ---- The row: the codec above in the table's shapes. ----
+
+void ReadPrintShopGsFile(const SourceBytes& source, ReadSink& sink) {
+  SendNamedPicture(ReadPrintShopGs(source.first), Apple2GraphicName(source.file_name), sink);
 }
+
+// --aspect: the rows (and their colours) doubled into the 52 a graphic holds.
+std::string WritePrintShopGsFile(const imaging::Graphic& graphic, const WriteOptions& options) {
+  return WritePrintShopGs(imaging::RowsRepeated(graphic, options.row_repeat));
+}
+
+// A colour graphic needs its colours and their palette; a monochrome one whole rows.
+bool PrintShopGsLayoutFits(const imaging::Graphic& graphic) {
+  if (!graphic.IsColour()) return HasWholeRows(graphic);
+  return graphic.colours.size() == static_cast<std::size_t>(graphic.width_pixels) *
+                                       static_cast<std::size_t>(graphic.height_rows) &&
+         !graphic.palette.empty();
+}
+
+// A ProDOS name and the colour type suffix ("Balloons" -> "BALLOONS#f8c323").
+OwnFileName PrintShopGsOwnFileName(std::string_view stored_name, int number) {
+  return {ProdosFileStem(stored_name, number), ProdosSuffix(kPrintShopGsColourType),
+          kMostProdosNameBytes};
+}
+
+constexpr std::array<std::string_view, 1> kPrintShopGsAliases{"gs"};
+constexpr Reader kPrintShopGsReader{.identify = IdentifyPrintShopGs, .read = ReadPrintShopGsFile};
+constexpr Writer kPrintShopGsWriter{.picture = WritePrintShopGsFile,
+                                    .layout_fits = PrintShopGsLayoutFits,
+                                    .palette = imaging::kPrintShopGsPalette};
+
+}  // namespace
+
+constexpr Format kPrintShopGsFormat{
+    .key = "printshop-gs",
+    .aliases = kPrintShopGsAliases,
+    .title = "Print Shop GS",
+    .colour = Colour::kColour,
+    .limits = {.fixed_width = kPrintShopWidthPixels,
+               .fixed_height = static_cast<int>(kPrintShopRows),
+               .stated = "a Print Shop GS graphic (88 x 52)"},
+    .naming = {.file_name = PrintShopGsOwnFileName, .graphic_name_of_file = Apple2GraphicName},
+    .reader = &kPrintShopGsReader,
+    .writer = &kPrintShopGsWriter,
+};
 
 }  // namespace meldix::formats

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/pictures.h"
+#include "formats/format.h"
 #include "formats/prodos_type.h"
+#include "imaging/graphic.h"
 
 namespace meldix::formats {
 
@@ -37,17 +37,15 @@ int IdentifyPrintShopGs(std::string_view bytes, std::string_view file_name);
 // ink at the default threshold (colour.h), an empty name. Refused when the file is not 1,716
 // bytes ("the file holds 1,715 bytes; a Print Shop GS colour graphic holds 1,716: three
 // planes of 572").
-Read<Graphic> ReadPrintShopGs(std::string_view bytes);
+base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes);
 // True when the graphic is 88 x 52: a monochrome one with 11 bytes a row, or a colour one.
-bool FitsPrintShopGs(const Graphic& graphic);
+bool FitsPrintShopGs(const imaging::Graphic& graphic);
 // The 1,716 bytes. A monochrome graphic is black ink on white; a colour one over another
 // palette takes, for each of its colours, the nearest of the eight.
 // REQUIRES: FitsPrintShopGs(graphic).
-std::string WritePrintShopGs(const Graphic& graphic);
+std::string WritePrintShopGs(const imaging::Graphic& graphic);
 
-// The name of a written file: ProdosFileStem and the type suffix, so that a disk tool puts it
-// on a disk as $F8/$C323 ("Balloons" -> "BALLOONS#f8c323").
-// REQUIRES: 1 <= number <= 99999.
-std::string PrintShopGsFileName(std::string_view name, int number);
+// The row of Print Shop GS colour graphics (format.h).
+extern const Format kPrintShopGsFormat;
 
 }  // namespace meldix::formats

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/colour.h"
+#include "imaging/colour.h"
 #include "support/formats_test_support.h"
 
 namespace meldix::formats {
@@ -25,13 +25,13 @@ std::string ThreePixels() {
 }
 
 TEST(PrintShopGsTest, ReadsThePlanesAsPaletteIndices) {
-  const Read<Graphic> read = ReadPrintShopGs(ThreePixels());
+  const base::Read<imaging::Graphic> read = ReadPrintShopGs(ThreePixels());
   ASSERT_TRUE(read.image) << read.problem;
-  const Graphic& graphic = *read.image;
+  const imaging::Graphic& graphic = *read.image;
   EXPECT_EQ(graphic.width_pixels, 88);
   EXPECT_EQ(graphic.height_rows, 52);
   ASSERT_TRUE(graphic.IsColour());
-  EXPECT_EQ(graphic.palette.data(), kPrintShopGsPalette.data());
+  EXPECT_EQ(graphic.palette.data(), imaging::kPrintShopGsPalette.data());
   EXPECT_EQ(graphic.ColourIndex(0, 0), 6);    // orange
   EXPECT_EQ(graphic.ColourIndex(1, 0), 1);    // blue
   EXPECT_EQ(graphic.ColourIndex(2, 0), 7);    // black
@@ -54,7 +54,7 @@ TEST(PrintShopGsTest, AnyFileOf1716BytesComesBackByteForByte) {
     byte = static_cast<char>(state >> 24);
   }
   for (const std::string& bytes : {ThreePixels(), noise}) {
-    const Read<Graphic> read = ReadPrintShopGs(bytes);
+    const base::Read<imaging::Graphic> read = ReadPrintShopGs(bytes);
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(WritePrintShopGs(*read.image), bytes);
   }
@@ -70,14 +70,14 @@ TEST(PrintShopGsTest, RefusesOtherSizes) {
 TEST(PrintShopGsTest, WritesMonochromeAsBlackOnWhite) {
   std::string rows(572, '\0');
   rows[0] = '\x81';
-  Graphic mono{"", 88, 52, 11, rows};
+  imaging::Graphic mono{"", 88, 52, 11, rows};
   ASSERT_TRUE(FitsPrintShopGs(mono));
   EXPECT_EQ(WritePrintShopGs(mono), rows + rows + rows);
 }
 
 TEST(PrintShopGsTest, WritesAnotherPaletteByItsNearestColours) {
-  static constexpr PaletteColour kTwo[] = {{250, 250, 250}, {240, 100, 10}};
-  Graphic graphic{"", 88, 52, 11, std::string(572, '\0')};
+  static constexpr imaging::PaletteColour kTwo[] = {{250, 250, 250}, {240, 100, 10}};
+  imaging::Graphic graphic{"", 88, 52, 11, std::string(572, '\0')};
   graphic.palette = kTwo;
   graphic.colours.assign(88 * 52, 0);
   graphic.colours[1] = 1;
@@ -102,7 +102,8 @@ TEST(PrintShopGsTest, TellsItBySizeAndTypeSuffix) {
     SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.size));
     EXPECT_EQ(IdentifyPrintShopGs(std::string(c.size, '\0'), c.file_name), c.confidence);
   }
-  EXPECT_EQ(PrintShopGsFileName("Balloons", 1), "BALLOONS#f8c323");
+  const OwnFileName own = kPrintShopGsFormat.naming.file_name("Balloons", 1);
+  EXPECT_EQ(own.stem + own.extension, "BALLOONS#f8c323");
 }
 
 }  // namespace

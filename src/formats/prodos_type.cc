@@ -14,7 +14,6 @@ namespace meldix::formats {
 namespace {
 
 constexpr std::size_t kSuffixDigits = 6;
-constexpr std::size_t kMostProdosNameBytes = 15;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -5,6 +5,7 @@
 // format, and written by the same rule. Pure code on names. Depends on the standard library
 // only.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ ProdosName SplitProdosName(std::string_view file_name);
 
 // The suffix for `type`, lower-case hex as the disk tools write it: $06/$5800 -> "#065800".
 std::string ProdosSuffix(ProdosType type);
+
+// The longest name ProDOS keeps.
+inline constexpr std::size_t kMostProdosNameBytes = 15;
 
 // The part of a file name written before the suffix, as ProDOS keeps names: the letters
 // (made capitals), digits and periods of `name` up to its first zero byte, at most 15, the

@@ -5,7 +5,7 @@
 namespace meldix::view {
 namespace {
 
-void SetInk(formats::Graphic& page, int x, int y) {
+void SetInk(imaging::Graphic& page, int x, int y) {
   char& byte =
       page.rows[static_cast<std::size_t>(y) * page.row_bytes + static_cast<std::size_t>(x) / 8];
   byte = static_cast<char>(static_cast<unsigned char>(byte) | (0x80u >> (x % 8)));
@@ -13,7 +13,7 @@ void SetInk(formats::Graphic& page, int x, int y) {
 
 // ORs the bits of `bits` (a row starting at bit `x % 8` of its first byte) into row `y` of the
 // page from byte x / 8 on.
-void OrRow(formats::Graphic& page, const std::vector<unsigned char>& bits, int x, int y) {
+void OrRow(imaging::Graphic& page, const std::vector<unsigned char>& bits, int x, int y) {
   char* row = page.rows.data() + static_cast<std::size_t>(y) * page.row_bytes +
               static_cast<std::size_t>(x) / 8;
   for (std::size_t i = 0; i < bits.size(); ++i) {
@@ -23,8 +23,8 @@ void OrRow(formats::Graphic& page, const std::vector<unsigned char>& bits, int x
 
 }  // namespace
 
-formats::Graphic BlankPixels(int width, int height) {
-  formats::Graphic page;
+imaging::Graphic BlankPixels(int width, int height) {
+  imaging::Graphic page;
   page.width_pixels = width;
   page.height_rows = height;
   page.row_bytes = static_cast<std::size_t>(width + 7) / 8;
@@ -32,7 +32,7 @@ formats::Graphic BlankPixels(int width, int height) {
   return page;
 }
 
-void PutPixels(formats::Graphic& page, const formats::Graphic& source, int x, int y, int scale_x,
+void PutPixels(imaging::Graphic& page, const imaging::Graphic& source, int x, int y, int scale_x,
                int scale_y) {
   const int width = source.width_pixels * scale_x;
   const int offset = x % 8;
@@ -53,7 +53,7 @@ void PutPixels(formats::Graphic& page, const formats::Graphic& source, int x, in
   }
 }
 
-void PutGlyph(formats::Graphic& page, const UnifontGlyph& glyph, int x, int y, int scale) {
+void PutGlyph(imaging::Graphic& page, const UnifontGlyph& glyph, int x, int y, int scale) {
   const int bytes_a_row = glyph.width_pixels / 8;
   for (int row = 0; row < kUnifontHeightPixels; ++row) {
     for (int column = 0; column < glyph.width_pixels; ++column) {

@@ -5,27 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "formats/raster.h"
+#include "imaging/raster.h"
 #include "view/labels.h"
 
 namespace meldix::view {
 namespace {
 
-bool InkAt(const formats::Graphic& pixels, int x, int y) {
+bool InkAt(const imaging::Graphic& pixels, int x, int y) {
   return x < pixels.width_pixels && y < pixels.height_rows && pixels.Ink(x, y);
 }
 
-constexpr formats::PaletteColour kWhite{255, 255, 255};
+constexpr imaging::PaletteColour kWhite{255, 255, 255};
 
 // Drawing in colour: a pixel is marked where its colour is not white.
-bool MarkedAt(const formats::Graphic& pixels, int x, int y) {
+bool MarkedAt(const imaging::Graphic& pixels, int x, int y) {
   return x < pixels.width_pixels && y < pixels.height_rows &&
          pixels.palette[pixels.ColourIndex(x, y)] != kWhite;
 }
 
 // The SGR that sets the foreground to the colour most of the marked pixels of the cell at
 // (x, y), `across` x `down` pixels, have (the lower index on a tie).
-std::string CellColour(const formats::Graphic& pixels, int x, int y, int across, int down) {
+std::string CellColour(const imaging::Graphic& pixels, int x, int y, int across, int down) {
   std::vector<int> counts(pixels.palette.size(), 0);
   for (int dy = 0; dy < down; ++dy) {
     for (int dx = 0; dx < across; ++dx) {
@@ -34,7 +34,7 @@ std::string CellColour(const formats::Graphic& pixels, int x, int y, int across,
   }
   const auto most =
       static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-  const formats::PaletteColour colour = pixels.palette[most];
+  const imaging::PaletteColour colour = pixels.palette[most];
   return "\x1b[38;2;" + std::to_string(colour.red) + ";" + std::to_string(colour.green) + ";" +
          std::to_string(colour.blue) + "m";
 }
@@ -59,8 +59,8 @@ int CellsAcross(TextMode mode, int pixels) {
 }
 int CellsDown(TextMode mode, int rows) { return (rows + PixelsDown(mode) - 1) / PixelsDown(mode); }
 
-formats::Graphic PreparePixels(const formats::Graphic& graphic, int row_repeat, bool invert) {
-  formats::Graphic pixels;
+imaging::Graphic PreparePixels(const imaging::Graphic& graphic, int row_repeat, bool invert) {
+  imaging::Graphic pixels;
   pixels.name = graphic.name;
   pixels.width_pixels = std::max(graphic.VisibleWidth(), 0);
   pixels.height_rows = graphic.height_rows * row_repeat;
@@ -97,18 +97,18 @@ formats::Graphic PreparePixels(const formats::Graphic& graphic, int row_repeat, 
   return pixels;
 }
 
-formats::Graphic FitToWidth(const formats::Graphic& pixels, int max_width) {
+imaging::Graphic FitToWidth(const imaging::Graphic& pixels, int max_width) {
   if (pixels.width_pixels <= max_width) return pixels;
   const long long height = std::max(
       1LL, (static_cast<long long>(pixels.height_rows) * max_width + pixels.width_pixels / 2) /
                pixels.width_pixels);
-  formats::Graphic scaled = formats::Threshold(
-      formats::ScaleToFit(formats::ToGrey(pixels), max_width, static_cast<int>(height)), 128);
+  imaging::Graphic scaled = imaging::Threshold(
+      imaging::ScaleToFit(imaging::ToGrey(pixels), max_width, static_cast<int>(height)), 128);
   scaled.name = pixels.name;
   return scaled;
 }
 
-std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode, bool colour) {
+std::vector<std::string> DrawCells(const imaging::Graphic& pixels, TextMode mode, bool colour) {
   const bool in_colour = colour && pixels.IsColour() && mode != TextMode::kAscii;
   const auto marked = [&](int x, int y) {
     return in_colour ? MarkedAt(pixels, x, y) : InkAt(pixels, x, y);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 
 namespace meldix::view {
 
@@ -25,19 +25,19 @@ int CellsDown(TextMode mode, int rows);
 // paper), each row `row_repeat` times, ink and paper swapped when `invert`. The name is kept,
 // and a colour graphic's colours (rows repeated alike) unless `invert`.
 // REQUIRES: row_repeat >= 1.
-formats::Graphic PreparePixels(const formats::Graphic& graphic, int row_repeat, bool invert);
+imaging::Graphic PreparePixels(const imaging::Graphic& graphic, int row_repeat, bool invert);
 
 // `pixels` scaled down to at most `max_width` pixels a row, its aspect kept (the mean of the
 // pixels each new one covers, ink where it is at least half ink); unchanged when it fits.
 // REQUIRES: max_width >= 1; `pixels` as PreparePixels gives them.
-formats::Graphic FitToWidth(const formats::Graphic& pixels, int max_width);
+imaging::Graphic FitToWidth(const imaging::Graphic& pixels, int max_width);
 
 // The rows of cells of `pixels`, each row CellsAcross(mode, width) cells of UTF-8. A braille
 // cell without ink is U+2800 (the blank braille pattern), a block cell without ink a blank,
 // ASCII '#' ink and '.' paper. With `colour` (a terminal with 24-bit colour, NO_COLOR unset),
 // braille and block cells of a colour graphic mark the pixels that are not white, each cell
 // in the colour most of its marked pixels have (an SGR 38;2 before it, 39 after).
-std::vector<std::string> DrawCells(const formats::Graphic& pixels, TextMode mode,
+std::vector<std::string> DrawCells(const imaging::Graphic& pixels, TextMode mode,
                                    bool colour = false);
 
 }  // namespace meldix::view

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/colour.h"
+#include "imaging/colour.h"
 #include "support/pixel_pattern.h"
 
 namespace meldix::view {
@@ -33,7 +33,7 @@ TEST(DrawCellsTest, DrawsEachModeCellByCell) {
 }
 
 TEST(DrawCellsTest, PartCellsAtTheEdgesArePaper) {
-  const formats::Graphic odd = PatternGraphic({"#####", "#####", "#####"});
+  const imaging::Graphic odd = PatternGraphic({"#####", "#####", "#####"});
   EXPECT_EQ(DrawCells(odd, TextMode::kBraille), (std::vector<std::string>{"⠿⠿⠇"}));
   EXPECT_EQ(DrawCells(odd, TextMode::kBlocks), (std::vector<std::string>{"██▌", "▀▀▘"}));
 }
@@ -41,9 +41,9 @@ TEST(DrawCellsTest, PartCellsAtTheEdgesArePaper) {
 // In colour, the pixels that are not white are marked, each cell in its commonest colour; the
 // same graphic without colour is drawn by its ink.
 TEST(DrawCellsTest, ColourCellsTakeTheirCommonestColour) {
-  formats::Graphic graphic = testing::PatternGraphic({"....", "...."});
+  imaging::Graphic graphic = testing::PatternGraphic({"....", "...."});
   graphic.colours = {2, 2, 0, 4, 2, 1, 0, 0};  // red, red, white, yellow / red, blue, white, white
-  graphic.palette = formats::kPrintShopGsPalette;
+  graphic.palette = imaging::kPrintShopGsPalette;
   const std::vector<std::string> cells = DrawCells(graphic, TextMode::kBlocks, true);
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_EQ(cells[0], "\x1b[38;2;255;0;0m\u2588\x1b[39m\x1b[38;2;255;255;0m\u259D\x1b[39m");
@@ -63,17 +63,17 @@ TEST(CellSizeTest, APrintShopGraphicTakes44By13BrailleCells) {
 
 TEST(PreparePixelsTest, DoublesRowsInvertsAndDropsStoredBitsPastTheWidth) {
   // Three pixels shown of a byte that stores eight: the five bits past the width are junk.
-  formats::Graphic graphic = PatternGraphic({"#.#####", ".#....."});
+  imaging::Graphic graphic = PatternGraphic({"#.#####", ".#....."});
   graphic.width_pixels = 3;
   EXPECT_EQ(PatternRows(PreparePixels(graphic, 1, false)),
             (std::vector<std::string>{"#.#", ".#."}));
-  const formats::Graphic doubled_inverted = PreparePixels(graphic, 2, true);
+  const imaging::Graphic doubled_inverted = PreparePixels(graphic, 2, true);
   EXPECT_EQ(PatternRows(doubled_inverted), (std::vector<std::string>{".#.", ".#.", "#.#", "#.#"}));
   EXPECT_EQ(doubled_inverted.rows, std::string("\x40\x40\xA0\xA0", 4));
 }
 
 TEST(FitToWidthTest, ScalesDownKeepingTheShapeAndLeavesNarrowerAlone) {
-  const formats::Graphic wide = PatternGraphic({
+  const imaging::Graphic wide = PatternGraphic({
       "####....",
       "####....",
       "....####",

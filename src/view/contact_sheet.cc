@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "formats/colour.h"
-#include "formats/pictures.h"
-#include "formats/svg_graphic.h"
-#include "formats/vector_art.h"
+#include "imaging/colour.h"
+#include "imaging/vector_art.h"
+#include "pictures/png_picture.h"
+#include "pictures/svg_graphic.h"
 #include "view/canvas.h"
 #include "view/cell_pictures.h"
 #include "view/labels.h"
@@ -55,7 +55,7 @@ struct Size {
 
 // The width a graphic is scaled down to on a sheet (its own when it fits), and its size then,
 // as FitToWidth makes it.
-int SheetWidthLimit(const formats::Graphic& graphic, int row_repeat) {
+int SheetWidthLimit(const imaging::Graphic& graphic, int row_repeat) {
   const long long width = graphic.VisibleWidth();
   const long long height = static_cast<long long>(graphic.height_rows) * row_repeat;
   if (width <= kLargestSheetGraphicWidth && height <= kLargestSheetGraphicHeight) {
@@ -65,7 +65,7 @@ int SheetWidthLimit(const formats::Graphic& graphic, int row_repeat) {
       1LL, std::min<long long>(kLargestSheetGraphicWidth,
                                width * kLargestSheetGraphicHeight / std::max(1LL, height))));
 }
-Size SheetSize(const formats::Graphic& graphic, int row_repeat) {
+Size SheetSize(const imaging::Graphic& graphic, int row_repeat) {
   const int width = graphic.VisibleWidth();
   const int height = graphic.height_rows * row_repeat;
   const int limit = SheetWidthLimit(graphic, row_repeat);
@@ -74,12 +74,12 @@ Size SheetSize(const formats::Graphic& graphic, int row_repeat) {
                      std::max(1LL, (static_cast<long long>(height) * limit + width / 2) / width))};
 }
 // The pixels a graphic is drawn with on a sheet; a colour graphic's colours kept.
-formats::Graphic SheetPixels(const formats::Graphic& graphic, int row_repeat) {
-  const formats::Graphic pixels = PreparePixels(graphic, row_repeat, false);
+imaging::Graphic SheetPixels(const imaging::Graphic& graphic, int row_repeat) {
+  const imaging::Graphic pixels = PreparePixels(graphic, row_repeat, false);
   const int limit = SheetWidthLimit(graphic, row_repeat);
   if (!pixels.IsColour() || pixels.width_pixels <= limit) return FitToWidth(pixels, limit);
   const Size size = SheetSize(graphic, row_repeat);
-  formats::Graphic scaled = formats::FitColour(pixels, size.width, size.height, false);
+  imaging::Graphic scaled = imaging::FitColour(pixels, size.width, size.height, false);
   scaled.name = pixels.name;
   return scaled;
 }
@@ -87,13 +87,13 @@ formats::Graphic SheetPixels(const formats::Graphic& graphic, int row_repeat) {
 // The colours of a sheet that has colour graphics: white (index 0), black (1), then each colour
 // of their palettes as it first comes, at most 256 in all.
 struct SheetPalette {
-  std::vector<formats::PaletteColour> colours{{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}};
+  std::vector<imaging::PaletteColour> colours{{0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}};
 
   // The sheet's index of `colour`: added while there is room, else the nearest there is.
-  std::uint8_t IndexOf(formats::PaletteColour colour) {
+  std::uint8_t IndexOf(imaging::PaletteColour colour) {
     const auto found = std::find(colours.begin(), colours.end(), colour);
     if (found != colours.end()) return static_cast<std::uint8_t>(found - colours.begin());
-    if (colours.size() == 256) return formats::NearestColour(colours, colour);
+    if (colours.size() == 256) return imaging::NearestColour(colours, colour);
     colours.push_back(colour);
     return static_cast<std::uint8_t>(colours.size() - 1);
   }
@@ -102,7 +102,7 @@ struct SheetPalette {
 // Gives `page` (ink on paper, as BlankPixels makes it) colours: its ink black, its paper white,
 // then each of `pixels` (as SheetPixels gives them, colour) at its place, a pixel `scale` x
 // `scale`. REQUIRES: the enlarged pixels lie within the page.
-void PutColours(formats::Graphic& page, SheetPalette& palette, const formats::Graphic& pixels,
+void PutColours(imaging::Graphic& page, SheetPalette& palette, const imaging::Graphic& pixels,
                 int x, int y, int scale) {
   std::vector<std::uint8_t> index(pixels.palette.size());
   for (std::size_t i = 0; i < index.size(); ++i) index[i] = palette.IndexOf(pixels.palette[i]);
@@ -184,17 +184,17 @@ void AppendText(std::string& out, std::string_view text, int x, int y, int font_
   out += "\" font-size=\"";
   AppendNumber(out, kUnifontHeightPixels * font_scale);
   out += "\">";
-  formats::AppendXmlText(out, text);
+  pictures::AppendXmlText(out, text);
   out += "</text>\n";
 }
 
 // The ink of `pixels` (as SheetPixels gives them) as one path, a run of ink a rectangle.
 // A colour graphic's pixels as a path a colour (InkLayers), each with its fill.
-void AppendPath(std::string& out, const formats::Graphic& pixels, int x, int y, int scale) {
+void AppendPath(std::string& out, const imaging::Graphic& pixels, int x, int y, int scale) {
   const bool colour = pixels.IsColour();
-  for (const formats::InkLayer& layer : formats::InkLayers(pixels)) {
+  for (const imaging::InkLayer& layer : imaging::InkLayers(pixels)) {
     std::string path;
-    formats::AppendRectanglesPath(path, formats::InkRectangles(layer.ink, 1), x, y, scale, scale);
+    pictures::AppendRectanglesPath(path, imaging::InkRectangles(layer.ink, 1), x, y, scale, scale);
     if (path.empty()) continue;
     out += "<path d=\"";
     out += path;
@@ -289,7 +289,7 @@ SheetLayout LayOutSheet(const std::vector<SheetSection>& sections, const SheetOp
 
 std::string WriteSheetPng(const std::vector<SheetSection>& sections, const SheetOptions& options) {
   const SheetLayout layout = LayOutSheet(sections, options);
-  formats::Graphic page = BlankPixels(layout.width, layout.height);
+  imaging::Graphic page = BlankPixels(layout.width, layout.height);
   auto put_text = [&](std::u32string_view text, int x, int y, int font_scale) {
     for (char32_t c : text) {
       const UnifontGlyph& glyph = FindGlyph(c);
@@ -298,7 +298,7 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
     }
   };
   // The colour graphics, drawn over the ink page once it is whole.
-  std::vector<std::pair<formats::Graphic, const SheetPlace*>> coloured;
+  std::vector<std::pair<imaging::Graphic, const SheetPlace*>> coloured;
   std::string titles;
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const SheetSectionLayout& placed = layout.sections[s];
@@ -308,13 +308,13 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
     for (std::size_t i = 0; i < sections[s].items.size(); ++i) {
       const ShowItem& item = sections[s].items[i];
       const SheetPlace& place = placed.places[i];
-      formats::Graphic pixels = SheetPixels(item.graphic, options.row_repeat);
+      imaging::Graphic pixels = SheetPixels(item.graphic, options.row_repeat);
       PutPixels(page, pixels, place.x, place.y, options.scale, options.scale);
       if (pixels.IsColour()) coloured.emplace_back(std::move(pixels), &place);
       put_text(PrintableCodePoints(item.label), place.label_x, place.label_y, layout.label_scale);
     }
   }
-  if (coloured.empty()) return formats::MarkedAsSheet(formats::WritePng(page, 1, titles));
+  if (coloured.empty()) return pictures::MarkedAsSheet(pictures::WritePng(page, 1, titles));
   // A palette sheet; the page's rows keep its ink for readers of monochrome.
   SheetPalette palette;
   page.colours.resize(static_cast<std::size_t>(page.width_pixels) *
@@ -329,7 +329,7 @@ std::string WriteSheetPng(const std::vector<SheetSection>& sections, const Sheet
     PutColours(page, palette, pixels, place->x, place->y, options.scale);
   }
   page.palette = palette.colours;  // lives until the PNG is written
-  return formats::MarkedAsSheet(formats::WritePng(page, 1, titles));
+  return pictures::MarkedAsSheet(pictures::WritePng(page, 1, titles));
 }
 
 std::string WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions& options) {
@@ -355,7 +355,7 @@ void WriteSheetSvg(const std::vector<SheetSection>& sections, const SheetOptions
   out += "\" shape-rendering=\"crispEdges\">\n<title>";
   for (std::size_t s = 0; s < layout.sections.size(); ++s) {
     if (s > 0) out += "; ";
-    formats::AppendXmlText(out, layout.sections[s].title);
+    pictures::AppendXmlText(out, layout.sections[s].title);
   }
   out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   out += "<g fill=\"#000000\" font-family=\"Unifont, monospace\" xml:space=\"preserve\">\n";

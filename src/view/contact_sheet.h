@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/library_format.h"
 #include "view/gallery.h"
 
 namespace meldix::view {
@@ -31,10 +32,12 @@ struct SheetSection {
 std::vector<std::vector<SheetSection>> SplitIntoPages(const std::vector<SheetSection>& sections,
                                                       std::size_t per_page);
 
-// The largest a graphic is drawn on a sheet, in its pixels with rows repeated: a picture larger
-// than the largest clip-art (2,040 x 255, rows doubled) is scaled down to fit, its aspect kept.
-inline constexpr int kLargestSheetGraphicWidth = 2040;
-inline constexpr int kLargestSheetGraphicHeight = 1020;
+// The largest a graphic is drawn on a sheet, in its pixels with rows repeated: as wide as the
+// widest clip-art (a PrintMaster graphic, 2,040) and four times as tall as its tallest (1,020,
+// room for its rows doubled and for pictures taller than wide); a larger picture is scaled
+// down to fit, its aspect kept.
+inline constexpr int kLargestSheetGraphicWidth = formats::kMostShapeSide * 8;
+inline constexpr int kLargestSheetGraphicHeight = formats::kMostShapeSide * 4;
 
 struct SheetOptions {
   int scale = 2;       // each pixel a scale x scale square

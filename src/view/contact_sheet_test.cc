@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pictures.h"
+#include "pictures/png_picture.h"
 #include "support/pixel_pattern.h"
 
 namespace meldix::view {
@@ -25,7 +25,7 @@ std::vector<SheetSection> OneLibrary(int count) {
 
 // Each pixel of `pattern` as a block of the sheet's PNG at (x, y), and paper in a frame of
 // `frame` pixels around it.
-void ExpectPatternAt(const formats::GreyRaster& sheet, const std::vector<std::string>& pattern,
+void ExpectPatternAt(const imaging::GreyRaster& sheet, const std::vector<std::string>& pattern,
                      int x, int y, int scale_x, int scale_y, int frame) {
   const int width = static_cast<int>(pattern[0].size()) * scale_x;
   const int height = static_cast<int>(pattern.size()) * scale_y;
@@ -88,7 +88,7 @@ TEST(LayOutSheetTest, LibrariesStackUnderTheirOwnTitles) {
 TEST(LayOutSheetTest, DefaultColumnsGiveTheShapeOfAPortraitPage) {
   SheetSection section;
   section.library_name = "GRBIG";
-  const formats::Graphic graphic =
+  const imaging::Graphic graphic =
       PatternGraphic(std::vector<std::string>(52, std::string(88, '#')));
   for (int i = 1; i <= 2000; ++i) section.items.push_back({graphic, std::to_string(i) + " NAME"});
   for (int scale : {1, 2, 4}) {
@@ -116,9 +116,9 @@ TEST(WriteSheetPngTest, EveryGraphicsPixelsAtItsPlace) {
     std::vector<SheetSection> sections = OneLibrary(3);
     sections[0].items[1].graphic = PatternGraphic({"##.", "#.#"});
     const SheetLayout layout = LayOutSheet(sections, options);
-    const auto read = formats::ReadPng(WriteSheetPng(sections, options));
+    const auto read = pictures::ReadPng(WriteSheetPng(sections, options));
     ASSERT_TRUE(read.image.has_value()) << read.problem;
-    const formats::GreyRaster& sheet = read.image->raster;
+    const imaging::GreyRaster& sheet = read.image->raster;
     ASSERT_EQ(sheet.width, layout.width);
     ASSERT_EQ(sheet.height, layout.height);
     EXPECT_EQ(read.image->title, "LIB (3 graphics)");

@@ -13,7 +13,7 @@ namespace {
 // One graphic as it will be shown: its pixels (scaled if need be), its width in cells and its
 // label cut to that width.
 struct Slot {
-  formats::Graphic pixels;
+  imaging::Graphic pixels;
   std::vector<std::string> lines;  // text modes
   int picture_cells = 0;
   int width_cells = 0;  // the wider of the picture and the label
@@ -86,7 +86,7 @@ void AppendSixelRow(std::string& out, const std::vector<Slot*>& row, int cell_wi
     height = std::max(height, slot->pixels.height_rows);
   }
   width_cells -= kGapCells;
-  formats::Graphic image;
+  imaging::Graphic image;
   if (row.size() == 1) {
     image = row.front()->pixels;
   } else {

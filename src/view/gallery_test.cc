@@ -58,7 +58,7 @@ TEST(DrawGalleryTest, AspectInvertAndControlsInLabels) {
 }
 
 TEST(DrawGalleryTest, WiderThanTheTerminalIsScaledDownNeverWrapped) {
-  const formats::Graphic wide = PatternGraphic({std::string(40, '#'), std::string(40, '#')});
+  const imaging::Graphic wide = PatternGraphic({std::string(40, '#'), std::string(40, '#')});
   ShowOptions options;
   options.mode = ShowMode::kAscii;
   options.columns = 10;

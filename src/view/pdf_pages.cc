@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "formats/vector_art.h"
+#include "formats/library_format.h"
+#include "imaging/vector_art.h"
 #include "view/cairo_library.h"
 #include "view/labels.h"
 
@@ -17,7 +18,7 @@ constexpr double kLabelPoints = 7;
 constexpr double kSmallestLabelPoints = 3;
 constexpr double kHeadingPoints = 13;
 constexpr double kFooterPoints = 8;
-constexpr double kStandardWidthPixels = 88;  // Print Shop's width: the graphic that fills a cell
+constexpr double kStandardWidthPixels = formats::kPrintShopWidthPixels;  // fills a cell
 constexpr double kTallestCells = 1.5;
 const char* const kFontFamily = "DejaVu Sans";
 
@@ -76,16 +77,16 @@ class PdfDocument {
 // Fills the ink of `graphic` with its top left corner at (x, y), a pixel `pixel_width` x
 // `pixel_height` points (rows already repeated `row_repeat` times in that height): each of its
 // ink layers in its colour (a monochrome graphic's one layer black), the source black after.
-void FillGraphic(cairo_t* context, const formats::Graphic& graphic, int row_repeat, double x,
+void FillGraphic(cairo_t* context, const imaging::Graphic& graphic, int row_repeat, double x,
                  double y, double pixel_width, double pixel_height) {
-  for (const formats::InkLayer& layer : formats::InkLayers(graphic)) {
+  for (const imaging::InkLayer& layer : imaging::InkLayers(graphic)) {
     Cairo().cairo_set_source_rgb(context, layer.colour.red / 255.0, layer.colour.green / 255.0,
                                  layer.colour.blue / 255.0);
     Cairo().cairo_save(context);
     Cairo().cairo_translate(context, x, y);
     Cairo().cairo_scale(context, pixel_width, pixel_height / row_repeat);
     Cairo().cairo_new_path(context);
-    for (const formats::InkRectangle& rectangle : formats::InkRectangles(layer.ink, row_repeat)) {
+    for (const imaging::InkRectangle& rectangle : imaging::InkRectangles(layer.ink, row_repeat)) {
       Cairo().cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
     }
     Cairo().cairo_restore(context);  // the path stays, in page coordinates

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 #include "view/contact_sheet.h"
 
 namespace meldix::view {

@@ -43,12 +43,12 @@ void AppendBand(std::string& out, int width, const ValueAt& value_at) {
 }
 
 // A colour graphic: a register a colour of its palette, every pixel drawn in its colour.
-std::string EncodeColourSixel(const formats::Graphic& pixels) {
+std::string EncodeColourSixel(const imaging::Graphic& pixels) {
   const int width = pixels.width_pixels;
   const int height = pixels.height_rows;
   std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
   for (std::size_t i = 0; i < pixels.palette.size(); ++i) {
-    const formats::PaletteColour& colour = pixels.palette[i];
+    const imaging::PaletteColour& colour = pixels.palette[i];
     out += ColourRegister(static_cast<int>(i), Rgb{colour.red, colour.green, colour.blue});
   }
   std::vector<int> band(static_cast<std::size_t>(width));
@@ -78,7 +78,7 @@ std::string EncodeColourSixel(const formats::Graphic& pixels) {
 
 }  // namespace
 
-std::string EncodeSixel(const formats::Graphic& pixels, const std::optional<Rgb>& ink) {
+std::string EncodeSixel(const imaging::Graphic& pixels, const std::optional<Rgb>& ink) {
   if (pixels.IsColour()) return EncodeColourSixel(pixels);
   const int width = pixels.width_pixels;
   const int height = pixels.height_rows;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 
 namespace meldix::view {
 
@@ -23,6 +23,6 @@ struct Rgb {
 // A colour graphic (Graphic::IsColour) is drawn in its own colours, a register each, every
 // pixel drawn. The image ends with the string terminator; the cursor is then the terminal's
 // to place.
-std::string EncodeSixel(const formats::Graphic& pixels, const std::optional<Rgb>& ink);
+std::string EncodeSixel(const imaging::Graphic& pixels, const std::optional<Rgb>& ink);
 
 }  // namespace meldix::view

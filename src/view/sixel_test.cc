@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/colour.h"
+#include "imaging/colour.h"
 #include "support/pixel_pattern.h"
 
 namespace meldix::view {
@@ -58,11 +58,11 @@ TEST(EncodeSixelTest, BlackInkOnWhitePaperWhenTheForegroundIsNotKnown) {
 
 // A colour graphic: every pixel in its palette colour, whatever the terminal's foreground.
 TEST(EncodeSixelTest, ColourGraphicsInTheirOwnColours) {
-  formats::Graphic graphic = PatternGraphic(kPattern);
+  imaging::Graphic graphic = PatternGraphic(kPattern);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 13; ++x) graphic.colours.push_back(static_cast<std::uint8_t>((x + y) % 8));
   }
-  graphic.palette = formats::kPrintShopGsPalette;
+  graphic.palette = imaging::kPrintShopGsPalette;
   const testing::SixelImage image = DecodeSixel(EncodeSixel(graphic, Rgb{255, 128, 0}));
   ASSERT_EQ(image.height, 8);
   for (int y = 0; y < 8; ++y) {

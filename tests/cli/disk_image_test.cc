@@ -41,7 +41,7 @@ PrintShopBytes PrintShopLibrary(const std::vector<Bitmap>& bitmaps) {
 // address $A000 in front).
 std::string NewsroomBytes(const Bitmap& bitmap, formats::NewsroomPlatform platform,
                           formats::NewsroomKind kind) {
-  formats::Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = bitmap.width_pixels;
   graphic.height_rows = bitmap.rows;
   graphic.row_bytes = static_cast<std::size_t>(bitmap.row_bytes);

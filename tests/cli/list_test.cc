@@ -53,6 +53,30 @@ TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
 
 // A shape that stores more pixels a row than its bytes hold is listed as wide as a reader sees
 // it; -v and --json give the stored width too.
+// A file named as a source that no reader claims is of no kind MELDIX knows: never the
+// format of the last guess, and no "no clip art" among the kinds it reads.
+TEST_F(ListTest, AFileNoReaderClaimsIsOfUnknownKind) {
+  temp.Write("junk.xyz", "hello\n");
+  CliRun run = Run({"list", "junk.xyz"});
+  const std::size_t problem = run.out.find("junk.xyz: is no library");
+  ASSERT_NE(problem, std::string::npos) << run.out;
+  const std::string reads = run.out.substr(problem, run.out.find('\n', problem) - problem);
+  EXPECT_TRUE(
+      reads.starts_with("junk.xyz: is no library or picture that MELDIX reads (First "
+                        "Publisher, PNG, PBM, XBM, Apple II Print Shop"))
+      << reads;
+  EXPECT_EQ(reads.find("no clip art"), std::string::npos) << reads;
+  EXPECT_EQ(run.out,
+            "FILE      KIND     GRAPHICS  SIZES  PROBLEMS\n"
+            "junk.xyz  unknown         0  none   " +
+                reads + "\n");
+  run = Run({"list", "--json", "junk.xyz"});
+  EXPECT_EQ(run.out,
+            "[\n  {\"path\": \"junk.xyz\", \"files\": [\"junk.xyz\"], \"kind\": null, "
+            "\"graphics\": 0, \"sizes\": [], \"names\": [], \"problems\": [\"" +
+                reads + "\"]}\n]\n");
+}
+
 TEST_F(ListTest, SizesAreTheVisibleWidthWithTheStoredOneUnderVerbose) {
   WritePrintMaster("WIDE", {"BANNER"}, {PatternBitmap(65535, 255, 2, 1)});
   EXPECT_NE(Run({"list", "WIDE"}).out.find("  1 x 2040x2\n"), std::string::npos);

@@ -35,9 +35,30 @@ TEST_F(ProgramTest, HelpVersionAndUsageErrors) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("convert"), std::string::npos);
   EXPECT_NE(run.out.find("list"), std::string::npos);
+  // The formats as the table's rows say what MELDIX does with each; files that hold no clip
+  // art are no format of it.
+  EXPECT_TRUE(run.out.starts_with(
+      "Converts clip-art. Reads and writes Print Shop, PrintMaster/NewsMaster, First Publisher, "
+      "PNG, PBM, XBM, Apple II Print Shop, Print Shop GS, Newsroom photo, Newsroom banner, GEM "
+      "IMG, PCX, MacPaint, Microsoft Paint and Degas; "
+      "reads New Print Shop, BMP, GIF and JPEG; writes SVG and PDF.\n"))
+      << run.out;
   run = RunBinary(temp.str(), {"convert", "x"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "meldix convert: --to is required (see 'meldix convert --help')\n");
+  const std::string kinds =
+      "give printshop (ps), printmaster (pm), art, png, pbm, xbm, apple2, printshop-gs (gs), "
+      "newsroom, newsroom-banner, gem, pcx, macpaint, msp, degas, svg or pdf (see 'meldix convert "
+      "--help')\n";
+  run = RunBinary(temp.str(), {"convert", "x", "--to", "bmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "meldix convert: --to bmp: BMP is read, not written; " + kinds);
+  run = RunBinary(temp.str(), {"convert", "x", "--to", "tiff"});
+  EXPECT_EQ(run.out, "meldix convert: --to tiff is no kind; " + kinds);
+  run = RunBinary(temp.str(), {"convert", "x", "--to", "newsroom", "--platform", "amiga"});
+  EXPECT_EQ(run.out,
+            "meldix convert: --platform amiga is no platform; give apple2 or c64 (see 'meldix "
+            "convert --help')\n");
 }
 
 // Every option of every command has one line of help.

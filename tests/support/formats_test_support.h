@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 #include "support/graphics_magick.h"
 #include "support/pixel_pattern.h"
 #include "support/shell.h"
@@ -20,14 +20,14 @@ namespace meldix::formats {
 
 // A graphic drawn as one string a row, '#' for ink and '.' for paper; rows of whole bytes,
 // the bits beyond the width clear; no name.
-inline Graphic Drawn(std::initializer_list<std::string_view> picture) {
-  Graphic graphic =
+inline imaging::Graphic Drawn(std::initializer_list<std::string_view> picture) {
+  imaging::Graphic graphic =
       meldix::testing::PatternGraphic(std::vector<std::string>(picture.begin(), picture.end()));
   graphic.name.clear();
   return graphic;
 }
 
-inline bool SamePixels(const Graphic& a, const Graphic& b) {
+inline bool SamePixels(const imaging::Graphic& a, const imaging::Graphic& b) {
   if (a.width_pixels != b.width_pixels || a.height_rows != b.height_rows) return false;
   for (int y = 0; y < a.height_rows; ++y) {
     for (int x = 0; x < a.VisibleWidth(); ++x) {
@@ -56,7 +56,7 @@ void ExpectRefusals(Reader read, std::initializer_list<Refusal> refusals) {
 // GraphicsMagick reads `bytes` as a picture of `format` ("ART", "PNG", "PBM") with the pixels
 // of `graphic`, each row `row_repeat` times.
 inline void ExpectGraphicsMagickReads(std::string_view bytes, std::string_view format,
-                                      const Graphic& graphic, int row_repeat) {
+                                      const imaging::Graphic& graphic, int row_repeat) {
   if (!meldix::testing::GraphicsMagickInstalled()) {
     GTEST_SKIP() << "GraphicsMagick (gm) is not installed; the picture checks need it";
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/graphic.h"
+#include "imaging/graphic.h"
 
 namespace meldix::testing {
 
@@ -19,11 +19,11 @@ inline const std::vector<std::string> kCross = {
 };
 
 // A graphic of the pattern's size, bytes a row as its width needs. REQUIRES: equal rows.
-inline formats::Graphic PatternGraphic(const std::vector<std::string>& rows,
+inline imaging::Graphic PatternGraphic(const std::vector<std::string>& rows,
                                        std::string_view name = "PATTERN") {
-  formats::Graphic graphic;
+  imaging::Graphic graphic;
   graphic.name = std::string(name);
-  graphic.name.resize(formats::kNameRecordBytes, ' ');
+  graphic.name.resize(imaging::kNameRecordBytes, ' ');
   graphic.height_rows = static_cast<int>(rows.size());
   graphic.width_pixels = rows.empty() ? 0 : static_cast<int>(rows[0].size());
   graphic.row_bytes = static_cast<std::size_t>(graphic.width_pixels + 7) / 8;
@@ -39,7 +39,7 @@ inline formats::Graphic PatternGraphic(const std::vector<std::string>& rows,
 }
 
 // The pixels of `graphic` over its VisibleWidth, as PatternGraphic takes them.
-inline std::vector<std::string> PatternRows(const formats::Graphic& graphic) {
+inline std::vector<std::string> PatternRows(const imaging::Graphic& graphic) {
   std::vector<std::string> rows;
   for (int y = 0; y < graphic.height_rows; ++y) {
     std::string row;

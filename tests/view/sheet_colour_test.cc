@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/colour.h"
-#include "formats/pictures.h"
+#include "imaging/colour.h"
+#include "pictures/png_picture.h"
 #include "support/command_output.h"
 #include "support/temp_directory.h"
 #include "view/contact_sheet.h"
@@ -24,7 +24,7 @@ struct Rgb {
   int width = 0;
   int height = 0;
   std::string bytes;
-  formats::PaletteColour At(int x, int y) const {
+  imaging::PaletteColour At(int x, int y) const {
     const std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x));
     return {static_cast<std::uint8_t>(bytes[at]), static_cast<std::uint8_t>(bytes[at + 1]),
@@ -49,21 +49,21 @@ Rgb ReadRgb(const std::string& command) {
 }
 
 // 24 x 8 pixels, the eight colours in stripes three pixels wide.
-formats::Graphic Stripes() {
-  formats::Graphic graphic;
+imaging::Graphic Stripes() {
+  imaging::Graphic graphic;
   graphic.name = "STRIPES";
   graphic.width_pixels = 24;
   graphic.height_rows = 8;
   graphic.row_bytes = 3;
-  graphic.palette = formats::kPrintShopGsPalette;
+  graphic.palette = imaging::kPrintShopGsPalette;
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 24; ++x) graphic.colours.push_back(static_cast<std::uint8_t>(x / 3));
   }
-  formats::SetInkFromColours(graphic);
+  imaging::SetInkFromColours(graphic);
   return graphic;
 }
-formats::Graphic Solid() {
-  formats::Graphic graphic;
+imaging::Graphic Solid() {
+  imaging::Graphic graphic;
   graphic.name = "SOLID";
   graphic.width_pixels = 16;
   graphic.height_rows = 8;
@@ -89,7 +89,7 @@ TEST(SheetColour, ColourGraphicsAreDrawnInTheirPaletteColours) {
   const view::SheetPlace& stripes = layout.sections[0].places[1];
   TempDirectory directory;
   const std::string png = view::WriteSheetPng(sections, options);
-  EXPECT_NE(png.find(formats::kSheetMark), std::string::npos);
+  EXPECT_NE(png.find(pictures::kSheetMark), std::string::npos);
   const std::string png_path = Write(directory, "s.png", png);
   ASSERT_GT(png.size(), 25u);
   EXPECT_EQ(png[24], 8);  // 8-bit palette indices
@@ -107,11 +107,11 @@ TEST(SheetColour, ColourGraphicsAreDrawnInTheirPaletteColours) {
     for (int y = 0; y < 2 * 8; ++y) {
       for (int x = 0; x < 2 * 24; ++x) {
         ASSERT_EQ(sheet.At(stripes.x + x, stripes.y + y),
-                  formats::kPrintShopGsPalette[static_cast<std::size_t>(x / 6)])
+                  imaging::kPrintShopGsPalette[static_cast<std::size_t>(x / 6)])
             << x << ", " << y;
       }
       for (int x = 0; x < 2 * 16; ++x) {
-        ASSERT_EQ(sheet.At(solid.x + x, solid.y + y), (formats::PaletteColour{0, 0, 0}))
+        ASSERT_EQ(sheet.At(solid.x + x, solid.y + y), (imaging::PaletteColour{0, 0, 0}))
             << x << ", " << y;
       }
     }
@@ -126,10 +126,10 @@ TEST(SheetColour, ColourGraphicsAreDrawnInTheirPaletteColours) {
   std::vector<int> seen(8, 0);
   for (int y = 0; y < page.height; ++y) {
     for (int x = 0; x < page.width; ++x) {
-      const formats::PaletteColour colour = page.At(x, y);
-      if (formats::kPrintShopGsPalette[formats::NearestColour(formats::kPrintShopGsPalette,
+      const imaging::PaletteColour colour = page.At(x, y);
+      if (imaging::kPrintShopGsPalette[imaging::NearestColour(imaging::kPrintShopGsPalette,
                                                               colour)] == colour) {
-        ++seen[formats::NearestColour(formats::kPrintShopGsPalette, colour)];
+        ++seen[imaging::NearestColour(imaging::kPrintShopGsPalette, colour)];
       }
     }
   }

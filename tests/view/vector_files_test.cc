@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/colour.h"
-#include "formats/pdf_graphic.h"
-#include "formats/svg_graphic.h"
+#include "imaging/colour.h"
+#include "pictures/pdf_graphic.h"
+#include "pictures/svg_graphic.h"
 #include "sample_graphics.h"
 #include "support/command_output.h"
 #include "support/graphics_magick.h"
@@ -24,8 +24,8 @@ Pbm Thresholded(const std::string& path) {
   return ParsePbm(Capture("gm convert '" + path + "' -threshold 50% PBM:- 2>/dev/null"));
 }
 
-std::vector<formats::Graphic> SampleGraphics() {
-  std::vector<formats::Graphic> graphics;
+std::vector<imaging::Graphic> SampleGraphics() {
+  std::vector<imaging::Graphic> graphics;
   for (const tools::Picture& picture : tools::StandardPictures()) {
     graphics.push_back(tools::GraphicOf(picture));
   }
@@ -34,11 +34,11 @@ std::vector<formats::Graphic> SampleGraphics() {
 }
 
 // Whether `raster` is `graphic` with each pixel `scale` x `scale` x `row_repeat`.
-bool Ink(const formats::Graphic& graphic, int x, int y, int scale, int row_repeat) {
+bool Ink(const imaging::Graphic& graphic, int x, int y, int scale, int row_repeat) {
   return graphic.Ink(x / scale, y / scale / row_repeat);
 }
 
-void ExpectSamePixels(const Pbm& raster, const formats::Graphic& graphic, int row_repeat) {
+void ExpectSamePixels(const Pbm& raster, const imaging::Graphic& graphic, int row_repeat) {
   ASSERT_EQ(raster.width, graphic.width_pixels);
   ASSERT_EQ(raster.height, graphic.height_rows * row_repeat);
   for (int y = 0; y < raster.height; ++y) {
@@ -56,7 +56,7 @@ struct Overlap {
   double of_pixels = 0;
   double of_traced = 0;
 };
-Overlap OverlapOf(const Pbm& raster, const formats::Graphic& graphic, int scale) {
+Overlap OverlapOf(const Pbm& raster, const imaging::Graphic& graphic, int scale) {
   long both = 0;
   long pixels = 0;
   long traced_ink = 0;
@@ -83,13 +83,13 @@ class VectorFiles : public ::testing::Test {
 };
 
 TEST_F(VectorFiles, SvgRasterisedAtOneUnitAPixelIsTheGraphic) {
-  for (const formats::Graphic& graphic : SampleGraphics()) {
+  for (const imaging::Graphic& graphic : SampleGraphics()) {
     for (int row_repeat : {1, 2}) {
       SCOPED_TRACE(graphic.name + " rows x" + std::to_string(row_repeat));
-      formats::VectorOptions options;
+      pictures::VectorOptions options;
       options.row_repeat = row_repeat;
       options.title = graphic.name + " & <co>";
-      const std::string svg = formats::WriteSvgGraphic(graphic, options);
+      const std::string svg = pictures::WriteSvgGraphic(graphic, options);
       EXPECT_EQ(svg.find("<script"), std::string::npos);
       EXPECT_EQ(svg.find("href"), std::string::npos);
       EXPECT_EQ(svg.find("<path"), svg.rfind("<path"));  // one path
@@ -116,18 +116,18 @@ TEST_F(VectorFiles, TracedSvgAndPdfAtFourTimesKeepTheShape) {
     double covered = 0;
     double traced_on_pixels = 0;
     long traced_ink = 0;
-    for (const formats::Graphic& graphic : SampleGraphics()) {
+    for (const imaging::Graphic& graphic : SampleGraphics()) {
       SCOPED_TRACE(graphic.name);
-      formats::VectorOptions options;
+      pictures::VectorOptions options;
       options.trace = true;
       bool ok = false;
       std::string path;
       if (std::string(kind) == "svg") {
-        path = Write("t.svg", formats::WriteSvgGraphic(graphic, options));
+        path = Write("t.svg", pictures::WriteSvgGraphic(graphic, options));
         Capture("rsvg-convert -z 4 '" + path + "' -o '" + path + ".png'", &ok);
         path += ".png";
       } else {
-        path = Write("t.pdf", formats::WritePdfGraphic(graphic, options));
+        path = Write("t.pdf", pictures::WritePdfGraphic(graphic, options));
         Capture("pdftoppm -r 288 -gray -singlefile '" + path + "' '" + path + "'", &ok);
         path += ".pgm";
       }
@@ -157,14 +157,14 @@ TEST_F(VectorFiles, TracedSvgAndPdfAtFourTimesKeepTheShape) {
 }
 
 TEST_F(VectorFiles, PdfIsThePixelsAtTheirPrintSize) {
-  const std::vector<formats::Graphic> graphics = SampleGraphics();
-  for (const formats::Graphic& graphic : {graphics.front(), graphics.back()}) {
+  const std::vector<imaging::Graphic> graphics = SampleGraphics();
+  for (const imaging::Graphic& graphic : {graphics.front(), graphics.back()}) {
     for (int row_repeat : {1, 2}) {
       SCOPED_TRACE(graphic.name + " rows x" + std::to_string(row_repeat));
-      formats::VectorOptions options;
+      pictures::VectorOptions options;
       options.row_repeat = row_repeat;
       options.title = graphic.name + " (\xe2\x99\xa5) \\";
-      const std::string path = Write("g.pdf", formats::WritePdfGraphic(graphic, options));
+      const std::string path = Write("g.pdf", pictures::WritePdfGraphic(graphic, options));
       const std::string info = Capture("pdfinfo '" + path + "'");
       EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
       const std::string size = "Page size:       " + std::to_string(graphic.width_pixels) + " x " +
@@ -184,7 +184,7 @@ TEST_F(VectorFiles, PdfIsThePixelsAtTheirPrintSize) {
 struct Ppm {
   int width = 0;
   int height = 0;
-  std::vector<formats::PaletteColour> pixels;
+  std::vector<imaging::PaletteColour> pixels;
 };
 Ppm ParsePpm(const std::string& bytes) {
   Ppm ppm;
@@ -214,8 +214,8 @@ Ppm ParsePpm(const std::string& bytes) {
 // in its palette colour, white as the paper (nearest: poppler's edges bleed a little, as they
 // do for black, which the other tests' threshold takes away).
 TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
-  formats::Graphic graphic = tools::GraphicOf(tools::StandardPictures().front());
-  graphic.palette = formats::kPrintShopGsPalette;
+  imaging::Graphic graphic = tools::GraphicOf(tools::StandardPictures().front());
+  graphic.palette = imaging::kPrintShopGsPalette;
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       graphic.colours.push_back(
@@ -224,17 +224,17 @@ TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
   }
   for (const char* kind : {"svg", "pdf"}) {
     SCOPED_TRACE(kind);
-    formats::VectorOptions options;
+    pictures::VectorOptions options;
     options.row_repeat = 2;
     std::string path;
     bool ok = false;
     if (std::string(kind) == "svg") {
-      path = Write("c.svg", formats::WriteSvgGraphic(graphic, options));
+      path = Write("c.svg", pictures::WriteSvgGraphic(graphic, options));
       Capture("rsvg-convert '" + path + "' -o '" + path + ".png' && gm convert '" + path +
                   ".png' -flatten '" + path + ".ppm'",
               &ok);
     } else {
-      path = Write("c.pdf", formats::WritePdfGraphic(graphic, options));
+      path = Write("c.pdf", pictures::WritePdfGraphic(graphic, options));
       Capture("pdftoppm -r 72 -singlefile '" + path + "' '" + path + "'", &ok);
     }
     ASSERT_TRUE(ok);
@@ -244,9 +244,9 @@ TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
     int wrong = 0;
     for (int y = 0; y < ppm.height && wrong < 5; ++y) {
       for (int x = 0; x < ppm.width && wrong < 5; ++x) {
-        const formats::PaletteColour expected = graphic.palette[graphic.ColourIndex(x, y / 2)];
-        const formats::PaletteColour got = ppm.pixels[static_cast<std::size_t>(y * ppm.width + x)];
-        if (!(graphic.palette[formats::NearestColour(graphic.palette, got)] == expected)) {
+        const imaging::PaletteColour expected = graphic.palette[graphic.ColourIndex(x, y / 2)];
+        const imaging::PaletteColour got = ppm.pixels[static_cast<std::size_t>(y * ppm.width + x)];
+        if (!(graphic.palette[imaging::NearestColour(graphic.palette, got)] == expected)) {
           ADD_FAILURE() << x << ", " << y << ": " << int{got.red} << " " << int{got.green} << " "
                         << int{got.blue};
           ++wrong;

@@ -1,0 +1,78 @@
+#pragma once
+// Colour graphics: the Print Shop GS palette, the luminance of a colour, and the steps between
+// colour and monochrome: a colour graphic made ink by a luminance threshold, and an RGB raster
+// mapped to the nearest colours of a palette (with error diffusion if asked). Pure code.
+// Depends on graphic.h and raster.h.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
+
+namespace meldix::imaging {
+
+// The eight colours of Print Shop GS, indexed by a pixel's three plane bits as the number
+// 4 x yellow + 2 x magenta + cyan (as read from an emulator's screen).
+inline constexpr std::array<PaletteColour, 8> kPrintShopGsPalette{{
+    {0xFF, 0xFF, 0xFF},  // 000 white
+    {0x00, 0x00, 0xFF},  // 001 blue
+    {0xFF, 0x00, 0x00},  // 010 red
+    {0xCC, 0x00, 0xCC},  // 011 purple
+    {0xFF, 0xFF, 0x00},  // 100 yellow
+    {0x00, 0xFF, 0x00},  // 101 green
+    {0xFF, 0x66, 0x00},  // 110 orange
+    {0x00, 0x00, 0x00},  // 111 black
+}};
+inline constexpr std::uint8_t kPrintShopGsWhite = 0;
+inline constexpr std::uint8_t kPrintShopGsBlack = 7;
+
+// The luminance of a colour, 0 (black) to 255 (white): the Rec. 709 weights on linear light,
+// encoded back to sRGB and rounded, as libpng makes a colour PNG grey (so a colour graphic
+// falls to ink as the same picture would through a PNG). White 255, yellow 247, green 220,
+// orange 151, red 127, purple 115, blue 76, black 0.
+int Luminance(PaletteColour colour);
+
+// The luminance of each pixel of a colour graphic (for Threshold or Dither of raster.h); of a
+// monochrome one, ToGrey's.
+GreyRaster LuminanceRaster(const Graphic& graphic);
+// The monochrome graphic of a colour one: ink where a pixel's colour has a luminance below
+// `threshold` (0: no ink; 256: all ink); its size and name kept, rows of whole bytes, the
+// bits beyond the width clear, no colours. A monochrome graphic comes back as it is.
+Graphic ThresholdColour(const Graphic& graphic, int threshold);
+// Sets `graphic`'s rows from its colours at kDefaultThreshold (the ink a colour graphic
+// carries for monochrome readers). REQUIRES: graphic.IsColour().
+void SetInkFromColours(Graphic& graphic);
+
+// The index of `palette`'s colour nearest `colour`: the least sum of squared differences of
+// red, green and blue, the lower index on a tie. REQUIRES: palette not empty.
+std::uint8_t NearestColour(std::span<const PaletteColour> palette, PaletteColour colour);
+
+// Red, green and blue, 0-255 each in the sRGB encoding, a pixel after another, row after row.
+struct RgbRaster {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 x width x height
+  // A raster that a reader scaled while it decoded: the picture's own size; else 0 x 0.
+  int source_width = 0;
+  int source_height = 0;
+};
+
+// The colour graphic of `raster` over `palette`: each pixel the palette's nearest colour
+// (NearestColour), or with
+// `diffuse` Floyd-Steinberg error diffusion of each of red, green and blue over the palette
+// (the same weights and order as Dither in raster.h, the value clamped to 0-255 before the
+// choice). Rows set as SetInkFromColours sets them; an empty name.
+// REQUIRES: palette not empty and of static storage; raster.rgb holds 3 x width x height.
+Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palette, bool diffuse);
+
+// A colour graphic made to fit a box of `width` x `height` (--fit), its colours kept: scaled
+// as ScaleToFit scales grey (raster.h), each of red, green and blue, then each pixel the
+// nearest colour of its palette; or cropped as CropToFit crops, the padding white. Its rows
+// as SetInkFromColours sets them; the name kept.
+// REQUIRES: graphic.IsColour(); width, height >= 1.
+Graphic FitColour(const Graphic& graphic, int width, int height, bool crop);
+
+}  // namespace meldix::imaging

@@ -1,0 +1,105 @@
+#include "imaging/colour.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/formats_test_support.h"
+#include "support/pixel_pattern.h"
+
+namespace meldix::imaging {
+namespace {
+
+TEST(ColourTest, LuminanceOfThePalette) {
+  // Worked by hand: sRGB decoded, 0.2126 R + 0.7152 G + 0.0722 B, encoded again.
+  const int expected[] = {255, 76, 127, 115, 247, 220, 151, 0};
+  for (std::size_t i = 0; i < kPrintShopGsPalette.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Luminance(kPrintShopGsPalette[i]), expected[i]);
+  }
+}
+
+// One pixel of each palette colour in index order: white, blue, red, purple, yellow, green,
+// orange, black.
+Graphic EveryColour() {
+  Graphic graphic;
+  graphic.name = "RAINBOW";
+  graphic.width_pixels = 8;
+  graphic.height_rows = 1;
+  graphic.palette = kPrintShopGsPalette;
+  graphic.colours = {0, 1, 2, 3, 4, 5, 6, 7};
+  SetInkFromColours(graphic);
+  return graphic;
+}
+
+TEST(ColourTest, ThresholdMakesInkOfTheDarkColours) {
+  struct Case {
+    int threshold;
+    std::string row;
+  };
+  const Case cases[] = {
+      {0, "........"},   {77, ".#.....#"},  {128, ".###...#"}, {152, ".###..##"},
+      {221, ".###.###"}, {248, ".#######"}, {256, "########"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    const Graphic mono = ThresholdColour(EveryColour(), c.threshold);
+    EXPECT_FALSE(mono.IsColour());
+    EXPECT_EQ(mono.name, "RAINBOW");
+    EXPECT_EQ(meldix::testing::PatternRows(mono), std::vector<std::string>{c.row});
+  }
+  // The ink a colour graphic carries is the default threshold's.
+  EXPECT_EQ(meldix::testing::PatternRows(EveryColour()), std::vector<std::string>{".###...#"});
+  // A monochrome graphic comes back as it is.
+  const Graphic plain = formats::Drawn({"#.#"});
+  EXPECT_TRUE(formats::SamePixels(ThresholdColour(plain, 0), plain));
+}
+
+RgbRaster Flat(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  RgbRaster raster{width, height, {}};
+  for (int i = 0; i < width * height; ++i) raster.rgb.insert(raster.rgb.end(), {red, green, blue});
+  return raster;
+}
+
+TEST(ColourTest, MapsEachPixelToTheNearestColour) {
+  const RgbRaster raster{
+      5, 1, {250, 250, 10, 10, 10, 200, 200, 90, 20, 190, 10, 180, 250, 250, 250}};
+  const Graphic graphic = ToPalette(raster, kPrintShopGsPalette, false);
+  EXPECT_EQ(graphic.colours, (std::vector<std::uint8_t>{4, 1, 6, 3, 0}));
+  EXPECT_EQ(graphic.palette.data(), kPrintShopGsPalette.data());
+  EXPECT_EQ(meldix::testing::PatternRows(graphic), std::vector<std::string>{".#.#."});
+  // Without diffusion a flat grey is one colour all over.
+  const Graphic grey = ToPalette(Flat(4, 4, 128, 128, 128), kPrintShopGsPalette, false);
+  EXPECT_EQ(grey.colours, std::vector<std::uint8_t>(16, grey.colours[0]));
+}
+
+// --fit on a colour graphic keeps its colours: cropped exactly (padded white), scaled by the
+// mean of each of red, green and blue.
+TEST(ColourTest, FitKeepsTheColours) {
+  // Red on the left half, blue on the right, 4 x 2.
+  const Graphic graphic = ToPalette(RgbRaster{4, 2, {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255,
+                                                     255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}},
+                                    kPrintShopGsPalette, false);
+  const Graphic cropped = FitColour(graphic, 6, 1, true);
+  EXPECT_EQ(cropped.colours, (std::vector<std::uint8_t>{0, 2, 2, 1, 1, 0}));
+  const Graphic halved = FitColour(graphic, 2, 1, false);
+  EXPECT_EQ(halved.colours, (std::vector<std::uint8_t>{2, 1}));
+  EXPECT_EQ(halved.width_pixels, 2);
+  EXPECT_EQ(halved.palette.data(), kPrintShopGsPalette.data());
+}
+
+TEST(ColourTest, DiffusionSpreadsAGreyOverBlackAndWhite) {
+  static constexpr PaletteColour kBlackWhite[] = {{0, 0, 0}, {255, 255, 255}};
+  const Graphic graphic = ToPalette(Flat(8, 8, 128, 128, 128), kBlackWhite, true);
+  std::size_t white = 0;
+  for (const std::uint8_t index : graphic.colours) white += index;
+  EXPECT_EQ(white, 32u);
+  // The same input, the same graphic.
+  EXPECT_EQ(ToPalette(Flat(8, 8, 128, 128, 128), kBlackWhite, true).colours, graphic.colours);
+}
+
+}  // namespace
+}  // namespace meldix::imaging

@@ -1,0 +1,100 @@
+#pragma once
+// The table of formats: the list of every format's row (each row is its codec file's, see
+// formats/format.h) and the lookups over it: by key, by extension, by content. The one place
+// the command line (list, convert, show, sheet), the fuzzers and the benchmarks learn which
+// formats there are; callers ask the table and never switch over formats. The words users read
+// about the formats (--help, usage errors) come from the rows through here. Pure code; no I/O.
+// Depends on formats/ and pictures/ (the rows).
+//
+// Adding a format: its codec file with its row (formats/ for the clip-art programs' formats,
+// pictures/ for the general picture formats), its tests, one line in kFormats
+// (format_table.cc) and one README line. Nothing else changes: `--to`, `list --json`'s "kind",
+// recognition by extension and content, the size checks of `convert` and the naming of its
+// targets all come from the row.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "formats/format.h"
+
+namespace meldix::table {
+
+// Every format, in the order listings and help name them: a range of `const Format&`.
+class FormatList {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(const formats::Format* const* at) : at_(at) {}
+    const formats::Format& operator*() const { return **at_; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const = default;
+
+   private:
+    const formats::Format* const* at_;
+  };
+  FormatList(const formats::Format* const* first, std::size_t size) : first_(first), size_(size) {}
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(first_ + size_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  const formats::Format* const* first_;
+  std::size_t size_;
+};
+FormatList AllFormats();
+
+// The format whose key or an alias is `name`, compared without case; null when none is.
+const formats::Format* FormatNamed(std::string_view name);
+// "printshop (ps), printmaster (pm), ...": the formats `--to` takes (writable ones).
+std::string WritableFormatNames();
+// "svg or pdf": the formats `--trace` is for.
+std::string TracingFormatNames();
+// The titles the program's description names, each list joined as a sentence does ("Print
+// Shop, PrintMaster/NewsMaster and First Publisher"): the formats read and written, those only
+// read and those only written; files that hold no clip art are none of them.
+struct FormatTitles {
+  std::string read_and_written;
+  std::string read_only;
+  std::string written_only;
+};
+FormatTitles TitlesByCapability();
+
+// The row of `format` for `platform` (one of its platforms): the format itself for its own
+// platform or an empty `platform`, null for a platform it does not have.
+const formats::Format* FormatOnPlatform(const formats::Format& format, std::string_view platform);
+// "newsroom and newsroom-banner": the formats that have platforms.
+std::string FormatsWithPlatforms();
+// "apple2 or c64": the platforms of the formats that have platforms, each once, the default
+// first.
+std::string PlatformNames(std::string_view last_joint = " or ");
+// The platform a format that has platforms is written for unless --platform says otherwise.
+std::string_view DefaultPlatform();
+
+// The pair format one of whose files has the folded extension `extension`; `*is_name_file`
+// tells which file. Null when no pair format has it.
+const formats::Format* PairFormatOfExtension(std::string_view extension, bool* is_name_file);
+// The single-file readable format known by the folded extension `extension`; null when none.
+const formats::Format* PictureFormatOfExtension(std::string_view extension);
+// The single-file format a file called `file_name` is likely to be by its name alone (its
+// extension, a ProDOS type suffix, a `PH.` prefix), which the content confirms when read;
+// null when the name says nothing (a folder's other files are not sources).
+const formats::Format* PictureFormatOfName(std::string_view file_name);
+
+// The readable single-file format `bytes` are most likely, by content first and then by the
+// name's extension, and how sure that is; a null format when none claims them.
+struct Identified {
+  const formats::Format* format = nullptr;
+  int confidence = 0;
+};
+Identified IdentifyPicture(std::string_view bytes, std::string_view file_name);
+
+// Whether a library of `from` converts into one of `to` by carrying its records
+// (formats::CarriedRecords): both formats carry records, `to` is written, and its records
+// begin at its data file's first byte.
+bool CarriesRecords(const formats::Format& from, const formats::Format& to);
+
+}  // namespace meldix::table
