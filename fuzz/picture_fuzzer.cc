@@ -15,16 +15,20 @@
 #include <string>
 #include <string_view>
 
-#include "formats/graphic.h"
-#include "formats/imported_pictures.h"
-#include "formats/pictures.h"
-#include "formats/raster.h"
-#include "formats/trace_work.h"
-#include "formats/vector_art.h"
+#include "base/problem.h"
+#include "imaging/graphic.h"
+#include "imaging/raster.h"
+#include "imaging/trace_work.h"
+#include "imaging/vector_art.h"
+#include "pictures/gif_picture.h"
+#include "pictures/jpeg_picture.h"
+#include "pictures/png_picture.h"
 
 namespace {
 
-namespace formats = meldix::formats;
+namespace base = meldix::base;
+namespace imaging = meldix::imaging;
+namespace pictures = meldix::pictures;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "picture_fuzzer: %s\n", what);
@@ -36,15 +40,15 @@ void Check(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-void CheckRaster(const formats::GreyRaster& raster) {
+void CheckRaster(const imaging::GreyRaster& raster) {
   Check(raster.luminance.size() ==
             static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height),
         "a raster whose luminance does not match its size");
 }
 
 // A whole read and a read scaled into Print Shop's box of the same bytes.
-void CheckReads(const formats::Read<formats::GreyRaster>& whole,
-                const formats::Read<formats::GreyRaster>& scaled) {
+void CheckReads(const base::Read<imaging::GreyRaster>& whole,
+                const base::Read<imaging::GreyRaster>& scaled) {
   Check(whole.image.has_value() || !whole.problem.empty(), "a refusal without a reason");
   if (whole.image) CheckRaster(*whole.image);
   if (!scaled.image) {
@@ -56,22 +60,22 @@ void CheckReads(const formats::Read<formats::GreyRaster>& whole,
 }
 
 void FuzzPng(std::string_view bytes) {
-  const formats::Read<formats::PngImage> whole = formats::ReadPng(bytes);
-  const formats::Read<formats::PngImage> scaled = formats::ReadPngScaled(bytes, 88, 52);
+  const base::Read<pictures::PngImage> whole = pictures::ReadPng(bytes);
+  const base::Read<pictures::PngImage> scaled = pictures::ReadPngScaled(bytes, 88, 52);
   CheckReads({whole.image ? std::optional(whole.image->raster) : std::nullopt, whole.problem},
              {scaled.image ? std::optional(scaled.image->raster) : std::nullopt, scaled.problem});
   if (whole.image && whole.image->title) {
     Check(whole.image->title->size() <= 64, "a title longer than 16 characters");
   }
-  const formats::Read<formats::PngRgbImage> rgb = formats::ReadPngRgb(bytes);
+  const base::Read<pictures::PngRgbImage> rgb = pictures::ReadPngRgb(bytes);
   if (rgb.image) {
-    const formats::RgbRaster& raster = rgb.image->raster;
+    const imaging::RgbRaster& raster = rgb.image->raster;
     Check(whole.image && raster.width == whole.image->raster.width &&
               raster.height == whole.image->raster.height &&
               raster.rgb.size() == 3 * whole.image->raster.luminance.size(),
           "read in colour at another size than in grey");
   }
-  const formats::Read<formats::PngRgbImage> rgb_scaled = formats::ReadPngRgbScaled(bytes, 88, 52);
+  const base::Read<pictures::PngRgbImage> rgb_scaled = pictures::ReadPngRgbScaled(bytes, 88, 52);
   Check(rgb_scaled.image.has_value() == scaled.image.has_value(),
         "scaled in colour but not in grey, or the other way");
   if (rgb_scaled.image) {
@@ -82,18 +86,18 @@ void FuzzPng(std::string_view bytes) {
 
 void FuzzTrace(std::string_view bytes) {
   if (bytes.empty()) return;
-  formats::Graphic graphic;
+  imaging::Graphic graphic;
   graphic.width_pixels = 1 + static_cast<std::uint8_t>(bytes[0]);
   graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
   const std::string_view rows = bytes.substr(1, 4096);
   graphic.height_rows = static_cast<int>(rows.size() / graphic.row_bytes);
   graphic.rows = std::string(rows.substr(0, graphic.row_bytes * graphic.height_rows));
   for (const int row_repeat : {1, 2}) {
-    const formats::TraceWork work = formats::MeasureTrace(graphic, row_repeat, {});
-    Check(work.over_budget == !formats::TraceBudgetProblem(graphic, row_repeat, {}).empty(),
+    const imaging::TraceWork work = imaging::MeasureTrace(graphic, row_repeat, {});
+    Check(work.over_budget == !imaging::TraceBudgetProblem(graphic, row_repeat, {}).empty(),
           "the measure and the budget's problem disagree");
     if (work.over_budget) continue;
-    Check(formats::TraceGraphic(graphic, row_repeat, {}).size() == work.outlines,
+    Check(imaging::TraceGraphic(graphic, row_repeat, {}).size() == work.outlines,
           "potrace traced another number of outlines than measured");
   }
 }
@@ -108,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FuzzPng(bytes);
       break;
     case 1:
-      CheckReads(formats::ReadJpeg(bytes), formats::ReadJpeg(bytes, 88, 52));
+      CheckReads(pictures::ReadJpeg(bytes), pictures::ReadJpeg(bytes, 88, 52));
       break;
     case 2:
-      CheckReads(formats::ReadGif(bytes), formats::ReadGif(bytes, 88, 52));
+      CheckReads(pictures::ReadGif(bytes), pictures::ReadGif(bytes, 88, 52));
       break;
     default:
       FuzzTrace(bytes);
