@@ -122,7 +122,7 @@ struct LibraryJob {
 // alone, skipped and failed, every count that is not 0.
 struct RunCounts {
   ItemResult total;
-  std::uint64_t failed_sources = 0;  // unreadable, unresolved, or dropped by the planning
+  std::uint64_t failed_sources = 0;     // unreadable, unresolved, or dropped by the planning
   std::uint64_t sources_not_tried = 0;  // left out by the planning once the run was stopped
   int stopped_by = 0;                   // the errno that stopped the run, or 0
 };

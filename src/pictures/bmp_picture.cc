@@ -236,8 +236,9 @@ class RunLengthRows {
       const unsigned index = i == 0 ? first : second;
       if (index >= layout_.palette.size()) {
         problem = "pixel " + base::WithThousands(x + i + 1) + " of row " +
-                  base::WithThousands(height_ - row_in_file) + " is colour " + std::to_string(index) +
-                  " of a palette of " + std::to_string(layout_.palette.size());
+                  base::WithThousands(height_ - row_in_file) + " is colour " +
+                  std::to_string(index) + " of a palette of " +
+                  std::to_string(layout_.palette.size());
         return;
       }
     }

@@ -105,8 +105,9 @@ std::array<int, 256> LuminanceOfEachValue(const ColorMapObject& map, int transpa
   const auto colour_count = static_cast<std::size_t>(std::clamp(map.ColorCount, 0, 256));
   for (std::size_t i = 0; i < colour_count; ++i) {
     const GifColorType& colour = map.Colors[i];
-    luminance_of[i] =
-        static_cast<int>(i) == transparent ? kPaper : imaging::Luma(colour.Red, colour.Green, colour.Blue);
+    luminance_of[i] = static_cast<int>(i) == transparent
+                          ? kPaper
+                          : imaging::Luma(colour.Red, colour.Green, colour.Blue);
   }
   return luminance_of;
 }

@@ -98,12 +98,13 @@ void ContentStream(const std::vector<imaging::InkLayer>& layers,
       continue;
     }
     bool any = false;
-    imaging::ForEachInkRectangle(layers[i].ink, options.row_repeat, [&](const imaging::InkRectangle& rectangle) {
-      if (!any) out += colour;
-      any = true;
-      out += std::to_string(rectangle.x) + ' ' + std::to_string(rectangle.y) + ' ' +
-             std::to_string(rectangle.width) + ' ' + std::to_string(rectangle.height) + " re\n";
-    });
+    imaging::ForEachInkRectangle(
+        layers[i].ink, options.row_repeat, [&](const imaging::InkRectangle& rectangle) {
+          if (!any) out += colour;
+          any = true;
+          out += std::to_string(rectangle.x) + ' ' + std::to_string(rectangle.y) + ' ' +
+                 std::to_string(rectangle.width) + ' ' + std::to_string(rectangle.height) + " re\n";
+        });
     if (any) out += "f\n";
   }
 }

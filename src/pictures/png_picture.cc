@@ -73,7 +73,8 @@ void ToRgb(const png_byte* pixel, int channels, std::uint8_t* out) {
   const bool alpha = channels == 2 || channels == 4;
   for (int c = 0; c < 3; ++c) {
     const unsigned value = channels >= 3 ? pixel[c] : pixel[0];
-    out[c] = alpha ? imaging::OnWhite(value, pixel[channels - 1]) : static_cast<std::uint8_t>(value);
+    out[c] =
+        alpha ? imaging::OnWhite(value, pixel[channels - 1]) : static_cast<std::uint8_t>(value);
   }
 }
 
@@ -360,11 +361,12 @@ base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
 }
 
 base::Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, int box_height,
-                                   bool larger_only) {
+                                         bool larger_only) {
   // Red, green and blue each a raster of their own, scaled as grey is.
-  std::array<imaging::RasterBuilder, 3> planes{imaging::RasterBuilder(box_width, box_height, larger_only),
-                                      imaging::RasterBuilder(box_width, box_height, larger_only),
-                                      imaging::RasterBuilder(box_width, box_height, larger_only)};
+  std::array<imaging::RasterBuilder, 3> planes{
+      imaging::RasterBuilder(box_width, box_height, larger_only),
+      imaging::RasterBuilder(box_width, box_height, larger_only),
+      imaging::RasterBuilder(box_width, box_height, larger_only)};
   std::array<std::vector<std::uint8_t>, 3> rows;
   std::vector<std::uint8_t> rgb;
   int channels = 0;
@@ -406,7 +408,6 @@ base::Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, 
   }
   return {std::move(result), {}};
 }
-
 
 namespace {
 

@@ -29,11 +29,12 @@ std::size_t RectanglesBytes(const std::vector<imaging::InkLayer>& layers, int ro
   std::string piece;
   for (const imaging::InkLayer& layer : layers) {
     bytes += 64;  // the element around the path data
-    imaging::ForEachInkRectangle(layer.ink, row_repeat, [&](const imaging::InkRectangle& rectangle) {
-      piece.clear();
-      AppendRectanglePath(piece, rectangle, 0, 0, 1, 1);
-      bytes += piece.size();
-    });
+    imaging::ForEachInkRectangle(layer.ink, row_repeat,
+                                 [&](const imaging::InkRectangle& rectangle) {
+                                   piece.clear();
+                                   AppendRectanglePath(piece, rectangle, 0, 0, 1, 1);
+                                   bytes += piece.size();
+                                 });
   }
   return bytes;
 }
@@ -65,8 +66,8 @@ void AppendXmlText(std::string& out, std::string_view text) {
   });
 }
 
-void AppendRectanglePath(std::string& out, const imaging::InkRectangle& rectangle, int x, int y, int scale_x,
-                         int scale_y) {
+void AppendRectanglePath(std::string& out, const imaging::InkRectangle& rectangle, int x, int y,
+                         int scale_x, int scale_y) {
   const int width = rectangle.width * scale_x;
   out += 'M';
   out += std::to_string(x + rectangle.x * scale_x);
@@ -81,8 +82,8 @@ void AppendRectanglePath(std::string& out, const imaging::InkRectangle& rectangl
   out += 'z';
 }
 
-void AppendRectanglesPath(std::string& out, const std::vector<imaging::InkRectangle>& rectangles, int x,
-                          int y, int scale_x, int scale_y) {
+void AppendRectanglesPath(std::string& out, const std::vector<imaging::InkRectangle>& rectangles,
+                          int x, int y, int scale_x, int scale_y) {
   for (const imaging::InkRectangle& rectangle : rectangles) {
     AppendRectanglePath(out, rectangle, x, y, scale_x, scale_y);
   }
@@ -142,12 +143,13 @@ std::string WriteSvgGraphic(const imaging::Graphic& graphic, const VectorOptions
     out += " d=\"";
     const std::size_t data_at = out.size();
     if (options.trace) {
-      AppendOutlinePath(out, imaging::TraceGraphic(layer.ink, options.row_repeat, options.trace_options), 0,
-                        0);
+      AppendOutlinePath(
+          out, imaging::TraceGraphic(layer.ink, options.row_repeat, options.trace_options), 0, 0);
     } else {
-      imaging::ForEachInkRectangle(layer.ink, options.row_repeat, [&out](const imaging::InkRectangle& rectangle) {
-        AppendRectanglePath(out, rectangle, 0, 0, 1, 1);
-      });
+      imaging::ForEachInkRectangle(layer.ink, options.row_repeat,
+                                   [&out](const imaging::InkRectangle& rectangle) {
+                                     AppendRectanglePath(out, rectangle, 0, 0, 1, 1);
+                                   });
     }
     if (out.size() == data_at) {
       out.resize(layer_at);  // no ink: no path
