@@ -1,6 +1,7 @@
 # make run            build MELDIX and start it in a fresh folder of sample libraries
 # make test           install what the tests need (Debian, as root), build, run every test
-# make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan
+# make sanitize-test  the tests except the real-terminal ones, under ASan and UBSan (their
+#                     deadlines four times as long: MELDIX_TEST_DEADLINE_FACTOR in the preset)
 # make lint           the C++ files against .clang-format, and clang-tidy's chosen checks
 # make install        build a release and install it under PREFIX (default /usr/local): the
 #                     program, its manual page and its bash completion
@@ -88,13 +89,15 @@ sanitize-test:
 	ctest --preset sanitize -j$(JOBS) -LE '$(TERMINAL_TESTS_LABEL)'
 
 # clang-tidy reads the compile commands of the developer build (and its generated sources);
-# both tools run on every processor.
+# both tools run on every processor. Those commands are GCC's: clang passes over the options it
+# does not have (-Wno-restrict).
 lint:
 	tools/ensure_debian_packages.sh $(TEST_PACKAGES)
 	$(LINT_FILES) | xargs -0 -n 8 -P $(JOBS) clang-format --dry-run -Werror
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j$(JOBS)
-	run-clang-tidy -quiet -p build/dev -j $(JOBS) '^$(ROOT)/(src|tests|tools|bench|fuzz)/' >build/dev/clang-tidy.log 2>&1 || {
+	run-clang-tidy -quiet -p build/dev -j $(JOBS) -extra-arg=-Wno-unknown-warning-option \
+	  '^$(ROOT)/(src|tests|tools|bench|fuzz)/' >build/dev/clang-tidy.log 2>&1 || {
 	  sed 's/\x1b\[[0-9;]*m//g' build/dev/clang-tidy.log | grep -E '(warning|error):' | sort -u >&2
 	  echo "clang-tidy found the problems above (all of its output: build/dev/clang-tidy.log)" >&2
 	  exit 1

@@ -1,0 +1,33 @@
+#include "containers/container.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace meldix::containers {
+
+std::string ProdosTypeSuffix(const ProdosFileFacts& facts) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string suffix = "#";
+  for (int shift : {4, 0}) suffix.push_back(kHex[(facts.file_type >> shift) & 0xF]);
+  for (int shift : {12, 8, 4, 0}) suffix.push_back(kHex[(facts.aux_type >> shift) & 0xF]);
+  return suffix;
+}
+
+std::string TypedName(const Entry& entry) {
+  if (entry.prodos) return entry.name + ProdosTypeSuffix(*entry.prodos);
+  if (entry.dos33 && entry.dos33->type == 'B' && entry.dos33->load_address) {
+    return entry.name + ProdosTypeSuffix({0x06, *entry.dos33->load_address, 1});
+  }
+  return entry.name;
+}
+
+std::string Container::ReadEntry(std::size_t index, std::string_view bytes) const {
+  const Entry& entry = entries[index];
+  if (entry.folder || !reader) return {};
+  std::string data = reader(entry.place, bytes);
+  if (data.size() > entry.place.length) data.resize(static_cast<std::size_t>(entry.place.length));
+  return data;
+}
+
+}  // namespace meldix::containers
