@@ -145,7 +145,7 @@ class OutputFolders {
 bool TellsAsImage(const std::string& host, std::string_view name) {
   if (files::TypeOf(host) != files::PathType::kFile) return false;
   files::MappedFile mapped;
-  return mapped.Open(host, containers::LargestContainerBytes()) == 0 &&
+  return mapped.Open(host, containers::LargestContainerBytes(name)) == 0 &&
          containers::TellContainer(mapped.bytes(), name) != nullptr;
 }
 
@@ -182,6 +182,13 @@ class Resolver {
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
   // `name` in `place` (a host folder) opened as a disk image; false when it is none.
   bool Image(const Place& place, const std::string& name, bool named, const Source& context);
+  // The entry `name` of `place` (an image), whose `bytes` were read, opened as a container
+  // inside it; false when it is none.
+  bool NestedImage(const Place& place, const std::string& name, std::string bytes,
+                   const Source& context);
+  // An opened image or archive `file` (read from `bytes`) summarized and walked as a folder.
+  void Walk(const std::string& key, const std::string& shown, const std::string& name, bool named,
+            const Source& context, std::shared_ptr<const ImageFile> file, std::string_view bytes);
   void Summarize(const std::string& shown, const containers::Container& container);
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
@@ -198,8 +205,23 @@ class Resolver {
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
   std::set<std::string> skip_folders_;  // canonical
   OutputFolders output_folders_;
+  // The bytes of containers inside containers kept for the loading, together.
+  std::size_t held_bytes_ = 0;
   Resolution result_;
 };
+
+// How deep containers are opened inside each other ("cd.iso/DISK3.ZIP/CLIP.DSK/..."), and the
+// bytes of inner ones kept for the loading; past that, an inner one is read again through the
+// one it is in for each of its sources.
+constexpr int kDeepestContainer = 8;
+constexpr std::size_t kHeldContainerBytes = 96U << 20;
+
+int DepthOf(const ImageFile& file) {
+  int depth = 1;
+  for (const ImageFile* outer = file.parent.get(); outer != nullptr; outer = outer->parent.get())
+    ++depth;
+  return depth;
+}
 
 const Listing& Resolver::ListingOf(const Place& place) {
   if (place.image != nullptr) {
@@ -297,8 +319,18 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     const containers::Container& catalog = place.image->file->container;
     const std::size_t index = CatalogIndex(place, name);
     source.told_name = containers::TypedName(catalog.entries[index]);
-    const table::Identified identified =
-        table::IdentifyPicture(catalog.ReadEntry(index, place.image->bytes), source.told_name);
+    std::string bytes = catalog.ReadEntry(index, place.image->bytes);
+    if (picture == nullptr && containers::MayBeContainer(name) &&
+        containers::TellContainer(bytes, name) != nullptr) {
+      if (options_.recursive) {
+        NestedImage(place, name, std::move(bytes), source);
+      } else {
+        result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
+                                ": containers inside containers are opened with -r");
+      }
+      return;
+    }
+    const table::Identified identified = table::IdentifyPicture(bytes, source.told_name);
     // Kept when a reader claims it, or the guess of a format without a signature agrees with
     // what its name says ("CAT.ART").
     const bool claimed =
@@ -350,13 +382,14 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   const std::string host = files::JoinPath(place.host_folder, name);
   struct stat status {};
   if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (static_cast<std::size_t>(status.st_size) > containers::LargestContainerBytes()) {
+  const std::size_t largest = containers::LargestContainerBytes(name);
+  if (static_cast<std::size_t>(status.st_size) > largest) {
     if (!containers::HasContainerExtension(name)) return false;
     // Named as an image, but larger than any (a 40 MB ".hdv"): said, and not read.
     std::string line = ShownPath(files::JoinPath(place.shown_folder, name)) + ": holds " +
                        base::WithThousands(static_cast<std::uint64_t>(status.st_size)) +
                        " bytes, more than a disk image MELDIX reads (" +
-                       base::WithThousands(containers::LargestContainerBytes()) + "): not read";
+                       base::WithThousands(largest) + "): not read";
     if (named) {
       Problem(std::move(line));
     } else {
@@ -367,14 +400,41 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
   if (seen_.contains(host + '\0')) return true;
   files::MappedFile mapped;
-  if (mapped.Open(host, containers::LargestContainerBytes()) != 0 ||
+  if (mapped.Open(host, largest) != 0 ||
       containers::TellContainer(mapped.bytes(), name) == nullptr) {
     return false;
   }
   seen_.insert(host + '\0');
-  auto file = std::make_shared<ImageFile>(
-      ImageFile{host, StampOfStatus(status), *containers::OpenContainer(mapped.bytes(), name)});
+  auto file = std::make_shared<ImageFile>(ImageFile{
+      host, StampOfStatus(status), *containers::OpenContainer(mapped.bytes(), name), {}, 0, {}});
+  Walk(host, files::JoinPath(place.shown_folder, name), name, named, context, std::move(file),
+       mapped.bytes());
+  return true;
+}
+
+bool Resolver::NestedImage(const Place& place, const std::string& name, std::string bytes,
+                           const Source& context) {
+  const std::string key = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
   const std::string shown = files::JoinPath(place.shown_folder, name);
+  const std::shared_ptr<const ImageFile>& outer = place.image->file;
+  if (DepthOf(*outer) >= kDeepestContainer) {
+    Problem(ShownPath(shown) + ": a container inside " + std::to_string(kDeepestContainer) +
+            " others: not opened");
+    return true;
+  }
+  auto held = std::make_shared<const std::string>(std::move(bytes));
+  const bool keep = held_bytes_ + held->size() <= kHeldContainerBytes;
+  if (keep) held_bytes_ += held->size();
+  auto file = std::make_shared<ImageFile>(
+      ImageFile{outer->host_path, outer->stamp, *containers::OpenContainer(*held, name), outer,
+                CatalogIndex(place, name), keep ? held : nullptr});
+  Walk(key, shown, name, /*named=*/false, context, std::move(file), *held);
+  return true;
+}
+
+void Resolver::Walk(const std::string& key, const std::string& shown, const std::string& name,
+                    bool named, const Source& context, std::shared_ptr<const ImageFile> file,
+                    std::string_view bytes) {
   Summarize(shown, file->container);
   const std::size_t index = result_.images.size() - 1;
   if (file->container.read) {
@@ -383,12 +443,11 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
     const std::string folder_name = named || !context.in_folder ? "" : context.folder_name;
     const std::string subfolder =
         output_folders_.ForImage(files::JoinPath(context.subfolder, WithoutExtension(name)));
-    OpenImage open{std::move(file), mapped.bytes(), {}};
+    OpenImage open{std::move(file), bytes, {}};
     ListCatalog(open);
-    Folder({host, shown, &open, ""}, folder_name, subfolder);
+    Folder({key, shown, &open, ""}, folder_name, subfolder);
   }
   result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;
-  return true;
 }
 
 void Resolver::ClaimOutputFolders(const Listing& listing, const std::string& subfolder) {

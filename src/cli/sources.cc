@@ -1,6 +1,7 @@
 #include "cli/sources.h"
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,47 @@ std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
+// The bytes of a disk image or archive: the outermost mapped from the host (refused when it
+// changed since it was listed), one inside another its entry there, or the bytes kept of it.
+class ImageBytes {
+ public:
+  // Empty, or the problem line for `shown` that says why the bytes cannot be had.
+  std::string Open(const ImageFile& image, const std::string& shown) {
+    if (image.held) {
+      held_ = image.held;
+      view_ = *held_;
+      return {};
+    }
+    if (image.parent) {
+      ImageBytes outer;
+      if (std::string problem = outer.Open(*image.parent, shown); !problem.empty()) return problem;
+      containers::EntryBytes read =
+          image.parent->container.ReadEntryChecked(image.parent_entry, outer.view());
+      if (!read.problem.empty()) return ShownPath(shown) + ": " + read.problem;
+      owned_ = std::move(read.bytes);
+      view_ = owned_;
+      return {};
+    }
+    int error = mapped_.Open(image.host_path, containers::LargestContainerBytes(image.host_path));
+    const std::optional<ImageStamp> stamp = StampOf(image.host_path);
+    if (error == 0 && !stamp) error = errno;
+    if (error != 0) return ReadProblem(shown, error);
+    // Its places were found in the image as it was listed; another image has other places.
+    if (*stamp != image.stamp) {
+      return ShownPath(shown) + ": cannot be read: its disk image changed since it was listed";
+    }
+    view_ = mapped_.bytes();
+    return {};
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  files::MappedFile mapped_;
+  std::shared_ptr<const std::string> held_;
+  std::string owned_;
+  std::string_view view_;
+};
+
 // A file of a source: from the host, or from its place inside its disk image, read from the
 // image now and only now.
 class SourceFile {
@@ -48,16 +90,12 @@ class SourceFile {
 
  private:
   std::string ReadFromImage(const ImageFile& image, std::size_t entry, const std::string& shown) {
-    files::MappedFile mapped;
-    int error = mapped.Open(image.host_path, containers::LargestContainerBytes());
-    const std::optional<ImageStamp> stamp = StampOf(image.host_path);
-    if (error == 0 && !stamp) error = errno;
-    if (error != 0) return ReadProblem(shown, error);
-    // Its place was found in the image as it was listed; another image has other places.
-    if (*stamp != image.stamp) {
-      return ShownPath(shown) + ": cannot be read: its disk image changed since it was listed";
-    }
-    held_ = image.container.ReadEntry(entry, mapped.bytes());
+    ImageBytes container;
+    if (std::string problem = container.Open(image, shown); !problem.empty()) return problem;
+    containers::EntryBytes read = image.container.ReadEntryChecked(entry, container.view());
+    // A member whose bytes are not sound (a bad CRC, cut short) is not converted.
+    if (!read.problem.empty()) return ShownPath(shown) + ": " + read.problem;
+    held_ = std::move(read.bytes);
     view_ = held_;
     return {};
   }

@@ -39,12 +39,17 @@ struct ImageStamp {
 // The stamp of the file at `path` now; nothing (errno set) when it cannot be had.
 std::optional<ImageStamp> StampOf(const std::string& path);
 
-// A disk image of the host as it was opened while resolving: its catalog (every entry's place,
-// no entry's bytes), shared by the sources inside it.
+// A disk image or archive as it was opened while resolving: its catalog (every entry's place,
+// no entry's bytes), shared by the sources inside it. One inside another ("cd.iso/DISK3.ZIP")
+// has the outermost's host path and stamp, and is read from its entry in the one it is in, or
+// from its bytes when the resolver kept them (which spares decompressing it again a source).
 struct ImageFile {
   std::string host_path;
   ImageStamp stamp;
   containers::Container container;
+  std::shared_ptr<const ImageFile> parent;
+  std::size_t parent_entry = 0;
+  std::shared_ptr<const std::string> held;
 };
 
 struct Source {

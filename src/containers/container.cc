@@ -23,11 +23,22 @@ std::string TypedName(const Entry& entry) {
 }
 
 std::string Container::ReadEntry(std::size_t index, std::string_view bytes) const {
+  return ReadEntryChecked(index, bytes).bytes;
+}
+
+EntryBytes Container::ReadEntryChecked(std::size_t index, std::string_view bytes) const {
   const Entry& entry = entries[index];
-  if (entry.folder || !reader) return {};
-  std::string data = reader(entry.place, bytes);
-  if (data.size() > entry.place.length) data.resize(static_cast<std::size_t>(entry.place.length));
-  return data;
+  if (entry.folder) return {};
+  EntryBytes found;
+  if (checked_reader) {
+    found = checked_reader(entry.place, bytes);
+  } else if (reader) {
+    found.bytes = reader(entry.place, bytes);
+  }
+  if (found.bytes.size() > entry.place.length) {
+    found.bytes.resize(static_cast<std::size_t>(entry.place.length));
+  }
+  return found;
 }
 
 }  // namespace meldix::containers

@@ -102,6 +102,17 @@ struct ContainerProblem {
 // Reads the bytes of an entry at `place` from the container's `bytes`, as its opener found it.
 using EntryReader = std::function<std::string(const EntryPlace& place, std::string_view bytes)>;
 
+// An entry's bytes and, when they are not all sound, one sentence on why (to follow
+// "CONTAINER: PATH: "): "its CRC does not match its data". The bytes are what could be read.
+struct EntryBytes {
+  std::string bytes;
+  std::string problem;
+};
+// A reader that also says what is wrong: for kinds whose damage shows only when a member is
+// decompressed (archives).
+using CheckedEntryReader =
+    std::function<EntryBytes(const EntryPlace& place, std::string_view bytes)>;
+
 struct Container {
   // The row of what was read (a DOS 3.3 disk, a ProDOS disk, a C64 disk) or, for a kind told
   // but not read, of what it is (a WOZ image, a ShrinkIt archive).
@@ -119,8 +130,9 @@ struct Container {
   // Every file and folder, depth first in catalog order: a folder before what it holds.
   std::vector<Entry> entries;
   std::vector<ContainerProblem> problems;
-  // Set by the opener of a container that was read.
+  // Set by the opener of a container that was read: one of the two.
   EntryReader reader;
+  CheckedEntryReader checked_reader;
 
   // The bytes of `entries[index]` from `bytes`, the bytes this container was opened from: a
   // file's data as a tool that copies it off the disk gives it (see the file systems' headers),
@@ -128,6 +140,8 @@ struct Container {
   // than SizeBytes() nor a read outside `bytes`. Empty for a folder. Safe to call from several
   // threads at once. REQUIRES: index < entries.size().
   std::string ReadEntry(std::size_t index, std::string_view bytes) const;
+  // ReadEntry with what was wrong with the entry's bytes, if anything.
+  EntryBytes ReadEntryChecked(std::size_t index, std::string_view bytes) const;
 };
 
 }  // namespace meldix::containers

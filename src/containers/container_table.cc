@@ -10,6 +10,7 @@
 #include "base/path_pieces.h"
 #include "containers/apple_disk.h"
 #include "containers/apple_image.h"
+#include "containers/archive_file.h"
 #include "containers/d64_disk.h"
 #include "containers/two_img.h"
 #include "containers/unread_kinds.h"
@@ -25,6 +26,14 @@ constexpr std::string_view kNibbleExtensions[] = {"nib"};
 constexpr std::string_view kWozExtensions[] = {"woz"};
 constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy"};
 constexpr std::string_view kTwoImgExtensions[] = {"2mg", "2img"};
+// A program may carry a ZIP after it (a self-extractor): told by its content only.
+constexpr std::string_view kZipExtensions[] = {"zip", "exe", "com"};
+constexpr std::string_view kLhaExtensions[] = {"lzh", "lha"};
+constexpr std::string_view kIsoExtensions[] = {"iso"};
+constexpr std::string_view kTarExtensions[] = {"tar", "tgz", "tbz", "tbz2",
+                                               "txz", "gz",  "bz2", "xz"};
+constexpr std::string_view kSevenZipExtensions[] = {"7z"};
+constexpr std::string_view kCabExtensions[] = {"cab"};
 
 constexpr std::size_t kAppleSizes[] = {kApple525Bytes};
 constexpr std::size_t kProdosSizes[] = {kProdos800KBytes};
@@ -76,11 +85,47 @@ const ContainerFormat kTwoImgFile{.key = "2mg",
                                   .tell = TellTwoImg,
                                   .open = OpenTwoImg};
 
+const ContainerFormat kZipArchive{.key = "zip",
+                                  .title = "ZIP archive",
+                                  .extensions = kZipExtensions,
+                                  .tell = TellZip,
+                                  .open = OpenZip};
+const ContainerFormat kLhaArchive{.key = "lha",
+                                  .title = "LHA archive",
+                                  .extensions = kLhaExtensions,
+                                  .tell = TellLha,
+                                  .open = OpenLha};
+const ContainerFormat kIsoImage{.key = "iso",
+                                .title = "ISO 9660 image",
+                                .extensions = kIsoExtensions,
+                                .tell = TellIso,
+                                .open = OpenIso};
+const ContainerFormat kTarArchive{.key = "tar",
+                                  .title = "tar archive",
+                                  .extensions = kTarExtensions,
+                                  .tell = TellTar,
+                                  .open = OpenTar};
+const ContainerFormat kSevenZipArchive{.key = "7z",
+                                       .title = "7z archive",
+                                       .extensions = kSevenZipExtensions,
+                                       .tell = TellSevenZip,
+                                       .open = OpenSevenZip};
+const ContainerFormat kCabArchive{.key = "cab",
+                                  .title = "CAB archive",
+                                  .extensions = kCabExtensions,
+                                  .tell = TellCab,
+                                  .open = OpenCab};
+
 namespace {
 
 constexpr const ContainerFormat* kContainerFormats[] = {
-    &kDos33Disk,   &kProdosDisk, &kAppleDisk,       &kC64Disk,
-    &kNibbleImage, &kWozImage,   &kShrinkItArchive, &kTwoImgFile,
+    &kDos33Disk, &kProdosDisk,      &kAppleDisk,       &kC64Disk,    &kNibbleImage,
+    &kWozImage,  &kShrinkItArchive, &kTwoImgFile,      &kZipArchive, &kLhaArchive,
+    &kIsoImage,  &kTarArchive,      &kSevenZipArchive, &kCabArchive,
+};
+
+constexpr const ContainerFormat* kArchiveFormats[] = {
+    &kZipArchive, &kLhaArchive, &kIsoImage, &kTarArchive, &kSevenZipArchive, &kCabArchive,
 };
 
 bool IsNeutralExtension(std::string_view extension) {
@@ -119,6 +164,16 @@ bool MayBeContainer(std::string_view file_name) {
 }
 
 std::size_t LargestContainerBytes() { return kLargestProdosBytes + kTwoImgHeaderBytes; }
+
+std::size_t LargestContainerBytes(std::string_view file_name) {
+  const std::string extension = base::FoldedExtension(file_name);
+  const bool archive =
+      std::any_of(std::begin(kArchiveFormats), std::end(kArchiveFormats), [&](const auto* row) {
+        return std::find(row->extensions.begin(), row->extensions.end(), extension) !=
+               row->extensions.end();
+      });
+  return archive ? static_cast<std::size_t>(kLargestArchiveBytes) : LargestContainerBytes();
+}
 
 const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
   const ContainerFormat* best = nullptr;

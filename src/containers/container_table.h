@@ -64,14 +64,23 @@ extern const ContainerFormat kNibbleImage;
 extern const ContainerFormat kWozImage;
 extern const ContainerFormat kShrinkItArchive;
 extern const ContainerFormat kTwoImgFile;
+extern const ContainerFormat kZipArchive;
+extern const ContainerFormat kLhaArchive;
+extern const ContainerFormat kIsoImage;
+extern const ContainerFormat kTarArchive;
+extern const ContainerFormat kSevenZipArchive;
+extern const ContainerFormat kCabArchive;
 
 // True when a file named `file_name` may be a container and is read to tell (its extension is
 // a row's, a neutral one, or none); false for every other name, which is never read for it.
 bool MayBeContainer(std::string_view file_name);
 // True when `file_name`'s extension is a row's or a neutral one (a name that says "image").
 bool HasContainerExtension(std::string_view file_name);
-// The largest file any row reads: a ProDOS volume of 65,535 blocks in a 2IMG file.
+// The largest disk image any row reads: a ProDOS volume of 65,535 blocks in a 2IMG file.
 std::size_t LargestContainerBytes();
+// The largest file named `file_name` read as a container: an archive's extension allows a CD
+// image (archive_file.h), any other name a disk image.
+std::size_t LargestContainerBytes(std::string_view file_name);
 
 // The row `bytes` named `file_name` are most surely (the first row of the highest confidence);
 // null when no row tells them. Cheap: reads no catalog.

@@ -42,28 +42,7 @@ std::size_t RectanglesBytes(const std::vector<imaging::InkLayer>& layers, int ro
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view text) {
-  base::ForEachCodePoint(text, [&out](char32_t c) {
-    if (!AllowedInXml(c)) c = U'\uFFFD';
-    switch (c) {
-      case U'&':
-        out += "&amp;";
-        break;
-      case U'<':
-        out += "&lt;";
-        break;
-      case U'>':
-        out += "&gt;";
-        break;
-      case U'"':
-        out += "&quot;";
-        break;
-      case U'\'':
-        out += "&apos;";
-        break;
-      default:
-        base::AppendUtf8(out, c);
-    }
-  });
+  base::AppendMarkupText(out, text, AllowedInXml, "&apos;");
 }
 
 void AppendRectanglePath(std::string& out, const imaging::InkRectangle& rectangle, int x, int y,
