@@ -87,6 +87,7 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_flag("--flat", flat_,
                "one library's pictures in the folder itself, not in one of its own");
   AddWalkOptions(app, shared_, "also convert what the subfolders of folders hold");
+  AddPiecesOption(app, shared_);
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
   app.add_flag("--skip-existing", skip_existing_,
                "leave files that exist alone, quietly (counted in the summary)");
@@ -199,7 +200,13 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
 bool ConvertCommand::OptionsAgree(const Environment& environment, const formats::Format& to) const {
   std::string problem;
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
-  if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
+  // A kind whose files are disk images may name one; never a place inside one.
+  std::string output_place = output_;
+  if (to.writer->volumes != nullptr) {
+    const std::size_t slash = output_.rfind('/');
+    output_place = slash == std::string::npos ? "" : output_.substr(0, slash);
+  }
+  if (!output_place.empty() && NamesDiskImage(environment.working_folder, output_place)) {
     problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
   } else if (shared_.quiet && shared_.verbose) {
     problem = "-q and -v exclude each other";
@@ -256,6 +263,7 @@ LoadOptions ConvertCommand::LoadOptionsFor(const WriteSettings& write) const {
   // are taken once are scaled after that, as graphics.
   if (write.fit == Fit::kScale && !load.pixels.rows_doubled) load.extent.scale_for = write.to;
   load.extent.row_repeat = write.row_repeat;
+  load.extent.parts = shared_.pieces;
   load.pixels.palette = write.to->writer->palette;
   return load;
 }

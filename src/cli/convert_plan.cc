@@ -310,12 +310,14 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   // A pair file that exists in another case is that file ("GRSAMPLE.NAM" for "grSAMPLE.nam").
   const std::string name_file = facts_.NameAsFound(
       host_folder, files::HostFileName(naming::PairFileName(to_, target_base, true)));
-  const std::string data_file = facts_.NameAsFound(
-      host_folder, files::HostFileName(naming::PairFileName(to_, target_base, false)));
   library.name_path = files::JoinPath(host_folder, name_file);
-  library.data_path = files::JoinPath(host_folder, data_file);
   library.shown_name = ShownPath(files::JoinPath(shown_folder, name_file));
-  library.shown_data = ShownPath(files::JoinPath(shown_folder, data_file));
+  if (to_.files.IsPair()) {
+    const std::string data_file = facts_.NameAsFound(
+        host_folder, files::HostFileName(naming::PairFileName(to_, target_base, false)));
+    library.data_path = files::JoinPath(host_folder, data_file);
+    library.shown_data = ShownPath(files::JoinPath(shown_folder, data_file));
+  }
   PlannedTarget target;
   target.source = source_index;
   const auto [taken, inserted] =

@@ -125,6 +125,23 @@ void WriteJsonImage(std::ostream& out, const ImageSummary& image,
   out << "]}";
 }
 
+// A source's own facts: `"volume": {"name": ..., "side": 1}, "parts": [[{"x1": ...}, ...], ...]`,
+// the parts a graphic each, in the order of "names".
+void WriteJsonFacts(std::ostream& out, const formats::SourceFacts& facts) {
+  out << ", \"volume\": {\"name\": " << JsonString(ShownPath(facts.volume))
+      << ", \"side\": " << facts.side << "}, \"parts\": [";
+  for (std::size_t g = 0; g < facts.parts.size(); ++g) {
+    out << (g == 0 ? "[" : ", [");
+    for (std::size_t p = 0; p < facts.parts[g].size(); ++p) {
+      const formats::PartRect& rect = facts.parts[g][p];
+      out << (p == 0 ? "" : ", ") << "{\"x1\": " << rect.x1 << ", \"y1\": " << rect.y1
+          << ", \"x2\": " << rect.x2 << ", \"y2\": " << rect.y2 << "}";
+    }
+    out << "]";
+  }
+  out << "]";
+}
+
 // The listing as one JSON document: an array of objects, one a file or pair, and one a disk
 // image before the files inside it.
 void WriteJson(std::ostream& out, const Resolution& resolution,
@@ -169,6 +186,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
       out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
     }
     out << "]";
+    if (contents.facts) WriteJsonFacts(out, *contents.facts);
     // Only where they apply: colour graphics, and what a file that holds no clip art is.
     if (HasColour(contents.graphics)) out << ", \"colour\": true";
     if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
@@ -234,6 +252,10 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
+    if (contents.facts) {
+      sizes += ", disk " + ShownPath(contents.facts->volume) + " side " +
+               std::to_string(contents.facts->side);
+    }
     rows.push_back({sources[i].Shown(),
                     contents.format != nullptr ? std::string(contents.format->title) : "unknown",
                     base::WithThousands(contents.graphics.size()), std::move(sizes), problems});

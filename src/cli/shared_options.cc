@@ -19,6 +19,11 @@ void AddVerbosityOptions(CLI::App& app, SharedOptions& options, const std::strin
   if (!verbose_help.empty()) app.add_flag("-v,--verbose", options.verbose, verbose_help);
 }
 
+void AddPiecesOption(CLI::App& app, SharedOptions& options) {
+  app.add_flag("--pieces", options.pieces,
+               "Newsroom clip-art disks: each page's pieces, not whole pages");
+}
+
 void AddJobsOption(CLI::App& app, SharedOptions& options, const std::string& help) {
   const CLI::Validator whole_number_in_range(
       [](std::string& value) -> std::string {

@@ -25,6 +25,7 @@ struct SharedOptions {
   bool quiet = false;         // -q
   bool verbose = false;       // -v
   unsigned jobs = 0;          // -j; 0 when not given
+  bool pieces = false;        // --pieces
 
   // -q wins when both are given (a command that refuses the pair checks it itself).
   Verbosity verbosity() const { return VerbosityOf(quiet, verbose); }
@@ -46,6 +47,8 @@ void AddWalkOptions(CLI::App& app, SharedOptions& options, const std::string& re
 // -q,--quiet and then -v,--verbose, each only where its line of help is not empty.
 void AddVerbosityOptions(CLI::App& app, SharedOptions& options, const std::string& quiet_help,
                          const std::string& verbose_help);
+// --pieces: a Newsroom clip-art page's pieces as graphics of their own (ReadExtent::parts).
+void AddPiecesOption(CLI::App& app, SharedOptions& options);
 // -j,--jobs N. A value that is not a whole number from 1 to kMostJobs is a usage error:
 // "--jobs: a whole number from 1 to 1,024 is needed, not 0".
 void AddJobsOption(CLI::App& app, SharedOptions& options, const std::string& help);

@@ -405,10 +405,20 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
     return false;
   }
   seen_.insert(host + '\0');
+  const std::string shown = files::JoinPath(place.shown_folder, name);
+  if (const Format* disk_library = table::DiskLibraryFormat(mapped.bytes(), name)) {
+    // A disk that holds no files but the pages of a library: one source, read whole.
+    Source source = context;
+    source.format = disk_library;
+    source.base_name = std::string(WithoutExtension(name));
+    source.path = source.data_path = host;
+    source.shown_path = source.shown_data_path = shown;
+    Add(std::move(source));
+    return true;
+  }
   auto file = std::make_shared<ImageFile>(ImageFile{
       host, StampOfStatus(status), *containers::OpenContainer(mapped.bytes(), name), {}, 0, {}});
-  Walk(host, files::JoinPath(place.shown_folder, name), name, named, context, std::move(file),
-       mapped.bytes());
+  Walk(host, shown, name, named, context, std::move(file), mapped.bytes());
   return true;
 }
 

@@ -192,6 +192,21 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   return graphic;
 }
 
+// `bytes` read as `format`, the one their content showed, into `found`, as little as `load`
+// allows; for `list`, what a source says of itself as well.
+void ReadAs(const Format& format, const formats::SourceBytes& bytes, const LoadOptions& load,
+            formats::CollectingSink& found, LoadedSource* loaded) {
+  // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
+  formats::ReadRequest request{.headers_only = load.extent.headers_only};
+  if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
+    request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
+  }
+  formats::ReadSource(format, bytes, request, found);
+  if (load.extent.headers_only && format.reader->describe != nullptr) {
+    loaded->facts = format.reader->describe(bytes);
+  }
+}
+
 void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* loaded) {
   SourceFile file;
   if (std::string problem = file.Read(source, false); !problem.empty()) {
@@ -208,13 +223,9 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   formats::CollectingSink found;
   if (identified.format != nullptr) {
     loaded->format = identified.format;
-    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
-    // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
-    formats::ReadRequest request{.headers_only = load.extent.headers_only};
-    if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
-      request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
-    }
-    formats::ReadSource(*identified.format, bytes, request, found);
+    ReadAs(*identified.format,
+           {file.view(), {}, told_name, !load.pixels.palette.empty(), load.extent.parts}, load,
+           found, loaded);
   }
   if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
     loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
@@ -229,6 +240,13 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
     // No reader claims it: its kind is unknown, whatever the last guess was.
     if (guessed) loaded->format = nullptr;
     return;
+  }
+  // A library of one file (a clip-art disk's pages) says what is wrong with the graphics it
+  // could not give, beside those it gives.
+  if (identified.format->IsLibrary()) {
+    for (const base::Problem& problem : found.problems) {
+      loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem.text);
+    }
   }
   for (formats::ReadGraphic& read : found.graphics) {
     imaging::Graphic graphic = PictureGraphic(std::move(read), source, load, &loaded->notes);

@@ -157,6 +157,9 @@ struct ReadExtent {
   // the size it is seen; a format that scales while it reads never holds the picture whole.
   const formats::Format* scale_for = nullptr;
   int row_repeat = 1;
+  // --pieces: the parts a source's graphics are made of (a Newsroom clip-art page's pieces),
+  // each a graphic of its own (formats::SourceBytes::parts).
+  bool parts = false;
 };
 
 // How the pixels a reader gives become the graphics a command works on.
@@ -197,6 +200,9 @@ struct LoadedSource {
   std::optional<std::string> left_out;
   // Lines that lose nothing but are always shown ("its rows are not each there twice").
   std::vector<std::string> warnings;
+  // What the source says of itself (a clip-art disk's name, side and pieces), read for `list`
+  // (ReadExtent::headers_only) from a format that tells it.
+  std::optional<formats::SourceFacts> facts;
   // Lines worth a note (a grey picture scaled to the target: "cat.png: is 300 x 200: scaled
   // to 88 x 59").
   std::vector<std::string> notes;

@@ -13,8 +13,9 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
   Resolution resolution = ResolveSources(arguments, environment.working_folder, shared.Walk());
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
-  const std::vector<LoadedSource> loaded =
-      LoadSources(sources, LoadOptions{}, shared.JobsOn(environment));
+  LoadOptions load;
+  load.extent.parts = shared.pieces;
+  const std::vector<LoadedSource> loaded = LoadSources(sources, load, shared.JobsOn(environment));
 
   std::vector<view::SheetSection> sections;
   bool last_was_folder_picture = false;

@@ -78,6 +78,9 @@ struct SourceBytes {
   std::string_view file_name = {};
   // The caller writes colour: a reader of RGB pictures hands `rgb` too (ReadGraphic).
   bool wants_colour = false;
+  // The caller wants the parts a source's graphics are made of (the pieces of a Newsroom
+  // clip-art page) as graphics of their own; readers of other formats ignore it.
+  bool parts = false;
 };
 
 // The parts of a library source that a carried conversion takes: the name file, the records
@@ -195,12 +198,29 @@ using ReadScaledFn = void (*)(const SourceBytes& source, const ScaleBox& box, Re
 // False, with nothing sent, when the headers alone do not tell (the caller then reads).
 using InspectFn = bool (*)(const SourceBytes& source, ReadSink& sink);
 
+// A rectangle of a graphic, both corners inside it.
+struct PartRect {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+};
+// What a source says of itself beyond its graphics, for `list`: a volume's name and side (a
+// Newsroom clip-art disk's), and for each graphic read, in order, the parts it is made of.
+struct SourceFacts {
+  std::string volume;
+  int side = 0;
+  std::vector<std::vector<PartRect>> parts;
+};
+using DescribeFn = SourceFacts (*)(const SourceBytes& source);
+
 // A format's reader. `identify` and `read` always; the others where the format can.
 struct Reader {
   IdentifyFn identify = nullptr;
   ReadFn read = nullptr;
   ReadScaledFn read_scaled = nullptr;  // null: read whole, the caller scales
   InspectFn inspect = nullptr;         // null: read whole to tell sizes and names
+  DescribeFn describe = nullptr;       // null: a source says nothing more of itself
 };
 
 // Per-target options of a writer; a format ignores those it has no use for.
@@ -225,6 +245,10 @@ using WritePictureFn = std::string (*)(const imaging::Graphic& graphic,
                                        const WriteOptions& options);
 using WriteLibraryFn = WrittenFiles (*)(const std::vector<imaging::Graphic>& graphics,
                                         const WriteOptions& options);
+// A library written as whole volumes of one file each (Newsroom clip-art disks): the files of as
+// many volumes as its graphics need, in order, each volume named `options.title`.
+using WriteVolumesFn = std::vector<std::string> (*)(const std::vector<imaging::Graphic>& graphics,
+                                                    const WriteOptions& options);
 // What a layout needs beyond the row's limits (whole bytes a row, a colour graphic's palette),
 // for a graphic as it stands.
 using LayoutFitsFn = bool (*)(const imaging::Graphic& graphic);
@@ -237,10 +261,12 @@ struct WriterFlag {
   std::string_view help;
 };
 
-// A format's writer: one of `picture` and `library`, as the row's `holds` says.
+// A format's writer: `picture`, or for a library `library` or `volumes`, as the row's `holds`
+// says.
 struct Writer {
   WritePictureFn picture = nullptr;
   WriteLibraryFn library = nullptr;
+  WriteVolumesFn volumes = nullptr;
   LayoutFitsFn layout_fits = nullptr;  // null: the limits say it all
   // A colour target's colours (a colour source is mapped onto them); empty: monochrome.
   std::span<const imaging::PaletteColour> palette = {};

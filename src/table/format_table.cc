@@ -13,6 +13,7 @@
 #include "formats/libraries.h"
 #include "formats/new_print_shop.h"
 #include "formats/newsroom.h"
+#include "formats/newsroom_clip_art.h"
 #include "formats/no_clip_art.h"
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
@@ -47,6 +48,7 @@ constexpr std::array kFormats{
     &formats::kPrintShopGsFormat,     // formats/printshop_gs.cc
     &formats::kNewsroomPhotoFormat,   // formats/newsroom.cc
     &formats::kNewsroomBannerFormat,  // formats/newsroom.cc
+    &formats::kClipArtDiskFormat,     // formats/newsroom_clip_art.cc
     &formats::kNewPrintShopFormat,    // formats/new_print_shop.cc
     &pictures::kBmpFormat,            // pictures/bmp_picture.cc
     &pictures::kGifFormat,            // pictures/gif_picture.cc
@@ -215,6 +217,14 @@ Identified IdentifyPicture(std::string_view bytes, std::string_view file_name) {
     if (confidence > best.confidence) best = {format, confidence};
   }
   return best;
+}
+
+const Format* DiskLibraryFormat(std::string_view bytes, std::string_view file_name) {
+  for (const Format* format : kFormats) {
+    if (!format->IsLibrary() || format->files.IsPair() || !format->Readable()) continue;
+    if (format->reader->identify(bytes, file_name) >= formats::kBySignature) return format;
+  }
+  return nullptr;
 }
 
 bool CarriesRecords(const Format& from, const Format& to) {

@@ -84,6 +84,11 @@ const formats::Format* PictureFormatOfExtension(std::string_view extension);
 // null when the name says nothing (a folder's other files are not sources).
 const formats::Format* PictureFormatOfName(std::string_view file_name);
 
+// The library format whose one file is a whole disk image and `bytes` one of them (a Newsroom
+// clip-art disk, whose pages are no files), told by its signature before the image is opened
+// as a folder of files; null when none claims them.
+const formats::Format* DiskLibraryFormat(std::string_view bytes, std::string_view file_name);
+
 // The readable single-file format `bytes` are most likely, by content first and then by the
 // name's extension, and how sure that is; a null format when none claims them.
 struct Identified {

@@ -16,16 +16,19 @@ TEST(FormatTable, EveryRowIsWholeAndEveryNameNamesOneFormat) {
   for (const formats::Format& format : AllFormats()) {
     SCOPED_TRACE(format.key);
     EXPECT_FALSE(format.title.empty());
-    // Files of the Apple II family are told by their names' prefixes and type suffixes.
+    // Files of the Apple II family are told by their names' prefixes and type suffixes, and a
+    // library of one whole disk by its content, written under its own extension.
     EXPECT_TRUE(!format.files.extensions.empty() || format.naming.graphic_name_of_file != nullptr ||
-                format.HoldsNoClipArt());
+                format.HoldsNoClipArt() ||
+                (format.IsLibrary() && !format.naming.written_extension.empty()));
     EXPECT_TRUE(format.Readable() || format.Writable());
     EXPECT_TRUE(!format.Readable() ||
                 (format.reader->identify != nullptr && format.reader->read != nullptr));
     // A format writes what it holds: a picture a file, or a library.
     if (format.Writable()) {
       EXPECT_EQ(format.writer->picture != nullptr, !format.IsLibrary());
-      EXPECT_EQ(format.writer->library != nullptr, format.IsLibrary());
+      EXPECT_EQ(format.writer->library != nullptr || format.writer->volumes != nullptr,
+                format.IsLibrary());
     }
     EXPECT_EQ(format.files.IsPair() ? format.IsLibrary() : true, true);
     EXPECT_TRUE(names.insert(std::string(format.key)).second);
