@@ -38,6 +38,7 @@ if cmake --build "$build" --target make_sample_libraries >/dev/null 2>&1; then
 fi
 python3 "$root/fuzz/make_seeds.py" "$seeds/library_fuzzer" $samples
 python3 "$root/fuzz/make_disk_seeds.py" "$seeds/disk_image_fuzzer"
+python3 "$root/fuzz/make_container_seeds.py" "$seeds/container_fuzzer"
 python3 "$root/fuzz/make_table_seeds.py" "$seeds/bmp_fuzzer" "$seeds/family_fuzzer" \
   "$seeds/command_fuzzer" $samples
 
