@@ -17,7 +17,8 @@ namespace meldix::containers {
 namespace {
 
 void PutLe(std::string& bytes, std::size_t at, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  for (int i = 0; i < width; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // A 160K floppy as DOS 2 formats it: 512-byte sectors, a cluster a sector, two FATs of one
@@ -47,8 +48,8 @@ struct Floppy {
 
   void SetFat(int fat, std::uint32_t cluster, std::uint32_t value) {
     const std::size_t at = kFat + static_cast<std::size_t>(fat) * 512 + cluster * 3 / 2;
-    std::uint32_t pair =
-        static_cast<std::uint8_t>(image[at]) | (static_cast<std::uint8_t>(image[at + 1]) << 8);
+    std::uint32_t pair = static_cast<std::uint8_t>(image[at]) |
+                         (std::uint32_t{static_cast<std::uint8_t>(image[at + 1])} << 8);
     pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | value;
     PutLe(image, at, pair, 2);
   }
