@@ -1,9 +1,9 @@
 // libFuzzer target over the container table as the command line meets it: any bytes under a
 // name of each kind's extension, told and opened by whichever row claims them, and every entry
 // that is itself a container opened the same way, to a depth of 4. Besides the sanitizers it
-// checks what an opened container may hold: each entry read again giving its size, names and
-// paths without control bytes, path components safe to join below a host folder, and an entry
-// after its folder.
+// checks what an opened container may hold: each entry read again within its size (a disk
+// image's exactly), names and paths without control bytes, path components safe to join below
+// a host folder, and an entry after its folder.
 //
 // Input layout: byte 0 picks the file name (its extension); the rest is the file.
 
@@ -63,7 +63,11 @@ void Open(std::string_view bytes, std::string_view name, int depth) {
           "an entry before its folder");
     if (entry.folder) folders.insert(entry.path);
     const std::string inner = opened->ReadEntry(i, bytes);
-    Check(inner.size() == entry.SizeBytes(), "an entry read again is not its size");
+    // A disk image's file is what its opening found; an archive's member may read short when
+    // its damage shows only in decompressing (ReadEntryChecked then says why).
+    Check(inner.size() <= entry.SizeBytes(), "an entry reads more than its size");
+    Check(!opened->reader || inner.size() == entry.SizeBytes(),
+          "a disk image's entry read again is not its size");
     if (!entry.folder && depth < kDeepest && containers::MayBeContainer(entry.path)) {
       Open(inner, entry.path, depth + 1);
     }
