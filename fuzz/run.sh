@@ -16,7 +16,7 @@ build=${MELDIX_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${1:-60}
 valgrind_seconds=${2:-60}
 targets=(library_fuzzer command_fuzzer family_fuzzer disk_image_fuzzer clip_art_disk_fuzzer
-  bmp_fuzzer picture_fuzzer)
+  bmp_fuzzer picture_fuzzer container_fuzzer)
 share=$((seconds / ${#targets[@]}))
 ((share >= 1)) || share=1
 
@@ -44,6 +44,7 @@ fi
 python3 "$root/fuzz/make_seeds.py" "$seeds/library_fuzzer" $samples
 python3 "$root/fuzz/make_disk_seeds.py" "$seeds/disk_image_fuzzer"
 python3 "$root/fuzz/make_picture_seeds.py" "$seeds/picture_fuzzer"
+python3 "$root/fuzz/make_container_seeds.py" "$seeds/container_fuzzer"
 python3 "$root/fuzz/make_table_seeds.py" "$seeds/bmp_fuzzer" "$seeds/family_fuzzer" \
   "$seeds/command_fuzzer" $samples
 
