@@ -265,8 +265,8 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   loaded->format = identified.format;
   formats::CollectingSink found;
   ReadAs(*identified.format,
-         {file.view(), {}, told_name, !load.pixels.palette.empty(), load.extent.parts}, load,
-         found, loaded);
+         {file.view(), {}, told_name, !load.pixels.palette.empty(), load.extent.parts}, load, found,
+         loaded);
   if (identified.format->HoldsNoClipArt()) {
     loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
     return;
