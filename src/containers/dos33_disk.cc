@@ -15,14 +15,7 @@ namespace meldix::containers {
 
 namespace {
 
-constexpr int kVtocTrack = 17;
-constexpr std::size_t kFirstEntry = 0x0B;
-constexpr std::size_t kEntryBytes = 35;
-constexpr std::size_t kEntriesPerSector = 7;
-constexpr std::size_t kNameBytes = 30;
-constexpr std::size_t kFirstPair = 0x0C;
-constexpr std::size_t kPairsPerList = 122;
-constexpr std::uint8_t kDeleted = 0xFF;
+using namespace dos33;  // NOLINT(google-build-using-namespace): the layout's places
 
 std::uint8_t At(std::string_view bytes, std::size_t offset) {
   return static_cast<std::uint8_t>(bytes[offset]);

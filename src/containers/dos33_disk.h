@@ -14,12 +14,26 @@
 //
 // Pure code; depends on apple_disk.h.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "containers/apple_disk.h"
 #include "containers/disk_reading.h"
 
 namespace meldix::containers {
+
+// The places of the layout above that the reader and the writer (dos33_writer.h) share.
+namespace dos33 {
+inline constexpr int kVtocTrack = 17;
+inline constexpr std::size_t kFirstEntry = 0x0B;
+inline constexpr std::size_t kEntryBytes = 35;
+inline constexpr std::size_t kEntriesPerSector = 7;
+inline constexpr std::size_t kNameBytes = 30;
+inline constexpr std::size_t kFirstPair = 0x0C;
+inline constexpr std::size_t kPairsPerList = 122;
+inline constexpr std::uint8_t kDeleted = 0xFF;
+}  // namespace dos33
 
 // True when the disk's track 17 sector 0 holds a sound VTOC: a catalog track and sector on the
 // disk, 16 sectors a track of 256 bytes.

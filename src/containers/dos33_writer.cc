@@ -12,23 +12,18 @@
 #include "containers/apple_disk.h"
 #include "containers/container_table.h"
 #include "containers/disk_reading.h"
+#include "containers/dos33_disk.h"
 #include "containers/two_img.h"
 
 namespace meldix::containers {
 
 namespace {
 
+using namespace dos33;  // NOLINT(google-build-using-namespace): the layout's places
+
 constexpr int kTracks = 35;
-constexpr int kVtocTrack = 17;
 constexpr int kFirstCatalogSector = 15;
 constexpr std::size_t kBitmap = 0x38;
-constexpr std::size_t kFirstEntry = 0x0B;
-constexpr std::size_t kEntryBytes = 35;
-constexpr std::size_t kEntriesPerSector = 7;
-constexpr std::size_t kNameBytes = 30;
-constexpr std::size_t kFirstPair = 0x0C;
-constexpr std::size_t kPairsPerList = 122;
-constexpr std::uint8_t kDeleted = 0xFF;
 constexpr std::uint8_t kTextType = 0x00;
 constexpr std::uint8_t kBinaryType = 0x04;
 constexpr std::uint8_t kProdosText = 0x04;
