@@ -28,16 +28,15 @@ Exit status 1 when a run of the build measured goes over a limit.
 """
 import argparse
 import os
-import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import crafted_inputs as crafted  # noqa: E402
+import measured_run  # noqa: E402
 
 LIMIT_KIB = 256 * 1024
 LIMIT_CPU_SECONDS = 5.0
@@ -98,29 +97,14 @@ COMMANDS = {
 }
 
 
-def build(build_dir):
-    for step in (["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                  "-DMELDIX_BUILD_TESTS=OFF"],
-                 ["cmake", "--build", build_dir, "--target", "meldix", "-j", "8"]):
-        done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            sys.exit(done.stdout)
-    return os.path.join(build_dir, "meldix")
 
 
 def measure(binary, arguments, folder, timeout):
     """The maximum resident set of one run in KiB, its CPU seconds, its exit status, and
     whether it was stopped at the timeout."""
-    command = ["/usr/bin/time", "-v", "timeout", str(timeout), "taskset", "-c", "0", binary]
-    with open(os.devnull, "wb") as null:
-        run = subprocess.run(command + arguments, cwd=folder, stdout=null,
-                             stderr=subprocess.PIPE, text=True, errors="replace")
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr).group(1))
-    user = float(re.search(r"User time \(seconds\): ([\d.]+)", run.stderr).group(1))
-    system = float(re.search(r"System time \(seconds\): ([\d.]+)", run.stderr).group(1))
-    status = re.search(r"Exit status: (\d+)", run.stderr)
-    status = int(status.group(1)) if status else run.returncode
-    return peak, user + system, status, status == 124
+    run = measured_run.timed(["timeout", str(timeout), "taskset", "-c", "0", binary] + arguments,
+                             folder)
+    return run["peak_kib"], run["cpu"], run["status"], run["status"] == 124
 
 
 def median_run(binary, arguments, folder, timeout, runs, baseline):
@@ -150,7 +134,7 @@ def main():
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--keep", action="store_true", help="keep the folder of sources")
     options = parser.parse_args()
-    binary = build(options.build_dir)
+    binary = os.path.join(measured_run.build(options.build_dir), "meldix")
     folder = tempfile.mkdtemp(prefix="meldix-bounded-work-")
     missed = False
     try:

@@ -21,13 +21,13 @@ Exit status 1 when a run goes over a limit or a ratio over its target.
 """
 import argparse
 import os
-import re
 import shutil
 import statistics
 import struct
-import subprocess
 import sys
 import tempfile
+
+import measured_run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIMIT_KIB = 256 * 1024
@@ -36,16 +36,6 @@ RATIO_TARGET = 3.0
 BLOCK = 512
 ENTRY_BYTES = 0x27
 ENTRIES_A_BLOCK = 13
-
-
-def build(build_dir):
-    for step in (["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                  "-DMELDIX_BUILD_TESTS=OFF"],
-                 ["cmake", "--build", build_dir, "--target", "meldix", "-j", "8"]):
-        done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            sys.exit(done.stdout)
-    return os.path.join(build_dir, "meldix")
 
 
 class ProdosVolume:
@@ -150,14 +140,8 @@ def print_shop_pairs(folder, count):
 
 def measure(binary, arguments, folder):
     """The peak resident set (KiB), the CPU time (user + system) and the exit status of a run."""
-    with open(os.devnull, "wb") as null:
-        run = subprocess.run(["/usr/bin/time", "-v", binary] + arguments, cwd=folder,
-                             stdout=null, stderr=subprocess.PIPE, text=True)
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr).group(1))
-    user = float(re.search(r"User time \(seconds\): (\S+)", run.stderr).group(1))
-    system = float(re.search(r"System time \(seconds\): (\S+)", run.stderr).group(1))
-    status = re.search(r"Exit status: (\d+)", run.stderr)
-    return peak, user + system, int(status.group(1)) if status else run.returncode
+    run = measured_run.timed([binary] + arguments, folder)
+    return run["peak_kib"], run["cpu"], run["status"]
 
 
 def main():
@@ -167,7 +151,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--keep", action="store_true", help="keep the folder of sources")
     options = parser.parse_args()
-    binary = os.path.abspath(options.meldix) if options.meldix else build(options.build_dir)
+    binary = os.path.abspath(options.meldix) if options.meldix else os.path.join(
+        measured_run.build(options.build_dir), "meldix")
     folder = tempfile.mkdtemp(prefix="meldix-container-sources-")
     missed = False
     try:

@@ -28,20 +28,11 @@ import subprocess
 import sys
 import tempfile
 
+import measured_run
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIMIT_KIB = 256 * 1024
 
-
-def build(build_dir):
-    for step in (["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                  "-DMELDIX_BUILD_TESTS=OFF"],
-                 ["cmake", "--build", build_dir, "--target", "meldix", "make_sample_libraries",
-                  "-j", "8"]):
-        done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            sys.exit(done.stdout)
-    return os.path.join(build_dir, "meldix"), os.path.join(build_dir, "tools",
-                                                           "make_sample_libraries")
 
 
 def high_resolution(width, height):
@@ -80,15 +71,11 @@ COMMANDS = [
 ]
 
 
+
 def peak_kib(binary, arguments, folder):
     """The maximum resident set of one run in KiB, its exit status and its wall time."""
-    with open(os.devnull, "wb") as null:
-        run = subprocess.run(["/usr/bin/time", "-v", binary] + arguments, cwd=folder,
-                             stdout=null, stderr=subprocess.PIPE, text=True)
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr).group(1))
-    wall = re.search(r"Elapsed \(wall clock\) time.*: (\S+)", run.stderr).group(1)
-    status = re.search(r"Exit status: (\d+)", run.stderr)
-    return peak, int(status.group(1)) if status else run.returncode, wall
+    run = measured_run.timed([binary] + arguments, folder)
+    return run["peak_kib"], run["status"], run["wall"]
 
 
 def main():
@@ -96,7 +83,9 @@ def main():
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--keep", action="store_true", help="keep the folder of sources")
     options = parser.parse_args()
-    binary, make_libraries = build(options.build_dir)
+    build_dir = measured_run.build(options.build_dir, ("meldix", "make_sample_libraries"))
+    binary = os.path.join(build_dir, "meldix")
+    make_libraries = os.path.join(build_dir, "tools", "make_sample_libraries")
     folder = tempfile.mkdtemp(prefix="meldix-peak-memory-")
     missed = False
     try:
