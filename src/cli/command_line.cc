@@ -134,6 +134,33 @@ std::string UnknownCommandLine(const std::vector<std::unique_ptr<Command>>& comm
   return "meldix: unknown command '" + shown + "' (see 'meldix --help')";
 }
 
+// Adds the subcommands to `app` and returns each with its command. Only a command that an
+// argument names can be parsed, and only such a one is built (CLI11 makes some hundred objects
+// for a command and its options). When none is named, every command is added without its
+// options: the list in `meldix --help` shows their names and summaries alone, and
+// `meldix --version` needs nothing more.
+std::vector<std::pair<CLI::App*, Command*>> AddCommands(
+    CLI::App& app, const std::vector<std::unique_ptr<Command>>& commands,
+    const std::vector<std::string>& arguments) {
+  const auto named = [&arguments](const Command& command) {
+    return std::find(arguments.begin(), arguments.end(), command.name()) != arguments.end();
+  };
+  const bool any_named = std::any_of(commands.begin(), commands.end(),
+                                     [&named](const auto& command) { return named(*command); });
+  std::vector<std::pair<CLI::App*, Command*>> chosen;
+  for (const std::unique_ptr<Command>& command : commands) {
+    const bool this_named = named(*command);
+    if (any_named && !this_named) continue;
+    CLI::App* sub =
+        app.add_subcommand(std::string(command->name()), std::string(command->summary()));
+    sub->set_help_flag("-h,--help", "show this help and exit");
+    sub->get_formatter()->column_width(34);
+    if (this_named) command->Define(*sub);
+    chosen.emplace_back(sub, command.get());
+  }
+  return chosen;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
@@ -147,15 +174,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
   app.footer("Run 'meldix COMMAND --help' for the options of a command.");
 
   std::vector<std::unique_ptr<Command>> commands = MakeCommands();
-  std::vector<std::pair<CLI::App*, Command*>> chosen;
-  for (const std::unique_ptr<Command>& command : commands) {
-    CLI::App* sub =
-        app.add_subcommand(std::string(command->name()), std::string(command->summary()));
-    sub->set_help_flag("-h,--help", "show this help and exit");
-    sub->get_formatter()->column_width(34);
-    command->Define(*sub);
-    chosen.emplace_back(sub, command.get());
-  }
+  const std::vector<std::pair<CLI::App*, Command*>> chosen = AddCommands(app, commands, arguments);
 
   if (!arguments.empty()) {
     if (const std::string unknown = UnknownCommandLine(commands, arguments.front(), environment);
@@ -190,7 +209,7 @@ int RunCommandLineInProcess(int argc, char** argv, bool no_color) {
   g_error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   // An ending signal removes the temporaries of the files being written, then ends the program
   // with 128 + its number.
-  const base::EndingSignalHandlers handlers(&ClearProgressLine);
+  base::InstallEndingSignalHandlers(&ClearProgressLine);
   // A library is read, decoded and written as a few buffers of its whole size: kept in the heap
   // (not mapped afresh and given back each time) the memory of one is reused for the next
   // instead of being faulted in and cleared by the kernel again.
