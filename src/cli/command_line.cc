@@ -134,47 +134,51 @@ std::string UnknownCommandLine(const std::vector<std::unique_ptr<Command>>& comm
   return "meldix: unknown command '" + shown + "' (see 'meldix --help')";
 }
 
-// Adds the subcommands to `app` and returns each with its command. Only a command that an
-// argument names can be parsed, and only such a one is built (CLI11 makes some hundred objects
-// for a command and its options). When none is named, every command is added without its
-// options: the list in `meldix --help` shows their names and summaries alone, and
-// `meldix --version` needs nothing more.
-std::vector<std::pair<CLI::App*, Command*>> AddCommands(
-    CLI::App& app, const std::vector<std::unique_ptr<Command>>& commands,
-    const std::vector<std::string>& arguments) {
-  const auto named = [&arguments](const Command& command) {
-    return std::find(arguments.begin(), arguments.end(), command.name()) != arguments.end();
-  };
-  const bool any_named = std::any_of(commands.begin(), commands.end(),
-                                     [&named](const auto& command) { return named(*command); });
-  std::vector<std::pair<CLI::App*, Command*>> chosen;
-  for (const std::unique_ptr<Command>& command : commands) {
-    const bool this_named = named(*command);
-    if (any_named && !this_named) continue;
-    CLI::App* sub =
-        app.add_subcommand(std::string(command->name()), std::string(command->summary()));
-    sub->set_help_flag("-h,--help", "show this help and exit");
-    sub->get_formatter()->column_width(34);
-    if (this_named) command->Define(*sub);
-    chosen.emplace_back(sub, command.get());
-  }
-  return chosen;
-}
-
-}  // namespace
-
-int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
-  CLI::App app("Converts clip-art. " + FormatTitles() +
-                   ".\nWithout arguments, MELDIX is the interactive menu program.",
-               "meldix");
+// The program's own options, as every App of it has them.
+void DefineProgramOptions(CLI::App& app) {
   app.get_formatter()->column_width(34);
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", kVersion, "show the version and exit");
   app.require_subcommand(1, 1);
   app.footer("Run 'meldix COMMAND --help' for the options of a command.");
+}
 
+// `command` as a subcommand of `app`, with its options when `with_options`.
+CLI::App* AddCommand(CLI::App& app, Command& command, bool with_options) {
+  CLI::App* sub = app.add_subcommand(std::string(command.name()), std::string(command.summary()));
+  sub->set_help_flag("-h,--help", "show this help and exit");
+  sub->get_formatter()->column_width(34);
+  if (with_options) command.Define(*sub);
+  return sub;
+}
+
+// `meldix --help`: every command by its name and summary, none of their options made.
+std::string ProgramHelp(const std::vector<std::unique_ptr<Command>>& commands,
+                        CLI::AppFormatMode mode) {
+  CLI::App app("Converts clip-art. " + FormatTitles() +
+                   ".\nWithout arguments, MELDIX is the interactive menu program.",
+               "meldix");
+  DefineProgramOptions(app);
+  for (const std::unique_ptr<Command>& command : commands) AddCommand(app, *command, false);
+  return app.help("", mode);
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
+  // Only a command that an argument names can be parsed, and only such a one is built, with its
+  // options (CLI11 makes some hundred objects for a command): `meldix --version` builds none,
+  // and the program's own help its list of commands alone.
+  CLI::App app("", "meldix");
+  DefineProgramOptions(app);
   std::vector<std::unique_ptr<Command>> commands = MakeCommands();
-  const std::vector<std::pair<CLI::App*, Command*>> chosen = AddCommands(app, commands, arguments);
+  std::vector<std::pair<CLI::App*, Command*>> chosen;
+  for (const std::unique_ptr<Command>& command : commands) {
+    if (std::find(arguments.begin(), arguments.end(), command->name()) == arguments.end()) {
+      continue;
+    }
+    chosen.emplace_back(AddCommand(app, *command, true), command.get());
+  }
 
   if (!arguments.empty()) {
     if (const std::string unknown = UnknownCommandLine(commands, arguments.front(), environment);
@@ -183,14 +187,18 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
       return static_cast<int>(ExitStatus::kUsage);
     }
   }
+  // A help flag before any command asks for the program's help.
+  const auto help = [&](CLI::AppFormatMode mode) {
+    return app.get_subcommands().empty() ? ProgramHelp(commands, mode) : app.help("", mode);
+  };
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    *environment.out << app.help();
+    *environment.out << help(CLI::AppFormatMode::Normal);
     return 0;
   } catch (const CLI::CallForAllHelp&) {
-    *environment.out << app.help("", CLI::AppFormatMode::All);
+    *environment.out << help(CLI::AppFormatMode::All);
     return 0;
   } catch (const CLI::CallForVersion& version) {
     *environment.out << version.what() << '\n';
