@@ -11,7 +11,9 @@ into a file), side by side in one run with the tools it is measured against:
   * bytes sent to a terminal (a pseudo-terminal of 80 x 25) during a 150-graphic conversion:
     at most 2 per byte of the transcript of a redirected run with the same keys;
   * contact sheets of 2,000 graphics (`meldix sheet`, PNG and SVG, one page) on one core: at
-    most 3 s; their PDF catalogue on pages of A4: at most 2 s, every name found by pdftotext.
+    most 3 s; their PDF catalogue on pages of A4: at most 2 s, every name found by pdftotext;
+    their HTML catalogue (one page, every PNG embedded): at most 2 x the PNG sheet's time, runs
+    interleaved (`--html-only` runs just this one).
 
 The command line, as whole processes, each a ratio of runs interleaved:
 
@@ -31,7 +33,7 @@ built by the script itself: bench/floor_figures.py says which.
 
 Then runs the Google Benchmark of the inner routines unless --no-routines is given.
 Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines]
-                    [--command-line-only | --floors-only] [--meldix BINARY]
+                    [--command-line-only | --floors-only | --html-only] [--meldix BINARY]
 Exit status 1 when a target is missed.
 """
 import argparse
@@ -179,6 +181,33 @@ def sheet_figures(report, runs, binary, library, work):
                       "meldix %.3f s (%.1f MB%s), limit %g s" % (seconds, size / 1e6, found,
                                                                  limit),
                       seconds / limit, 1.0)
+
+
+def html_catalogue_figure(report, runs, binary, library, work):
+    """The HTML catalogue of the first 2,000 graphics of the 20,000-graphic library (one page,
+    every PNG embedded) against their PNG contact sheet, both on one core (taskset), runs
+    interleaved: the ratio of the median wall times, at most 2, and the page's size."""
+    folder = os.path.join(work, "html")
+    write_first_graphics(library, folder, 2000)
+    times = {"html": [], "png": []}
+    for _ in range(runs):
+        for extension in ("png", "html"):
+            target = os.path.join(folder, "sheet." + extension)
+            if os.path.exists(target):
+                os.remove(target)
+            times[extension].append(timed(["taskset", "-c", "0", binary, "sheet", "-q", "gr2000",
+                                           "-o", "sheet." + extension, "--per-page", "2000"],
+                                          folder))
+    page = os.path.join(folder, "sheet.html")
+    with open(page, "rb") as f:
+        figures = f.read().count(b"<figure>")
+    html = statistics.median(times["html"])
+    png = statistics.median(times["png"])
+    if figures != 2000:
+        html = float("inf")
+    report.figure("HTML catalogue of 2,000 graphics, one core",
+                  "meldix %.3f s (%.1f MB, %d figures), PNG sheet %.3f s"
+                  % (html, os.path.getsize(page) / 1e6, figures, png), html / png, 2.0)
 
 
 FLOOR_LOOP = r"""
@@ -415,6 +444,8 @@ def main():
                         help="only the command line's figures (1) to (13)")
     parser.add_argument("--floors-only", action="store_true",
                         help="only the figures against the floors, (7) to (13)")
+    parser.add_argument("--html-only", action="store_true",
+                        help="only the HTML catalogue's figure")
     parser.add_argument("--meldix", help="measure this meldix instead of the one built "
                         "(an earlier build, to measure one change)")
     args = parser.parse_args()
@@ -427,6 +458,15 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     report = Report()
+    if args.html_only:
+        try:
+            library = os.path.join(work, "library")
+            os.makedirs(library)
+            write_print_shop_library(maker, library, 2000)
+            html_catalogue_figure(report, args.runs, binary, library, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 1 if report.failed else 0
     if args.command_line_only or args.floors_only:
         try:
             library = os.path.join(work, "library")
@@ -453,8 +493,9 @@ def main():
         report.figure("20,000 graphics, Print Shop to PrintMaster",
                       "meldix %.3f s, cp %.3f s" % (program, cp), program / cp, 2.0)
 
-        # Contact sheets of 2,000 of those graphics.
+        # Contact sheets of 2,000 of those graphics, and their HTML catalogue.
         sheet_figures(report, args.runs, binary, library, work)
+        html_catalogue_figure(report, args.runs, binary, library, work)
 
         # 2,000 pictures against split writing 2,000 files of 1,256 bytes.
         pictures = os.path.join(work, "pictures")

@@ -39,14 +39,14 @@ struct Unfit {
 
 // Into a library: a picture whose rows are all doubled and that fits once each pair is taken
 // once (a menu-made picture) is what --aspect is for.
-bool FitsWithPairsOnce(const Graphic& graphic, const Settings& settings) {
+bool FitsWithPairsOnce(const Graphic& graphic, const WriteSettings& settings) {
   return settings.to->IsLibrary() && imaging::EveryRowTwice(graphic) &&
          formats::FitsFormat(*settings.to, imaging::EachRowPairOnce(graphic), settings.row_repeat);
 }
 
 // The graphic as the target can hold it: `graphic` itself when it fits, else the version
 // --fit makes of it in `*fitted`; nullptr with `*unfit` when it cannot be converted.
-const Graphic* Fitted(const Graphic& graphic, const Settings& settings,
+const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                       std::optional<Graphic>* fitted, Unfit* unfit) {
   const int width = graphic.VisibleWidth();
   const int height = graphic.height_rows;
@@ -97,7 +97,7 @@ std::string PlaceProblem(const std::string& shown, int error, const std::string&
   return shown + ": cannot be written: " + files::ErrorText(error);
 }
 
-bool DiskFull(const Settings& settings) {
+bool DiskFull(const WriteSettings& settings) {
   return settings.disk_full != nullptr && settings.disk_full->load(std::memory_order_relaxed);
 }
 
@@ -105,7 +105,7 @@ bool DiskFull(const Settings& settings) {
 // one of the repeated "exists already" lines, the first full-disk line (the run stops trying
 // after it) or a line of its own.
 void LogPlaceFailure(const std::string& shown, const std::string& path, int error,
-                     const Settings& settings, ItemResult* result) {
+                     const WriteSettings& settings, ItemResult* result) {
   if (error == EEXIST && settings.skip_existing) {
     ++result->already_there;
     return;
@@ -134,7 +134,7 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
 
 }  // namespace
 
-bool WillBeSkipped(const Graphic& graphic, const Settings& settings) {
+bool WillBeSkipped(const Graphic& graphic, const WriteSettings& settings) {
   if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
   return settings.fit == Fit::kNone &&
          !formats::FitsFormat(*settings.to, graphic, settings.row_repeat);
@@ -208,7 +208,7 @@ std::string LibraryJob::Label(std::size_t i, std::string_view name) const {
                             : GraphicLabel(*origin.shown_file, origin.number, name);
 }
 
-void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
+void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
                    Reporter& reporter, ItemResult* result) {
   for (const PictureJob& job : jobs) {
     if (DiskFull(settings)) {
@@ -231,6 +231,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings
     options.title = title;
     options.trace = settings.trace;
     options.trace_options = settings.trace_options;
+    options.own_flag = settings.own_flag;
     const std::string bytes = settings.to->writer->picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);
@@ -252,7 +253,7 @@ namespace {
 
 // The graphics of `job` as the target holds them, stored names made; each one left out
 // reported. Moves the graphics out of `job`.
-std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& settings,
+std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& settings,
                                         ItemResult* result) {
   std::vector<Graphic> kept;
   kept.reserve(job.graphics.size());
@@ -284,7 +285,7 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const Settings& setting
 // The library's files, encoded in parts on several threads when it is large: both files are
 // plain sequences of records, so the parts one after the other are the bytes of the whole.
 std::vector<formats::WrittenFiles> EncodeLibrary(std::vector<Graphic> kept,
-                                                 const Settings& settings) {
+                                                 const WriteSettings& settings) {
   const std::size_t parts =
       kept.size() >= kGraphicsPerPart * 2
           ? std::min<std::size_t>(std::max(settings.jobs, 1u), kept.size() / kGraphicsPerPart)
@@ -389,7 +390,7 @@ int PlaceLibraryFiles(const LibraryJob& job, const PairPieces& pieces, files::Pl
 // Writes the library of `graphics` graphics made of `pieces` as the pair of `job` and reports
 // it (a library of no graphic is not written).
 void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size_t graphics,
-                      const Settings& settings, ItemResult* result) {
+                      const WriteSettings& settings, ItemResult* result) {
   if (graphics == 0) {
     result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
     ++result->failed_files;
@@ -417,7 +418,7 @@ void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size
 
 }  // namespace
 
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
                   ItemResult* result) {
   if (DiskFull(settings)) {
     ++result->not_written;
@@ -452,7 +453,7 @@ void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
 }
 
 std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
-                                            const InkOptions& ink, const Settings& settings,
+                                            const LoadOptions& load, const WriteSettings& settings,
                                             std::vector<std::unique_ptr<CarriedSource>>* carried) {
   std::vector<LoadedSource> loaded(sources.size());
   carried->clear();
@@ -481,7 +482,7 @@ std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
         }
       }
     }
-    loaded[i] = LoadSource(source, ink);
+    loaded[i] = LoadSource(source, load);
   });
   return loaded;
 }

@@ -25,7 +25,8 @@ namespace meldix::cli {
 
 enum class Fit { kNone, kScale, kCrop };
 
-struct Settings {
+// How the write step makes each graphic fit its target, encodes it and puts the file in place.
+struct WriteSettings {
   const formats::Format* to = nullptr;
   Fit fit = Fit::kNone;
   int threshold = 128;
@@ -39,6 +40,7 @@ struct Settings {
   std::atomic<bool>* disk_full = nullptr;
   bool trace = false;  // vector targets: outlines traced (Format::traces)
   imaging::TraceOptions trace_options;
+  bool own_flag = false;  // the target's own switch (formats::Writer::flag) was given
   // No option selects, fits or changes graphics: a library whose records the target takes as
   // they are is carried (CarriedSource) instead of decoded. An option that needs the pixels
   // or picks graphics (--fit, --split, --invert, --graphic) clears it.
@@ -59,7 +61,7 @@ struct CarriedSource {
 // `loaded[i]` its problems and no graphics; every other source is LoadSource's, with
 // `(*carried)[i]` null.
 std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
-                                            const InkOptions& ink, const Settings& settings,
+                                            const LoadOptions& load, const WriteSettings& settings,
                                             std::vector<std::unique_ptr<CarriedSource>>* carried);
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.
@@ -79,7 +81,7 @@ struct ItemResult {
 
 // True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does
 // not fit the target and no --fit is given.
-bool WillBeSkipped(const imaging::Graphic& graphic, const Settings& settings);
+bool WillBeSkipped(const imaging::Graphic& graphic, const WriteSettings& settings);
 
 struct PictureJob {
   const imaging::Graphic* graphic = nullptr;
@@ -119,12 +121,12 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library);
 
 // Writes each picture of `jobs` in turn; lines and counts go to `*result`, and each picture
 // done (or skipped) advances the progress bar.
-void WritePictures(const std::vector<PictureJob>& jobs, const Settings& settings,
+void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
                    Reporter& reporter, ItemResult* result);
 // Fits the graphics of `job` (moving them out of it), or takes its carried records, writes the
 // library and reports. A library of more graphics than its format's programs count
 // (Limits::most_graphics) is written with a warning that names the limit.
-void WriteLibrary(LibraryJob& job, const Settings& settings, Reporter& reporter,
+void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
                   ItemResult* result);
 
 }  // namespace meldix::cli

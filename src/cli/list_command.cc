@@ -14,8 +14,8 @@
 #include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
-#include "cli/jobs_option.h"
 #include "cli/report.h"
+#include "cli/shared_options.h"
 #include "cli/sources.h"
 
 namespace meldix::cli {
@@ -81,23 +81,19 @@ class ListCommand : public Command {
   }
   void Define(CLI::App& app) override {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
-    app.add_flag("-r,--recursive", recursive_,
-                 "also list the subfolders of each folder, and the disk images in it");
-    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
-    app.add_flag("-v,--verbose", verbose_,
-                 "also stored widths, and what is left out (folder links, sheets)");
+    AddWalkOptions(app, shared_,
+                   "also list the subfolders of each folder, and the disk images in it");
+    AddVerbosityOptions(app, shared_, "",
+                        "also stored widths, and what is left out (folder links, sheets)");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
-    AddJobsOption(app, jobs_, "read N files at once (default: the processors)");
+    AddJobsOption(app, shared_, "read N files at once (default: the processors)");
   }
   int Run(const Environment& environment) override;
 
  private:
   std::vector<std::string> paths_;
-  bool recursive_ = false;
-  bool follow_ = false;
-  bool verbose_ = false;
+  SharedOptions shared_;
   bool json_ = false;
-  unsigned jobs_ = 0;
 };
 
 bool HasColour(const std::vector<imaging::Graphic>& graphics) {
@@ -246,18 +242,18 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
 }
 
 int ListCommand::Run(const Environment& environment) {
-  Reporter reporter(*environment.error, verbose_ ? Verbosity::kVerbose : Verbosity::kNormal);
+  Reporter reporter(*environment.error, shared_.verbosity());
   if (paths_.empty()) paths_.push_back(".");
-  const Resolution resolution =
-      ResolveSources(paths_, environment.working_folder, {recursive_, follow_, {}});
+  const Resolution resolution = ResolveSources(paths_, environment.working_folder, shared_.Walk());
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
-  InkOptions headers;
-  headers.headers_only = true;  // sizes and names: no picture decoded where headers tell them
+  LoadOptions headers;
+  headers.extent.headers_only =
+      true;  // sizes and names: no picture decoded where headers tell them
   const std::vector<LoadedSource> loaded =
-      LoadSources(sources, headers, jobs_ == 0 ? environment.processors : jobs_);
+      LoadSources(sources, headers, shared_.JobsOn(environment));
   // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so.
-  if (verbose_) {
+  if (shared_.verbose) {
     for (const LoadedSource& contents : loaded) {
       if (contents.left_out) reporter.Note(*contents.left_out);
     }
@@ -266,7 +262,7 @@ int ListCommand::Run(const Environment& environment) {
   if (json_) {
     WriteJson(out, resolution, loaded);
   } else {
-    WriteTable(out, resolution, loaded, verbose_);
+    WriteTable(out, resolution, loaded, shared_.verbose);
   }
   out.flush();
   return static_cast<int>(reporter.status());

@@ -107,11 +107,6 @@ void Reporter::EndProgress() {
   progress_thread_.join();
 }
 
-void Reporter::MarkFailed() {
-  std::lock_guard lock(mutex_);
-  failed_ = true;
-}
-
 std::uint64_t Reporter::RepeatedLeftOut() const {
   std::lock_guard lock(mutex_);
   return repeated_ > kShownRepeated ? repeated_ - kShownRepeated : 0;

@@ -88,7 +88,6 @@ class Reporter {
   void Advance(std::uint64_t done);
   void EndProgress();
 
-  void MarkFailed();
   ExitStatus status() const;
   // The repeated problems not shown (after the first kShownRepeated).
   std::uint64_t RepeatedLeftOut() const;

@@ -1,8 +1,9 @@
-// `meldix sheet SOURCE... -o FILE.png|FILE.svg|FILE.pdf [--scale N] [--columns N] [--aspect]
-// [--per-page N] [--paper a4|letter] [--graphic-width LENGTH]`: a contact sheet of every graphic
-// of the sources (PNG or SVG pages, FILE-1.png, FILE-2.png, ... when large), or a catalogue of
-// them on pages of paper (PDF), written as every target is (under a temporary name, put in place
-// when complete, never over a file without --force; all pages or none).
+// `meldix sheet SOURCE... -o FILE.png|FILE.svg|FILE.pdf|FILE.html [--scale N] [--columns N]
+// [--aspect] [--per-page N] [--paper a4|letter] [--graphic-width LENGTH]`: a contact sheet of
+// every graphic of the sources (PNG or SVG pages, FILE-1.png, FILE-2.png, ... when large), a
+// catalogue of them on pages of paper (PDF), or a web page of them (HTML: FILE.html,
+// FILE-2.html, ... when large), written as every target is (under a temporary name, put in
+// place when complete, never over a file without --force; all pages or none).
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -13,16 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "base/path_pieces.h"
 #include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
 #include "cli/report.h"
+#include "cli/shared_options.h"
 #include "cli/sources.h"
 #include "cli/view_sources.h"
-#include "files/dos_name.h"
 #include "files/host_files.h"
 #include "files/staged_file.h"
 #include "view/contact_sheet.h"
+#include "view/html_catalogue.h"
 #include "view/pdf_pages.h"
 
 namespace meldix::cli {
@@ -37,13 +40,14 @@ constexpr std::int64_t kMostSheetPixels = std::int64_t{1} << 30;
 // too large to open.
 constexpr std::size_t kDefaultGraphicsAPage = 300;
 
-enum class SheetKind { kPng, kSvg, kPdf, kOther };
+enum class SheetKind { kPng, kSvg, kPdf, kHtml, kOther };
 
 SheetKind KindOfTarget(std::string_view path) {
-  return files::EndsWithExtension(path, ".png")   ? SheetKind::kPng
-         : files::EndsWithExtension(path, ".svg") ? SheetKind::kSvg
-         : files::EndsWithExtension(path, ".pdf") ? SheetKind::kPdf
-                                                  : SheetKind::kOther;
+  return base::HasExtension(path, "png")                                       ? SheetKind::kPng
+         : base::HasExtension(path, "svg")                                     ? SheetKind::kSvg
+         : base::HasExtension(path, "pdf")                                     ? SheetKind::kPdf
+         : base::HasExtension(path, "html") || base::HasExtension(path, "htm") ? SheetKind::kHtml
+                                                                               : SheetKind::kOther;
 }
 
 // "30mm", "3cm", "1.2in", "85pt" or a bare number of millimetres, in points; 0 when it is none.
@@ -74,23 +78,26 @@ class SheetCommand : public Command {
  public:
   std::string_view name() const override { return "sheet"; }
   std::string_view summary() const override {
-    return "write a contact sheet of every graphic (PNG, SVG or a PDF catalogue)";
+    return "write a contact sheet of every graphic (PNG, SVG, or a PDF or HTML catalogue)";
   }
   void Define(CLI::App& app) override {
     app.add_option("SOURCE", arguments_, "libraries, pictures or folders")->required();
-    app.add_option("-o,--output", target_, "the sheet to write: FILE.png, FILE.svg or FILE.pdf")
+    app.add_option("-o,--output", target_,
+                   "the sheet to write: FILE.png, FILE.svg, FILE.pdf, or FILE.html (one web page "
+                   "that loads nothing from outside, with a search by name)")
         ->type_name("FILE")
         ->required();
-    app.add_option("--scale", options_.scale, "each pixel N x N (default: 2)")
+    app.add_option("--scale", options_.scale, "PNG, SVG and HTML: each pixel N x N (default: 2)")
         ->type_name("N")
         ->check(CLI::Range(1, 16));
     app.add_option("--columns", options_.columns,
-                   "graphics a row (default: the shape of a printed page)")
+                   "PNG and SVG: graphics a row (default: the shape of a printed page)")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_option("--per-page", per_page_,
-                   "PNG and SVG: graphics a page, FILE-1.png, FILE-2.png, ... (default: 300)")
+                   "PNG and SVG: graphics a page, FILE-1.png, FILE-2.png, ... (default: 300); "
+                   "HTML: FILE.html, FILE-2.html, ... (default: 5,000, and about 20 MB a page)")
         ->type_name("N")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--paper", paper_, "PDF: the paper, a4 or letter (default: a4)")
@@ -100,11 +107,9 @@ class SheetCommand : public Command {
            "--graphic-width", graphic_width_,
            "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")
         ->type_name("LENGTH");
-    app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
-    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
+    AddWalkOptions(app, shared_, "also the subfolders of each folder");
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
-    app.add_flag("-q,--quiet", quiet_, "report only problems");
-    app.add_flag("-v,--verbose", verbose_, "also name the file written");
+    AddVerbosityOptions(app, shared_, "report only problems", "also name the file written");
   }
   int Run(const Environment& environment) override;
 
@@ -119,6 +124,11 @@ class SheetCommand : public Command {
                         const std::function<void(std::string_view)>& write) const;
   bool StagePages(const std::vector<std::vector<view::SheetSection>>& pages,
                   const Environment& environment, Reporter& reporter);
+  bool StageHtmlPages(std::vector<view::SheetSection> sections, const Environment& environment,
+                      Reporter& reporter);
+  // Stages a page to be put at `target` (as shown) and `path` (on the host); an error number,
+  // or 0 with the descriptor in *fd.
+  int AddPage(const std::string& target, const std::string& path, int* fd);
   void PlacePages(std::size_t graphics, Reporter& reporter);
 
   std::vector<std::string> arguments_;
@@ -128,11 +138,8 @@ class SheetCommand : public Command {
   std::string paper_ = "a4";
   std::string graphic_width_;
   bool aspect_ = false;
-  bool recursive_ = false;
-  bool follow_ = false;
   bool force_ = false;
-  bool quiet_ = false;
-  bool verbose_ = false;
+  SharedOptions shared_;
 
   SheetKind kind_ = SheetKind::kOther;
   view::CatalogueOptions catalogue_;
@@ -144,8 +151,9 @@ class SheetCommand : public Command {
 bool SheetCommand::TakeOptions(const Environment& environment) {
   kind_ = KindOfTarget(target_);
   if (kind_ == SheetKind::kOther) {
-    *environment.error << "meldix sheet: " << ShownPath(target_)
-                       << ": the sheet is a .png, .svg or .pdf file (see 'meldix sheet --help')\n";
+    *environment.error
+        << "meldix sheet: " << ShownPath(target_)
+        << ": the sheet is a .png, .svg, .pdf or .html file (see 'meldix sheet --help')\n";
     return false;
   }
   if (NamesDiskImage(environment.working_folder, target_)) {
@@ -220,10 +228,8 @@ bool SheetCommand::StagePages(const std::vector<std::vector<view::SheetSection>>
   const std::string path = files::JoinPath(environment.working_folder, target_);
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const std::string page_target = pages.size() == 1 ? target_ : PagePath(target_, p + 1);
-    page_targets_.push_back(page_target);
-    page_paths_.push_back(pages.size() == 1 ? path : PagePath(path, p + 1));
     int fd = -1;
-    int error = group_.Add(page_paths_.back(), &fd);
+    int error = AddPage(page_target, pages.size() == 1 ? path : PagePath(path, p + 1), &fd);
     const std::string refused = WritePage(pages[p], [&](std::string_view piece) {
       if (error == 0) error = files::StagedGroup::WriteAll(fd, piece);
     });
@@ -235,6 +241,39 @@ bool SheetCommand::StagePages(const std::vector<std::vector<view::SheetSection>>
     if (error == 0) error = group_.Close(fd);
     if (error != 0) {
       reporter.Problem(ShownPath(page_target) + ": cannot be written: " + files::ErrorText(error));
+      return false;
+    }
+  }
+  return true;
+}
+
+int SheetCommand::AddPage(const std::string& target, const std::string& path, int* fd) {
+  page_targets_.push_back(target);
+  page_paths_.push_back(path);
+  return group_.Add(path, fd);
+}
+
+bool SheetCommand::StageHtmlPages(std::vector<view::SheetSection> sections,
+                                  const Environment& environment, Reporter& reporter) {
+  view::HtmlOptions options;
+  options.scale = options_.scale;
+  options.row_repeat = options_.row_repeat;
+  if (per_page_ != 0) options.graphics_a_page = per_page_;
+  // The pages link to each other by file name: they are all in the first one's folder.
+  options.file_name = target_.substr(target_.rfind('/') + 1);
+  const std::string path = files::JoinPath(environment.working_folder, target_);
+  const view::HtmlCatalogue catalogue(std::move(sections), options);
+  for (std::size_t p = 0; p < catalogue.PageCount(); ++p) {
+    int fd = -1;
+    int error =
+        AddPage(view::HtmlPageFileName(target_, p + 1), view::HtmlPageFileName(path, p + 1), &fd);
+    catalogue.WritePage(p, [&](std::string_view piece) {
+      if (error == 0) error = files::StagedGroup::WriteAll(fd, piece);
+    });
+    if (error == 0) error = group_.Close(fd);
+    if (error != 0) {
+      reporter.Problem(ShownPath(page_targets_.back()) +
+                       ": cannot be written: " + files::ErrorText(error));
       return false;
     }
   }
@@ -258,33 +297,35 @@ void SheetCommand::PlacePages(std::size_t graphics, Reporter& reporter) {
     reporter.Problem(ShownPath(failed_target) + ": cannot be written: " + files::ErrorText(error));
     return;
   }
-  if (verbose_) {
+  if (shared_.verbose) {
     for (const std::string& page_target : page_targets_) {
       reporter.Note("wrote " + ShownPath(page_target));
     }
   }
   const std::size_t pages = page_targets_.size();
-  reporter.Note((kind_ == SheetKind::kPdf ? "catalogue of " : "sheet of ") +
-                base::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") +
-                " written to " +
-                (pages == 1 ? ShownPath(target_)
-                            : ShownPath(PagePath(target_, 1)) + " ... " +
-                                  ShownPath(PagePath(target_, pages)) + " (" +
-                                  std::to_string(pages) + " pages)"));
+  reporter.Note(
+      (kind_ == SheetKind::kPdf || kind_ == SheetKind::kHtml ? "catalogue of " : "sheet of ") +
+      base::WithThousands(graphics) + (graphics == 1 ? " graphic" : " graphics") + " written to " +
+      (pages == 1 ? ShownPath(target_)
+                  : ShownPath(page_targets_.front()) + " ... " + ShownPath(page_targets_.back()) +
+                        " (" + std::to_string(pages) + " pages)"));
 }
 
 int SheetCommand::Run(const Environment& environment) {
   if (!TakeOptions(environment)) return static_cast<int>(ExitStatus::kUsage);
-  Reporter reporter(*environment.error, VerbosityOf(quiet_, verbose_));
-  std::vector<view::SheetSection> sections = LoadSections(
-      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
+  Reporter reporter(*environment.error, shared_.verbosity());
+  std::vector<view::SheetSection> sections =
+      LoadSections(arguments_, shared_, environment, reporter);
   if (sections.empty()) {
     reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
     return static_cast<int>(reporter.status());
   }
   std::size_t graphics = 0;
   for (const view::SheetSection& section : sections) graphics += section.items.size();
-  if (StagePages(Pages(std::move(sections)), environment, reporter)) {
+  const bool staged = kind_ == SheetKind::kHtml
+                          ? StageHtmlPages(std::move(sections), environment, reporter)
+                          : StagePages(Pages(std::move(sections)), environment, reporter);
+  if (staged) {
     PlacePages(graphics, reporter);
   }
   return static_cast<int>(reporter.status());

@@ -22,6 +22,7 @@
 #include "cli/display.h"
 #include "cli/graphic_picks.h"
 #include "cli/report.h"
+#include "cli/shared_options.h"
 #include "cli/view_sources.h"
 #include "terminal/stream_write.h"
 #include "terminal/terminal_query.h"
@@ -73,9 +74,8 @@ class ShowCommand : public Command {
                     .description(""));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("--invert", invert_, "swap ink and paper");
-    app.add_flag("-r,--recursive", recursive_, "also the subfolders of each folder");
-    app.add_flag("-L,--follow", follow_, "-r follows symbolic links to folders");
-    app.add_flag("-q,--quiet", quiet_, "report only problems");
+    AddWalkOptions(app, shared_, "also the subfolders of each folder");
+    AddVerbosityOptions(app, shared_, "report only problems", "");
   }
   int Run(const Environment& environment) override;
 
@@ -93,9 +93,7 @@ class ShowCommand : public Command {
   std::optional<view::ShowMode> mode_;
   bool aspect_ = false;
   bool invert_ = false;
-  bool recursive_ = false;
-  bool follow_ = false;
-  bool quiet_ = false;
+  SharedOptions shared_;
 };
 
 void ShowCommand::Pick(std::vector<view::SheetSection>& sections, Reporter& reporter) const {
@@ -179,9 +177,9 @@ int ShowCommand::Run(const Environment& environment) {
     for (char& c : folded) c = base::AsciiLower(c);
     mode_ = kModes.at(folded);
   }
-  Reporter reporter(*environment.error, quiet_ ? Verbosity::kQuiet : Verbosity::kNormal);
-  std::vector<view::SheetSection> sections = LoadSections(
-      {arguments_, recursive_, environment.processors, follow_}, environment, reporter);
+  Reporter reporter(*environment.error, shared_.verbosity());
+  std::vector<view::SheetSection> sections =
+      LoadSections(arguments_, shared_, environment, reporter);
   Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;

@@ -7,13 +7,14 @@
 
 namespace meldix::cli {
 
-std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
+std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arguments,
+                                             const SharedOptions& shared,
                                              const Environment& environment, Reporter& reporter) {
-  Resolution resolution = ResolveSources(options.arguments, environment.working_folder,
-                                         {options.recursive, options.follow_links, {}});
+  Resolution resolution = ResolveSources(arguments, environment.working_folder, shared.Walk());
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
-  const std::vector<LoadedSource> loaded = LoadSources(sources, InkOptions{}, options.jobs);
+  const std::vector<LoadedSource> loaded =
+      LoadSources(sources, LoadOptions{}, shared.JobsOn(environment));
 
   std::vector<view::SheetSection> sections;
   bool last_was_folder_picture = false;
@@ -47,7 +48,8 @@ std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
           {graphic,
-           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name))});
+           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name)),
+           loaded[i].format});
     }
   }
   return sections;

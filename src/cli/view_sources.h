@@ -9,23 +9,19 @@
 
 #include "cli/command.h"
 #include "cli/report.h"
+#include "cli/shared_options.h"
 #include "view/contact_sheet.h"
 
 namespace meldix::cli {
 
-struct ViewSourceOptions {
-  std::vector<std::string> arguments;
-  bool recursive = false;
-  unsigned jobs = 1;
-  bool follow_links = false;  // -L
-};
-
-// Every source `options` names, loaded, in the order given: a library is one section named by
+// Every source `arguments` name (walked as `shared` says, -r and -L), loaded on the threads -j
+// gives, in the order given: a library is one section named by
 // its base name ("GRBIRTH"); pictures that follow each other from one folder argument are one
 // section named after that folder, a picture given on its own is one named after its file.
 // Problems (an argument that names nothing, a damaged file) go to `reporter`, and the sources
 // that load still count.
-std::vector<view::SheetSection> LoadSections(const ViewSourceOptions& options,
+std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arguments,
+                                             const SharedOptions& shared,
                                              const Environment& environment, Reporter& reporter);
 
 }  // namespace meldix::cli

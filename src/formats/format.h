@@ -209,6 +209,7 @@ struct WriteOptions {
   std::string_view title;  // a text name to store (PNG Title), code page 437 made UTF-8
   bool trace = false;      // outlines traced in place of pixels (writers that trace)
   imaging::TraceOptions trace_options;
+  bool own_flag = false;  // the writer's own switch (Writer::flag) was given
 };
 
 // What a writer makes: one file, or a pair's name file and data file.
@@ -228,6 +229,14 @@ using WriteLibraryFn = WrittenFiles (*)(const std::vector<imaging::Graphic>& gra
 // for a graphic as it stands.
 using LayoutFitsFn = bool (*)(const imaging::Graphic& graphic);
 
+// A writer's own switch, given on the command line as `--NAME` (MacPaint's `--macbinary`): the
+// command line offers it for the formats that have one, and the writer finds it given in
+// WriteOptions::own_flag.
+struct WriterFlag {
+  std::string_view name;
+  std::string_view help;
+};
+
 // A format's writer: one of `picture` and `library`, as the row's `holds` says.
 struct Writer {
   WritePictureFn picture = nullptr;
@@ -235,7 +244,8 @@ struct Writer {
   LayoutFitsFn layout_fits = nullptr;  // null: the limits say it all
   // A colour target's colours (a colour source is mapped onto them); empty: monochrome.
   std::span<const imaging::PaletteColour> palette = {};
-  bool traces = false;  // a vector target that --trace can outline
+  bool traces = false;   // a vector target that --trace can outline
+  WriterFlag flag = {};  // none: an empty name
 };
 
 struct Format {

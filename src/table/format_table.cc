@@ -17,9 +17,14 @@
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
 #include "pictures/bmp_picture.h"
+#include "pictures/degas_picture.h"
+#include "pictures/gem_picture.h"
 #include "pictures/gif_picture.h"
 #include "pictures/jpeg_picture.h"
+#include "pictures/macpaint_picture.h"
+#include "pictures/msp_picture.h"
 #include "pictures/pbm_picture.h"
+#include "pictures/pcx_picture.h"
 #include "pictures/pdf_graphic.h"
 #include "pictures/png_picture.h"
 #include "pictures/svg_graphic.h"
@@ -32,12 +37,28 @@ namespace {
 
 // Every format, in the order listings and help name them.
 constexpr std::array kFormats{
-    &formats::kPrintShopFormat,      &formats::kPrintMasterFormat,  &formats::kArtFormat,
-    &pictures::kPngFormat,           &pictures::kPbmFormat,         &pictures::kXbmFormat,
-    &formats::kApple2Format,         &formats::kPrintShopGsFormat,  &formats::kNewsroomPhotoFormat,
-    &formats::kNewsroomBannerFormat, &formats::kNewPrintShopFormat, &pictures::kBmpFormat,
-    &pictures::kGifFormat,           &pictures::kJpegFormat,        &pictures::kSvgFormat,
-    &pictures::kPdfFormat,           &formats::kNoClipArtFormat,
+    &formats::kPrintShopFormat,       // formats/libraries.cc
+    &formats::kPrintMasterFormat,     // formats/libraries.cc
+    &formats::kArtFormat,             // formats/art_picture.cc
+    &pictures::kPngFormat,            // pictures/png_picture.cc
+    &pictures::kPbmFormat,            // pictures/pbm_picture.cc
+    &pictures::kXbmFormat,            // pictures/xbm_picture.cc
+    &formats::kApple2Format,          // formats/apple2_graphic.cc
+    &formats::kPrintShopGsFormat,     // formats/printshop_gs.cc
+    &formats::kNewsroomPhotoFormat,   // formats/newsroom.cc
+    &formats::kNewsroomBannerFormat,  // formats/newsroom.cc
+    &formats::kNewPrintShopFormat,    // formats/new_print_shop.cc
+    &pictures::kBmpFormat,            // pictures/bmp_picture.cc
+    &pictures::kGifFormat,            // pictures/gif_picture.cc
+    &pictures::kJpegFormat,           // pictures/jpeg_picture.cc
+    &pictures::kGemFormat,            // pictures/gem_picture.cc
+    &pictures::kPcxFormat,            // pictures/pcx_picture.cc
+    &pictures::kMacPaintFormat,       // pictures/macpaint_picture.cc
+    &pictures::kMspFormat,            // pictures/msp_picture.cc
+    &pictures::kDegasFormat,          // pictures/degas_picture.cc
+    &pictures::kSvgFormat,            // pictures/svg_graphic.cc
+    &pictures::kPdfFormat,            // pictures/pdf_graphic.cc
+    &formats::kNoClipArtFormat,       // formats/no_clip_art.cc
 };
 
 std::string FoldAscii(std::string_view text) {

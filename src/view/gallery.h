@@ -15,6 +15,10 @@
 #include "imaging/graphic.h"
 #include "view/sixel.h"
 
+namespace meldix::formats {
+struct Format;
+}  // namespace meldix::formats
+
 namespace meldix::view {
 
 enum class ShowMode { kBraille, kBlocks, kSixel, kAscii };
@@ -22,6 +26,8 @@ enum class ShowMode { kBraille, kBlocks, kSixel, kAscii };
 struct ShowItem {
   imaging::Graphic graphic;
   std::string label;  // UTF-8, one cell a code point; controls are shown as U+FFFD
+  // The format it was read from, for what a catalogue says of it (its kind); null: not known.
+  const formats::Format* format = nullptr;
 };
 
 struct ShowOptions {

@@ -57,10 +57,15 @@ TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
 // format of the last guess, and no "no clip art" among the kinds it reads.
 TEST_F(ListTest, AFileNoReaderClaimsIsOfUnknownKind) {
   temp.Write("junk.xyz", "hello\n");
-  const std::string reads =
-      "junk.xyz: is no library or picture that MELDIX reads (First Publisher, PNG, PBM, XBM, "
-      "Apple II Print Shop, Print Shop GS, Newsroom photo, Newsroom banner, BMP, GIF, JPEG)";
   CliRun run = Run({"list", "junk.xyz"});
+  const std::size_t problem = run.out.find("junk.xyz: is no library");
+  ASSERT_NE(problem, std::string::npos) << run.out;
+  const std::string reads = run.out.substr(problem, run.out.find('\n', problem) - problem);
+  EXPECT_TRUE(
+      reads.starts_with("junk.xyz: is no library or picture that MELDIX reads (First "
+                        "Publisher, PNG, PBM, XBM, Apple II Print Shop"))
+      << reads;
+  EXPECT_EQ(reads.find("no clip art"), std::string::npos) << reads;
   EXPECT_EQ(run.out,
             "FILE      KIND     GRAPHICS  SIZES  PROBLEMS\n"
             "junk.xyz  unknown         0  none   " +

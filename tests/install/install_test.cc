@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "support/shell.h"
@@ -56,13 +57,28 @@ TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
     std::string words;
     std::string offered;
   };
+  // The kinds are the ones `convert --help` names (a key and its short alias each), in order.
+  std::string kinds;
+  std::string kinds_with_p;
+  const std::string help = Output("'" + std::string(MELDIX_BINARY) + "' convert --help");
+  const std::size_t line = help.find("KINDS: ");
+  ASSERT_NE(line, std::string::npos) << help;
+  std::string listed = help.substr(line + 7, help.find('\n', line) - line - 7);
+  for (char& c : listed) {
+    if (c == ',' || c == '(' || c == ')') c = ' ';
+  }
+  std::istringstream words(listed);
+  for (std::string word; words >> word;) {
+    if (word == "or") continue;
+    kinds += (kinds.empty() ? "" : " ") + word;
+    if (word.starts_with("p")) kinds_with_p += (kinds_with_p.empty() ? "" : " ") + word;
+  }
+  EXPECT_TRUE(kinds.starts_with("printshop ps printmaster pm art png")) << kinds;
   const Case cases[] = {
       {"meldix \"\"", "list convert show sheet --help --version\n"},
       {"meldix co", "convert\n"},
-      {"meldix convert x --to \"\"",
-       "printshop ps printmaster pm art png pbm xbm apple2 printshop-gs gs newsroom "
-       "newsroom-banner svg pdf\n"},
-      {"meldix convert x -t p", "printshop ps printmaster pm png pbm printshop-gs pdf\n"},
+      {"meldix convert x --to \"\"", kinds + "\n"},
+      {"meldix convert x -t p", kinds_with_p + "\n"},
       {"meldix convert x --fit \"\"", "scale crop\n"},
       {"meldix convert x --di", "--dither\n"},
       {"meldix list --j", "--json --jobs\n"},

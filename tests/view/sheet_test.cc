@@ -282,6 +282,28 @@ TEST_F(Sheet, LargeSheetsComeInPages) {
   EXPECT_EQ(directory_.Read("s-2.svg"), "mine");
 }
 
+// An HTML catalogue in pages: the first named as asked, the others numbered, all put in place
+// together or none when one of their names is taken.
+TEST_F(Sheet, HtmlCataloguesComeInPagesPlacedTogether) {
+  Outcome outcome = Meldix({"sheet", "grtest", "-o", "cat.html", "--per-page", "2"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("catalogue of 3 graphics written to cat.html ... cat-2.html (2 "
+                                "pages)"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_NE(directory_.Read("cat.html").find("<a href=\"cat-2.html\" rel=\"next\">"),
+            std::string::npos);
+  EXPECT_NE(directory_.Read("cat-2.html").find("<a href=\"cat.html\" rel=\"prev\">"),
+            std::string::npos);
+
+  directory_.Write("new-2.html", "mine");
+  outcome = Meldix({"sheet", "grtest", "-o", "new.html", "--per-page", "2"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.output.find("new-2.html: exists already"), std::string::npos) << outcome.output;
+  EXPECT_FALSE(directory_.Exists("new.html"));
+  EXPECT_EQ(directory_.Read("new-2.html"), "mine");
+}
+
 // A graphic far larger than clip-art (a 4,096 x 4,096 checkerboard) is drawn scaled down to a
 // sheet's largest cell, not as 8 million squares.
 TEST_F(Sheet, AGraphicLargerThanACellIsScaledToIt) {

@@ -1,0 +1,42 @@
+#pragma once
+// The settings of a `convert` run: what its options mean once they are checked, in the terms
+// of the steps that use them (which sources are walked and how they are read, how targets are
+// planned, how graphics are fitted and written). The command makes them from its options; the
+// plan and the run only read them. Depends on sources.h, report.h and convert_writing.h.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/convert_writing.h"
+#include "cli/report.h"
+#include "cli/sources.h"
+
+namespace meldix::cli {
+
+struct ConvertSettings {
+  std::vector<std::string> source_arguments;  // SOURCE...
+  // -r and -L; the folder the run writes into is among the folders never walked.
+  ResolveOptions walk;
+  // How sources are read and made ink for the target (--threshold, --dither, --aspect, --fit).
+  LoadOptions load;
+  // --graphic: the graphics kept, by number or name; none given: every graphic.
+  std::vector<std::string> graphic_words;
+  bool invert = false;  // --invert
+  // -o as given: the folder of the pictures, or a library's base name (a folder when it ends
+  // in '/' or is one); empty: the working folder.
+  std::string output;
+  bool flat = false;  // --flat: one library's pictures in the output folder itself
+  // --split: a library out in parts of at most this many graphics; 0: whole.
+  std::size_t split = 0;
+  // The target, and how graphics are fitted, encoded and placed (disk_full is the run's).
+  WriteSettings write;
+  Verbosity verbosity = Verbosity::kNormal;
+};
+
+// A usage error of `convert` as its line: "meldix convert: WHAT (see 'meldix convert --help')".
+inline std::string ConvertUsage(const std::string& what) {
+  return "meldix convert: " + what + " (see 'meldix convert --help')";
+}
+
+}  // namespace meldix::cli
