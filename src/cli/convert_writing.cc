@@ -12,10 +12,12 @@
 #include "base/problem.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
+#include "files/dos_name.h"
 #include "files/host_files.h"
 #include "formats/libraries.h"
 #include "imaging/colour.h"
 #include "imaging/raster.h"
+#include "imaging/trace_work.h"
 #include "naming/target_naming.h"
 
 namespace meldix::cli {
@@ -97,28 +99,32 @@ std::string PlaceProblem(const std::string& shown, int error, const std::string&
   return shown + ": cannot be written: " + files::ErrorText(error);
 }
 
-bool DiskFull(const WriteSettings& settings) {
-  return settings.disk_full != nullptr && settings.disk_full->load(std::memory_order_relaxed);
+bool Stopped(const WriteSettings& settings) {
+  return settings.stopped_by != nullptr &&
+         settings.stopped_by->load(std::memory_order_relaxed) != 0;
 }
 
 // A target that could not be placed, as the run reports it: left alone with --skip-existing,
-// one of the repeated "exists already" lines, the first full-disk line (the run stops trying
-// after it) or a line of its own.
+// one of the repeated "exists already" lines, the line of the failure that stops the run (the
+// run tries no target after it, and counts those that another target's failure stopped) or a
+// line of its own.
 void LogPlaceFailure(const std::string& shown, const std::string& path, int error,
                      const WriteSettings& settings, ItemResult* result) {
   if (error == EEXIST && settings.skip_existing) {
     ++result->already_there;
     return;
   }
-  if (error == ENOSPC && settings.disk_full != nullptr && settings.disk_full->exchange(true)) {
-    ++result->not_written;  // another target met the full disk first and said so
+  const bool stops = RepeatsForEveryTarget(error) && settings.stopped_by != nullptr;
+  int first = 0;
+  if (stops && !settings.stopped_by->compare_exchange_strong(first, error)) {
+    ++result->not_written;  // another target met it first and said so
     return;
   }
   ++result->failed_files;
   if (error == EEXIST) {
     result->log.RepeatedProblem(PlaceProblem(shown, error, path));
   } else {
-    result->log.Problem(PlaceProblem(shown, error));
+    result->log.Problem(PlaceProblem(shown, error) + std::string(stops ? kRunStops : ""));
   }
 }
 
@@ -132,7 +138,48 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
   return group.Place(placement, &failed_path);
 }
 
+// How the picture of `graphic` is written, titled `title`: traced when asked, unless its
+// outlines would take potrace too long or too much memory, when it keeps its pixels (exactly)
+// with a warning.
+formats::WriteOptions PictureOptions(const PictureJob& job, const Graphic& graphic,
+                                     std::string_view title, const WriteSettings& settings,
+                                     SourceLog* log) {
+  formats::WriteOptions options;
+  options.row_repeat = settings.row_repeat;
+  options.title = title;
+  options.trace = settings.trace;
+  options.trace_options = settings.trace_options;
+  options.own_flag = settings.own_flag;
+  if (options.trace) {
+    const std::string untraced =
+        imaging::TraceBudgetProblem(graphic, settings.row_repeat, settings.trace_options);
+    if (!untraced.empty()) {
+      log->Warning(job.label + " written as its pixels: " + untraced);
+      options.trace = false;
+    }
+  }
+  return options;
+}
+
+// Why the targets after the one that stopped the run were not written.
+std::string StoppedBecause(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "the disk being full";
+    case EDQUOT:
+      return "the disk quota being used up";
+    case EROFS:
+      return "the file system being read-only";
+    default:
+      return "writing there being refused (" + files::ErrorText(error) + ")";
+  }
+}
+
 }  // namespace
+
+bool RepeatsForEveryTarget(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+}
 
 bool WillBeSkipped(const Graphic& graphic, const WriteSettings& settings) {
   if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
@@ -185,10 +232,15 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
     }
     summary += " Failed:" + parts + ".";
   }
-  if (total.not_written > 0) {
-    summary +=
-        " Not written, the disk being full: " + counted(total.not_written, "target", "targets") +
-        ".";
+  if (total.not_written > 0 || counts.sources_not_tried > 0) {
+    std::string parts;
+    if (counts.sources_not_tried > 0) {
+      parts += " " + counted(counts.sources_not_tried, "source", "sources");
+    }
+    if (total.not_written > 0) {
+      parts += (parts.empty() ? " " : ", ") + counted(total.not_written, "target", "targets");
+    }
+    summary += " Not written, " + StoppedBecause(counts.stopped_by) + ":" + parts + ".";
   }
   return summary;
 }
@@ -211,7 +263,7 @@ std::string LibraryJob::Label(std::size_t i, std::string_view name) const {
 void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
                    Reporter& reporter, ItemResult* result) {
   for (const PictureJob& job : jobs) {
-    if (DiskFull(settings)) {
+    if (Stopped(settings)) {
       ++result->not_written;
       reporter.Advance(1);
       continue;
@@ -225,13 +277,9 @@ void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& set
       reporter.Advance(1);
       continue;
     }
-    formats::WriteOptions options;
-    options.row_repeat = settings.row_repeat;
     const std::string title = ShownName(graphic->name);
-    options.title = title;
-    options.trace = settings.trace;
-    options.trace_options = settings.trace_options;
-    options.own_flag = settings.own_flag;
+    const formats::WriteOptions options =
+        PictureOptions(job, *graphic, title, settings, &result->log);
     const std::string bytes = settings.to->writer->picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);
@@ -416,11 +464,64 @@ void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size
   result->library_graphics += graphics;
 }
 
+// The path of volume `part` (1 the first) of the target `path`: "out/ART.dsk", "out/ART2.dsk",
+// the number put in as --split numbers a library's parts.
+std::string VolumePath(const std::string& path, std::size_t part) {
+  const std::size_t slash = path.rfind('/') + 1;  // 0 when there is none
+  const std::size_t dot = path.rfind('.');
+  const std::size_t stem_end = dot == std::string::npos || dot < slash ? path.size() : dot;
+  return path.substr(0, slash) +
+         naming::LibraryPartBase(path.substr(slash, stem_end - slash), part) +
+         path.substr(stem_end);
+}
+
+// Writes `graphics` as the volumes the target's writer makes of them (as many disks as they
+// need), named after the target's file in capitals: the first at the job's path, the others
+// beside it numbered, all put in place together or none, and reports them.
+void WriteVolumes(const LibraryJob& job, const std::vector<Graphic>& graphics,
+                  const WriteSettings& settings, ItemResult* result) {
+  if (graphics.empty()) {
+    result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
+    ++result->failed_files;
+    return;
+  }
+  const std::string file = job.name_path.substr(job.name_path.rfind('/') + 1);
+  const std::string title = files::UpperCase(file.substr(0, file.rfind('.')));
+  formats::WriteOptions options;
+  options.title = title;
+  const std::vector<std::string> volumes = settings.to->writer->volumes(graphics, options);
+  files::StagedGroup group;
+  std::string failed_path;
+  int error = 0;
+  std::string written;
+  for (std::size_t i = 0; i < volumes.size() && error == 0; ++i) {
+    int fd = -1;
+    failed_path = VolumePath(job.name_path, i + 1);
+    error = group.Add(failed_path, &fd);
+    if (error == 0) error = files::StagedGroup::WriteAll(fd, volumes[i]);
+    written += (i == 0                    ? ""
+                : i + 1 == volumes.size() ? " and "
+                                          : ", ") +
+               VolumePath(job.shown_name, i + 1);
+  }
+  if (error == 0) error = group.Place(settings.placement, &failed_path);
+  if (error != 0) {
+    const std::size_t slash = failed_path.rfind('/') + 1;
+    const std::string shown_folder = job.shown_name.substr(0, job.shown_name.rfind('/') + 1);
+    LogPlaceFailure(shown_folder + failed_path.substr(slash), {}, error, settings, result);
+    return;
+  }
+  result->log.Wrote("wrote " + written + " (" + base::WithThousands(graphics.size()) +
+                    (graphics.size() == 1 ? " graphic)" : " graphics)"));
+  ++result->libraries;
+  result->library_graphics += graphics.size();
+}
+
 }  // namespace
 
 void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
                   ItemResult* result) {
-  if (DiskFull(settings)) {
+  if (Stopped(settings)) {
     ++result->not_written;
     reporter.Advance(job.carried ? job.carried->library.graphics : job.graphics.size());
     job.carried.reset();
@@ -440,6 +541,10 @@ void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& repo
   const std::size_t graphics_read = job.graphics.size();
   std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
   reporter.Advance(graphics_read);
+  if (settings.to->writer->volumes != nullptr) {
+    WriteVolumes(job, kept, settings, result);
+    return;
+  }
   const std::size_t graphics_written = kept.size();
   const std::vector<formats::WrittenFiles> parts = kept.empty()
                                                        ? std::vector<formats::WrittenFiles>{}

@@ -67,14 +67,16 @@ class ShowCommand : public Command {
                    "only the graphic of this number or name (repeatable)")
         ->type_name("N|NAME");
     app.add_option("--mode", mode_text_,
-                   "braille, blocks, sixel or ascii (default: sixel when the terminal draws it, "
-                   "else braille; ascii when not a terminal)")
-        ->type_name("MODE")
+                   "how graphics are drawn (default: sixel when the terminal draws it, else "
+                   "braille; ascii when not a terminal)")
+        ->type_name("braille|blocks|sixel|ascii")
         ->check(CLI::IsMember({"braille", "blocks", "sixel", "ascii"}, CLI::ignore_case)
                     .description(""));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("--invert", invert_, "swap ink and paper");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
+    AddPiecesOption(app, shared_);
+    AddKindOption(app, shared_);
     AddVerbosityOptions(app, shared_, "report only problems", "");
   }
   int Run(const Environment& environment) override;

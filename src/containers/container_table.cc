@@ -6,12 +6,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/path_pieces.h"
 #include "containers/apple_disk.h"
 #include "containers/apple_image.h"
 #include "containers/archive_file.h"
 #include "containers/d64_disk.h"
+#include "containers/fat_volume.h"
 #include "containers/two_img.h"
 #include "containers/unread_kinds.h"
 
@@ -26,6 +28,8 @@ constexpr std::string_view kNibbleExtensions[] = {"nib"};
 constexpr std::string_view kWozExtensions[] = {"woz"};
 constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy"};
 constexpr std::string_view kTwoImgExtensions[] = {"2mg", "2img"};
+// PC floppy images; ".dsk" and the neutral ".img" are told from the others by content.
+constexpr std::string_view kFatExtensions[] = {"ima", "vfd", "dsk"};
 // A program may carry a ZIP after it (a self-extractor): told by its content only.
 constexpr std::string_view kZipExtensions[] = {"zip", "exe", "com"};
 constexpr std::string_view kLhaExtensions[] = {"lzh", "lha"};
@@ -84,6 +88,11 @@ const ContainerFormat kTwoImgFile{.key = "2mg",
                                   .extensions = kTwoImgExtensions,
                                   .tell = TellTwoImg,
                                   .open = OpenTwoImg};
+const ContainerFormat kFatImage{.key = "fat",
+                                .title = "PC disk image",
+                                .extensions = kFatExtensions,
+                                .tell = TellFatImage,
+                                .open = OpenFatImage};
 
 const ContainerFormat kZipArchive{.key = "zip",
                                   .title = "ZIP archive",
@@ -119,9 +128,9 @@ const ContainerFormat kCabArchive{.key = "cab",
 namespace {
 
 constexpr const ContainerFormat* kContainerFormats[] = {
-    &kDos33Disk, &kProdosDisk,      &kAppleDisk,       &kC64Disk,    &kNibbleImage,
-    &kWozImage,  &kShrinkItArchive, &kTwoImgFile,      &kZipArchive, &kLhaArchive,
-    &kIsoImage,  &kTarArchive,      &kSevenZipArchive, &kCabArchive,
+    &kDos33Disk,  &kProdosDisk,      &kAppleDisk,  &kC64Disk,         &kNibbleImage,
+    &kWozImage,   &kShrinkItArchive, &kTwoImgFile, &kFatImage,        &kZipArchive,
+    &kLhaArchive, &kIsoImage,        &kTarArchive, &kSevenZipArchive, &kCabArchive,
 };
 
 constexpr const ContainerFormat* kArchiveFormats[] = {
@@ -175,7 +184,9 @@ std::size_t LargestContainerBytes(std::string_view file_name) {
   return archive ? static_cast<std::size_t>(kLargestArchiveBytes) : LargestContainerBytes();
 }
 
-const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
+namespace {
+
+std::pair<const ContainerFormat*, int> Told(std::string_view bytes, std::string_view file_name) {
   const ContainerFormat* best = nullptr;
   int best_confidence = 0;
   for (const ContainerFormat* row : kContainerFormats) {
@@ -185,7 +196,17 @@ const ContainerFormat* TellContainer(std::string_view bytes, std::string_view fi
       best_confidence = confidence;
     }
   }
-  return best;
+  return {best, best_confidence};
+}
+
+}  // namespace
+
+const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
+  return Told(bytes, file_name).first;
+}
+
+int TellContainerConfidence(std::string_view bytes, std::string_view file_name) {
+  return Told(bytes, file_name).second;
 }
 
 std::optional<Container> OpenContainer(std::string_view bytes, std::string_view file_name) {
