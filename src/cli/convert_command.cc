@@ -33,6 +33,7 @@ class ConvertCommand : public Command {
   }
   void Define(CLI::App& app) override;
   void DefineTraceOptions(CLI::App& app);
+  void DefineWriterFlags(CLI::App& app);
   int Run(const Environment& environment) override;
 
  private:
@@ -128,6 +129,11 @@ void ConvertCommand::Define(CLI::App& app) {
   AddVerbosityOptions(app, shared_, "print only problems", "also print every file written");
   AddJobsOption(app, shared_, "convert on N threads (default: the processors)");
   DefineTraceOptions(app);
+  DefineWriterFlags(app);
+}
+
+// The writers' own switches, one option each, as the rows name them (MacPaint's --macbinary).
+void ConvertCommand::DefineWriterFlags(CLI::App& app) {
   for (const formats::Format& format : table::AllFormats()) {
     if (!format.Writable() || format.writer->flag.name.empty()) continue;
     CLI::Option* option = app.add_flag("--" + std::string(format.writer->flag.name))
