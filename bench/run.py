@@ -28,9 +28,12 @@ The command line, as whole processes, each a ratio of runs interleaved:
   * (6) 200 libraries of 100 graphics to PNG: the default -j at least 0.6 x the processors
     (up to 8) faster than -j 1.
 
+The command line against its floors (7) to (13), each a ratio of runs interleaved, the floors
+built by the script itself: bench/floor_figures.py says which.
+
 Then runs the Google Benchmark of the inner routines unless --no-routines is given.
-Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines] [--command-line-only]
-                    [--html-only] [--meldix BINARY]
+Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines]
+                    [--command-line-only | --floors-only | --html-only] [--meldix BINARY]
 Exit status 1 when a target is missed.
 """
 import argparse
@@ -45,8 +48,11 @@ import sys
 import termios
 import time
 
+from bench_support import (Report, build_c_loop, remove, timed, write_first_graphics,
+                           write_print_shop_library)
+from floor_figures import floor_figures
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RECORD = 572
 
 
 def build(build_dir):
@@ -63,14 +69,6 @@ def build(build_dir):
 
 def carried_library_binary(build_dir):
     return os.path.join(build_dir, "bench", "carried_library")
-
-
-def write_print_shop_library(maker, directory, count):
-    """GRBIG.NAM + GRBIG.DAT of `count` graphics, from the sample-library maker (which also
-    writes its small samples, left in place as a real directory would hold them)."""
-    subprocess.run([maker, "--print-shop-count", str(count), directory], check=True,
-                   stdout=subprocess.DEVNULL)
-    return {n for n in os.listdir(directory)}
 
 
 def run_redirected(binary, cwd, keys, transcript):
@@ -92,19 +90,6 @@ def peak_memory(binary, cwd, keys, transcript):
                        input=keys, stdout=out, stderr=subprocess.STDOUT, check=True)
     with open(report) as f:
         return int(f.read().split()[-1])
-
-
-def timed(command, cwd):
-    start = time.perf_counter()
-    subprocess.run(command, cwd=cwd, check=True)
-    return time.perf_counter() - start
-
-
-def remove(directory, keep):
-    for name in os.listdir(directory):
-        if name not in keep:
-            path = os.path.join(directory, name)
-            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
 
 def side_by_side(runs, binary, library, library_files, keys, transcript, reference, ref_cwd,
@@ -163,29 +148,6 @@ def run_in_terminal(binary, cwd, library):
         raise RuntimeError("the program at the terminal ended with status %d" % child.returncode)
     os.close(master)
     return len(received)
-
-
-class Report:
-    def __init__(self):
-        self.failed = False
-
-    def figure(self, title, detail, ratio, limit):
-        verdict = "PASS" if ratio <= limit else "FAIL"
-        self.failed |= verdict == "FAIL"
-        print("%-44s %-40s ratio %6.2f  target <= %.2f  %s" % (title, detail, ratio, limit,
-                                                                verdict))
-        sys.stdout.flush()
-
-
-def write_first_graphics(library, directory, count):
-    """Writes the first `count` graphics of GRBIG in `library` as the Print Shop library
-    GR<count> in the new folder `directory`."""
-    os.makedirs(directory)
-    for extension, record_bytes in (("NAM", 16), ("DAT", RECORD)):
-        with open(os.path.join(library, "GRBIG." + extension), "rb") as f:
-            records = f.read(count * record_bytes)
-        with open(os.path.join(directory, "GR%d.%s" % (count, extension)), "wb") as f:
-            f.write(records)
 
 
 def sheet_figures(report, runs, binary, library, work):
@@ -248,16 +210,6 @@ def html_catalogue_figure(report, runs, binary, library, work):
                   % (html, os.path.getsize(page) / 1e6, figures, png), html / png, 2.0)
 
 
-def median_seconds(runs, command, cwd, before=None):
-    """The median wall time of `command` in `cwd`, `before()` run ahead of each run."""
-    times = []
-    for _ in range(runs):
-        if before:
-            before()
-        times.append(timed(command, cwd))
-    return statistics.median(times)
-
-
 FLOOR_LOOP = r"""
 /* The file system's floor for writing pictures: one new file a size, created with O_EXCL,
    written whole and closed, in one folder; no staging, no compression. */
@@ -316,16 +268,6 @@ int main(int argc, char** argv) {
   return close(name_out) != 0 || close(data_out) != 0;
 }
 """
-
-
-def build_c_loop(work, name, text):
-    """A bare C loop of a floor figure, compiled here with the system's C compiler."""
-    source = os.path.join(work, name + ".c")
-    binary = os.path.join(work, name)
-    with open(source, "w") as f:
-        f.write(text)
-    subprocess.run(["cc", "-O2", "-o", binary, source], check=True)
-    return binary
 
 
 def build_floor_loop(work):
@@ -499,7 +441,9 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-routines", action="store_true")
     parser.add_argument("--command-line-only", action="store_true",
-                        help="only the command line's figures (1) to (6)")
+                        help="only the command line's figures (1) to (13)")
+    parser.add_argument("--floors-only", action="store_true",
+                        help="only the figures against the floors, (7) to (13)")
     parser.add_argument("--html-only", action="store_true",
                         help="only the HTML catalogue's figure")
     parser.add_argument("--meldix", help="measure this meldix instead of the one built "
@@ -523,13 +467,15 @@ def main():
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 1 if report.failed else 0
-    if args.command_line_only:
+    if args.command_line_only or args.floors_only:
         try:
             library = os.path.join(work, "library")
             os.makedirs(library)
             write_print_shop_library(maker, library, 20000)
-            command_line_figures(report, args.runs, binary, maker, library, work,
-                                 carried_library_binary(build_dir))
+            if not args.floors_only:
+                command_line_figures(report, args.runs, binary, maker, library, work,
+                                     carried_library_binary(build_dir))
+            floor_figures(report, args.runs, binary, library, work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 1 if report.failed else 0
@@ -598,6 +544,7 @@ def main():
                       terminal_bytes / transcript_bytes, 2.0)
         command_line_figures(report, args.runs, binary, maker, library, work,
                              carried_library_binary(build_dir))
+        floor_figures(report, args.runs, binary, library, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

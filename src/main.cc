@@ -45,7 +45,7 @@ namespace {
 
 // The menu program on the process's standard streams and current directory.
 int RunMenuProgram() {
-  const base::EndingSignalHandlers ending_signals(&terminal::HandBackOnSignal);
+  base::InstallEndingSignalHandlers(&terminal::HandBackOnSignal);
   // Destroyed in the reverse order: the display's last bytes, then the keyboard's modes.
   terminal::HostKeyboard keyboard(STDIN_FILENO);
   const bool output_is_terminal = ::isatty(STDOUT_FILENO) == 1;

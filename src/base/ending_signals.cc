@@ -20,11 +20,13 @@ enum SlotState : int { kFree = 0, kFilling = 1, kPending = 2 };
 
 struct RegistrySlot {
   std::atomic<int> state{kFree};
-  char path[kRegistryPathBytes];
+  char path[kRegistryPathBytes] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads slot states");
 
-RegistrySlot registry[kRegistrySlots];
+// Zeros from the start (constinit: no code at start-up), so that its 256 KB of pages are not
+// touched, nor given memory, before a target is registered.
+constinit RegistrySlot registry[kRegistrySlots];
 
 // The holds of every thread, and whether a handler is ending the program. A thread's own hold
 // keeps signals from that thread only; in a program of several threads the handler runs on
@@ -102,13 +104,13 @@ void OnCrashSignal(int signal_number) {
   ::raise(signal_number);
 }
 
-void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
+void Install(int signal_number, void (*handler)(int), int flags, const sigset_t& held) {
   struct sigaction action {};
   action.sa_handler = handler;
   // Every other ending signal waits while the first does its work.
-  action.sa_mask = SignalsHeldByHandlers();
+  action.sa_mask = held;
   action.sa_flags = flags;
-  ::sigaction(signal_number, &action, previous);
+  ::sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
@@ -135,29 +137,17 @@ sigset_t SignalsHeldByHandlers() {
   return signals;
 }
 
-EndingSignalHandlers::EndingSignalHandlers(HandBack hand_back) {
+void InstallEndingSignalHandlers(HandBack hand_back) {
   g_hand_back = hand_back;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    Install(kEndingSignals[i], OnEndingSignal, 0, &previous_ending_[i]);
-  }
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
-    Install(kCrashSignals[i], OnCrashSignal, static_cast<int>(SA_RESETHAND), &previous_crash_[i]);
+  const sigset_t held = SignalsHeldByHandlers();
+  for (int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, 0, held);
+  for (int signal_number : kCrashSignals) {
+    Install(signal_number, OnCrashSignal, static_cast<int>(SA_RESETHAND), held);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, &ignore, &previous_file_size_);
-}
-
-EndingSignalHandlers::~EndingSignalHandlers() {
-  ::sigaction(SIGXFSZ, &previous_file_size_, nullptr);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
-    ::sigaction(kCrashSignals[i], &previous_crash_[i], nullptr);
-  }
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], &previous_ending_[i], nullptr);
-  }
-  g_hand_back = nullptr;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace meldix::base

@@ -56,23 +56,13 @@ class EndingSignalsHeld {
 // async-signal-safe and must never block (a terminal that is not read takes nothing).
 using HandBack = void (*)() noexcept;
 
-// While it lives, every signal of kEndingSignals and kCrashSignals removes the pending targets,
-// then calls `hand_back` (when not null), then ends the program as those lists say. SIGXFSZ is
-// ignored, so that a write past the file-size limit fails (EFBIG) and is reported as a full
-// disk. The dispositions found are put back by the destructor.
-// REQUIRES: at most one at a time.
-class EndingSignalHandlers {
- public:
-  explicit EndingSignalHandlers(HandBack hand_back);
-  ~EndingSignalHandlers();
-  EndingSignalHandlers(const EndingSignalHandlers&) = delete;
-  EndingSignalHandlers& operator=(const EndingSignalHandlers&) = delete;
-
- private:
-  std::array<struct sigaction, kEndingSignals.size()> previous_ending_{};
-  std::array<struct sigaction, kCrashSignals.size()> previous_crash_{};
-  struct sigaction previous_file_size_ {};
-};
+// From now on, for the rest of the process, every signal of kEndingSignals and kCrashSignals
+// removes the pending targets, then calls `hand_back` (when not null), then ends the program as
+// those lists say. SIGXFSZ is ignored, so that a write past the file-size limit fails (EFBIG)
+// and is reported as a full disk. One call a signal and nothing to undo: the program ends with
+// them in place, so the dispositions found are not kept to be put back.
+// REQUIRES: called once, before any thread starts.
+void InstallEndingSignalHandlers(HandBack hand_back);
 
 // The signals that a handler of the terminal's own (a stop, a window change) should hold while
 // it runs, so that an ending signal never cuts it short: kEndingSignals, and SIGTTOU, so that

@@ -134,27 +134,50 @@ std::string UnknownCommandLine(const std::vector<std::unique_ptr<Command>>& comm
   return "meldix: unknown command '" + shown + "' (see 'meldix --help')";
 }
 
-}  // namespace
-
-int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
-  CLI::App app("Converts clip-art. " + FormatTitles() +
-                   ".\nWithout arguments, MELDIX is the interactive menu program.",
-               "meldix");
+// The program's own options, as every App of it has them.
+void DefineProgramOptions(CLI::App& app) {
   app.get_formatter()->column_width(34);
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", kVersion, "show the version and exit");
   app.require_subcommand(1, 1);
   app.footer("Run 'meldix COMMAND --help' for the options of a command.");
+}
 
+// `command` as a subcommand of `app`, with its options when `with_options`.
+CLI::App* AddCommand(CLI::App& app, Command& command, bool with_options) {
+  CLI::App* sub = app.add_subcommand(std::string(command.name()), std::string(command.summary()));
+  sub->set_help_flag("-h,--help", "show this help and exit");
+  sub->get_formatter()->column_width(34);
+  if (with_options) command.Define(*sub);
+  return sub;
+}
+
+// `meldix --help`: every command by its name and summary, none of their options made.
+std::string ProgramHelp(const std::vector<std::unique_ptr<Command>>& commands,
+                        CLI::AppFormatMode mode) {
+  CLI::App app("Converts clip-art. " + FormatTitles() +
+                   ".\nWithout arguments, MELDIX is the interactive menu program.",
+               "meldix");
+  DefineProgramOptions(app);
+  for (const std::unique_ptr<Command>& command : commands) AddCommand(app, *command, false);
+  return app.help("", mode);
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, const Environment& environment) {
+  // Only a command that an argument names can be parsed, and only such a one is built, with its
+  // options (CLI11 makes some hundred objects for a command): `meldix --version` builds none,
+  // and the program's own help its list of commands alone.
+  CLI::App app("", "meldix");
+  DefineProgramOptions(app);
   std::vector<std::unique_ptr<Command>> commands = MakeCommands();
   std::vector<std::pair<CLI::App*, Command*>> chosen;
   for (const std::unique_ptr<Command>& command : commands) {
-    CLI::App* sub =
-        app.add_subcommand(std::string(command->name()), std::string(command->summary()));
-    sub->set_help_flag("-h,--help", "show this help and exit");
-    sub->get_formatter()->column_width(34);
-    command->Define(*sub);
-    chosen.emplace_back(sub, command.get());
+    if (std::find(arguments.begin(), arguments.end(), command->name()) == arguments.end()) {
+      continue;
+    }
+    chosen.emplace_back(AddCommand(app, *command, true), command.get());
   }
 
   if (!arguments.empty()) {
@@ -164,14 +187,18 @@ int RunCommandLine(const std::vector<std::string>& arguments, const Environment&
       return static_cast<int>(ExitStatus::kUsage);
     }
   }
+  // A help flag before any command asks for the program's help.
+  const auto help = [&](CLI::AppFormatMode mode) {
+    return app.get_subcommands().empty() ? ProgramHelp(commands, mode) : app.help("", mode);
+  };
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    *environment.out << app.help();
+    *environment.out << help(CLI::AppFormatMode::Normal);
     return 0;
   } catch (const CLI::CallForAllHelp&) {
-    *environment.out << app.help("", CLI::AppFormatMode::All);
+    *environment.out << help(CLI::AppFormatMode::All);
     return 0;
   } catch (const CLI::CallForVersion& version) {
     *environment.out << version.what() << '\n';
@@ -190,7 +217,7 @@ int RunCommandLineInProcess(int argc, char** argv, bool no_color) {
   g_error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   // An ending signal removes the temporaries of the files being written, then ends the program
   // with 128 + its number.
-  const base::EndingSignalHandlers handlers(&ClearProgressLine);
+  base::InstallEndingSignalHandlers(&ClearProgressLine);
   // A library is read, decoded and written as a few buffers of its whole size: kept in the heap
   // (not mapped afresh and given back each time) the memory of one is reused for the next
   // instead of being faulted in and cleared by the kernel again.

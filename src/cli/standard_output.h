@@ -38,7 +38,7 @@ class StandardOutput {
    private:
     int fd_;
     int error_ = 0;
-    std::array<char, 1 << 16> bytes_{};
+    std::array<char, 1 << 16> bytes_;  // not cleared: its pages are touched only when written
   };
 
   int fd_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,11 +110,45 @@ std::array<Candidate, 4> Candidates(std::string_view bytes) {
            {NewsroomPlatform::kCommodore64, 0, true}}};
 }
 
-bool InkAt(std::string_view row, NewsroomPlatform platform, int dot) {
-  const int per_byte = DotsAByte(platform);
-  const std::uint8_t byte = At(row, static_cast<std::size_t>(dot / per_byte));
-  const int bit = platform == NewsroomPlatform::kApple2 ? dot % 7 : 7 - dot % 8;
-  return ((byte >> bit) & 1) == 0;
+// The seven dots of an Apple II byte (the first in bit 0, 0 for ink; bit 7 unused) as ink bits,
+// the first dot the most significant of seven.
+constexpr std::array<std::uint8_t, 128> AppleInk() {
+  std::array<std::uint8_t, 128> ink{};
+  for (unsigned value = 0; value < 128; ++value) {
+    for (unsigned dot = 0; dot < 7; ++dot) {
+      if (((value >> dot) & 1U) == 0) ink[value] |= static_cast<std::uint8_t>(0x40U >> dot);
+    }
+  }
+  return ink;
+}
+constexpr std::array<std::uint8_t, 128> kAppleInk = AppleInk();
+
+// One row of the bitmap as a graphic's row of `out.size()` bytes (the leftmost dot the most
+// significant bit, 1 for ink), a byte at a time: the C64's bytes inverted, the Apple II's seven
+// dots a byte gathered into whole bytes. The bits beyond `width` dots are left clear.
+void DecodeRow(std::string_view row, NewsroomPlatform platform, int width, std::span<char> out) {
+  if (platform == NewsroomPlatform::kCommodore64) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = static_cast<char>(~static_cast<std::uint8_t>(row[i]));
+    }
+  } else {
+    std::uint32_t gathered = 0;
+    int bits = 0;
+    std::size_t next = 0;
+    for (const char byte : row) {
+      gathered = (gathered << 7) | kAppleInk[static_cast<std::uint8_t>(byte) & 0x7FU];
+      bits += 7;
+      if (bits >= 8) {
+        bits -= 8;
+        if (next < out.size()) out[next++] = static_cast<char>(gathered >> bits);
+      }
+    }
+    if (bits > 0 && next < out.size()) out[next] = static_cast<char>(gathered << (8 - bits));
+  }
+  if (width % 8 != 0) {
+    out.back() =
+        static_cast<char>(static_cast<std::uint8_t>(out.back()) & (0xFF00U >> (width % 8)));
+  }
 }
 
 std::string_view WithoutDirectory(std::string_view file_name) {
@@ -169,15 +204,10 @@ base::Read<imaging::Graphic> ReadNewsroom(std::string_view bytes) {
   graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows), '\0');
   const std::size_t bitmap_start =
       bytes.size() - row_bytes * static_cast<std::size_t>(graphic.height_rows);
-  for (int y = 0; y < graphic.height_rows; ++y) {
-    const std::string_view row =
-        bytes.substr(bitmap_start + static_cast<std::size_t>(y) * row_bytes, row_bytes);
-    for (int x = 0; x < graphic.width_pixels; ++x) {
-      if (!InkAt(row, layout.platform, x)) continue;
-      char& byte = graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes +
-                                static_cast<std::size_t>(x) / 8];
-      byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
-    }
+  for (std::size_t y = 0; y < static_cast<std::size_t>(graphic.height_rows); ++y) {
+    DecodeRow(bytes.substr(bitmap_start + y * row_bytes, row_bytes), layout.platform,
+              graphic.width_pixels,
+              std::span(graphic.rows).subspan(y * graphic.row_bytes, graphic.row_bytes));
   }
   return {std::move(graphic), {}};
 }

@@ -69,6 +69,31 @@ TEST(NewsroomTest, ReadsEachPlatformsLayout) {
   }
 }
 
+// The rows as a graphic holds them, byte for byte: the Apple II's seven dots a byte packed into
+// eight, and no ink from the dots a file's last byte holds beyond the frame.
+TEST(NewsroomTest, ReadsRowsIntoWholeBytesWithNothingBeyondTheFrame) {
+  struct Case {
+    std::string_view what;
+    std::string bytes;
+    std::string rows;
+  };
+  const Case cases[] = {
+      // 20 dots (x 7-26), 3 bytes a row of 21 dots: all ink (bit 7 set, as it may be), then
+      // dots 0, 7, 13, 14 and 19 only.
+      {"Apple II", Bytes({6, 0, 0, 1, 7, 26, 0x00, 0xFF, 0x80, 0x80, 0x80, 0x7E, 0x3E, 0x1E}),
+       Bytes({0xFF, 0xFF, 0xF0, 0x81, 0x06, 0x10})},
+      // 12 dots (x 8-19), ink in the padding of both rows.
+      {"C64", Bytes({0x00, 0xA0, 4, 0, 0, 1, 8, 19, 0x00, 0xFF, 0x00, 0x00, 0x7E, 0xF7}),
+       Bytes({0xFF, 0xF0, 0x81, 0x00})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const base::Read<imaging::Graphic> read = ReadNewsroom(c.bytes);
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_EQ(read.image->rows, c.rows);
+  }
+}
+
 TEST(NewsroomTest, WritesTheShortestHistoryAndTheFrame) {
   const imaging::Graphic apple = Drawn({"#.......#.", ".........."});
   EXPECT_EQ(WriteNewsroom(apple, NewsroomPlatform::kApple2, NewsroomKind::kPhoto),

@@ -3,8 +3,10 @@
 #include "formats/printshop_gs.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,48 @@ constexpr int kWidth = kPrintShopWidthPixels;
 constexpr int kHeight = static_cast<int>(kPrintShopRows);
 // The planes in file order and the bit of the palette index each gives.
 constexpr std::array<std::uint8_t, 3> kPlaneBits{4, 2, 1};
+static_assert(kPrintShopRowBytes * 8 == kWidth, "a row is whole bytes of pixels");
+
+// A plane's byte as its eight pixels' bits, each in a byte of its own, the leftmost pixel's
+// first in memory: a byte of each plane so spread, shifted to its bit and added, gives eight
+// pixels' palette indices at once.
+constexpr std::array<std::uint64_t, 256> SpreadBits() {
+  std::array<std::uint64_t, 256> spread{};
+  for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned pixel = 0; pixel < 8; ++pixel) {
+      const unsigned byte = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+      spread[value] |= std::uint64_t{(value >> (7 - pixel)) & 1U} << (8 * byte);
+    }
+  }
+  return spread;
+}
+constexpr std::array<std::uint64_t, 256> kSpreadBits = SpreadBits();
+
+// The palette indices whose colours fall to ink by the default threshold, a bit each.
+std::uint8_t InkColours() {
+  std::uint8_t ink = 0;
+  for (std::size_t index = 0; index < imaging::kPrintShopGsPalette.size(); ++index) {
+    if (imaging::Luminance(imaging::kPrintShopGsPalette[index]) < imaging::kDefaultThreshold) {
+      ink = static_cast<std::uint8_t>(ink | (1U << index));
+    }
+  }
+  return ink;
+}
+
+// The ink of eight pixels from a byte of each plane: the pixels whose index is one of
+// `ink_colours`, as SetInkFromColours makes it from the indices.
+std::uint8_t InkOfPlanes(std::array<std::uint8_t, 3> planes, std::uint8_t ink_colours) {
+  unsigned ink = 0;
+  for (unsigned index = 0; index < 8; ++index) {
+    if (((ink_colours >> index) & 1U) == 0) continue;
+    unsigned pixels = 0xFF;
+    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
+      pixels &= (index & kPlaneBits[plane]) != 0 ? planes[plane] : ~unsigned{planes[plane]};
+    }
+    ink |= pixels;
+  }
+  return static_cast<std::uint8_t>(ink);
+}
 
 std::size_t BitByte(int x, int y) {
   return static_cast<std::size_t>(y) * kPrintShopRowBytes + static_cast<std::size_t>(x) / 8;
@@ -54,18 +98,21 @@ base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {
   graphic.width_pixels = kWidth;
   graphic.height_rows = kHeight;
   graphic.palette = imaging::kPrintShopGsPalette;
-  graphic.colours.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
-  for (std::size_t plane = 0; plane < kPlaneBits.size(); ++plane) {
-    const std::string_view bits = bytes.substr(plane * kPrintShopGsPlaneBytes);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        if ((static_cast<std::uint8_t>(bits[BitByte(x, y)]) & BitMask(x)) != 0) {
-          graphic.colours[static_cast<std::size_t>(y * kWidth + x)] |= kPlaneBits[plane];
-        }
-      }
+  graphic.colours.resize(static_cast<std::size_t>(kWidth * kHeight));
+  graphic.row_bytes = kPrintShopRowBytes;
+  graphic.rows.resize(kPrintShopRecordBytes);
+  static const std::uint8_t kInkColours = InkColours();
+  // A row is 11 whole bytes of 8 pixels, so byte i of a plane holds pixels 8i to 8i + 7.
+  for (std::size_t i = 0; i < kPrintShopGsPlaneBytes; ++i) {
+    std::array<std::uint8_t, 3> planes{};
+    std::uint64_t indices = 0;
+    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
+      planes[plane] = static_cast<std::uint8_t>(bytes[plane * kPrintShopGsPlaneBytes + i]);
+      indices += kSpreadBits[planes[plane]] * kPlaneBits[plane];
     }
+    std::memcpy(&graphic.colours[8 * i], &indices, sizeof indices);
+    graphic.rows[i] = static_cast<char>(InkOfPlanes(planes, kInkColours));
   }
-  imaging::SetInkFromColours(graphic);
   return {std::move(graphic), {}};
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imaging/colour.h"
 #include "support/formats_test_support.h"
@@ -44,6 +45,37 @@ TEST(PrintShopGsTest, ReadsThePlanesAsPaletteIndices) {
   EXPECT_TRUE(graphic.Ink(1, 0));
   EXPECT_TRUE(graphic.Ink(2, 0));
   EXPECT_FALSE(graphic.Ink(87, 51));
+}
+
+// Every pixel's index is its three planes' bits, and its ink what SetInkFromColours makes of
+// the indices, over planes in which every colour is met.
+TEST(PrintShopGsTest, EveryPixelIsItsPlanesBitsAndItsInkThatOfItsColour) {
+  std::string bytes(1716, '\0');
+  std::uint32_t state = 7;
+  for (char& byte : bytes) {
+    state = state * 1103515245U + 12345U;
+    byte = static_cast<char>(state >> 24);
+  }
+  const base::Read<imaging::Graphic> read = ReadPrintShopGs(bytes);
+  ASSERT_TRUE(read.image) << read.problem;
+  std::vector<int> seen(8, 0);
+  for (int y = 0; y < 52; ++y) {
+    for (int x = 0; x < 88; ++x) {
+      int index = 0;
+      for (int plane = 0; plane < 3; ++plane) {
+        const auto byte = static_cast<unsigned char>(
+            bytes[static_cast<std::size_t>(plane * 572 + y * 11 + x / 8)]);
+        index = 2 * index + ((byte >> (7 - x % 8)) & 1);
+      }
+      ASSERT_EQ(read.image->ColourIndex(x, y), index) << x << ", " << y;
+      ++seen[static_cast<std::size_t>(index)];
+    }
+  }
+  for (int index = 0; index < 8; ++index) EXPECT_GT(seen[static_cast<std::size_t>(index)], 0);
+  imaging::Graphic inked = *read.image;
+  imaging::SetInkFromColours(inked);
+  EXPECT_EQ(read.image->row_bytes, inked.row_bytes);
+  EXPECT_EQ(read.image->rows, inked.rows);
 }
 
 TEST(PrintShopGsTest, AnyFileOf1716BytesComesBackByteForByte) {

@@ -162,16 +162,62 @@ BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
   scaled_height_ = scaled.height;
   sums_.assign(static_cast<std::size_t>(scaled_width_) * static_cast<std::size_t>(scaled_height_),
                0);
-  row_sums_.assign(static_cast<std::size_t>(scaled_width_), 0);
+  row_sums_.assign(static_cast<std::size_t>(scaled_width_) + 1, 0);
+  const auto scaled_width = static_cast<std::uint64_t>(scaled_width_);
+  if (scaled_width > source_width_) return;
+  // A source column is scaled_width long, a box column source_width: one boundary at most.
+  column_box_.resize(static_cast<std::size_t>(source_width_));
+  column_share_.resize(static_cast<std::size_t>(source_width_));
+  for (std::uint64_t x = 0; x < source_width_; ++x) {
+    bool first = true;
+    ForEachOverlap(source_width_, scaled_width, x, [&](std::size_t to, std::uint64_t length) {
+      if (!first) return;
+      first = false;
+      column_box_[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(to);
+      column_share_[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(length);
+    });
+  }
 }
 
 void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) {
+  const auto scaled_width = static_cast<std::uint64_t>(scaled_width_);
+  std::fill(row_sums_.begin(), row_sums_.end(), 0);
+  if (!column_box_.empty()) {
+    // The columns that fall into one box column come one after another: summed apart, their
+    // values and their shares of it (the rest of each value's length, scaled_width, goes to the
+    // next box column), and added once the box column is left.
+    auto x = static_cast<std::size_t>(x_start);
+    const auto step = static_cast<std::size_t>(x_step);
+    std::uint32_t box = column_box_[x];
+    std::uint64_t own = 0;
+    std::uint64_t values = 0;
+    for (const std::uint8_t value : luminance) {
+      const std::uint32_t to = column_box_[x];
+      if (to != box) {
+        row_sums_[box] += own;
+        row_sums_[box + 1] += scaled_width * values - own;
+        own = 0;
+        values = 0;
+        box = to;
+      }
+      own += std::uint64_t{column_share_[x]} * value;
+      values += value;
+      x += step;
+    }
+    row_sums_[box] += own;
+    row_sums_[box + 1] += scaled_width * values - own;
+  } else {
+    AddWidenedRow(x_start, x_step, luminance);
+  }
+  AddRowSums(y);
+}
+
+void BoxScaler::AddWidenedRow(int x_start, int x_step, std::span<const std::uint8_t> luminance) {
   // ForEachOverlap's sums walked along the row: in its units a source pixel is `target` long
   // and a box pixel `source`; the box pixel that a source pixel starts in is followed, not
   // divided for (a division a pixel was most of a large picture's time).
   const std::uint64_t source = source_width_;
   const auto target = static_cast<std::uint64_t>(scaled_width_);
-  std::fill(row_sums_.begin(), row_sums_.end(), 0);
   std::uint64_t begin = static_cast<std::uint64_t>(x_start) * target;
   const std::uint64_t step = static_cast<std::uint64_t>(x_step) * target;
   std::size_t to = static_cast<std::size_t>(begin / source);
@@ -195,7 +241,6 @@ void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint
     }
     begin += step;
   }
-  AddRowSums(y);
 }
 
 void BoxScaler::AddUniformRows(int y_begin, int y_end, std::uint8_t luminance) {
@@ -209,18 +254,19 @@ void BoxScaler::AddUniformRows(int y_begin, int y_end, std::uint8_t luminance) {
   const std::uint64_t across = source_width_ * luminance;
   for (std::uint64_t to = begin / s; to * s < end; ++to) {
     const std::uint64_t length = std::min(end, (to + 1) * s) - std::max(begin, to * s);
-    std::uint64_t* row = &sums_[static_cast<std::size_t>(to) * row_sums_.size()];
-    for (std::size_t column = 0; column < row_sums_.size(); ++column)
-      row[column] += length * across;
+    const auto width = static_cast<std::size_t>(scaled_width_);
+    std::uint64_t* row = &sums_[static_cast<std::size_t>(to) * width];
+    for (std::size_t column = 0; column < width; ++column) row[column] += length * across;
   }
 }
 
 void BoxScaler::AddRowSums(int y) {
   const auto scaled_height = static_cast<std::uint64_t>(scaled_height_);
+  const auto width = static_cast<std::size_t>(scaled_width_);
   ForEachOverlap(source_height_, scaled_height, static_cast<std::uint64_t>(y),
                  [&](std::size_t to, std::uint64_t length) {
-                   std::uint64_t* row = &sums_[to * row_sums_.size()];
-                   for (std::size_t column = 0; column < row_sums_.size(); ++column) {
+                   std::uint64_t* row = &sums_[to * width];
+                   for (std::size_t column = 0; column < width; ++column) {
                      row[column] += length * row_sums_[column];
                    }
                  });

@@ -86,9 +86,19 @@ class BoxScaler {
   int height_;
   int scaled_width_;
   int scaled_height_;
-  std::vector<std::uint64_t> sums_;      // scaled_width_ x scaled_height_
-  std::vector<std::uint64_t> row_sums_;  // scaled_width_, for the row being added
+  std::vector<std::uint64_t> sums_;  // scaled_width_ x scaled_height_
+  // For the row being added: scaled_width_, and one spare place that the column table's second
+  // share of the last column falls into (always 0 there).
+  std::vector<std::uint64_t> row_sums_;
+  // When the box is no wider than the picture, each source column falls into one box column,
+  // or into two next to each other: the first one's number and its share of the column, the
+  // rest going to the next (in the units of the overlap, a source column being scaled_width_
+  // long). Made once, so that adding a pixel takes no division; empty for a wider box.
+  std::vector<std::uint32_t> column_box_;
+  std::vector<std::uint32_t> column_share_;
 
+  // AddRow's sums for a box wider than the picture.
+  void AddWidenedRow(int x_start, int x_step, std::span<const std::uint8_t> luminance);
   void AddRowSums(int y);
 };
 

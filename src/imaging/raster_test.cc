@@ -128,6 +128,81 @@ TEST(BoxScaler, GivesWhatScaleToFitGivesWhateverOrderThePixelsComeIn) {
   }
 }
 
+// How much of source pixel `from` (of `source` across) lies in box pixel `to` (of `target`), in
+// units where a source pixel is `target` long and a box pixel `source` long.
+std::uint64_t Overlap(std::uint64_t source, std::uint64_t target, std::uint64_t from,
+                      std::uint64_t to) {
+  const std::uint64_t begin = std::max(from * target, to * source);
+  const std::uint64_t end = std::min((from + 1) * target, (to + 1) * source);
+  return end > begin ? end - begin : 0;
+}
+
+// Each box pixel is the mean of every source pixel weighted by how much of it the box pixel
+// covers, rounded to the nearest, for sizes that shrink by whole and broken factors, keep a side,
+// grow, and meet the box on either side.
+TEST(BoxScaler, EachBoxPixelIsTheMeanOfWhatItCoversWeightedByHowMuch) {
+  struct Size {
+    int source_width;
+    int source_height;
+    int width;
+    int height;
+  };
+  const Size sizes[] = {{600, 600, 88, 52}, {601, 37, 88, 52}, {88, 52, 88, 52},    {13, 1, 5, 5},
+                        {3, 7, 11, 9},      {1, 1, 4, 3},      {255, 256, 17, 100}, {97, 3, 96, 3}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.source_width) + " x " + std::to_string(size.source_height) +
+                 " into " + std::to_string(size.width) + " x " + std::to_string(size.height));
+    const auto source_width = static_cast<std::size_t>(size.source_width);
+    std::vector<std::uint8_t> luminance(source_width *
+                                        static_cast<std::size_t>(size.source_height));
+    std::uint32_t state = 12345;
+    for (std::uint8_t& value : luminance) {
+      state = state * 1103515245U + 12345U;
+      value = static_cast<std::uint8_t>(state >> 24);
+    }
+    BoxScaler scaler(size.source_width, size.source_height, size.width, size.height);
+    for (int y = 0; y < size.source_height; ++y) {
+      scaler.AddRow(
+          y, 0, 1,
+          std::span(luminance).subspan(static_cast<std::size_t>(y) * source_width, source_width));
+    }
+    const GreyRaster box = scaler.Finish();
+    const ScaledSize scaled =
+        ScaledWithin(size.source_width, size.source_height, size.width, size.height);
+    const int left = (size.width - scaled.width) / 2;
+    const int top = (size.height - scaled.height) / 2;
+    const std::uint64_t area = static_cast<std::uint64_t>(size.source_width) *
+                               static_cast<std::uint64_t>(size.source_height);
+    int wrong = 0;
+    for (int ty = 0; ty < scaled.height && wrong < 3; ++ty) {
+      for (int tx = 0; tx < scaled.width && wrong < 3; ++tx) {
+        std::uint64_t sum = 0;
+        for (int sy = 0; sy < size.source_height; ++sy) {
+          const std::uint64_t down =
+              Overlap(static_cast<std::uint64_t>(size.source_height),
+                      static_cast<std::uint64_t>(scaled.height), static_cast<std::uint64_t>(sy),
+                      static_cast<std::uint64_t>(ty));
+          if (down == 0) continue;
+          for (int sx = 0; sx < size.source_width; ++sx) {
+            sum += down *
+                   Overlap(source_width, static_cast<std::uint64_t>(scaled.width),
+                           static_cast<std::uint64_t>(sx), static_cast<std::uint64_t>(tx)) *
+                   luminance[static_cast<std::size_t>(sy) * source_width +
+                             static_cast<std::size_t>(sx)];
+          }
+        }
+        const auto expected = static_cast<int>((sum + area / 2) / area);
+        const int got =
+            box.luminance[static_cast<std::size_t>((top + ty) * size.width + left + tx)];
+        if (got != expected) {
+          ADD_FAILURE() << "box pixel " << tx << ", " << ty << ": " << got << ", not " << expected;
+          ++wrong;
+        }
+      }
+    }
+  }
+}
+
 // A gradient from white at the top to black at the bottom, shrunk into a graphic: dithered at
 // the size it is seen, each row holds about as much ink as its grey asks for.
 TEST(ScaleToInk, DitheredAtTheTargetSizeEachRowKeepsTheShareOfInkOfItsGrey) {

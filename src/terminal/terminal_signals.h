@@ -24,7 +24,7 @@ void PublishOutput(int fd);
 void PublishHandBackBytes(std::string_view bytes);
 void ForgetOutput();
 
-// For base::EndingSignalHandlers: the published bytes written without blocking (what the
+// For base::InstallEndingSignalHandlers: the published bytes written without blocking (what the
 // terminal does not take at once is given up: the program is ending), then the modes found
 // restored. Async-signal-safe; does its work once.
 void HandBackOnSignal() noexcept;

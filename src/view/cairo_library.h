@@ -14,23 +14,23 @@ namespace meldix::view {
 
 // clang-format off
 #define MELDIX_CAIRO_FUNCTIONS(X)        \
-  X(cairo_close_path)                    \
   X(cairo_create)                        \
-  X(cairo_curve_to)                      \
   X(cairo_destroy)                       \
-  X(cairo_fill)                          \
   X(cairo_font_extents)                  \
-  X(cairo_line_to)                       \
+  X(cairo_image_surface_create)          \
+  X(cairo_image_surface_get_data)        \
+  X(cairo_image_surface_get_stride)      \
+  X(cairo_mask)                          \
   X(cairo_move_to)                       \
-  X(cairo_new_path)                      \
+  X(cairo_pattern_create_for_surface)    \
+  X(cairo_pattern_destroy)               \
+  X(cairo_pattern_set_filter)            \
   X(cairo_pdf_surface_create_for_stream) \
   X(cairo_pdf_surface_set_metadata)      \
-  X(cairo_rectangle)                     \
   X(cairo_restore)                       \
   X(cairo_save)                          \
   X(cairo_scale)                         \
   X(cairo_select_font_face)              \
-  X(cairo_set_fill_rule)                 \
   X(cairo_set_font_size)                 \
   X(cairo_set_source_rgb)                \
   X(cairo_show_page)                     \
@@ -38,6 +38,7 @@ namespace meldix::view {
   X(cairo_status_to_string)              \
   X(cairo_surface_destroy)               \
   X(cairo_surface_finish)                \
+  X(cairo_surface_mark_dirty)            \
   X(cairo_surface_status)                \
   X(cairo_text_extents)                  \
   X(cairo_translate)

@@ -1,6 +1,10 @@
 #include "view/pdf_pages.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "formats/library_format.h"
@@ -74,23 +78,66 @@ class PdfDocument {
   Context context_;
 };
 
-// Fills the ink of `graphic` with its top left corner at (x, y), a pixel `pixel_width` x
-// `pixel_height` points (rows already repeated `row_repeat` times in that height): each of its
-// ink layers in its colour (a monochrome graphic's one layer black), the source black after.
-void FillGraphic(cairo_t* context, const imaging::Graphic& graphic, int row_repeat, double x,
-                 double y, double pixel_width, double pixel_height) {
+struct PatternDeleter {
+  void operator()(cairo_pattern_t* pattern) const { Cairo().cairo_pattern_destroy(pattern); }
+};
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
+
+// A byte of a graphic's row (the leftmost pixel its most significant bit) in cairo's A1 order:
+// pixels in the order of the bits of the machine's 32-bit words, so on a little-endian machine
+// the leftmost pixel is a byte's least significant bit.
+constexpr std::array<std::uint8_t, 256> A1Bytes() {
+  std::array<std::uint8_t, 256> bytes{};
+  for (unsigned value = 0; value < 256; ++value) {
+    unsigned reversed = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) reversed |= ((value >> bit) & 1U) << (7 - bit);
+    bytes[value] =
+        static_cast<std::uint8_t>(std::endian::native == std::endian::little ? reversed : value);
+  }
+  return bytes;
+}
+constexpr std::array<std::uint8_t, 256> kA1Bytes = A1Bytes();
+
+// The ink of a monochrome graphic (VisibleWidth x height_rows) as a 1-bit mask, 1 where it is
+// ink; nullptr for a graphic without a pixel.
+Surface InkMask(const imaging::Graphic& ink) {
+  const int width = ink.VisibleWidth();
+  if (width <= 0 || ink.height_rows <= 0) return nullptr;
+  Surface mask(Cairo().cairo_image_surface_create(CAIRO_FORMAT_A1, width, ink.height_rows));
+  if (Cairo().cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return mask;
+  unsigned char* data = Cairo().cairo_image_surface_get_data(mask.get());
+  const auto stride = static_cast<std::size_t>(Cairo().cairo_image_surface_get_stride(mask.get()));
+  // The bits of a row's last byte beyond the width are not drawn: an image's rows are whole
+  // bytes.
+  const std::size_t bytes_a_row = (static_cast<std::size_t>(width) + 7) / 8;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(ink.height_rows); ++y) {
+    const char* row = ink.rows.data() + y * ink.row_bytes;
+    unsigned char* out = data + y * stride;
+    for (std::size_t i = 0; i < bytes_a_row; ++i)
+      out[i] = kA1Bytes[static_cast<std::uint8_t>(row[i])];
+  }
+  Cairo().cairo_surface_mark_dirty(mask.get());
+  return mask;
+}
+
+// Paints the ink of `graphic` with its top left corner at (x, y), a pixel `pixel_width` x
+// `pixel_height` points (a row of the graphic, repeated if so asked, in that height): each of
+// its ink layers in its colour (a monochrome graphic's one layer black) through a 1-bit image of
+// it used as a mask, its pixels not smoothed; the source black after.
+void FillGraphic(cairo_t* context, const imaging::Graphic& graphic, double x, double y,
+                 double pixel_width, double pixel_height) {
   for (const imaging::InkLayer& layer : imaging::InkLayers(graphic)) {
+    const Surface mask = InkMask(layer.ink);
+    if (mask == nullptr) continue;
     Cairo().cairo_set_source_rgb(context, layer.colour.red / 255.0, layer.colour.green / 255.0,
                                  layer.colour.blue / 255.0);
+    const Pattern pattern(Cairo().cairo_pattern_create_for_surface(mask.get()));
+    Cairo().cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
     Cairo().cairo_save(context);
     Cairo().cairo_translate(context, x, y);
-    Cairo().cairo_scale(context, pixel_width, pixel_height / row_repeat);
-    Cairo().cairo_new_path(context);
-    for (const imaging::InkRectangle& rectangle : imaging::InkRectangles(layer.ink, row_repeat)) {
-      Cairo().cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
-    }
-    Cairo().cairo_restore(context);  // the path stays, in page coordinates
-    Cairo().cairo_fill(context);
+    Cairo().cairo_scale(context, pixel_width, pixel_height);
+    Cairo().cairo_mask(context, pattern.get());
+    Cairo().cairo_restore(context);
   }
   Cairo().cairo_set_source_rgb(context, 0, 0, 0);
 }
@@ -274,8 +321,8 @@ WrittenFile WriteCataloguePdf(const std::vector<SheetSection>& sections,
     Cairo().cairo_select_font_face(context, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                                    CAIRO_FONT_WEIGHT_NORMAL);
     for (const PlacedGraphic& placed : page.graphics) {
-      FillGraphic(context, placed.item->graphic, options.row_repeat, placed.x, placed.y,
-                  placed.pixel_width, placed.pixel_height);
+      FillGraphic(context, placed.item->graphic, placed.x, placed.y, placed.pixel_width,
+                  placed.pixel_height);
       Cairo().cairo_set_font_size(context, placed.label_points);
       Cairo().cairo_move_to(context, placed.label_x, placed.label_y);
       Cairo().cairo_show_text(context, placed.label.c_str());

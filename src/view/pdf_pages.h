@@ -1,8 +1,9 @@
 #pragma once
 // PDF catalogues drawn with cairo: libraries on pages of paper (a grid of graphics at a print
-// size, each name under its graphic as real text, a heading a library, page numbers). Vector
-// throughout: pixels are rectangles; names are text in DejaVu Sans, embedded as the subset used.
-// (One graphic alone on a page is formats/pdf_graphic.h, which needs no cairo.) Bytes out, no
+// size, each name under its graphic as real text, a heading a library, page numbers). A graphic
+// is a 1-bit image a colour used as a mask (an /ImageMask drawn unsmoothed, so its pixels stay
+// sharp at any size); names are text in DejaVu Sans, embedded as the subset used. (One graphic
+// alone on a page is pictures/pdf_graphic.h, which needs no cairo.) Bytes out, no
 // file I/O (cairo writes to memory). Depends on the formats layer and cairo.
 
 #include <string>

@@ -61,6 +61,26 @@ TEST_F(ProgramTest, HelpVersionAndUsageErrors) {
             "convert --help')\n");
 }
 
+// A command's help is the same whether the help flag comes before its name or after; the
+// program's own help lists every command, each on a line of its own.
+TEST_F(ProgramTest, HelpOfACommandWhereverTheFlagStands) {
+  const std::string help = RunBinary(temp.str(), {"--help"}).out;
+  for (const std::string command : {"list", "convert", "show", "sheet"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(help.find("\n  " + command + " "), std::string::npos) << help;
+    const CliRun after = RunBinary(temp.str(), {command, "--help"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_NE(after.out.find("\nUsage: meldix " + command + " [OPTIONS]"), std::string::npos)
+        << after.out;
+    for (const std::vector<std::string>& before :
+         {std::vector<std::string>{"--help", command}, {"-h", command}}) {
+      const CliRun run = RunBinary(temp.str(), before);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, after.out);
+    }
+  }
+}
+
 // Every option of every command has one line of help.
 TEST_F(ProgramTest, EachOptionHasOneLineOfHelp) {
   for (const std::string command : {"list", "convert"}) {

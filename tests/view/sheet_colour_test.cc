@@ -1,12 +1,15 @@
 // Sheets of a colour graphic read back by independent tools: GraphicsMagick for the PNG,
 // librsvg for the SVG, poppler for the PDF catalogue. The colour graphic's pixels are its
-// palette colours at its place; a monochrome one beside it stays black ink.
+// palette colours at its place; a monochrome one beside it stays black ink. The catalogue on
+// paper, rendered by poppler, holds every pixel of a graphic at its print size.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/colour.h"
@@ -134,6 +137,129 @@ TEST(SheetColour, ColourGraphicsAreDrawnInTheirPaletteColours) {
     }
   }
   for (int i = 0; i < 8; ++i) EXPECT_GT(seen[static_cast<std::size_t>(i)], 0) << "colour " << i;
+}
+
+// `width` x `rows` pixels in a frame of ink a pixel wide, inside it ink in a pattern that no
+// mirroring or shift keeps; the bits a row holds beyond its width are set (a reader keeps what
+// the file says there), and none of them may show.
+imaging::Graphic Framed(int width, int rows) {
+  imaging::Graphic graphic;
+  graphic.name = "FRAMED";
+  graphic.width_pixels = width;
+  graphic.height_rows = rows;
+  graphic.row_bytes = static_cast<std::size_t>(width + 7) / 8;
+  graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(rows), '\0');
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < 8 * static_cast<int>(graphic.row_bytes); ++x) {
+      const bool frame = x == 0 || y == 0 || x == width - 1 || y == rows - 1;
+      if (x < width && !frame && (x * 7 + y * 3) % 5 != 0 && x % 4 != y % 3) continue;
+      char& byte = graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes +
+                                static_cast<std::size_t>(x) / 8];
+      byte = static_cast<char>(static_cast<unsigned char>(byte) | (0x80U >> (x % 8)));
+    }
+  }
+  return graphic;
+}
+
+// The same frame and pattern in colour: the frame black, the pattern's pixels in the palette's
+// colours by column, paper white.
+imaging::Graphic FramedInColour(int width, int rows) {
+  imaging::Graphic graphic = Framed(width, rows);
+  graphic.palette = imaging::kPrintShopGsPalette;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool frame = x == 0 || y == 0 || x == width - 1 || y == rows - 1;
+      const int colour = frame ? 7 : graphic.Ink(x, y) ? 1 + x % 6 : 0;
+      graphic.colours.push_back(static_cast<std::uint8_t>(colour));
+    }
+  }
+  imaging::SetInkFromColours(graphic);
+  return graphic;
+}
+
+// The bands of rows of a page that hold anything but paper, top first: [first, last] each.
+std::vector<std::pair<int, int>> InkBands(const Rgb& page) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < page.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < page.width && !ink; ++x) {
+      ink = !(page.At(x, y) == imaging::PaletteColour{255, 255, 255});
+    }
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1) {
+      bands.back().second = y;
+    } else {
+      bands.emplace_back(y, y);
+    }
+  }
+  return bands;
+}
+
+// One graphic alone in a catalogue (no label: its heading above, the page number below),
+// rendered at 288 dots an inch: at the print size (30 mm for 88 pixels), and at the centre of
+// each of its pixels the colour of that pixel, nearest of white, black and the palette's.
+TEST(Catalogue, RendersEveryPixelAtItsPrintSize) {
+  struct Case {
+    const char* what;
+    imaging::Graphic graphic;
+    int row_repeat;
+  };
+  const Case cases[] = {
+      {"a Print Shop graphic", Framed(88, 52), 1},
+      {"13 pixels wide, rows doubled", Framed(13, 9), 2},
+      {"colour", FramedInColour(24, 10), 1},
+  };
+  TempDirectory directory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view::CatalogueOptions options;
+    options.row_repeat = c.row_repeat;
+    const view::WrittenFile pdf = view::WriteCataloguePdf({{"ONE", {{c.graphic, ""}}}}, options);
+    ASSERT_EQ(pdf.problem, "");
+    // Each ink layer one 1-bit image that a reader draws unsmoothed.
+    EXPECT_NE(pdf.bytes.find("/ImageMask true"), std::string::npos);
+    EXPECT_EQ(pdf.bytes.find("/Interpolate true"), std::string::npos);
+    const std::string path = Write(directory, "one.pdf", pdf.bytes);
+    const Rgb page = ReadRgb("pdftoppm -r 288 '" + path + "'");
+    ASSERT_GT(page.width, 0);
+    const std::vector<std::pair<int, int>> bands = InkBands(page);
+    ASSERT_EQ(bands.size(), 3u);  // the heading, the graphic, the page number
+    const auto [top, bottom] = bands[1];
+    int left = page.width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = 0; x < page.width; ++x) {
+        if (page.At(x, y) == imaging::PaletteColour{255, 255, 255}) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    const double dots_a_pixel = 30 / 25.4 * 288 / 88;
+    const int rows = c.graphic.height_rows * c.row_repeat;
+    EXPECT_NEAR(right - left + 1, c.graphic.width_pixels * dots_a_pixel, 1.5);
+    EXPECT_NEAR(bottom - top + 1, rows * dots_a_pixel, 1.5);
+    std::vector<imaging::PaletteColour> palette = {{255, 255, 255}, {0, 0, 0}};
+    palette.insert(palette.end(), imaging::kPrintShopGsPalette.begin(),
+                   imaging::kPrintShopGsPalette.end());
+    int wrong = 0;
+    for (int gy = 0; gy < rows && wrong < 5; ++gy) {
+      for (int gx = 0; gx < c.graphic.width_pixels && wrong < 5; ++gx) {
+        const int y = gy / c.row_repeat;
+        const imaging::PaletteColour expected =
+            c.graphic.IsColour()   ? c.graphic.palette[c.graphic.ColourIndex(gx, y)]
+            : c.graphic.Ink(gx, y) ? imaging::PaletteColour{0, 0, 0}
+                                   : imaging::PaletteColour{255, 255, 255};
+        const imaging::PaletteColour got =
+            page.At(left + static_cast<int>((gx + 0.5) * dots_a_pixel),
+                    top + static_cast<int>((gy + 0.5) * dots_a_pixel));
+        if (!(palette[imaging::NearestColour(palette, got)] == expected)) {
+          ADD_FAILURE() << "pixel " << gx << ", " << gy << ": " << int{got.red} << " "
+                        << int{got.green} << " " << int{got.blue};
+          ++wrong;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
