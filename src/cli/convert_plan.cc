@@ -87,9 +87,8 @@ void Planner::Pick() {
     // A library's graphics by their numbers in it; a picture file's one is graphic 1.
     plan_.picked[i].assign(loaded.graphics.size(), false);
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-      const std::string label = view::GraphicLabel(
-          static_cast<int>(g) + 1, formats::ListedName(*loaded.format, loaded.graphics[g].name));
-      plan_.picked[i][g] = picks.Picks(static_cast<int>(g) + 1, label);
+      plan_.picked[i][g] =
+          picks.PicksGraphic(static_cast<int>(g) + 1, loaded.graphics[g].name, *loaded.format);
       plan_.left_out += !plan_.picked[i][g];
     }
   }

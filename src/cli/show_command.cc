@@ -102,7 +102,10 @@ void ShowCommand::Pick(std::vector<view::SheetSection>& sections, Reporter& repo
   for (view::SheetSection& section : sections) {
     std::vector<view::ShowItem> kept;
     for (std::size_t i = 0; i < section.items.size(); ++i) {
-      if (picks.Picks(static_cast<int>(i) + 1, section.items[i].label)) {
+      const view::ShowItem& item = section.items[i];
+      const int number = static_cast<int>(i) + 1;
+      if (item.format != nullptr ? picks.PicksGraphic(number, item.graphic.name, *item.format)
+                                 : picks.Picks(number, item.label)) {
         kept.push_back(std::move(section.items[i]));
       }
     }

@@ -48,7 +48,7 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
           {graphic,
-           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name)),
+           view::GraphicLabel(number, graphic.name),
            loaded[i].format});
     }
   }

@@ -108,6 +108,9 @@ struct OwnFileName {
   std::string stem;
   std::string extension;
   std::size_t longest_stem = 0;
+  // What goes between the stem and the number of a name met again ("CAT-2"): a character the
+  // target system takes in a name (ProDOS names have no '-').
+  std::string_view copy_separator = "-";
 };
 
 // How targets of the format are named (the rules are in naming/target_naming.h).
@@ -312,6 +315,10 @@ struct FitBox {
 FitBox FitBoxFor(const Format& format, const imaging::Graphic& graphic, int row_repeat);
 // The same for a picture of `width` x `height` pixels (a grey one not yet made ink).
 FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat);
+// The box --fit crop cuts a graphic to for `format`: the fixed size, or each side cut to the
+// largest only where it does not fit (a 20 x 300 graphic into at most 2,040 x 255 keeps its
+// 20 columns).
+FitBox CropBoxFor(const Format& format, const imaging::Graphic& graphic, int row_repeat);
 // The box --fit scale reads a grey picture into for `format`, before its size is known: its
 // fixed size, or its largest (larger_only); 0 x 0 when it has no limit.
 ScaleBox ScaleBoxFor(const Format& format, int row_repeat);
