@@ -137,7 +137,7 @@ TEST_F(Sheet, NamesAreShownAsTheLibraryStoresThem) {
   const Outcome outcome = Meldix({"sheet", "pattern", "grsuit", "-o", "names.svg"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   const std::string svg = directory_.Read("names.svg");
-  for (const char* text : {">PATTERN (2 graphics)<", >1 Cross<", ">2 x_y<", ">GRSUIT (1 graphic)<",
+  for (const char* text : {">PATTERN (2 graphics)<", ">1 Cross<", ">2 x_y<", ">GRSUIT (1 graphic)<",
                            ">1 ACE♠♠♠♠♠♠♠♠♠♠♠♠♠<"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
@@ -208,8 +208,7 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
     // -raw: the text in the order drawn (the layout mode joins "1 C", a word of one letter).
     const std::string text = Capture("pdftotext -raw '" + Path("cat.pdf") + "' -");
     for (std::size_t i = 0; i < kPrintShopNames.size(); ++i) {
-      EXPECT_NE(text.find(std::to_string(i + 1) + " " + kPrintShopNames[i]),
-                std::string::npos);
+      EXPECT_NE(text.find(std::to_string(i + 1) + " " + kPrintShopNames[i]), std::string::npos);
     }
     const std::string names = GraphicNames(120);
     for (int i = 0; i < 120; ++i) {
