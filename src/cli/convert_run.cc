@@ -105,6 +105,7 @@ class ConvertRun {
   std::vector<ItemResult> results_;
   std::map<std::string, bool> folders_made_;  // by host folder
   std::uint64_t total_graphics_ = 0;
+  std::uint64_t loaded_graphics_ = 0;  // the sources' graphics, before -g picks
   // Unresolved, unreadable, or dropped by the planning (no folder, a library name taken).
   std::uint64_t failed_sources_ = 0;
 };
@@ -143,6 +144,7 @@ bool ConvertRun::Plan() {
     input.carried.push_back(carried != nullptr);
   }
   ConvertPlan plan = PlanConversion(input, settings_, DiskFacts{});
+  loaded_graphics_ = total_graphics_;
   total_graphics_ -= plan.left_out;
   for (const std::string& line : plan.unmatched) reporter_.Problem(line);
   if (!plan.usage_error.empty()) {
@@ -291,6 +293,9 @@ int ConvertRun::Run() {
   Load();
   if (!Plan()) return static_cast<int>(ExitStatus::kUsage);
   Write();
+  if (loaded_graphics_ == 0 && reporter_.status() == ExitStatus::kDone) {
+    reporter_.Problem("nothing to convert: " + std::string(kNoGraphicInSources));
+  }
   if (const std::uint64_t left_out = reporter_.RepeatedLeftOut(); left_out > 0) {
     reporter_.Warning("... and " + base::WithThousands(left_out) +
                       " more targets that exist already");

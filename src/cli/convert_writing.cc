@@ -64,10 +64,9 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                       : ": skipped (--fit scale or --fit crop converts it)");
     return nullptr;
   }
-  const formats::FitBox box =
-      settings.fit == Fit::kCrop
-          ? formats::CropBoxFor(*settings.to, graphic, settings.row_repeat)
-          : formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
+  const formats::FitBox box = settings.fit == Fit::kCrop
+                                  ? formats::CropBoxFor(*settings.to, graphic, settings.row_repeat)
+                                  : formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
     *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
   } else if (settings.fit == Fit::kCrop) {

@@ -265,6 +265,18 @@ int ListCommand::Run(const Environment& environment) {
     WriteTable(out, resolution, loaded, shared_.verbose);
   }
   out.flush();
+  // A damaged file is listed with its problems, and counts as the other commands count it.
+  bool damaged = false;
+  std::size_t graphics = 0;
+  for (const LoadedSource& contents : loaded) {
+    damaged = damaged || !contents.problems.empty();
+    graphics += contents.graphics.size();
+  }
+  for (const ImageSummary& image : resolution.images) damaged = damaged || !image.problems.empty();
+  if (damaged) return static_cast<int>(ExitStatus::kSomethingFailed);
+  if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
+    reporter.Problem("nothing listed: " + std::string(kNoGraphicInSources));
+  }
   return static_cast<int>(reporter.status());
 }
 

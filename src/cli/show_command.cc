@@ -183,6 +183,11 @@ int ShowCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
       LoadSections(arguments_, shared_, environment, reporter);
+  std::size_t graphics = 0;
+  for (const view::SheetSection& section : sections) graphics += section.items.size();
+  if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
+    reporter.Problem("nothing to show: " + std::string(kNoGraphicInSources));
+  }
   Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;

@@ -145,9 +145,10 @@ std::string CutTitle(std::string_view text) {
 }
 
 // The first text chunk (tEXt, zTXt or iTXt) with keyword "Title", in `info` (before the image
-// data) or `end_info` (after it), as stored (tEXt and zTXt are Latin-1 by their definition, yet
-// written in UTF-8 by many programs; iTXt is UTF-8), cut to 16 characters: code points when the
-// text is UTF-8 throughout, bytes otherwise.
+// data) or `end_info` (after it), in UTF-8 (tEXt and zTXt are Latin-1 by the PNG standard and
+// read so, also where their bytes would happen to be UTF-8: C7 A0 is "Ç" and a no-break space;
+// iTXt is UTF-8), cut to 16 characters: code points when the text is UTF-8 throughout, bytes
+// otherwise.
 std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop end_info) {
   for (png_infop where : {info, end_info}) {
     png_textp texts = nullptr;
@@ -156,9 +157,13 @@ std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop 
       if (texts[i].key == nullptr || std::string_view(texts[i].key) != kPngTitleKeyword) continue;
       const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
                                  texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
-      const std::string_view text(texts[i].text,
-                                  international ? texts[i].itxt_length : texts[i].text_length);
-      return CutTitle(text.substr(0, text.find('\0')));
+      std::string_view text(texts[i].text,
+                            international ? texts[i].itxt_length : texts[i].text_length);
+      text = text.substr(0, text.find('\0'));
+      if (international) return CutTitle(text);
+      std::string utf8;
+      for (const char latin1 : text) base::AppendUtf8(utf8, static_cast<unsigned char>(latin1));
+      return CutTitle(utf8);
     }
   }
   return std::nullopt;

@@ -150,8 +150,10 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
   EXPECT_NE(table.out.find("1 x 88x52, colour"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("Newsroom banner"), std::string::npos) << table.out;
   const CliRun convert = Run({"convert", "PN.FRONT", "--to", "png", "-o", "out"});
-  EXPECT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(convert.err, "PN.FRONT: a Newsroom text panel; not converted\nWritten: nothing.\n");
+  EXPECT_EQ(convert.status, 1) << convert.err;
+  EXPECT_EQ(convert.err,
+            "PN.FRONT: a Newsroom text panel; not converted\n"
+            "nothing to convert: the sources given hold no graphic\nWritten: nothing.\n");
 }
 
 // A 572-byte file with nothing else to tell it is an Apple II graphic, at the lowest
