@@ -324,6 +324,34 @@ TEST_F(ConvertTest, FitScalesOrCropsWhatIsTooLarge) {
   }
 }
 
+// --fit crop cuts only the sides that do not fit: a side within the target's largest stays whole.
+TEST_F(ConvertTest, FitCropCutsOnlyWhatDoesNotFit) {
+  struct Case {
+    int width;
+    int height;
+    std::string to;
+    std::string target;
+    std::string size;
+  };
+  const Case cases[] = {
+      {20, 300, "pm", "TALL", "{\"width\": 20, \"height\": 255, \"count\": 1}"},
+      {3000, 10, "pm", "LONG", "{\"width\": 2040, \"height\": 10, \"count\": 1}"},
+      {20, 300, "newsroom", "PH.TALL", "{\"width\": 20, \"height\": 168, \"count\": 1}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::size_t row_bytes = static_cast<std::size_t>(c.width + 7) / 8;
+    temp.Write("in.pbm", "P4\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n" +
+                             std::string(row_bytes * static_cast<std::size_t>(c.height), '\x55'));
+    const std::string stem = c.to == "pm" ? c.target : "out";
+    const CliRun run = Run({"convert", "in.pbm", "--to", c.to, "--fit", "crop", "-o", stem});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string listed = c.to == "pm" ? c.target : "out";
+    const CliRun list = Run({"list", "--json", listed});
+    EXPECT_NE(list.out.find(c.size), std::string::npos) << list.out;
+  }
+}
+
 TEST_F(ConvertTest, EveryNumberOfJobsWritesTheSameBytesAndReportsInSourceOrder) {
   MakeFolder("clips");
   for (int i = 0; i < 6; ++i) {
