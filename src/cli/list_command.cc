@@ -5,6 +5,7 @@
 // the clip-art inside it as rows of their own.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -208,12 +209,21 @@ std::string Joined(const std::vector<std::string>& problems) {
   return text;
 }
 
-// The listing as a table: a file or pair a row, and a disk image a row before its files.
+// The listing as a table: a file or pair a row, and a disk image a row before its files. What
+// is worth knowing but no problem (what a file of no clip art is) has a NOTES column, shown
+// when a row has a note.
 void WriteTable(std::ostream& out, const Resolution& resolution,
                 const std::vector<LoadedSource>& loaded, bool stored) {
   const std::vector<Source>& sources = resolution.sources;
+  const bool notes = std::any_of(loaded.begin(), loaded.end(), [](const LoadedSource& contents) {
+    return !contents.left_out && !contents.note.empty();
+  });
   std::vector<std::vector<std::string>> rows;
-  rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
+  auto add_row = [&rows, notes](std::vector<std::string> row, std::string note) {
+    if (notes) row.insert(row.end() - 1, std::move(note));
+    rows.push_back(std::move(row));
+  };
+  add_row({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"}, "NOTES");
   std::size_t next_image = 0;
   for (std::size_t i = 0; i <= sources.size(); ++i) {
     while (next_image < resolution.images.size() &&
@@ -221,22 +231,21 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       const ImageSummary& image = resolution.images[next_image++];
       std::string volume;
       if (!image.volume_name.empty()) volume = "volume " + ShownPath(image.volume_name);
-      rows.push_back({image.shown_path, image.title,
-                      image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
-                      Joined(image.problems)});
+      add_row({image.shown_path, image.title,
+               image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
+               Joined(image.problems)},
+              "");
     }
     if (i == sources.size()) break;
     const LoadedSource& contents = loaded[i];
     if (contents.left_out) continue;
-    // A file that holds no clip art says what it is where problems go.
-    std::string problems = contents.note;
-    if (!contents.problems.empty())
-      problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
-    rows.push_back({sources[i].Shown(),
-                    contents.format != nullptr ? std::string(contents.format->title) : "unknown",
-                    base::WithThousands(contents.graphics.size()), std::move(sizes), problems});
+    add_row({sources[i].Shown(),
+             contents.format != nullptr ? std::string(contents.format->title) : "unknown",
+             base::WithThousands(contents.graphics.size()), std::move(sizes),
+             Joined(contents.problems)},
+            contents.note);
   }
   WriteColumns(out, rows);
 }

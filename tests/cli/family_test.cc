@@ -149,6 +149,11 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
   const CliRun table = Run({"list", "."});
   EXPECT_NE(table.out.find("1 x 88x52, colour"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("Newsroom banner"), std::string::npos) << table.out;
+  // What a file of no clip art is, is a note, not a problem.
+  const CliRun panel = Run({"list", "PN.FRONT"});
+  EXPECT_EQ(panel.out,
+            "FILE      KIND         GRAPHICS  SIZES  NOTES                  PROBLEMS\n"
+            "PN.FRONT  no clip art         0  none   a Newsroom text panel\n");
   const CliRun convert = Run({"convert", "PN.FRONT", "--to", "png", "-o", "out"});
   EXPECT_EQ(convert.status, 1) << convert.err;
   EXPECT_EQ(convert.err,
