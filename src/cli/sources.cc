@@ -117,7 +117,8 @@ class Resolver {
   bool Image(const Place& place, const std::string& name, bool named, const Source& context);
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
-  void Add(Source source);
+  // A source once, unless `again` (a picture named once more is a source once more).
+  void Add(Source source, bool again = false);
   void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
 
   std::string working_folder_;
@@ -162,8 +163,8 @@ const files::FolderEntry* Resolver::FindFolded(const Place& place, std::string_v
   return nullptr;
 }
 
-void Resolver::Add(Source source) {
-  if (!seen_.insert(source.path).second) return;
+void Resolver::Add(Source source, bool again) {
+  if (!seen_.insert(source.path).second && !again) return;
   result_.sources.push_back(std::move(source));
 }
 
@@ -251,7 +252,8 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
   // Named pictures of any extension are told by content when loaded.
   source.format = picture;
   source.shown_path = files::JoinPath(place.shown_folder, name);
-  Add(std::move(source));
+  // Every picture given is one graphic, in the order given: one named twice is two.
+  Add(std::move(source), named);
 }
 
 bool Resolver::Image(const Place& place, const std::string& name, bool named,

@@ -324,6 +324,20 @@ TEST_F(ConvertTest, FitScalesOrCropsWhatIsTooLarge) {
   }
 }
 
+// Pictures into a library: each picture given is one graphic, also one given twice; a name
+// that goes out as a Latin-1 PNG Title comes back byte for byte, though its Latin-1 bytes
+// (C7 A0) would also read as UTF-8.
+TEST_F(ConvertTest, EveryPictureGivenIsOneGraphicAndItsTitleComesBack) {
+  WritePrintMaster("LATIN", {"\x80\xff*JO"}, {PatternBitmap(88, 11, 52, 1)});
+  ASSERT_EQ(Run({"convert", "LATIN", "--to", "png", "-o", "pngs", "--flat"}).status, 0);
+  const std::vector<std::string> written = FilesIn("pngs");
+  ASSERT_EQ(written.size(), 1u);
+  const std::string png = "pngs/" + written[0];
+  const CliRun run = Run({"convert", png, png, "--to", "pm", "-o", "TWICE"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(temp.Read("TWICE.sdr"), ZeroFilledName("\x80\xff*JO") + ZeroFilledName("\x80\xff*JO"));
+}
+
 // --fit crop cuts only the sides that do not fit: a side within the target's largest stays whole.
 TEST_F(ConvertTest, FitCropCutsOnlyWhatDoesNotFit) {
   struct Case {
