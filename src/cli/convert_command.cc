@@ -279,6 +279,7 @@ std::optional<ConvertSettings> ConvertCommand::Settings(const Environment& envir
   settings.write = WriteSettingsFor(*to, environment);
   settings.load = LoadOptionsFor(settings.write);
   settings.verbosity = shared_.verbosity();
+  settings.platform_given = !platform_.empty();
   return settings;
 }
 

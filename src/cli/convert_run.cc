@@ -83,6 +83,8 @@ class ConvertRun {
  private:
   // The steps of a run; see the top of convert_run.h.
   void Load();
+  // The target on the sources' platform, when none is given (the first graphic's that has one).
+  void SettlePlatform();
   // The plan made and its targets prepared; false (reported) when it is a usage error.
   bool Plan();
   void Prepare(ConvertPlan& plan);
@@ -92,7 +94,7 @@ class ConvertRun {
   void AddLibrary(std::size_t source, PlannedLibrary& planned);
   void Write();
 
-  const ConvertSettings& settings_;
+  ConvertSettings settings_;  // the command's, with the target's platform settled
   const Environment& environment_;
   WriteSettings write_;  // the settings' own, with the run's disk_full
   std::atomic<bool> disk_full_{false};
@@ -109,6 +111,19 @@ class ConvertRun {
   // Unresolved, unreadable, or dropped by the planning (no folder, a library name taken).
   std::uint64_t failed_sources_ = 0;
 };
+
+void ConvertRun::SettlePlatform() {
+  for (const LoadedSource& loaded : loaded_) {
+    for (const imaging::Graphic& graphic : loaded.graphics) {
+      if (graphic.platform.empty()) continue;
+      if (const formats::Format* on = table::FormatOnPlatform(*write_.to, graphic.platform)) {
+        write_.to = on;
+        settings_.write.to = on;
+      }
+      return;
+    }
+  }
+}
 
 void ConvertRun::Load() {
   Resolution resolution =
@@ -136,6 +151,7 @@ void ConvertRun::Load() {
 }
 
 bool ConvertRun::Plan() {
+  if (!settings_.platform_given && !write_.to->platforms.empty()) SettlePlatform();
   PlanInput input;
   input.working_folder = environment_.working_folder;
   input.sources = &sources_;

@@ -535,6 +535,8 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
                                 const LoadOptions& load, std::vector<std::string>* notes) {
   const PixelOptions& ink = load.pixels;
   imaging::Graphic graphic = std::move(read.graphic);
+  // Where the picture sat on its page stays with it when its pixels are made anew below.
+  const std::optional<imaging::PagePlace> origin = graphic.origin;
   if (read.rgb && !ink.palette.empty()) {
     graphic = imaging::ToPalette(*read.rgb, ink.palette, ink.dither);
   } else if (read.grey) {
@@ -550,6 +552,7 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
   if (NameText(name).empty()) name = NameFromFileName(source.base_name);
   graphic.name = std::move(name);
+  if (!graphic.origin) graphic.origin = origin;
   return graphic;
 }
 

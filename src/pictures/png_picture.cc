@@ -188,9 +188,21 @@ std::string ChunkBeyondTheFile(std::string_view bytes) {
 
 // A libpng read of `bytes`: `start(width, height, channels)` once the header is read (a
 // problem refuses the picture), `take` for each row as ReadRows hands it; the title found.
+// The page place an oFFs chunk in pixels gives; none for other units or offsets below 0.
+std::optional<imaging::PagePlace> FindOrigin(png_structp png, png_infop info) {
+  png_int_32 x = 0;
+  png_int_32 y = 0;
+  int unit = 0;
+  if (png_get_oFFs(png, info, &x, &y, &unit) == 0 || unit != PNG_OFFSET_PIXEL || x < 0 || y < 0) {
+    return std::nullopt;
+  }
+  return imaging::PagePlace{static_cast<int>(x), static_cast<int>(y)};
+}
+
 template <typename Image, typename Start, typename TakeRow>
 std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRow& take,
-                        std::optional<std::string>* title) {
+                        std::optional<std::string>* title,
+                        std::optional<imaging::PagePlace>* origin) {
   if (!bytes.starts_with(kPngSignature)) {
     return "this is not a PNG file: it does not begin with the PNG signature";
   }
@@ -228,6 +240,7 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
     return "the PNG does not decode: " + reading.error;
   }
   *title = FindTitle(png, info, end_info);
+  *origin = FindOrigin(png, info);
   return {};
 }
 
@@ -251,7 +264,7 @@ base::Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_
         ToLuminance(row, pixels, channels, luminance.data());
         raster.AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance.data(), pixels));
       },
-      &result.title);
+      &result.title, &result.origin);
   if (!problem.empty()) return Refused(std::move(problem));
   result.raster = raster.Finish();
   return {std::move(result), {}};
@@ -303,7 +316,7 @@ base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
           }
         }
       },
-      &result.title);
+      &result.title, &result.origin);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(result), {}};
 }
@@ -321,6 +334,7 @@ void SendPng(base::Read<PngImage> png, formats::ReadSink& sink) {
   formats::ReadGraphic read;
   read.grey = std::move(png.image->raster);
   read.title = std::move(png.image->title);
+  read.graphic.origin = png.image->origin;
   sink.Take(std::move(read));
 }
 
@@ -337,6 +351,7 @@ void ReadPngFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
   formats::ReadGraphic read;
   read.rgb = std::move(rgb.image->raster);
   read.title = std::move(rgb.image->title);
+  read.graphic.origin = rgb.image->origin;
   sink.Take(std::move(read));
 }
 

@@ -93,6 +93,11 @@ struct FamilyTest : CliTest {
   const std::string c64_photo =
       NewsroomFile(std::string("\x00\xA0", 2), 0, 1, 8, 23, Pattern(4, 6));
   const std::string apple_banner = NewsroomFile("", 43, 122, 7, 246, AppleNewsroomRows(240, 80, 7));
+  // Frames where real files have them: a photo at rows 20-167, a C64 banner at rows 43-122.
+  const std::string framed_photo =
+      NewsroomFile("", 20, 167, 7, 237, AppleNewsroomRows(231, 148, 9));
+  const std::string c64_banner =
+      NewsroomFile(std::string("\x00\xA0", 2), 43, 122, 8, 247, Pattern(30 * 80, 4));
 };
 
 TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
@@ -186,6 +191,8 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
       {"PH.EAGLE", apple_photo, "newsroom", "EAGLE.png", {}},
       {"PH.EAGLE", c64_photo, "newsroom", "EAGLE.png", {"--platform", "c64"}},
       {"BN.NEWS", apple_banner, "newsroom-banner", "NEWS.png", {}},
+      {"PH.UN", framed_photo, "newsroom", "UN.png", {}},
+      {"BN.YEWNUK", c64_banner, "newsroom-banner", "YEWNUK.png", {"--platform", "c64"}},
   };
   int run_number = 0;
   for (const Case& c : cases) {
