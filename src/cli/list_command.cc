@@ -102,6 +102,22 @@ bool HasColour(const std::vector<imaging::Graphic>& graphics) {
                      [](const imaging::Graphic& graphic) { return graphic.IsColour(); });
 }
 
+// The platform the files were made for, as --platform names it ("c64"), for kinds that have
+// platforms; empty otherwise.
+std::string_view PlatformOf(const std::vector<imaging::Graphic>& graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
+    if (!graphic.platform.empty()) return graphic.platform;
+  }
+  return {};
+}
+
+// How the table names a platform.
+std::string PlatformTitle(std::string_view platform) {
+  if (platform == "apple2") return "Apple II";
+  if (platform == "c64") return "C64";
+  return std::string(platform);
+}
+
 // The graphics of the sources inside `image`.
 std::size_t ImageGraphics(const ImageSummary& image, const std::vector<LoadedSource>& loaded) {
   std::size_t graphics = 0;
@@ -172,6 +188,9 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     out << "]";
     // Only where they apply: colour graphics, and what a file that holds no clip art is.
     if (HasColour(contents.graphics)) out << ", \"colour\": true";
+    if (const std::string_view platform = PlatformOf(contents.graphics); !platform.empty()) {
+      out << ", \"platform\": " << JsonString(std::string(platform));
+    }
     if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
     out << "}";
   }
@@ -180,7 +199,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
 
 // `rows` in columns two blanks apart, the third (numbers) to the right.
 void WriteColumns(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths(5, 0);
+  std::vector<std::size_t> widths(rows.empty() ? 0 : rows.front().size(), 0);
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       widths[c] = std::max(widths[c], ShownWidth(row[c]));
@@ -241,10 +260,12 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
     if (contents.left_out) continue;
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
-    add_row({sources[i].Shown(),
-             contents.format != nullptr ? std::string(contents.format->title) : "unknown",
-             base::WithThousands(contents.graphics.size()), std::move(sizes),
-             Joined(contents.problems)},
+    std::string kind = contents.format != nullptr ? std::string(contents.format->title) : "unknown";
+    if (const std::string_view platform = PlatformOf(contents.graphics); !platform.empty()) {
+      kind += " (" + PlatformTitle(platform) + ")";
+    }
+    add_row({sources[i].Shown(), std::move(kind), base::WithThousands(contents.graphics.size()),
+             std::move(sizes), Joined(contents.problems)},
             contents.note);
   }
   WriteColumns(out, rows);

@@ -180,6 +180,21 @@ TEST_F(FamilyTest, A572ByteFileIsAnAppleIIGraphicOnlyWhenNothingElseClaimsIt) {
       << run.out;
 }
 
+// A Newsroom file's platform is listed, and is the one written when --platform is not given.
+TEST_F(FamilyTest, NewsroomFilesKeepTheirPlatform) {
+  MakeFolder("in");
+  temp.Write("in/BN.YEWNUK", c64_banner);
+  temp.Write("in/PH.UN", framed_photo);
+  const CliRun list = Run({"list", "in"});
+  EXPECT_NE(list.out.find("in/BN.YEWNUK  Newsroom banner (C64)"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("in/PH.UN      Newsroom photo (Apple II)"), std::string::npos)
+      << list.out;
+  EXPECT_NE(Run({"list", "--json", "in/BN.YEWNUK"}).out.find(R"j("platform": "c64")j"),
+            std::string::npos);
+  ASSERT_EQ(Run({"convert", "in/BN.YEWNUK", "--to", "newsroom-banner", "-o", "out"}).status, 0);
+  EXPECT_TRUE(SameBytes(temp.Read("out/BN.YEWNUK"), c64_banner));
+}
+
 TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
   struct Case {
     std::string file, bytes, kind, png;
