@@ -221,7 +221,9 @@ void Planner::PlanLibraryTargets() {
       if (Picked(i, g)) library.graphics.push_back({i, g});
     }
     if (library.graphics.empty() && !library.carried) continue;
-    PlaceLibrary(i, naming::LibraryTargetBase(source.format, to_, source.base_name),
+    // The rules work on the name's own bytes (code page 437), from the name the user gave.
+    const std::string& given = source.typed_base.empty() ? source.base_name : source.typed_base;
+    PlaceLibrary(i, naming::LibraryTargetBase(source.format, to_, files::DosFileName(given)),
                  distinct[i].empty()        ? source.subfolder
                  : source.subfolder.empty() ? distinct[i]
                                             : source.subfolder + "/" + distinct[i],
@@ -260,8 +262,8 @@ void Planner::PlanLooseLibrary() {
   }
   if (!library || library->graphics.empty()) return;
   if (!from_one_folder) subfolder.clear();
-  PlaceLibrary(last_picture, naming::LibraryTargetBase(nullptr, to_, name), subfolder,
-               std::move(*library));
+  PlaceLibrary(last_picture, naming::LibraryTargetBase(nullptr, to_, files::DosFileName(name)),
+               subfolder, std::move(*library));
 }
 
 void Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
@@ -291,7 +293,7 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   if (!output.empty() && !output_is_folder_) {
     // -o NAME: NAME's folder and base name, an extension of the pair naming that pair.
     const std::size_t slash = output.rfind('/');
-    target_base = std::string(
+    target_base = files::DosFileName(
         naming::TypedPairBase(slash == std::string::npos ? output : output.substr(slash + 1), to_));
     shown_folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
     host_folder = files::JoinPath(input_.working_folder, shown_folder.empty() ? "." : shown_folder);

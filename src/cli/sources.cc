@@ -15,6 +15,7 @@
 #include "cli/report.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
+#include "files/host_name.h"
 #include "formats/libraries.h"
 #include "imaging/colour.h"
 #include "imaging/raster.h"
@@ -405,7 +406,9 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
             "; give the extension (." + std::string(FirstExtension(*found[0].first, true)) +
             " or ." + std::string(FirstExtension(*found[1].first, true)) + ")");
   } else {
-    File(place, found[0].second->name, /*named=*/true, Source{});
+    Source typed;
+    typed.typed_base = LastComponent(argument);
+    File(place, found[0].second->name, /*named=*/true, typed);
   }
 }
 
@@ -566,8 +569,10 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
     loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
     return;
   }
-  const std::string_view told_name =
-      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
+  // The name in the program's own bytes (code page 437), as the readers take names: a host
+  // name "CAFÉ#065800" names the graphic "CAF\x90".
+  const std::string told_name = files::DosFileName(
+      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name);
   const table::Identified identified = table::IdentifyPicture(file.view(), told_name);
   formats::CollectingSink found;
   if (identified.format != nullptr) {
@@ -685,10 +690,10 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 }
 
 std::string PictureBaseName(const Source& source, const formats::Format& format) {
-  if (format.naming.graphic_name_of_file == nullptr) return source.base_name;
+  if (format.naming.graphic_name_of_file == nullptr) return files::DosFileName(source.base_name);
   const std::size_t slash = source.shown_path.rfind('/');
-  return format.naming.graphic_name_of_file(
-      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1));
+  return format.naming.graphic_name_of_file(files::DosFileName(
+      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1)));
 }
 
 std::string NameFromFileName(std::string_view base_name) {

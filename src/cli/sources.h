@@ -38,6 +38,9 @@ struct Source {
   std::string shown_data_path;
   // The file name without its extension, as found ("GRBIRTH").
   std::string base_name;
+  // A library named by its base name: that name as typed ("grbirth"), from which the menu
+  // program's rules name its target too; empty otherwise.
+  std::string typed_base;
   // Found in a folder argument: that folder's own name ("clips"), and the subfolder below it
   // the source is in ("", or "birds/sea" with -r). A file inside a disk image is in a folder
   // named after the image without its extension, below its own directories: "clip1/ART" for
@@ -181,7 +184,7 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 
 // The base name of a picture source as `format` (the one its content showed) names files: the
 // name without a type suffix or a `PH.` prefix ("PS.MR.SUN#065800" -> "PS.MR.SUN"), else
-// Source::base_name.
+// Source::base_name; in the program's own bytes (code page 437), as the naming rules take names.
 std::string PictureBaseName(const Source& source, const formats::Format& format);
 
 // The graphic name a picture file gets when it has no Title: see LoadedSource.

@@ -338,6 +338,39 @@ TEST_F(ConvertTest, EveryPictureGivenIsOneGraphicAndItsTitleComesBack) {
   EXPECT_EQ(temp.Read("TWICE.sdr"), ZeroFilledName("\x80\xff*JO") + ZeroFilledName("\x80\xff*JO"));
 }
 
+// Names made on the host are UTF-8 once: the rules work on the name's code page 437 bytes,
+// from the name the user gave, as the menu program makes them.
+TEST_F(ConvertTest, TargetNamesComeFromTheNameGivenEncodedOnce) {
+  WritePrintShop("GR\xc3\x89T\xc3\x89", {"CAT"});  // GRÉTÉ
+  WritePrintMaster("GRZWO97", {"A"}, {PatternBitmap(88, 11, 52, 1)});
+  WritePrintShop("GRONE", {"CAT"});
+  ASSERT_EQ(Run({"convert", "GRONE", "--to", "art", "-o", "art", "--flat"}).status, 0);
+  temp.Write("caf\xc3\xa9.ART", temp.Read("art/CAT.ART"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string written;
+  };
+  const Case cases[] = {
+      {{"gr\xc3\x89t\xc3\x89", "--to", "pm"}, "\xc3\x89t\xc3\x89.sdr"},  // ÉtÉ.sdr
+      {{"grzwo97", "--to", "ps"}, "grzwo97.nam"},
+      {{"caf\xc3\xa9.ART", "--to", "pm"}, "caf\xc3\xa9.sdr"},
+      {{"caf\xc3\xa9.ART", "--to", "pbm"}, "caf\xc3\xa9.pbm"},
+      {{"GRONE", "--to", "pm", "-o", "\xc3\xa9t\xc3\xa9"}, "\xc3\xa9t\xc3\xa9.sdr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::vector<std::string> arguments = {"convert"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(temp.Exists(c.written)) << run.err;
+  }
+  // A graphic named by its file keeps the file's characters.
+  temp.Write("CAF\xc3\x89#065800", std::string(572, '\0'));
+  EXPECT_NE(Run({"list", "--json", "CAF\xc3\x89#065800"}).out.find("\"names\": [\"CAF\xc3\x89\"]"),
+            std::string::npos);
+}
+
 // --fit crop cuts only the sides that do not fit: a side within the target's largest stays whole.
 TEST_F(ConvertTest, FitCropCutsOnlyWhatDoesNotFit) {
   struct Case {
