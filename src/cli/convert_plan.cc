@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/problem.h"
 #include "cli/display.h"
 #include "cli/graphic_picks.h"
@@ -44,6 +46,9 @@ class Planner {
   std::vector<std::string> DistinctFolders() const;
   // Pictures out: the folder each source's pictures go to, and their names.
   void PlanPictureTargets();
+  // One picture out and an -o that ends in the target's extension: -o names the file itself.
+  // False (nothing planned) otherwise.
+  bool PlanOneNamedPicture();
   void PlanPictures(std::size_t source_index, const std::string& folder_host,
                     const std::string& folder_shown);
   // Libraries out: one a library source, one of the loose pictures.
@@ -118,7 +123,49 @@ std::vector<std::string> Planner::DistinctFolders() const {
   return parents;
 }
 
+bool Planner::PlanOneNamedPicture() {
+  const std::string& output = settings_.output;
+  const std::string_view extension = to_.naming.written_extension;
+  if (extension.empty() || output.size() <= extension.size() ||
+      !base::EndsWithNoCase(output, extension) ||
+      facts_.IsFolder(files::JoinPath(input_.working_folder, output))) {
+    return false;
+  }
+  std::optional<std::pair<std::size_t, std::size_t>> only;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    for (std::size_t g = 0; g < loaded_[i].graphics.size(); ++g) {
+      if (!Picked(i, g)) continue;
+      if (only) return false;
+      only.emplace(i, g);
+    }
+  }
+  if (!only) return false;
+  const auto [source_index, graphic_index] = *only;
+  const Source& source = sources_[source_index];
+  const bool library = loaded_[source_index].format->IsLibrary();
+  const Graphic& graphic = loaded_[source_index].graphics[graphic_index];
+  const std::size_t slash = output.rfind('/');
+  PlannedTarget target;
+  target.source = source_index;
+  target.folder_shown = slash == std::string::npos ? "" : output.substr(0, slash);
+  target.folder_host = files::JoinPath(input_.working_folder,
+                                       target.folder_shown.empty() ? "." : target.folder_shown);
+  const int number = 1 + static_cast<int>(graphic_index);
+  PictureJob job;
+  job.graphic = &graphic;
+  job.label = library ? GraphicLabel(ShownPath(source.shown_data_path), number, graphic.name)
+                      : ShownPath(source.shown_path) + ":";
+  if (!WillBeSkipped(graphic, settings_.write)) {
+    job.path = files::JoinPath(input_.working_folder, output);
+    job.shown = ShownPath(output);
+  }
+  target.pictures.push_back(std::move(job));
+  plan_.targets.push_back(std::move(target));
+  return true;
+}
+
 void Planner::PlanPictureTargets() {
+  if (PlanOneNamedPicture()) return;
   const std::string& output = settings_.output;
   const std::string out_host =
       output.empty() ? input_.working_folder : files::JoinPath(input_.working_folder, output);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,30 @@ TEST_F(ConvertTest, TargetNamesComeFromTheNameGivenEncodedOnce) {
   temp.Write("CAF\xc3\x89#065800", std::string(572, '\0'));
   EXPECT_NE(Run({"list", "--json", "CAF\xc3\x89#065800"}).out.find("\"names\": [\"CAF\xc3\x89\"]"),
             std::string::npos);
+}
+
+// For one picture, an -o that ends in the target's extension (in any case) names the file;
+// for more, or another ending, -o is the folder.
+TEST_F(ConvertTest, AnOutputEndingInTheExtensionNamesTheOnePicture) {
+  WritePrintShop("GRPETS", {"CAT", "DOG"});
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"GRPETS", "-g", "dog", "--to", "png", "-o", "dog.png"}, "dog.png"},
+      {{"GRPETS", "-g", "2", "--to", "pbm", "-o", "sub/Dog.PBM"}, "sub/Dog.PBM"},
+      {{"GRPETS", "--to", "png", "-o", "both.png"}, "both.png/GRPETS/CAT.png"},
+      {{"GRPETS", "-g", "cat", "--to", "png", "-o", "cat.pbm"}, "cat.pbm/GRPETS/CAT.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> arguments = {"convert"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / c.file)) << run.err;
+  }
 }
 
 // --fit crop cuts only the sides that do not fit: a side within the target's largest stays whole.
