@@ -55,6 +55,7 @@ class ConvertCommand : public Command {
   std::size_t split_ = 0;
   bool aspect_ = false;
   int threshold_ = 128;
+  CLI::Option* threshold_option_ = nullptr;  // given: colour goes to ink by luminance too
   bool dither_ = false;
   std::string fit_text_;
   std::string platform_;
@@ -92,9 +93,9 @@ void ConvertCommand::Define(CLI::App& app) {
                "leave files that exist alone, quietly (counted in the summary)");
   app.add_flag("--aspect", aspect_,
                "each row twice in pictures out; once from pictures into a library");
-  app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)")
-      ->type_name("0-255")
-      ->check(CLI::Range(0, 255).description(""));
+  threshold_option_ =
+      app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)");
+  threshold_option_->type_name("0-255")->check(CLI::Range(0, 255).description(""));
   app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
   app.add_flag("--invert", invert_, "swap ink and paper");
   app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
@@ -251,6 +252,7 @@ LoadOptions ConvertCommand::LoadOptionsFor(const WriteSettings& write) const {
   LoadOptions load;
   load.pixels.threshold = threshold_;
   load.pixels.dither = dither_;
+  load.pixels.by_luminance = dither_ || threshold_option_->count() > 0;
   load.pixels.rows_doubled = aspect_ && write.to->IsLibrary();
   // Grey pictures are scaled to the target before they become ink; pictures whose row pairs
   // are taken once are scaled after that, as graphics.

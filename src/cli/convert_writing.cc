@@ -153,6 +153,7 @@ RunCounts SumResults(const std::vector<ItemResult>& results) {
     total.failed_files += result.failed_files;
     total.already_there += result.already_there;
     total.not_written += result.not_written;
+    total.colours_merged += result.colours_merged;
   }
   return counts;
 }
@@ -177,6 +178,11 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
   }
   if (total.skipped > 0) {
     summary += " Skipped: " + counted(total.skipped, "graphic", "graphics") + ".";
+  }
+  if (total.colours_merged > 0) {
+    summary += " Colours merged: " + counted(total.colours_merged, "graphic", "graphics") +
+               " made black and white (every colour but white is ink; --threshold N or --dither "
+               "go by luminance).";
   }
   if (counts.failed_sources > 0 || total.failed_files > 0) {
     std::string parts;
@@ -246,6 +252,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& set
       }
       result->log.Wrote("wrote " + job.shown);
       ++result->pictures;
+      result->colours_merged += graphic->IsColour() && !settings.to->KeepsColour();
     }
     reporter.Advance(1);
   }
@@ -279,6 +286,7 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& se
       kept.push_back(std::move(graphic));
     }
     kept.back().name = naming::StoredName(kept.back().name, job.from, *settings.to);
+    result->colours_merged += kept.back().IsColour() && !settings.to->KeepsColour();
   }
   job.graphics.clear();
   return kept;

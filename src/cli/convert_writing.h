@@ -75,8 +75,9 @@ struct ItemResult {
   std::uint64_t pictures = 0;
   std::uint64_t skipped = 0;
   std::uint64_t failed_files = 0;
-  std::uint64_t already_there = 0;  // --skip-existing: targets that exist, left alone
-  std::uint64_t not_written = 0;    // targets not tried once the disk was full
+  std::uint64_t already_there = 0;   // --skip-existing: targets that exist, left alone
+  std::uint64_t not_written = 0;     // targets not tried once the disk was full
+  std::uint64_t colours_merged = 0;  // colour graphics written as black and white
 };
 
 // True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does

@@ -544,7 +544,7 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
     graphic = imaging::ToPalette(*read.rgb, ink.palette, ink.dither);
   } else if (read.grey) {
     graphic = GreyToInk(*read.grey, source, load, notes);
-  } else if (graphic.IsColour() && (ink.dither || ink.threshold != imaging::kDefaultThreshold)) {
+  } else if (graphic.IsColour() && ink.by_luminance) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
     const imaging::Graphic ink_of_colours = ink.dither
                                                 ? imaging::Dither(imaging::LuminanceRaster(graphic))

@@ -135,6 +135,9 @@ struct PixelOptions {
   // Floyd-Steinberg error diffusion with `dither`.
   int threshold = 128;
   bool dither = false;
+  // --threshold or --dither given: a colour graphic's ink goes by its luminance as well; else
+  // every colour but white is ink.
+  bool by_luminance = false;
   // Pictures whose every row is there twice (written with --aspect, or by the menu program's
   // picture conversions): each pair taken once. A picture whose rows are not all pairs is
   // kept as it is, with a problem that says so.

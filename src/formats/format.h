@@ -247,6 +247,8 @@ struct Writer {
   LayoutFitsFn layout_fits = nullptr;  // null: the limits say it all
   // A colour target's colours (a colour source is mapped onto them); empty: monochrome.
   std::span<const imaging::PaletteColour> palette = {};
+  // Writes a colour graphic in its colours without a palette of its own (a palette PNG).
+  bool keeps_colour = false;
   bool traces = false;   // a vector target that --trace can outline
   WriterFlag flag = {};  // none: an empty name
 };
@@ -279,6 +281,10 @@ struct Format {
   bool Readable() const { return reader != nullptr; }
   bool Writable() const { return writer != nullptr; }
   bool Traces() const { return writer != nullptr && writer->traces; }
+  // Whether a colour graphic written as this kind keeps its colours.
+  bool KeepsColour() const {
+    return writer != nullptr && (writer->keeps_colour || !writer->palette.empty());
+  }
 };
 
 // What differs between a format's row and its row for another platform.

@@ -372,7 +372,7 @@ std::string WritePngFile(const imaging::Graphic& graphic, const formats::WriteOp
 constexpr std::array<std::string_view, 1> kPngExtensions{"png"};
 constexpr formats::Reader kPngReader{
     .identify = IdentifyPng, .read = ReadPngFile, .read_scaled = ReadPngScaledFile};
-constexpr formats::Writer kPngWriter{.picture = WritePngFile};
+constexpr formats::Writer kPngWriter{.picture = WritePngFile, .keeps_colour = true};
 
 }  // namespace
 

@@ -298,24 +298,33 @@ TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   EXPECT_EQ(temp.Read("GRCLIPS.nam"), temp.Read("CLIPS.PNM"));
 }
 
-TEST_F(FamilyTest, ColourFallsToInkByItsLuminanceAndIsDrawn) {
-  // Red everywhere: luminance 127, ink at the default threshold of 128, paper below 127.
-  temp.Write("RED#f8c323", GsPlanes([](int, int) { return 2; }));
+// Into a monochrome kind every colour but white is ink by default, so that a light colour
+// region (orange, luminance 151) stays visible; --threshold goes by luminance. The summary
+// says once that colours were merged; a kind that keeps colours says nothing.
+TEST_F(FamilyTest, ColourBecomesInkVisiblyAndTheSummarySaysSo) {
+  temp.Write("ORANGE#f8c323", GsPlanes([](int, int) { return 6; }));
   struct Case {
     std::vector<std::string> options;
     char row_byte;
   };
-  const Case cases[] = {{{}, '\xFF'}, {{"--threshold", "100"}, '\0'}};
+  const Case cases[] = {
+      {{}, '\xFF'}, {{"--threshold", "128"}, '\0'}, {{"--threshold", "200"}, '\xFF'}};
   int run_number = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(run_number);
     const std::string folder = "pbm" + std::to_string(++run_number);
-    std::vector<std::string> arguments = {"convert", "RED#f8c323", "--to", "pbm", "-o", folder};
+    std::vector<std::string> arguments = {"convert", "ORANGE#f8c323", "--to", "pbm", "-o", folder};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const CliRun run = Run(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(temp.Read(folder + "/RED.pbm"), "P4\n88 52\n" + std::string(572, c.row_byte));
+    EXPECT_EQ(temp.Read(folder + "/ORANGE.pbm"), "P4\n88 52\n" + std::string(572, c.row_byte));
+    EXPECT_EQ(run.err,
+              "Written: 1 picture. Colours merged: 1 graphic made black and white (every colour "
+              "but white is ink; --threshold N or --dither go by luminance).\n");
   }
-  const CliRun show = Run({"show", "RED#f8c323", "--mode", "ascii"});
+  EXPECT_EQ(Run({"convert", "ORANGE#f8c323", "--to", "png", "-o", "png"}).err,
+            "Written: 1 picture.\n");
+  const CliRun show = Run({"show", "ORANGE#f8c323", "--mode", "ascii"});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find(std::string(88, '#')), std::string::npos) << show.out;
 }
