@@ -369,9 +369,19 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   const auto [taken, inserted] =
       library_targets_.emplace(files::FoldCase(library.name_path), source_index);
   if (!inserted) {
+    // The loose pictures of a run make one library: each of them is left out, not the last.
+    std::vector<std::size_t> left_out;
+    for (const GraphicAt& at : library.graphics) {
+      if (left_out.empty() || left_out.back() != at.source) left_out.push_back(at.source);
+    }
+    if (left_out.empty()) left_out.push_back(source_index);
+    const std::string what = left_out.size() == 1
+                                 ? sources_[left_out.front()].Shown() + " is"
+                                 : base::WithThousands(left_out.size()) + " pictures (" +
+                                       sources_[left_out.front()].Shown() + " to " +
+                                       sources_[left_out.back()].Shown() + ") are";
     target.refused = library.shown_name + ": " + sources_[taken->second].Shown() +
-                     " makes a library of that name in this run, so " +
-                     sources_[source_index].Shown() + " is not converted";
+                     " makes a library of that name in this run, so " + what + " not converted";
     plan_.targets.push_back(std::move(target));
     return;
   }
