@@ -1,9 +1,11 @@
-// libFuzzer target over the disk image readers: every kind of image the entry point tells
+// libFuzzer target over the disk image readers: every kind of image the container table tells
 // (Apple II 5.25" images in either order, ProDOS block images, 2IMG, D64, and the kinds told
 // but not read), built from the input. Besides the sanitizers it checks what an opened image
-// may hold: the bytes of all its files within twice the image, names without control bytes,
-// paths safe to join below a host folder, a folder before what it holds, the facts of the
-// image's own file system on every entry.
+// may hold: the bytes of all its files within twice the image, each entry read again giving
+// its size, names without control bytes, paths safe to join below a host folder and each
+// naming one entry, a folder before what it holds, the facts of the image's own file system on
+// every entry; and that entries read from the image's bytes changed after opening (cut to
+// half) stay within their size.
 //
 // Input layout: byte 0 picks the image (bits 0-3: the kind and its file name below; bit 4: cut
 // the image at the length in bytes 1-2, in units of 256 bytes). For the raw kinds the rest of
@@ -20,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "containers/disk_image.h"
+#include "containers/container_table.h"
 
 namespace {
 
@@ -67,11 +69,26 @@ bool SafeComponent(std::string_view component) {
   return !component.empty() && component != "." && component != "..";
 }
 
-void CheckImage(const containers::DiskImage& image, std::size_t image_bytes) {
+std::string Folded(std::string_view path) {
+  std::string folded(path);
+  for (char& byte : folded) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return folded;
+}
+
+void CheckImage(const containers::Container& image, std::string_view bytes) {
   std::size_t held = 0;
   std::set<std::string> folders;
-  for (const containers::DiskEntry& entry : image.entries) {
-    held += entry.bytes.size();
+  std::set<std::string> paths;
+  const std::string_view changed = bytes.substr(0, bytes.size() / 2);
+  for (std::size_t i = 0; i < image.entries.size(); ++i) {
+    const containers::Entry& entry = image.entries[i];
+    const std::string read = image.ReadEntry(i, bytes);
+    Check(read.size() == entry.SizeBytes(), "an entry read again is not its size");
+    Check(image.ReadEntry(i, changed).size() <= entry.SizeBytes(), "a changed image reads more");
+    Check(paths.insert(Folded(entry.path)).second, "two entries of one path");
+    held += read.size();
     for (char byte : entry.name) {
       const auto code = static_cast<std::uint8_t>(byte);
       Check(code >= 0x20 && code != 0x7F, "a control byte in a name");
@@ -91,16 +108,19 @@ void CheckImage(const containers::DiskImage& image, std::size_t image_bytes) {
     Check(SafeComponent(rest), "an unsafe last path component");
     Check(parent.empty() || folders.count(parent) == 1, "an entry before its folder");
     if (entry.folder) {
-      Check(entry.bytes.empty(), "a folder with bytes");
+      Check(read.empty(), "a folder with bytes");
       folders.insert(entry.path);
     }
     const int facts = entry.prodos.has_value() + entry.dos33.has_value() + entry.c64.has_value();
     Check(facts == 1, "not exactly one kind of facts");
-    Check(entry.prodos.has_value() == (image.kind == "prodos"), "ProDOS facts on another kind");
-    Check(entry.dos33.has_value() == (image.kind == "dos33"), "DOS 3.3 facts on another kind");
-    Check(entry.c64.has_value() == (image.kind == "d64"), "C64 facts on another kind");
+    Check(entry.prodos.has_value() == (image.format == &containers::kProdosDisk),
+          "ProDOS facts on another kind");
+    Check(entry.dos33.has_value() == (image.format == &containers::kDos33Disk),
+          "DOS 3.3 facts on another kind");
+    Check(entry.c64.has_value() == (image.format == &containers::kC64Disk),
+          "C64 facts on another kind");
   }
-  Check(held <= 2 * image_bytes + 64 * 1024, "files hold more than twice the image");
+  Check(held <= 2 * bytes.size() + 64 * 1024, "files hold more than twice the image");
   Check(image.read || image.entries.empty(), "entries of an image not read");
   Check(image.read || !image.problems.empty(), "an image not read without saying why");
 }
@@ -115,10 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[0] & 0x10) != 0) {
     image.resize(std::min(image.size(), (data[1] | (std::size_t{data[2]} << 8)) * 256));
   }
-  const bool looks = containers::LooksLikeDiskImage(image, kind.file_name);
-  const std::optional<containers::DiskImage> opened =
-      containers::OpenDiskImage(image, kind.file_name);
-  Check(looks == opened.has_value(), "told and opened disagree");
-  if (opened) CheckImage(*opened, image.size());
+  const bool told = containers::TellContainer(image, kind.file_name) != nullptr;
+  const std::optional<containers::Container> opened =
+      containers::OpenContainer(image, kind.file_name);
+  Check(told == opened.has_value(), "told and opened disagree");
+  if (opened) CheckImage(*opened, image);
   return 0;
 }

@@ -69,4 +69,30 @@ std::vector<char32_t> Utf8OrLatin1CodePoints(std::string_view text) {
   return code_points;
 }
 
+void AppendMarkupText(std::string& out, std::string_view text, bool (*kept)(char32_t),
+                      std::string_view apostrophe) {
+  ForEachCodePoint(text, [&](char32_t c) {
+    if (!kept(c)) c = U'\uFFFD';
+    switch (c) {
+      case U'&':
+        out += "&amp;";
+        break;
+      case U'<':
+        out += "&lt;";
+        break;
+      case U'>':
+        out += "&gt;";
+        break;
+      case U'"':
+        out += "&quot;";
+        break;
+      case U'\'':
+        out += apostrophe;
+        break;
+      default:
+        AppendUtf8(out, c);
+    }
+  });
+}
+
 }  // namespace meldix::base

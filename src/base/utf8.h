@@ -46,4 +46,10 @@ void ForEachCodePoint(std::string_view text, Visit visit) {
   }
 }
 
+// Appends `text` as the text of a markup document (XML, HTML): each character as its UTF-8, the
+// five that markup gives meaning to as references (`apostrophe` the one a document uses for
+// '\''), and each character `kept` refuses as U+FFFD.
+void AppendMarkupText(std::string& out, std::string_view text, bool (*kept)(char32_t),
+                      std::string_view apostrophe);
+
 }  // namespace meldix::base

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_pieces.h"
 #include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
@@ -21,7 +22,6 @@
 #include "cli/shared_options.h"
 #include "cli/sources.h"
 #include "cli/view_sources.h"
-#include "files/dos_name.h"
 #include "files/host_files.h"
 #include "files/staged_file.h"
 #include "view/contact_sheet.h"
@@ -43,12 +43,11 @@ constexpr std::size_t kDefaultGraphicsAPage = 300;
 enum class SheetKind { kPng, kSvg, kPdf, kHtml, kOther };
 
 SheetKind KindOfTarget(std::string_view path) {
-  return files::EndsWithExtension(path, ".png")   ? SheetKind::kPng
-         : files::EndsWithExtension(path, ".svg") ? SheetKind::kSvg
-         : files::EndsWithExtension(path, ".pdf") ? SheetKind::kPdf
-         : files::EndsWithExtension(path, ".html") || files::EndsWithExtension(path, ".htm")
-             ? SheetKind::kHtml
-             : SheetKind::kOther;
+  return base::HasExtension(path, "png")                                       ? SheetKind::kPng
+         : base::HasExtension(path, "svg")                                     ? SheetKind::kSvg
+         : base::HasExtension(path, "pdf")                                     ? SheetKind::kPdf
+         : base::HasExtension(path, "html") || base::HasExtension(path, "htm") ? SheetKind::kHtml
+                                                                               : SheetKind::kOther;
 }
 
 // "30mm", "3cm", "1.2in", "85pt" or a bare number of millimetres, in points; 0 when it is none.

@@ -1,21 +1,20 @@
 #include "cli/sources.h"
 
-#include <sys/stat.h>
-
-#include <map>
+#include <cerrno>
+#include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "base/cp437.h"
-#include "base/path_pieces.h"
 #include "base/utf8.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
+#include "containers/container_table.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
 #include "files/host_name.h"
+#include "files/mapped_file.h"
 #include "formats/libraries.h"
 #include "imaging/colour.h"
 #include "imaging/raster.h"
@@ -24,460 +23,98 @@
 namespace meldix::cli {
 namespace {
 
-using base::FoldedExtension;
-using base::WithoutExtension;
 using formats::Format;
-
-// The first (written) extension of a file of `format`: the name file's or the data file's.
-std::string_view FirstExtension(const Format& format, bool name_file) {
-  return name_file ? format.files.extensions.front() : format.files.pair_extensions.front();
-}
-
-// Where a name was looked for: the host folder and the folder as the argument shows it; inside
-// a disk image, the image (host_folder its host path) and the directory inside ("" the root).
-struct Place {
-  std::string host_folder;
-  std::string shown_folder;
-  std::shared_ptr<const containers::DiskImage> image;
-  std::string inside;
-};
-
-// The extensions under which a file is looked at as a disk image (and none): reading a file to
-// tell it costs, so other files are never read for it.
-constexpr std::string_view kImageExtensions[] = {"2mg", "2img",  "dsk", "do",  "po",  "hdv", "d64",
-                                                 "img", "image", "nib", "woz", "shk", "sdk", "bxy"};
-// The largest file read to be told as an image: a ProDOS volume of 65,535 blocks and a header.
-constexpr std::size_t kLargestImageBytes = (std::size_t{65'535} * 512) + 64;
-
-bool ImageCandidate(std::string_view name) {
-  const std::string extension = FoldedExtension(name);
-  if (extension.empty()) return true;
-  for (std::string_view known : kImageExtensions) {
-    if (extension == known) return true;
-  }
-  return false;
-}
-
-// How `list` names an image's kind.
-std::string ImageTitle(std::string_view kind) {
-  static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-      {"dos33", "DOS 3.3 disk"},       {"prodos", "ProDOS disk"}, {"d64", "C64 disk"},
-      {"apple2", "Apple II disk"},     {"nib", "nibble image"},   {"woz", "WOZ image"},
-      {"shrinkit", "ShrinkIt archive"}};
-  for (const auto& [key, title] : kTitles) {
-    if (key == kind) return std::string(title);
-  }
-  return std::string(kind) + " image";
-}
-
-// The name a file inside an image is told by: with its ProDOS type, or a DOS 3.3 B file's load
-// address as the auxiliary type of a binary file, as tools that copy files off a disk keep them.
-std::string ToldName(const containers::DiskEntry& entry) {
-  if (entry.prodos) return entry.name + containers::ProdosTypeSuffix(*entry.prodos);
-  if (entry.dos33 && entry.dos33->type == 'B' && entry.dos33->load_address) {
-    return entry.name + containers::ProdosTypeSuffix({0x06, *entry.dos33->load_address, 1});
-  }
-  return entry.name;
-}
-
-std::string ParentOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
-}
-
-std::string LastComponent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-class Resolver {
- public:
-  Resolver(const std::string& working_folder, const ResolveOptions& options)
-      : working_folder_(working_folder), options_(options) {
-    for (const std::string& folder : options.skip_folders) {
-      if (std::string canonical = files::CanonicalPath(folder); !canonical.empty()) {
-        skip_folders_.insert(std::move(canonical));
-      }
-    }
-  }
-
-  void Argument(const std::string& argument);
-  Resolution Take() { return std::move(result_); }
-
- private:
-  const std::vector<files::FolderEntry>* Listing(const Place& place);
-  const files::FolderEntry* FindFolded(const Place& place, std::string_view folded);
-  // A file found under its real name `name` in `place`; `named` when the user named it.
-  void File(const Place& place, const std::string& name, bool named, const Source& context);
-  // File's two cases: a file of a library pair, and a picture (inside an image, told by content).
-  void Pair(const Place& place, const std::string& name, bool named, const Format& pair,
-            bool is_name_file, Source source);
-  void Picture(const Place& place, const std::string& name, bool named, Source source);
-  void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
-  // `name` in `place` (a host folder) opened as a disk image; false when it is none.
-  bool Image(const Place& place, const std::string& name, bool named, const Source& context);
-  void BaseName(const Place& place, const std::string& argument, const std::string& folded,
-                const std::string& shown_folder);
-  // A source once, unless `again` (a picture named once more is a source once more).
-  void Add(Source source, bool again = false);
-  void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
-
-  std::string working_folder_;
-  ResolveOptions options_;
-  std::map<std::string, std::vector<files::FolderEntry>> listings_;
-  std::set<std::string> seen_;
-  std::set<std::pair<dev_t, ino_t>> folders_visited_;
-  std::set<std::string> skip_folders_;  // canonical
-  Resolution result_;
-};
-
-// The key of a place's listing: a host folder, or an image's host path and the directory inside
-// (no host path holds a zero byte).
-std::string ListingKey(const Place& place) {
-  return place.image ? place.host_folder + '\0' + place.inside : place.host_folder;
-}
-
-const std::vector<files::FolderEntry>* Resolver::Listing(const Place& place) {
-  const std::string key = ListingKey(place);
-  auto found = listings_.find(key);
-  if (found == listings_.end()) {
-    std::vector<files::FolderEntry> entries;
-    if (place.image) {
-      for (const containers::DiskEntry& entry : place.image->entries) {
-        if (ParentOf(entry.path) != place.inside) continue;
-        const std::string name = LastComponent(entry.path);
-        entries.push_back({name, files::FoldCase(name),
-                           entry.folder ? files::PathType::kFolder : files::PathType::kFile});
-      }
-    } else {
-      files::ListFolder(place.host_folder, &entries);  // an unreadable folder lists nothing
-    }
-    found = listings_.emplace(key, std::move(entries)).first;
-  }
-  return &found->second;
-}
-
-const files::FolderEntry* Resolver::FindFolded(const Place& place, std::string_view folded) {
-  for (const files::FolderEntry& entry : *Listing(place)) {
-    if (entry.folded == folded && entry.type == files::PathType::kFile) return &entry;
-  }
-  return nullptr;
-}
-
-void Resolver::Add(Source source, bool again) {
-  if (!seen_.insert(source.path).second && !again) return;
-  result_.sources.push_back(std::move(source));
-}
-
-// The index of the entry `name` in `place`'s image.
-std::size_t EntryIndex(const Place& place, const std::string& name) {
-  const std::string path = place.inside.empty() ? name : place.inside + "/" + name;
-  const std::vector<containers::DiskEntry>& entries = place.image->entries;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].path == path) return i;
-  }
-  return 0;
-}
-
-void Resolver::File(const Place& place, const std::string& name, bool named,
-                    const Source& context) {
-  if (!place.image && ImageCandidate(name)) {
-    if ((named || options_.recursive) && Image(place, name, named, context)) return;
-    if (!named && !options_.recursive && !FoldedExtension(name).empty()) {
-      // Not read to tell: a disk image by its name alone.
-      result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
-                              ": disk images in a folder are opened with -r");
-    }
-  }
-  Source source = context;
-  source.base_name = std::string(WithoutExtension(name));
-  bool is_name_file = false;
-  if (const Format* pair = table::PairFormatOfExtension(FoldedExtension(name), &is_name_file)) {
-    Pair(place, name, named, *pair, is_name_file, std::move(source));
-  } else {
-    Picture(place, name, named, std::move(source));
-  }
-}
-
-void Resolver::Pair(const Place& place, const std::string& name, bool named, const Format& pair,
-                    bool is_name_file, Source source) {
-  const std::string partner_folded =
-      files::FoldCase(source.base_name) + "." + std::string(FirstExtension(pair, !is_name_file));
-  const files::FolderEntry* partner = FindFolded(place, partner_folded);
-  if (partner == nullptr) {
-    // In a folder, the data file of a pair is met beside its name file and then skipped.
-    Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": " +
-            (is_name_file ? "its data file (." : "its name file (.") +
-            files::UpperCase(FirstExtension(pair, !is_name_file)) +
-            ") is missing, so it is no library");
-    return;
-  }
-  if (!named && !is_name_file) return;
-  const std::string& name_file = is_name_file ? name : partner->name;
-  const std::string& data_file = is_name_file ? partner->name : name;
-  source.format = &pair;
-  source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name_file));
-  source.data_path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, data_file));
-  if (place.image) {
-    source.contents = std::make_shared<const std::string>(
-        place.image->entries[EntryIndex(place, name_file)].bytes);
-    source.data_contents = std::make_shared<const std::string>(
-        place.image->entries[EntryIndex(place, data_file)].bytes);
-  }
-  source.shown_path = files::JoinPath(place.shown_folder, name_file);
-  source.shown_data_path = files::JoinPath(place.shown_folder, data_file);
-  source.base_name = std::string(WithoutExtension(name_file));
-  Add(std::move(source));
-}
-
-void Resolver::Picture(const Place& place, const std::string& name, bool named, Source source) {
-  const Format* picture = table::PictureFormatOfName(name);
-  if (place.image) {
-    // Names inside an image seldom carry an extension ("BORIS", "PS.MR.SUN"): told by content
-    // and by the type the file system records.
-    const containers::DiskEntry& entry = place.image->entries[EntryIndex(place, name)];
-    source.told_name = ToldName(entry);
-    if (picture == nullptr) {
-      const table::Identified identified = table::IdentifyPicture(entry.bytes, source.told_name);
-      if (identified.format == nullptr || identified.confidence < formats::kByExtension) return;
-      picture = identified.format;
-      source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
-    }
-    source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
-    source.contents = std::make_shared<const std::string>(entry.bytes);
-  } else {
-    if (!named && picture == nullptr) return;
-    if (picture == nullptr) picture = table::IdentifyPicture({}, name).format;  // the last guess
-    source.path = files::JoinPath(place.host_folder, name);
-  }
-  // Named pictures of any extension are told by content when loaded.
-  source.format = picture;
-  source.shown_path = files::JoinPath(place.shown_folder, name);
-  // Every picture given is one graphic, in the order given: one named twice is two.
-  Add(std::move(source), named);
-}
-
-bool Resolver::Image(const Place& place, const std::string& name, bool named,
-                     const Source& context) {
-  const std::string host = files::JoinPath(place.host_folder, name);
-  struct stat status {};
-  if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::size_t>(status.st_size) > kLargestImageBytes) {
-    return false;
-  }
-  // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
-  if (seen_.contains(host + '\0')) return true;
-  files::FileBytes bytes;
-  if (bytes.Read(host) != 0 || !containers::LooksLikeDiskImage(bytes.view(), name)) return false;
-  std::optional<containers::DiskImage> opened = containers::OpenDiskImage(bytes.view(), name);
-  if (!opened) return false;
-  seen_.insert(host + '\0');
-  auto image = std::make_shared<const containers::DiskImage>(std::move(*opened));
-  const std::string shown = files::JoinPath(place.shown_folder, name);
-  ImageSummary summary;
-  summary.shown_path = ShownPath(shown);
-  summary.kind = image->kind;
-  summary.title = ImageTitle(image->kind);
-  summary.container = image->container;
-  summary.volume_name = image->volume_name;
-  summary.read = image->read;
-  for (const containers::DiskProblem& problem : image->problems) {
-    summary.problems.push_back(summary.shown_path + ": " +
-                               (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") +
-                               problem.text);
-    Problem(summary.problems.back());
-  }
-  summary.first_source = result_.sources.size();
-  const std::size_t index = result_.images.size();
-  result_.images.push_back(std::move(summary));
-  if (image->read) {
-    // Its pictures go into a folder named after it without its extension (the image itself may
-    // be in the folder they go to), below the subfolder it is in.
-    const std::string folder_name = named || !context.in_folder ? "" : context.folder_name;
-    const std::string subfolder = files::JoinPath(context.subfolder, WithoutExtension(name));
-    Folder({host, shown, image, ""}, folder_name, subfolder);
-  }
-  result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;
-  return true;
-}
-
-void Resolver::Folder(const Place& place, const std::string& folder_name,
-                      const std::string& subfolder) {
-  const std::string shown_here = place.shown_folder.empty() ? "." : place.shown_folder;
-  const std::vector<files::FolderEntry>* entries = nullptr;
-  if (place.image) {
-    entries = Listing(place);
-  } else {
-    if (!skip_folders_.empty() && skip_folders_.contains(files::CanonicalPath(place.host_folder))) {
-      return;
-    }
-    struct stat status {};
-    if (::stat(place.host_folder.c_str(), &status) == 0 &&
-        !folders_visited_.emplace(status.st_dev, status.st_ino).second) {
-      result_.notes.push_back(ShownPath(shown_here) + ": a folder listed already; not again");
-      return;
-    }
-    std::vector<files::FolderEntry> listed;
-    if (const int error = files::ListFolder(place.host_folder, &listed); error != 0) {
-      Problem(ShownPath(shown_here) + ": the folder cannot be read: " + files::ErrorText(error));
-      return;
-    }
-    listings_[place.host_folder] = std::move(listed);
-    entries = &listings_[place.host_folder];
-  }
-  Source context;
-  context.in_folder = true;
-  context.folder_name = folder_name;
-  context.subfolder = subfolder;
-  std::vector<const files::FolderEntry*> subfolders;
-  for (const files::FolderEntry& entry : *entries) {
-    if (!place.image && entry.name.front() == '.') continue;  // hidden, as our own temporaries are
-    if (entry.type == files::PathType::kFolder) {
-      subfolders.push_back(&entry);
-    } else if (entry.type == files::PathType::kFile) {
-      File(place, entry.name, /*named=*/false, context);
-    }
-  }
-  if (!options_.recursive) return;
-  for (const files::FolderEntry* entry : subfolders) {
-    const std::string shown = files::JoinPath(place.shown_folder, entry->name);
-    if (entry->link && !options_.follow_links) {
-      result_.notes.push_back(ShownPath(shown) +
-                              ": a symbolic link to a folder; not followed (-L follows links)");
-      continue;
-    }
-    Place below = place;
-    below.shown_folder = shown;
-    if (place.image) {
-      below.inside = files::JoinPath(place.inside, entry->name);
-    } else {
-      below.host_folder = files::JoinPath(place.host_folder, entry->name);
-    }
-    Folder(below, folder_name, subfolder.empty() ? entry->name : subfolder + "/" + entry->name);
-  }
-}
-
-// The base name of a folder: "clips" for "clips/", and for "." the working folder's own name.
-std::string FolderName(std::string_view host_path) {
-  std::string path(host_path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  while (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
-    path.resize(path.size() - 2);
-  }
-  if (path == ".") return "";
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// `argument`, which names no file, as a base name: the libraries whose name file or data file
-// it names, else a folder whose name differs in case only.
-void Resolver::BaseName(const Place& place, const std::string& argument, const std::string& folded,
-                        const std::string& shown_folder) {
-  // A base name: the libraries whose name file or data file it names.
-  std::vector<std::pair<const Format*, const files::FolderEntry*>> found;
-  for (const Format& format : table::AllFormats()) {
-    if (!format.files.IsPair() || !format.Readable()) continue;
-    for (bool name_file : {true, false}) {
-      if (const files::FolderEntry* entry =
-              FindFolded(place, folded + "." + std::string(FirstExtension(format, name_file)))) {
-        found.emplace_back(&format, entry);
-        break;
-      }
-    }
-  }
-  if (found.empty()) {
-    // Last, a folder whose name differs in case only.
-    for (const files::FolderEntry& entry : *Listing(place)) {
-      if (entry.folded == folded && entry.type == files::PathType::kFolder) {
-        Folder({files::JoinPath(place.host_folder, entry.name),
-                files::JoinPath(shown_folder, entry.name),
-                {},
-                {}},
-               entry.name, "");
-        return;
-      }
-    }
-    Problem(ShownPath(argument) + ": no such file, folder or library");
-  } else if (found.size() > 1) {
-    Problem(ShownPath(argument) + ": names both the " + std::string(found[0].first->FullTitle()) +
-            " library " + ShownPath(files::JoinPath(shown_folder, found[0].second->name)) +
-            " and the " + std::string(found[1].first->FullTitle()) + " library " +
-            ShownPath(files::JoinPath(shown_folder, found[1].second->name)) +
-            "; give the extension (." + std::string(FirstExtension(*found[0].first, true)) +
-            " or ." + std::string(FirstExtension(*found[1].first, true)) + ")");
-  } else {
-    Source typed;
-    typed.typed_base = LastComponent(argument);
-    File(place, found[0].second->name, /*named=*/true, typed);
-  }
-}
-
-void Resolver::Argument(const std::string& argument) {
-  const std::string host = files::JoinPath(working_folder_, argument);
-  const files::PathType type = files::TypeOf(host);
-  std::string shown_argument = argument;
-  if (type == files::PathType::kFolder) {
-    while (shown_argument.size() > 1 && shown_argument.back() == '/') shown_argument.pop_back();
-    const std::string shown_folder = shown_argument == "." ? "" : shown_argument;
-    Folder({host, shown_folder, {}, {}}, FolderName(host), "");
-    return;
-  }
-  const std::size_t slash = argument.rfind('/');
-  const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-  const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
-  const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
-                    shown_folder,
-                    {},
-                    {}};
-  if (type == files::PathType::kFile) {
-    File(place, file_part, /*named=*/true, Source{});
-    return;
-  }
-  if (file_part.empty()) {
-    Problem(ShownPath(argument) + ": no such folder");
-    return;
-  }
-  const std::string folded = files::FoldCase(file_part);
-  if (const files::FolderEntry* entry = FindFolded(place, folded)) {
-    File(place, entry->name, /*named=*/true, Source{});
-    return;
-  }
-  BaseName(place, argument, folded, shown_folder);
-}
-
-// A file of a source: from the host, or from inside its disk image.
-class SourceFile {
- public:
-  // 0 or the errno. `data_file`: a library's data or shape file.
-  int Read(const Source& source, bool data_file) {
-    if (const std::string* held = (data_file ? source.data_contents : source.contents).get()) {
-      view_ = *held;
-      return 0;
-    }
-    const int error = host_.Read(data_file ? source.data_path : source.path);
-    view_ = host_.view();
-    return error;
-  }
-  std::string_view view() const { return view_; }
-
- private:
-  files::FileBytes host_;
-  std::string_view view_;
-};
 
 std::string ReadProblem(const std::string& shown_path, int error) {
   return ShownPath(shown_path) + ": cannot be read: " + files::ErrorText(error);
 }
 
+// The bytes of a disk image or archive: the outermost mapped from the host (refused when it
+// changed since it was listed), one inside another its entry there, or the bytes kept of it.
+class ImageBytes {
+ public:
+  // Empty, or the problem line for `shown` that says why the bytes cannot be had.
+  std::string Open(const ImageFile& image, const std::string& shown) {
+    if (image.held) {
+      held_ = image.held;
+      view_ = *held_;
+      return {};
+    }
+    if (image.parent) {
+      ImageBytes outer;
+      if (std::string problem = outer.Open(*image.parent, shown); !problem.empty()) return problem;
+      containers::EntryBytes read =
+          image.parent->container.ReadEntryChecked(image.parent_entry, outer.view());
+      if (!read.problem.empty()) return ShownPath(shown) + ": " + read.problem;
+      owned_ = std::move(read.bytes);
+      view_ = owned_;
+      return {};
+    }
+    int error = mapped_.Open(image.host_path, containers::LargestContainerBytes(image.host_path));
+    const std::optional<ImageStamp> stamp = StampOf(image.host_path);
+    if (error == 0 && !stamp) error = errno;
+    if (error != 0) return ReadProblem(shown, error);
+    // Its places were found in the image as it was listed; another image has other places.
+    if (*stamp != image.stamp) {
+      return ShownPath(shown) + ": cannot be read: its disk image changed since it was listed";
+    }
+    view_ = mapped_.bytes();
+    return {};
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  files::MappedFile mapped_;
+  std::shared_ptr<const std::string> held_;
+  std::string owned_;
+  std::string_view view_;
+};
+
+// A file of a source: from the host, or from its place inside its disk image, read from the
+// image now and only now.
+class SourceFile {
+ public:
+  // Empty, or the problem line that says why the file cannot be read. `data_file`: a library's
+  // data or shape file.
+  std::string Read(const Source& source, bool data_file) {
+    const std::string& shown = data_file ? source.shown_data_path : source.shown_path;
+    if (source.image) {
+      return ReadFromImage(*source.image, data_file ? source.data_entry : source.entry, shown);
+    }
+    if (const int error = host_.Read(data_file ? source.data_path : source.path); error != 0) {
+      return ReadProblem(shown, error);
+    }
+    view_ = host_.view();
+    return {};
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string ReadFromImage(const ImageFile& image, std::size_t entry, const std::string& shown) {
+    ImageBytes container;
+    if (std::string problem = container.Open(image, shown); !problem.empty()) return problem;
+    containers::EntryBytes read = image.container.ReadEntryChecked(entry, container.view());
+    // A member whose bytes are not sound (a bad CRC, cut short) is not converted.
+    if (!read.problem.empty()) return ShownPath(shown) + ": " + read.problem;
+    held_ = std::move(read.bytes);
+    view_ = held_;
+    return {};
+  }
+
+  files::FileBytes host_;
+  std::string held_;
+  std::string_view view_;
+};
+
 void LoadLibrary(const Source& source, const ReadExtent& extent, LoadedSource* loaded) {
   SourceFile name_file;
   SourceFile data_file;
-  if (const int error = name_file.Read(source, false); error != 0) {
-    loaded->problems.push_back(ReadProblem(source.shown_path, error));
+  if (std::string problem = name_file.Read(source, false); !problem.empty()) {
+    loaded->problems.push_back(std::move(problem));
     return;
   }
-  if (const int error = data_file.Read(source, true); error != 0) {
-    loaded->problems.push_back(ReadProblem(source.shown_data_path, error));
+  if (std::string problem = data_file.Read(source, true); !problem.empty()) {
+    loaded->problems.push_back(std::move(problem));
     return;
   }
   formats::CollectingSink found;
@@ -561,8 +198,8 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
 
 void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* loaded) {
   SourceFile file;
-  if (const int error = file.Read(source, false); error != 0) {
-    loaded->problems.push_back(ReadProblem(source.shown_path, error));
+  if (std::string problem = file.Read(source, false); !problem.empty()) {
+    loaded->problems.push_back(std::move(problem));
     return;
   }
   if (pictures::IsMarkedSheet(file.view())) {
@@ -620,49 +257,6 @@ std::string Source::Shown() const {
   const std::size_t dot = shown_data_path.rfind('.');
   return ShownPath(shown_path) + " + " +
          ShownPath(dot == std::string::npos ? shown_data_path : shown_data_path.substr(dot));
-}
-
-Resolution ResolveSources(const std::vector<std::string>& arguments,
-                          const std::string& working_folder, const ResolveOptions& options) {
-  Resolver resolver(working_folder, options);
-  for (const std::string& argument : arguments) resolver.Argument(argument);
-  return resolver.Take();
-}
-
-Resolution ResolveSources(const std::vector<std::string>& arguments,
-                          const std::string& working_folder, bool recursive) {
-  ResolveOptions options;
-  options.recursive = recursive;
-  return ResolveSources(arguments, working_folder, options);
-}
-
-void ReportResolution(const Resolution& resolution, Reporter& reporter) {
-  for (const std::string& problem : resolution.problems) reporter.Problem(problem);
-  if (reporter.verbosity() != Verbosity::kVerbose) return;
-  for (const std::string& note : resolution.notes) reporter.Note(note);
-}
-
-bool NamesDiskImage(const std::string& working_folder, const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const std::string extension = FoldedExtension(LastComponent(trimmed));
-  for (std::string_view known : kImageExtensions) {
-    if (!extension.empty() && extension == known) return true;
-  }
-  // A place inside an image: a file among the folders above the target.
-  for (std::size_t slash = trimmed.find('/', 1); slash != std::string::npos;
-       slash = trimmed.find('/', slash + 1)) {
-    const std::string above = files::JoinPath(working_folder, trimmed.substr(0, slash));
-    if (files::TypeOf(above) != files::PathType::kFile) continue;
-    files::FileBytes bytes;
-    struct stat status {};
-    if (::stat(above.c_str(), &status) == 0 &&
-        static_cast<std::size_t>(status.st_size) <= kLargestImageBytes && bytes.Read(above) == 0 &&
-        containers::LooksLikeDiskImage(bytes.view(), above)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 std::string LibraryProblemLine(const Source& source, const base::Problem& problem) {

@@ -4,12 +4,15 @@
 // PrintMaster/NewsMaster: named by either file or by its base name), a picture file of any
 // readable picture format (First Publisher, PNG, PBM, XBM, ...), or a folder: every library and
 // picture in it, in name order (with `recursive`, its subfolders' too, after its own files), or a
-// disk image (formats/disk_image.h), read as a folder: its files are told as loose files are,
-// with the file system's knowledge of them (a ProDOS type) added to the name they are told by.
-// Names are matched without case. Formats are told by the format table: by the pair of files
-// and by content, not by the extension alone. Depends on formats/ and files/.
+// disk image (containers/container_table.h), read as a folder: its files are told by their
+// content, with the file system's knowledge of them (a ProDOS type) added to the name they are
+// told by, and each is held as its place in the image, read when its turn comes. Names are
+// matched without case, through an index of each folder made once. Formats are told by the
+// format table: by the pair of files and by content, not by the extension alone. Depends on
+// table/, containers/ and files/. The resolving is source_resolver.cc, the loading sources.cc.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,11 +21,36 @@
 #include <vector>
 
 #include "base/problem.h"
-#include "containers/disk_image.h"
+#include "containers/container.h"
 #include "imaging/graphic.h"
 #include "table/format_table.h"
 
 namespace meldix::cli {
+
+// What tells that a host file changed: its size, its modification time and its identity.
+struct ImageStamp {
+  std::uint64_t size_bytes = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const ImageStamp&) const = default;
+};
+// The stamp of the file at `path` now; nothing (errno set) when it cannot be had.
+std::optional<ImageStamp> StampOf(const std::string& path);
+
+// A disk image or archive as it was opened while resolving: its catalog (every entry's place,
+// no entry's bytes), shared by the sources inside it. One inside another ("cd.iso/DISK3.ZIP")
+// has the outermost's host path and stamp, and is read from its entry in the one it is in, or
+// from its bytes when the resolver kept them (which spares decompressing it again a source).
+struct ImageFile {
+  std::string host_path;
+  ImageStamp stamp;
+  containers::Container container;
+  std::shared_ptr<const ImageFile> parent;
+  std::size_t parent_entry = 0;
+  std::shared_ptr<const std::string> held;
+};
 
 struct Source {
   // Its row in the format table: for a picture the one its extension suggests until the
@@ -48,11 +76,13 @@ struct Source {
   bool in_folder = false;
   std::string folder_name;
   std::string subfolder;
-  // Inside a disk image: the file's bytes (and a pair's data file's), taken from the image when
-  // it was opened, so that only the clip-art of an image is kept and the image is read once.
-  // Null for a file of the host, read when the source is loaded.
-  std::shared_ptr<const std::string> contents;
-  std::shared_ptr<const std::string> data_contents;
+  // Inside a disk image: the image, and the indices in its catalog of the file (and of a pair's
+  // data file), read from the image when the source is loaded, so that a run holds places and
+  // not files. Null for a file of the host. An image that changed since it was opened is not
+  // read (its places may be others').
+  std::shared_ptr<const ImageFile> image;
+  std::size_t entry = 0;
+  std::size_t data_entry = 0;
   // The name the format table tells the file by: its name, and for a file inside an image the
   // type its file system records ("BORIS#f8c323"); empty: the shown path.
   std::string told_name;
@@ -64,9 +94,10 @@ struct Source {
 // A disk image met while resolving: what `list` says of the image itself.
 struct ImageSummary {
   std::string shown_path;  // "disks/clip1.po"
-  std::string kind;        // containers::DiskImage::kind: "prodos", "dos33", "d64", "woz", ...
-  std::string title;       // "ProDOS disk", "WOZ image"
-  std::string container;   // "2mg" or empty
+  // From the container table's rows: what was read or told, and its wrapper.
+  std::string kind;       // "prodos", "dos33", "d64", "woz", ...
+  std::string title;      // "ProDOS disk", "WOZ image"
+  std::string container;  // "2mg" or empty
   std::string volume_name;
   bool read = false;
   std::vector<std::string> problems;  // each a line, as in Resolution::problems
@@ -102,7 +133,9 @@ struct ResolveOptions {
 // count) or an image of a kind not read (nibbles, archives): a problem each; the other
 // arguments still count. A disk image given is read as a folder; one met in a folder only
 // with `recursive`. Images are only ever read. A folder in `options.skip_folders` is never
-// walked.
+// walked. Each image's pictures get a subfolder of their own, named after it without its
+// extension and numbered ("clip-2") when another image, a host folder or a library already
+// gives that name, so that the pictures of clip.po and clip.dsk never meet.
 Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, const ResolveOptions& options);
 Resolution ResolveSources(const std::vector<std::string>& arguments,

@@ -14,11 +14,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "containers/container.h"
 #include "containers/disk_reading.h"
 
 namespace meldix::containers {
-
-enum class AppleOrder { kDos, kProdos };
 
 inline constexpr std::size_t kAppleSectorBytes = 256;
 inline constexpr std::size_t kAppleBlockBytes = 512;

@@ -1,5 +1,6 @@
 #include "containers/d64_disk.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_pieces.h"
 #include "base/problem.h"
+#include "containers/container_table.h"
 
 namespace meldix::containers {
 
@@ -47,14 +50,14 @@ std::string UntilPadding(std::string_view name) {
 
 class D64Reader {
  public:
-  D64Reader(std::string_view bytes, D64Geometry geometry)
+  D64Reader(std::string_view bytes, D64Geometry geometry, FileBudget budget)
       : bytes_(bytes),
         geometry_(geometry),
         sectors_(SectorsBefore(geometry.tracks + 1)),
-        budget_(bytes.size()) {}
+        budget_(budget) {}
 
   DiskReading Read() {
-    reading_.image.kind = "d64";
+    reading_.image.format = &kC64Disk;
     reading_.image.read = true;
     const Fetched bam = Sector(kDirectoryTrack, 0);
     if (!bam.Ok()) {
@@ -83,61 +86,11 @@ class D64Reader {
       track = At(directory.bytes, 0);
       sector = At(directory.bytes, 1);
     }
+    paths_.Report(reading_.image.problems);
     return std::move(reading_);
   }
 
- private:
-  void Problem(std::string path, std::string text) {
-    reading_.image.problems.push_back({std::move(path), std::move(text)});
-  }
-
-  std::size_t Index(int track, int sector) const {
-    return SectorsBefore(track) + static_cast<std::size_t>(sector);
-  }
-
-  Fetched Sector(int track, int sector) const {
-    const std::string where = Where(track, sector);
-    if (track < 1 || track > geometry_.tracks) {
-      return {"", where + ", outside the image (" + std::to_string(geometry_.tracks) + " tracks)"};
-    }
-    if (sector >= SectorsOnTrack(track)) {
-      return {"", where + ", outside the image (track " + std::to_string(track) + " has " +
-                      std::to_string(SectorsOnTrack(track)) + " sectors)"};
-    }
-    const std::size_t offset = Index(track, sector) * kSectorBytes;
-    if (offset + kSectorBytes > bytes_.size()) {
-      return {"", where + ", past the end of the cut image (it ends at byte " +
-                      base::WithThousands(bytes_.size()) + ")"};
-    }
-    return {std::string(bytes_.substr(offset, kSectorBytes)), ""};
-  }
-
-  // The error byte of a sector: 0 or 1 when it read well, or when the image has none.
-  int ErrorCode(int track, int sector) const {
-    const std::size_t offset = sectors_ * kSectorBytes + Index(track, sector);
-    if (!geometry_.error_bytes || offset >= bytes_.size()) return 1;
-    return At(bytes_, offset);
-  }
-
-  void ReadEntry(std::string_view entry) {
-    const std::uint8_t type = At(entry, 2);
-    if (type == 0) return;
-    static constexpr const char* kTypes[] = {"DEL", "SEQ", "PRG", "USR", "REL"};
-    DiskEntry file;
-    file.name = PetsciiText(UntilPadding(entry.substr(5, kNameBytes)));
-    file.path = PathComponent(file.name);
-    C64FileFacts facts;
-    const int kind = type & 0x07;
-    facts.type = kind < 5 ? kTypes[kind] : "?" + std::to_string(kind);
-    facts.closed = (type & 0x80) != 0;
-    file.bytes = ReadChain(file.path, At(entry, 3), At(entry, 4));
-    if (facts.type == "PRG" && file.bytes.size() >= 2) {
-      facts.load_address = static_cast<std::uint16_t>(At(file.bytes, 0) | (At(file.bytes, 1) << 8));
-    }
-    file.c64 = std::move(facts);
-    reading_.image.entries.push_back(std::move(file));
-  }
-
+  // The data of the chain of sectors from `track` and `sector`, its problems told under `path`.
   std::string ReadChain(const std::string& path, int track, int sector) {
     std::string data;
     std::vector<bool> visited(sectors_);
@@ -179,10 +132,66 @@ class D64Reader {
     return data;
   }
 
+ private:
+  void Problem(std::string path, std::string text) {
+    reading_.image.problems.push_back({std::move(path), std::move(text)});
+  }
+
+  std::size_t Index(int track, int sector) const {
+    return SectorsBefore(track) + static_cast<std::size_t>(sector);
+  }
+
+  Fetched Sector(int track, int sector) const {
+    const std::string where = Where(track, sector);
+    if (track < 1 || track > geometry_.tracks) {
+      return {"", where + ", outside the image (" + std::to_string(geometry_.tracks) + " tracks)"};
+    }
+    if (sector >= SectorsOnTrack(track)) {
+      return {"", where + ", outside the image (track " + std::to_string(track) + " has " +
+                      std::to_string(SectorsOnTrack(track)) + " sectors)"};
+    }
+    const std::size_t offset = Index(track, sector) * kSectorBytes;
+    if (offset + kSectorBytes > bytes_.size()) {
+      return {"", where + ", past the end of the cut image (it ends at byte " +
+                      base::WithThousands(bytes_.size()) + ")"};
+    }
+    return {std::string(bytes_.substr(offset, kSectorBytes)), ""};
+  }
+
+  // The error byte of a sector: 0 or 1 when it read well, or when the image has none.
+  int ErrorCode(int track, int sector) const {
+    const std::size_t offset = sectors_ * kSectorBytes + Index(track, sector);
+    if (!geometry_.error_bytes || offset >= bytes_.size()) return 1;
+    return At(bytes_, offset);
+  }
+
+  void ReadEntry(std::string_view entry) {
+    const std::uint8_t type = At(entry, 2);
+    if (type == 0) return;
+    static constexpr const char* kTypes[] = {"DEL", "SEQ", "PRG", "USR", "REL"};
+    Entry file;
+    file.name = PetsciiText(UntilPadding(entry.substr(5, kNameBytes)));
+    file.path = paths_.PathFor("", file.name);
+    C64FileFacts facts;
+    const int kind = type & 0x07;
+    facts.type = kind < 5 ? kTypes[kind] : "?" + std::to_string(kind);
+    facts.closed = (type & 0x80) != 0;
+    const std::size_t budget_before = budget_.Left();
+    const std::string data = ReadChain(file.path, At(entry, 3), At(entry, 4));
+    file.place = {std::uint64_t{At(entry, 3)} * 256 + At(entry, 4), 0, 0, data.size(),
+                  budget_before - budget_.Left()};
+    if (facts.type == "PRG" && data.size() >= 2) {
+      facts.load_address = static_cast<std::uint16_t>(At(data, 0) | (At(data, 1) << 8));
+    }
+    file.c64 = std::move(facts);
+    reading_.image.entries.push_back(std::move(file));
+  }
+
   std::string_view bytes_;
   D64Geometry geometry_;
   std::size_t sectors_;
   FileBudget budget_;
+  EntryPaths paths_;
   DiskReading reading_;
 };
 
@@ -225,7 +234,44 @@ std::string PetsciiText(std::string_view bytes) {
 }
 
 DiskReading ReadD64Disk(std::string_view bytes, D64Geometry geometry) {
-  return D64Reader(bytes, geometry).Read();
+  return D64Reader(bytes, geometry, FileBudget::ForImage(bytes.size())).Read();
+}
+
+std::string ReadD64File(std::string_view bytes, D64Geometry geometry, const EntryPlace& place) {
+  D64Reader reader(bytes, geometry, FileBudget(static_cast<std::size_t>(place.budget)));
+  std::string data = reader.ReadChain("", static_cast<int>(place.start / 256),
+                                      static_cast<int>(place.start % 256));
+  data.resize(std::min<std::size_t>(data.size(), static_cast<std::size_t>(place.length)));
+  return data;
+}
+
+int TellD64(std::string_view /*bytes*/, std::string_view file_name) {
+  return base::HasExtension(file_name, "d64") ? kByName : 0;
+}
+
+Container OpenD64(std::string_view bytes, std::string_view /*file_name*/) {
+  std::optional<D64Geometry> geometry = D64GeometryOf(bytes.size());
+  std::string oddity;
+  if (!geometry) {
+    // Not a size of a .d64: read as the largest disk it holds whole, or as a cut 35-track one.
+    geometry = D64Geometry{};
+    for (int tracks : {40, 42}) {
+      if (bytes.size() >= D64ImageBytes(tracks)) geometry = D64GeometryOf(D64ImageBytes(tracks));
+    }
+    const std::size_t whole = D64ImageBytes(geometry->tracks);
+    oddity = bytes.size() < whole
+                 ? "the image is cut short: it holds " + base::WithThousands(bytes.size()) +
+                       " bytes of " + base::WithThousands(whole)
+                 : "it holds " + base::WithThousands(bytes.size()) +
+                       " bytes, not a size of a .d64 image: read as " +
+                       std::to_string(geometry->tracks) + " tracks";
+  }
+  Container image = ReadD64Disk(bytes, *geometry).image;
+  if (!oddity.empty()) image.problems.insert(image.problems.begin(), {"", std::move(oddity)});
+  image.reader = [geometry = *geometry](const EntryPlace& place, std::string_view image_bytes) {
+    return ReadD64File(image_bytes, geometry, place);
+  };
+  return image;
 }
 
 }  // namespace meldix::containers

@@ -39,9 +39,19 @@ std::size_t D64ImageBytes(int tracks);
 // '?' for every control and graphic character.
 std::string PetsciiText(std::string_view bytes);
 
-// Every file of the directory that can be read (kind "d64"), with its C64 facts, and a problem
-// for every chain that loops or leaves the disk and every sector of a file that the original
-// disk could not read (error bytes). `bytes` holds the image, perhaps cut short of `geometry`.
+// Every file of the directory that can be read (the C64 disk's row), with its C64 facts and
+// place, and a problem for every chain that loops or leaves the disk and every sector of a file
+// that the original disk could not read (error bytes). `bytes` holds the image, perhaps cut
+// short of `geometry`.
 DiskReading ReadD64Disk(std::string_view bytes, D64Geometry geometry);
+
+// The bytes of the file ReadD64Disk placed at `place` in the same image: its chain of sectors
+// whole (a PRG keeps its two-byte load address at the front, as a .prg file does).
+std::string ReadD64File(std::string_view bytes, D64Geometry geometry, const EntryPlace& place);
+
+// The C64 disk's row: told by ".d64" (any size: read as the largest disk it holds whole, or as
+// a cut 35-track one).
+int TellD64(std::string_view bytes, std::string_view file_name);
+Container OpenD64(std::string_view bytes, std::string_view file_name);
 
 }  // namespace meldix::containers

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "containers/disk_image.h"
+#include "containers/container_table.h"
 #include "support/disk_images.h"
 #include "support/library_bytes.h"
 
@@ -37,25 +37,25 @@ struct Damage {
   std::vector<std::string> sound_files;
 };
 
-std::string Problems(const DiskImage& image) {
+std::string Problems(const Container& image) {
   std::string text;
-  for (const DiskProblem& problem : image.problems)
+  for (const ContainerProblem& problem : image.problems)
     text += problem.path + ": " + problem.text + "\n";
   return text;
 }
 
 void ExpectDamage(const Damage& damage, const std::string& sound_bytes) {
   SCOPED_TRACE(damage.label);
-  const std::optional<DiskImage> image = OpenDiskImage(damage.bytes, damage.file_name);
+  const std::optional<Container> image = OpenContainer(damage.bytes, damage.file_name);
   ASSERT_TRUE(image);
   EXPECT_EQ(Problems(*image), damage.problems);
   for (const std::string& path : damage.sound_files) {
     SCOPED_TRACE(path);
     bool found = false;
-    for (const DiskEntry& entry : image->entries) {
-      if (entry.path != path) continue;
+    for (std::size_t i = 0; i < image->entries.size(); ++i) {
+      if (image->entries[i].path != path) continue;
       found = true;
-      EXPECT_EQ(entry.bytes, sound_bytes);
+      EXPECT_EQ(image->ReadEntry(i, damage.bytes), sound_bytes);
     }
     EXPECT_TRUE(found);
   }
@@ -349,9 +349,58 @@ TEST(DiskImageDamageTest, TwoImgWhoseDataIsCutOrUnknown) {
                "unknown.2mg",
                ": its header names image format 7, not 0 (DOS order), 1 (ProDOS order) or 2 "
                "(nibbles)\n",
+               {}},
+        Damage{"header cut short",
+               "2IMG",
+               "tiny.2mg",
+               ": its 2IMG header is cut short: the file ends at byte 4 of 64\n",
                {}}}) {
     ExpectDamage(damage, kSun);
   }
+}
+
+// A ProDOS volume says in its header how many blocks it holds: an image file shorter than that
+// is cut, whatever its size (one byte short, at a block's end, or short of a 5.25" disk), and
+// the files past its end are cut with it.
+TEST(DiskImageDamageTest, ProdosVolumesShorterThanTheirHeaderSaysAreCut) {
+  ProdosImage disk("BIG", 1600);
+  disk.AddFile(disk.Volume(), "SOUND", 0x06, 0x4800, kSun);                // blocks 7-9
+  disk.AddFile(disk.Volume(), "FILLER", 0x06, 0, Pattern(1400 * 512, 3));  // blocks 10-1416
+  disk.AddFile(disk.Volume(), "LAST", 0x06, 0x4800, kSun);  // data 1417-1418, index 1419
+  const std::string bytes = disk.Bytes();
+  const std::string last_cut =
+      "LAST: its index block is block 1,419, past the end of the cut image (it ends at byte ";
+  for (const Damage& damage : {
+           Damage{"one byte short",
+                  bytes.substr(0, 819'199),
+                  "cut.po",
+                  ": the image is cut short: it holds 819,199 bytes of 819,200\n",
+                  {"SOUND", "LAST"}},
+           Damage{"at a block's end",
+                  bytes.substr(0, 1417 * 512),
+                  "cut.hdv",
+                  ": the image is cut short: it holds 725,504 bytes of 819,200\n" + last_cut +
+                      "725,504)\n",
+                  {"SOUND"}},
+           Damage{"shorter than a 5.25\" disk",
+                  bytes.substr(0, 100'000),
+                  "cut.po",
+                  ": the image is cut short: it holds 100,000 bytes of 819,200\n"
+                  "FILLER: its master index block is block 1,410, past the end of the cut image "
+                  "(it ends at byte 100,000)\n" +
+                      last_cut + "100,000)\n",
+                  {"SOUND"}},
+       }) {
+    ExpectDamage(damage, kSun);
+  }
+  // Whole, it is read as it is, and the cut file gives what the image holds of it.
+  EXPECT_EQ(Problems(*OpenContainer(bytes, "big.po")), "");
+  const std::string cut = bytes.substr(0, 1418 * 512);
+  const std::optional<Container> image = OpenContainer(cut, "cut.po");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->entries.size(), 3u);
+  EXPECT_EQ(image->entries[2].path, "LAST");
+  EXPECT_EQ(image->ReadEntry(2, cut), "");
 }
 
 // Sectors shared by many files: the bytes all files hold together stay within twice the image.
@@ -365,14 +414,15 @@ TEST(DiskImageDamageTest, SharedSectorsKeepMemoryBounded) {
       catalog[0x0B + i * 35 + 1] = static_cast<char>(shared.list_sector);
       catalog[0x0B + i * 35 + 2] = 0x00;
       catalog[0x0B + i * 35 + 3] = static_cast<char>(0xC1 + i);
+      catalog[0x0B + i * 35 + 4] = static_cast<char>(0xC1 + sector);  // a name of its own
     }
   }
   const std::string bytes = disk.Bytes();
-  const std::optional<DiskImage> image = OpenDiskImage(bytes, "shared.dsk");
+  const std::optional<Container> image = OpenContainer(bytes, "shared.dsk");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->entries.size(), 105u);
   std::size_t held = 0;
-  for (const DiskEntry& entry : image->entries) held += entry.bytes.size();
+  for (std::size_t i = 0; i < image->entries.size(); ++i) held += image->ReadEntry(i, bytes).size();
   EXPECT_LE(held, 2 * bytes.size() + 64 * 1024);
   ASSERT_FALSE(image->problems.empty());
   EXPECT_EQ(image->problems.back().text,
@@ -396,12 +446,14 @@ TEST(DiskImageDamageTest, EntriesStayWithinTheBlocksOfTheImage) {
       bytes[at + 0x15] = 1;
     }
   }
-  const std::optional<DiskImage> image = OpenDiskImage(disk.Bytes(), "full.po");
+  const std::optional<Container> image = OpenContainer(disk.Bytes(), "full.po");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->entries.size(), 280u);
   EXPECT_EQ(Problems(*image),
             ": the directories hold more entries than the image has blocks (280): the rest are not "
-            "read\n");
+            "read\n"
+            "F: its directory holds 280 entries of this name: listed as F, F-2 and so on up to "
+            "F-280\n");
 }
 
 // Noise in every size an image is told by: problems or files, never a crash, never a read
@@ -433,19 +485,20 @@ TEST(DiskImageDamageTest, NoiseGivesProblemsNotFaults) {
         bytes[17 * 4096 + 0x36] = 0;
         bytes[17 * 4096 + 0x37] = 1;
       }
-      const std::optional<DiskImage> image = OpenDiskImage(bytes, name);
+      const std::optional<Container> image = OpenContainer(bytes, name);
       ASSERT_TRUE(image);
       EXPECT_FALSE(image->problems.empty() && image->entries.empty());
       std::size_t held = 0;
-      for (const DiskEntry& entry : image->entries) {
-        held += entry.bytes.size();
+      for (std::size_t i = 0; i < image->entries.size(); ++i) {
+        const Entry& entry = image->entries[i];
+        held += image->ReadEntry(i, bytes).size();
         for (char byte : entry.name)
           EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F);
         EXPECT_EQ(entry.path.find("//"), std::string::npos);
       }
       EXPECT_LE(held, 2 * bytes.size() + 64 * 1024);
     }
-    const std::optional<DiskImage> two_img = OpenDiskImage("2IMG" + noise(60'000), "noise.2mg");
+    const std::optional<Container> two_img = OpenContainer("2IMG" + noise(60'000), "noise.2mg");
     ASSERT_TRUE(two_img);
   }
 }

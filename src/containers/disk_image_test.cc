@@ -1,5 +1,3 @@
-#include "containers/disk_image.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/container_table.h"
 #include "support/disk_images.h"
 #include "support/library_bytes.h"
 #include "support/shell.h"
@@ -31,37 +30,53 @@ const std::string kSun = Pattern(576, 2);
 const std::string kTown = Pattern(604, 3);
 const std::string kColour = Pattern(1716, 4);
 
-const DiskEntry* Find(const DiskImage& image, std::string_view path) {
-  for (const DiskEntry& entry : image.entries) {
+// An image opened, with the bytes it was opened from (its entries are read from them).
+struct Opened : Container {
+  std::string bytes;
+
+  std::string_view Key() const { return format->key; }
+  std::string_view Wrapper() const { return wrapper != nullptr ? wrapper->key : ""; }
+  std::string_view Order() const {
+    return !order ? "" : *order == AppleOrder::kDos ? "dos" : "prodos";
+  }
+  std::string Read(const Entry& entry) const {
+    return ReadEntry(static_cast<std::size_t>(&entry - entries.data()), bytes);
+  }
+};
+
+const Entry* Find(const Container& image, std::string_view path) {
+  for (const Entry& entry : image.entries) {
     if (entry.path == path) return &entry;
   }
   return nullptr;
 }
 
-std::vector<std::string> Paths(const DiskImage& image) {
+std::vector<std::string> Paths(const Container& image) {
   std::vector<std::string> paths;
-  for (const DiskEntry& entry : image.entries) paths.push_back(entry.path);
+  for (const Entry& entry : image.entries) paths.push_back(entry.path);
   return paths;
 }
 
-std::string Problems(const DiskImage& image) {
+std::string Problems(const Container& image) {
   std::string text;
-  for (const DiskProblem& problem : image.problems)
+  for (const ContainerProblem& problem : image.problems)
     text += problem.path + ": " + problem.text + "\n";
   return text;
 }
 
-DiskImage Open(std::string_view bytes, std::string_view file_name) {
-  std::optional<DiskImage> image = OpenDiskImage(bytes, file_name);
+Opened Open(std::string_view bytes, std::string_view file_name) {
+  std::optional<Container> image = OpenContainer(bytes, file_name);
   EXPECT_TRUE(image.has_value()) << file_name;
-  EXPECT_TRUE(LooksLikeDiskImage(bytes, file_name)) << file_name;
-  return image.value_or(DiskImage{});
+  EXPECT_NE(TellContainer(bytes, file_name), nullptr) << file_name;
+  Opened opened{image.value_or(Container{}), std::string(bytes)};
+  if (opened.format == nullptr) opened.format = &kAppleDisk;
+  return opened;
 }
 
-void ExpectDos33File(const DiskImage& image, std::string_view path, char type,
+void ExpectDos33File(const Opened& image, std::string_view path, char type,
                      std::optional<std::uint16_t> load_address, const std::string& bytes) {
   SCOPED_TRACE(std::string(path));
-  const DiskEntry* entry = Find(image, path);
+  const Entry* entry = Find(image, path);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->name, path);
   ASSERT_TRUE(entry->dos33);
@@ -70,7 +85,7 @@ void ExpectDos33File(const DiskImage& image, std::string_view path, char type,
   if (type == 'B') {
     EXPECT_EQ(entry->dos33->length, bytes.size());
   }
-  EXPECT_EQ(entry->bytes, bytes);
+  EXPECT_EQ(image.Read(*entry), bytes);
 }
 
 Dos33Image SampleDos33() {
@@ -95,9 +110,9 @@ TEST(Dos33DiskTest, ReadsTheCatalogInEitherSectorOrderWhateverTheExtension) {
        {Case{false, "clip1.dsk"}, Case{true, "clip1.po"}, Case{true, "CLIP1.DSK"},
         Case{false, "clip1.po"}, Case{false, "clip1"}}) {
     SCOPED_TRACE(test.file_name + (test.prodos_order ? " in ProDOS order" : " in DOS order"));
-    const DiskImage image = Open(disk.Bytes(test.prodos_order), test.file_name);
-    EXPECT_EQ(image.kind, "dos33");
-    EXPECT_EQ(image.order, test.prodos_order ? "prodos" : "dos");
+    const Opened image = Open(disk.Bytes(test.prodos_order), test.file_name);
+    EXPECT_EQ(image.Key(), "dos33");
+    EXPECT_EQ(image.Order(), test.prodos_order ? "prodos" : "dos");
     EXPECT_TRUE(image.read);
     EXPECT_EQ(image.volume_name, "DISK VOLUME 254");
     EXPECT_EQ(Problems(image), "");
@@ -122,7 +137,7 @@ TEST(Dos33DiskTest, NamesBecomeSafeTextAndPathComponents) {
       "\x01\x07"
       "BELL",
       0x800, "z");
-  const DiskImage image = Open(disk.Bytes(), "names.dsk");
+  const Opened image = Open(disk.Bytes(), "names.dsk");
   EXPECT_EQ(Paths(image), (std::vector<std::string>{"A_B", "_..", "??BELL"}));
   EXPECT_EQ(image.entries[0].name, "A/B");
   EXPECT_EQ(image.entries[2].name, "??BELL");
@@ -142,17 +157,17 @@ ProdosImage SampleProdos(std::size_t blocks) {
   return disk;
 }
 
-void ExpectProdosFile(const DiskImage& image, std::string_view path, int file_type, int aux_type,
+void ExpectProdosFile(const Opened& image, std::string_view path, int file_type, int aux_type,
                       int storage, const std::string& bytes) {
   SCOPED_TRACE(std::string(path));
-  const DiskEntry* entry = Find(image, path);
+  const Entry* entry = Find(image, path);
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->prodos);
   EXPECT_EQ(entry->prodos->file_type, file_type);
   EXPECT_EQ(entry->prodos->aux_type, aux_type);
   EXPECT_EQ(entry->prodos->storage_type, storage);
   EXPECT_FALSE(entry->folder);
-  EXPECT_EQ(entry->bytes, bytes);
+  EXPECT_EQ(image.Read(*entry), bytes);
 }
 
 TEST(ProdosDiskTest, ReadsFoldersAndFilesInEitherSectorOrder) {
@@ -164,9 +179,9 @@ TEST(ProdosDiskTest, ReadsFoldersAndFilesInEitherSectorOrder) {
   for (const Case& test : {Case{false, "clip1.po"}, Case{true, "clip1.dsk"}, Case{true, "clip1.po"},
                            Case{false, "clip1.do"}}) {
     SCOPED_TRACE(test.file_name + (test.dos_order ? " in DOS order" : " in ProDOS order"));
-    const DiskImage image = Open(disk.Bytes(test.dos_order), test.file_name);
-    EXPECT_EQ(image.kind, "prodos");
-    EXPECT_EQ(image.order, test.dos_order ? "dos" : "prodos");
+    const Opened image = Open(disk.Bytes(test.dos_order), test.file_name);
+    EXPECT_EQ(image.Key(), "prodos");
+    EXPECT_EQ(image.Order(), test.dos_order ? "dos" : "prodos");
     EXPECT_EQ(image.volume_name, "CLIP1");
     EXPECT_EQ(Problems(image), "");
     std::vector<std::string> paths{"ART", "ART/BORIS", "ART/COLOUR", "ART/OLD", "ART/OLD/SUN"};
@@ -184,6 +199,33 @@ TEST(ProdosDiskTest, ReadsFoldersAndFilesInEitherSectorOrder) {
   }
 }
 
+// Two entries of one name in one directory (as ProDOS compares names, without case) are both
+// kept, the second numbered before its extension, past numbers the directory already holds,
+// and said; in other directories the name is free.
+TEST(ProdosDiskTest, ASecondEntryOfOneNameIsKeptNumbered) {
+  ProdosImage disk("TWICE", 280);
+  disk.AddFile(disk.Volume(), "BORIS", 0x06, 0x5800, kBoris);
+  disk.AddFile(disk.Volume(), "BORIS-2", 0x06, 0x5800, kTown);
+  // "boris": GS/OS flags make all five letters small.
+  disk.AddFile(disk.Volume(), "BORIS", 0x06, 0x5800, kSun, false, 0x8000 | 0x7C00);
+  disk.AddFile(disk.Volume(), "GRPETS.NAM", 0x06, 0, "first");
+  disk.AddFile(disk.Volume(), "GRPETS.NAM", 0x06, 0, "second");
+  ProdosImage::Directory& art = disk.AddFolder(disk.Volume(), "ART");
+  disk.AddFile(art, "BORIS", 0x06, 0x5800, kColour);
+  const Opened image = Open(disk.Bytes(), "twice.po");
+  EXPECT_EQ(Paths(image), (std::vector<std::string>{"BORIS", "BORIS-2", "boris-3", "GRPETS.NAM",
+                                                    "GRPETS-2.NAM", "ART", "ART/BORIS"}));
+  EXPECT_EQ(Problems(image),
+            "BORIS: its directory holds a second entry of this name: listed as boris-3\n"
+            "GRPETS.NAM: its directory holds a second entry of this name: listed as "
+            "GRPETS-2.NAM\n");
+  ExpectProdosFile(image, "boris-3", 0x06, 0x5800, 2, kSun);
+  ExpectProdosFile(image, "BORIS", 0x06, 0x5800, 2, kBoris);
+  ASSERT_NE(Find(image, "GRPETS-2.NAM"), nullptr);
+  EXPECT_EQ(Find(image, "GRPETS-2.NAM")->name, "GRPETS.NAM");
+  EXPECT_EQ(image.Read(*Find(image, "GRPETS-2.NAM")), "second");
+}
+
 TEST(ProdosDiskTest, Reads800KImagesWithTreeAndSparseFilesAndLowerCaseNames) {
   ProdosImage disk("BIG", 1600);
   const std::string tree = Pattern(140'000, 5);
@@ -197,8 +239,8 @@ TEST(ProdosDiskTest, Reads800KImagesWithTreeAndSparseFilesAndLowerCaseNames) {
                0x8000 | 0x2000 | 0x1000 | 0x0800 | 0x0400);
   for (const std::string file_name : {"big.po", "big.hdv", "big"}) {
     SCOPED_TRACE(file_name);
-    const DiskImage image = Open(disk.Bytes(), file_name);
-    EXPECT_EQ(image.kind, "prodos");
+    const Opened image = Open(disk.Bytes(), file_name);
+    EXPECT_EQ(image.Key(), "prodos");
     EXPECT_EQ(Problems(image), "");
     ExpectProdosFile(image, "TREE", 0x06, 0x2000, 3, tree);
     ExpectProdosFile(image, "SPARSE", 0x06, 0x2000, 2, sparse_sapling);
@@ -211,6 +253,12 @@ TEST(ProdosDiskTest, TypeSuffixAsCopyingToolsWriteIt) {
   EXPECT_EQ(ProdosTypeSuffix({0xF8, 0xC323, 2}), "#f8c323");
   EXPECT_EQ(ProdosTypeSuffix({0x06, 0x5800, 1}), "#065800");
   EXPECT_EQ(ProdosTypeSuffix({0x00, 0x0000, 1}), "#000000");
+  Entry entry;
+  entry.name = "PS.SUN";
+  entry.dos33 = Dos33FileFacts{'B', false, 0x4800, 572};
+  EXPECT_EQ(TypedName(entry), "PS.SUN#064800");
+  entry.dos33->type = 'T';
+  EXPECT_EQ(TypedName(entry), "PS.SUN");
 }
 
 TEST(TwoImgTest, ReadsTheImageItWrapsInTheOrderItsHeaderGives) {
@@ -228,25 +276,25 @@ TEST(TwoImgTest, ReadsTheImageItWrapsInTheOrderItsHeaderGives) {
         Case{"ProDOS, ProDOS order", TwoImg(prodos.Bytes(), 1), "prodos", "prodos"},
         Case{"ProDOS, DOS order", TwoImg(prodos.Bytes(true), 0), "prodos", "dos"}}) {
     SCOPED_TRACE(test.label);
-    const DiskImage image = Open(test.bytes, "clip.2mg");
-    EXPECT_EQ(image.kind, test.kind);
-    EXPECT_EQ(image.container, "2mg");
-    EXPECT_EQ(image.order, test.order);
+    const Opened image = Open(test.bytes, "clip.2mg");
+    EXPECT_EQ(image.Key(), test.kind);
+    EXPECT_EQ(image.Wrapper(), "2mg");
+    EXPECT_EQ(image.Order(), test.order);
     EXPECT_EQ(Problems(image), "");
     EXPECT_NE(Find(image, test.kind == "dos33" ? "BORIS" : "ART/BORIS"), nullptr);
   }
 }
 
-void ExpectC64File(const DiskImage& image, std::string_view path, std::string_view type,
+void ExpectC64File(const Opened& image, std::string_view path, std::string_view type,
                    std::optional<std::uint16_t> load_address, const std::string& bytes) {
   SCOPED_TRACE(std::string(path));
-  const DiskEntry* entry = Find(image, path);
+  const Entry* entry = Find(image, path);
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->c64);
   EXPECT_EQ(entry->c64->type, type);
   EXPECT_TRUE(entry->c64->closed);
   EXPECT_EQ(entry->c64->load_address, load_address);
-  EXPECT_EQ(entry->bytes, bytes);
+  EXPECT_EQ(image.Read(*entry), bytes);
 }
 
 TEST(D64DiskTest, ReadsTheDirectoryOf35And40TrackImagesWithOrWithoutErrorBytes) {
@@ -267,8 +315,8 @@ TEST(D64DiskTest, ReadsTheDirectoryOf35And40TrackImagesWithOrWithoutErrorBytes) 
       disk.Add("LAST", 0x82, last, tracks == 40 ? 38 : 0);
       std::string bytes = disk.Bytes();
       if (error_bytes) bytes.append(bytes.size() / 256, '\x01');
-      const DiskImage image = Open(bytes, "clip.d64");
-      EXPECT_EQ(image.kind, "d64");
+      const Opened image = Open(bytes, "clip.d64");
+      EXPECT_EQ(image.Key(), "d64");
       EXPECT_EQ(image.volume_name, "CLIP ART");
       EXPECT_EQ(Problems(image), "");
       EXPECT_EQ(image.entries.size(), 10u);
@@ -306,8 +354,8 @@ TEST(D64DiskTest, ReadsImagesThatCc1541Wrote) {
     ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
     const std::string bytes = directory.Read(image_name);
     ASSERT_EQ(bytes.size(), tracks == 35 ? 174'848u : 196'608u);
-    const DiskImage image = Open(bytes, image_name);
-    EXPECT_EQ(image.kind, "d64");
+    const Opened image = Open(bytes, image_name);
+    EXPECT_EQ(image.Key(), "d64");
     EXPECT_EQ(image.volume_name, "CLIP ART");
     EXPECT_EQ(Problems(image), "");
     EXPECT_EQ(Paths(image), (std::vector<std::string>{"PH.TOWN", "BORIS", "nOTES", "TINY"}));
@@ -340,9 +388,9 @@ TEST(DiskImageTest, TellsNibbleImagesAndArchivesWithoutReadingThem) {
         Case{"a .2mg without its header", std::string(143'360, '\0'), "clip.2mg", "apple2", "2mg"},
         Case{"no file system", std::string(143'360, '\0'), "pascal.dsk", "apple2", ""}}) {
     SCOPED_TRACE(test.label);
-    const DiskImage image = Open(test.bytes, test.file_name);
-    EXPECT_EQ(image.kind, test.kind);
-    EXPECT_EQ(image.container, test.container);
+    const Opened image = Open(test.bytes, test.file_name);
+    EXPECT_EQ(image.Key(), test.kind);
+    EXPECT_EQ(image.Wrapper(), test.container);
     EXPECT_FALSE(image.read);
     EXPECT_TRUE(image.entries.empty());
     ASSERT_EQ(image.problems.size(), 1u);
@@ -350,12 +398,12 @@ TEST(DiskImageTest, TellsNibbleImagesAndArchivesWithoutReadingThem) {
   }
   // Files of other kinds, whatever their size.
   for (const std::string_view name : {"grbirth.dat", "picture.png", "x.d81", "clip.dsk"}) {
-    EXPECT_FALSE(LooksLikeDiskImage(Pattern(150'000, 1), name)) << name;
-    EXPECT_FALSE(OpenDiskImage(Pattern(150'000, 1), name)) << name;
+    EXPECT_EQ(TellContainer(Pattern(150'000, 1), name), nullptr) << name;
+    EXPECT_FALSE(OpenContainer(Pattern(150'000, 1), name)) << name;
   }
   for (const std::string_view name : {"big.shp", "disk.art", "clip.png"}) {
     for (std::size_t size : {143'360u, 174'848u, 232'960u, 819'200u}) {
-      EXPECT_FALSE(LooksLikeDiskImage(Pattern(size, 1), name)) << name << " " << size;
+      EXPECT_EQ(TellContainer(Pattern(size, 1), name), nullptr) << name << " " << size;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "containers/dos33_disk.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/problem.h"
+#include "containers/container_table.h"
 
 namespace meldix::containers {
 
@@ -59,13 +61,18 @@ class Visits {
   std::vector<bool> seen_;
 };
 
+// A track and sector as one number of EntryPlace::start.
+std::uint64_t PlaceOf(int track, int sector) {
+  return static_cast<std::uint64_t>(track) * 256 + static_cast<std::uint64_t>(sector);
+}
+
 class Dos33Reader {
  public:
-  explicit Dos33Reader(const AppleDisk& disk) : disk_(disk), budget_(disk.DataBytes()) {}
+  Dos33Reader(const AppleDisk& disk, FileBudget budget) : disk_(disk), budget_(budget) {}
 
   DiskReading Read() {
-    reading_.image.kind = "dos33";
-    reading_.image.order = disk_.Order() == AppleOrder::kDos ? "dos" : "prodos";
+    reading_.image.format = &kDos33Disk;
+    reading_.image.order = disk_.Order();
     reading_.image.read = true;
     const Fetched vtoc = disk_.Sector(kVtocTrack, 0);
     reading_.image.volume_name = "DISK VOLUME " + std::to_string(At(vtoc.bytes, 6));
@@ -90,7 +97,48 @@ class Dos33Reader {
       track = At(catalog.bytes, 1);
       sector = At(catalog.bytes, 2);
     }
+    paths_.Report(reading_.image.problems);
     return std::move(reading_);
+  }
+
+  // The data sectors of a file, from its first track/sector list on; holes as zeros. Its
+  // problems are told under `path`.
+  std::string ReadData(const std::string& path, int track, int sector,
+                       std::size_t catalog_sectors) {
+    std::size_t lists = 0;
+    cut_short_ = false;
+    std::vector<std::pair<int, int>> pairs = ListedSectors(path, track, sector, lists);
+    const auto disk_sectors = static_cast<std::size_t>(disk_.Tracks()) * 16;
+    if (pairs.size() > disk_sectors) {
+      Problem(path, "its track/sector lists name " + base::WithThousands(pairs.size()) +
+                        " sectors, more than the image holds (" +
+                        base::WithThousands(disk_sectors) + ")");
+      pairs.resize(disk_sectors);
+      cut_short_ = true;
+    }
+    std::string data;
+    data_sectors_ = 0;
+    for (const auto& [data_track, data_sector] : pairs) {
+      if (!budget_.Take(kAppleSectorBytes)) {
+        Problem(path, std::string(kBudgetSpent));
+        cut_short_ = true;
+        break;
+      }
+      if (data_track == 0 && data_sector == 0) {
+        data.append(kAppleSectorBytes, '\0');
+        continue;
+      }
+      const Fetched piece = disk_.Sector(data_track, data_sector);
+      if (!piece.Ok()) {
+        Problem(path, "its track/sector list points to " + piece.problem);
+        cut_short_ = true;
+        break;
+      }
+      data += piece.bytes;
+      ++data_sectors_;
+    }
+    if (lists + data_sectors_ != catalog_sectors) doubtful_ = true;
+    return data;
   }
 
  private:
@@ -101,38 +149,38 @@ class Dos33Reader {
   void ReadEntry(std::string_view entry) {
     const std::uint8_t list_track = At(entry, 0);
     if (list_track == 0 || list_track == kDeleted) return;
-    const std::size_t problems_before = reading_.image.problems.size();
     doubtful_ = false;
-    DiskEntry file;
+    Entry file;
     file.name = AppleNameText(entry.substr(3, kNameBytes));
-    file.path = PathComponent(file.name);
+    file.path = paths_.PathFor("", file.name);
+    const std::size_t problems_before = reading_.image.problems.size();
     Dos33FileFacts facts;
     facts.type = TypeLetter(At(entry, 2) & 0x7F);
     facts.locked = (At(entry, 2) & 0x80) != 0;
-    std::string data = ReadData(file.path, list_track, At(entry, 1), Word(entry, 0x21));
+    const std::size_t budget_before = budget_.Left();
+    const std::size_t catalog_sectors = Word(entry, 0x21);
+    const std::string data = ReadData(file.path, list_track, At(entry, 1), catalog_sectors);
+    file.place = {PlaceOf(list_track, At(entry, 1)), catalog_sectors, 0, data.size(),
+                  budget_before - budget_.Left()};
     if (facts.type == 'B') {
       if (data.size() < 4) {
         Problem(file.path, "it is a B file without its load address and length");
-        data.clear();
+        file.place.length = 0;
       } else {
         facts.load_address = Word(data, 0);
         facts.length = Word(data, 2);
         const std::size_t length = *facts.length;
         const std::size_t sectors_needed = (length + 4 + kAppleSectorBytes - 1) / kAppleSectorBytes;
         if (sectors_needed != data_sectors_) doubtful_ = true;
-        if (length + 4 > data.size()) {
-          if (!cut_short_) {
-            Problem(file.path, "its length of " + base::WithThousands(length) +
-                                   " bytes is more than its sectors hold (" +
-                                   base::WithThousands(data.size() - 4) + ")");
-          }
-          data.erase(0, 4);
-        } else {
-          data = data.substr(4, length);
+        if (length + 4 > data.size() && !cut_short_) {
+          Problem(file.path, "its length of " + base::WithThousands(length) +
+                                 " bytes is more than its sectors hold (" +
+                                 base::WithThousands(data.size() - 4) + ")");
         }
+        file.place.skip = 4;
+        file.place.length = std::min(length, data.size() - 4);
       }
     }
-    file.bytes = std::move(data);
     file.dos33 = facts;
     reading_.image.entries.push_back(std::move(file));
     if (!doubtful_ && reading_.image.problems.size() == problems_before) ++reading_.well_formed;
@@ -176,47 +224,9 @@ class Dos33Reader {
     return pairs;
   }
 
-  // The data sectors of a file, from its first track/sector list on; holes as zeros.
-  std::string ReadData(const std::string& path, int track, int sector,
-                       std::size_t catalog_sectors) {
-    std::size_t lists = 0;
-    cut_short_ = false;
-    std::vector<std::pair<int, int>> pairs = ListedSectors(path, track, sector, lists);
-    const auto disk_sectors = static_cast<std::size_t>(disk_.Tracks()) * 16;
-    if (pairs.size() > disk_sectors) {
-      Problem(path, "its track/sector lists name " + base::WithThousands(pairs.size()) +
-                        " sectors, more than the image holds (" +
-                        base::WithThousands(disk_sectors) + ")");
-      pairs.resize(disk_sectors);
-      cut_short_ = true;
-    }
-    std::string data;
-    data_sectors_ = 0;
-    for (const auto& [data_track, data_sector] : pairs) {
-      if (!budget_.Take(kAppleSectorBytes)) {
-        Problem(path, std::string(kBudgetSpent));
-        cut_short_ = true;
-        break;
-      }
-      if (data_track == 0 && data_sector == 0) {
-        data.append(kAppleSectorBytes, '\0');
-        continue;
-      }
-      const Fetched piece = disk_.Sector(data_track, data_sector);
-      if (!piece.Ok()) {
-        Problem(path, "its track/sector list points to " + piece.problem);
-        cut_short_ = true;
-        break;
-      }
-      data += piece.bytes;
-      ++data_sectors_;
-    }
-    if (lists + data_sectors_ != catalog_sectors) doubtful_ = true;
-    return data;
-  }
-
   const AppleDisk& disk_;
   FileBudget budget_;
+  EntryPaths paths_;
   DiskReading reading_;
   // Of the file being read: its data sectors read, whether a problem already cut it short, and
   // whether anything in it looked odd.
@@ -236,6 +246,17 @@ bool HasDos33Catalog(const AppleDisk& disk) {
          At(vtoc.bytes, 0x35) == 16 && Word(vtoc.bytes, 0x36) == kAppleSectorBytes;
 }
 
-DiskReading ReadDos33Disk(const AppleDisk& disk) { return Dos33Reader(disk).Read(); }
+DiskReading ReadDos33Disk(const AppleDisk& disk) {
+  return Dos33Reader(disk, FileBudget::ForImage(disk.DataBytes())).Read();
+}
+
+std::string ReadDos33File(const AppleDisk& disk, const EntryPlace& place) {
+  Dos33Reader reader(disk, FileBudget(static_cast<std::size_t>(place.budget)));
+  const std::string data =
+      reader.ReadData("", static_cast<int>(place.start / 256), static_cast<int>(place.start % 256),
+                      static_cast<std::size_t>(place.extra));
+  const std::size_t skip = std::min<std::size_t>(data.size(), place.skip);
+  return data.substr(skip, static_cast<std::size_t>(place.length));
+}
 
 }  // namespace meldix::containers

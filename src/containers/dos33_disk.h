@@ -14,6 +14,8 @@
 //
 // Pure code; depends on apple_disk.h.
 
+#include <string>
+
 #include "containers/apple_disk.h"
 #include "containers/disk_reading.h"
 
@@ -23,9 +25,14 @@ namespace meldix::containers {
 // disk, 16 sectors a track of 256 bytes.
 bool HasDos33Catalog(const AppleDisk& disk);
 
-// Every file of the catalog that can be read (kind "dos33"), each with its DOS 3.3 facts, and a
-// problem for every chain that loops or leaves the disk, and every file that cannot be read
-// whole. REQUIRES: HasDos33Catalog(disk).
+// Every file of the catalog that can be read (the DOS 3.3 disk's row), each with its DOS 3.3
+// facts and place, and a problem for every chain that loops or leaves the disk, and every file
+// that cannot be read whole. REQUIRES: HasDos33Catalog(disk).
 DiskReading ReadDos33Disk(const AppleDisk& disk);
+
+// The bytes of the file ReadDos33Disk placed at `place` on the same disk: a B file without its
+// four-byte prefix (cut to the prefix's length), another type's data sectors whole, holes as
+// zeros.
+std::string ReadDos33File(const AppleDisk& disk, const EntryPlace& place);
 
 }  // namespace meldix::containers

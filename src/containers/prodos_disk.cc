@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/problem.h"
+#include "containers/container_table.h"
 
 namespace meldix::containers {
 
@@ -25,6 +26,9 @@ constexpr int kSapling = 2;
 constexpr int kTree = 3;
 constexpr int kForked = 5;
 constexpr int kSubdirectory = 0xD;
+// Boot blocks 0-1, the volume directory from block 2, the bitmap after it: a volume of fewer
+// blocks holds nothing.
+constexpr std::size_t kSmallestVolumeBlocks = 7;
 // ProDOS paths hold at most 64 characters, so no real disk nests folders half as deep.
 constexpr int kDeepestFolder = 32;
 
@@ -76,20 +80,35 @@ std::string EntryName(std::string_view entry, bool with_case) {
   return name;
 }
 
+// The end of file of an entry or an extended key block's fork: 3 bytes LE at `offset`.
+std::size_t EndOfFile(std::string_view bytes, std::size_t offset) {
+  return At(bytes, offset) | (std::size_t{At(bytes, offset + 1)} << 8) |
+         (std::size_t{At(bytes, offset + 2)} << 16);
+}
+
 class ProdosReader {
  public:
-  explicit ProdosReader(const AppleDisk& disk)
-      : disk_(disk), budget_(disk.DataBytes()), directory_blocks_(disk.Blocks()) {}
+  ProdosReader(const AppleDisk& disk, FileBudget budget)
+      : disk_(disk), budget_(budget), directory_blocks_(disk.Blocks()) {}
 
   DiskReading Read() {
-    reading_.image.kind = "prodos";
-    reading_.image.order = disk_.Order() == AppleOrder::kDos ? "dos" : "prodos";
+    reading_.image.format = &kProdosDisk;
+    reading_.image.order = disk_.Order();
     reading_.image.read = true;
     const Fetched key = disk_.Block(kVolumeDirectoryBlock);
     reading_.image.volume_name =
         EntryName(std::string_view(key.bytes).substr(kEntriesStart), false);
     ReadDirectory(kVolumeDirectoryBlock, "", 0);
+    paths_.Report(reading_.image.problems);
     return std::move(reading_);
+  }
+
+  // The bytes of a file stored as `storage` (1-3, or 5: its data fork) from its key block on,
+  // its problems told under `path`.
+  std::string FileData(const std::string& path, int storage, std::size_t key,
+                       std::size_t end_of_file) {
+    if (storage == kForked) return ReadForkedFile(path, key);
+    return ReadFile(path, storage, key, end_of_file);
   }
 
  private:
@@ -144,15 +163,14 @@ class ProdosReader {
       too_many_told_ = true;
       return;
     }
-    const std::size_t problems_before = reading_.image.problems.size();
-    DiskEntry file;
+    Entry file;
     file.name = EntryName(entry, true);
-    file.path = JoinPath(parent, PathComponent(file.name));
+    file.path = paths_.PathFor(parent, file.name);
+    const std::size_t problems_before = reading_.image.problems.size();
     file.prodos =
         ProdosFileFacts{At(entry, 0x10), Word(entry, 0x1F), static_cast<std::uint8_t>(storage)};
     const std::size_t key = Word(entry, 0x11);
-    const std::size_t end_of_file = At(entry, 0x15) | (std::size_t{At(entry, 0x16)} << 8) |
-                                    (std::size_t{At(entry, 0x17)} << 16);
+    const std::size_t end_of_file = EndOfFile(entry, 0x15);
     if (storage == kSubdirectory) {
       file.folder = true;
       const std::string path = file.path;
@@ -165,10 +183,11 @@ class ProdosReader {
       ReadDirectory(key, path, depth + 1);
       return;
     }
-    if (storage == kForked) {
-      file.bytes = ReadForkedFile(file.path, key);
-    } else if (storage >= kSeedling && storage <= kTree) {
-      file.bytes = ReadFile(file.path, storage, key, end_of_file);
+    if (storage == kForked || (storage >= kSeedling && storage <= kTree)) {
+      const std::size_t budget_before = budget_.Left();
+      const std::string data = FileData(file.path, storage, key, end_of_file);
+      file.place = {key, static_cast<std::uint64_t>(storage) | (std::uint64_t{end_of_file} << 8), 0,
+                    data.size(), budget_before - budget_.Left()};
     } else {
       Problem(file.path,
               "its storage type " + std::to_string(storage) + " holds no file ProDOS reads");
@@ -191,9 +210,7 @@ class ProdosReader {
                         " is not one ProDOS reads");
       return "";
     }
-    const std::size_t end_of_file =
-        At(bytes, 5) | (std::size_t{At(bytes, 6)} << 8) | (std::size_t{At(bytes, 7)} << 16);
-    return ReadFile(path, storage, Word(bytes, 1), end_of_file);
+    return ReadFile(path, storage, Word(bytes, 1), EndOfFile(bytes, 5));
   }
 
   // An index or master index block of the file at `path`, read against the budget; nothing
@@ -276,6 +293,7 @@ class ProdosReader {
   const AppleDisk& disk_;
   FileBudget budget_;
   std::vector<bool> directory_blocks_;
+  EntryPaths paths_;
   bool too_many_told_ = false;
   DiskReading reading_;
 };
@@ -293,6 +311,23 @@ bool HasProdosDirectory(const AppleDisk& disk) {
   return std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
 
-DiskReading ReadProdosDisk(const AppleDisk& disk) { return ProdosReader(disk).Read(); }
+std::size_t ProdosVolumeBlocks(const AppleDisk& disk) {
+  const Fetched key = disk.Block(kVolumeDirectoryBlock);
+  const std::size_t blocks = key.Ok() ? Word(key.bytes, kEntriesStart + 0x25) : 0;
+  return blocks >= kSmallestVolumeBlocks ? blocks : 0;
+}
+
+DiskReading ReadProdosDisk(const AppleDisk& disk) {
+  return ProdosReader(disk, FileBudget::ForImage(disk.DataBytes())).Read();
+}
+
+std::string ReadProdosFile(const AppleDisk& disk, const EntryPlace& place) {
+  ProdosReader reader(disk, FileBudget(static_cast<std::size_t>(place.budget)));
+  std::string data = reader.FileData("", static_cast<int>(place.extra & 0xFF),
+                                     static_cast<std::size_t>(place.start),
+                                     static_cast<std::size_t>(place.extra >> 8));
+  data.resize(std::min<std::size_t>(data.size(), static_cast<std::size_t>(place.length)));
+  return data;
+}
 
 }  // namespace meldix::containers

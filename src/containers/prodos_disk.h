@@ -8,7 +8,7 @@
 //     directory's header
 //   header:  +0 storage type $F (volume) or $E (subdirectory) in the high nibble, name length
 //     in the low, +1 the name (15 bytes), +$1F entry length, +$20 entries a block, +$25 total
-//     blocks (volume)
+//     blocks (volume, LE: what the volume holds, so an image file shorter than that is cut)
 //   file entry:  +0 storage type (0 deleted, 1 seedling, 2 sapling, 3 tree, 5 forked, $D
 //     subdirectory) and name length, +1 the name, +$10 file type, +$11 key block, +$13 blocks
 //     used, +$15 end of file (3 bytes LE), +$1C GS/OS lower-case flags (LE word: bit 15 set,
@@ -20,6 +20,9 @@
 //
 // Pure code; depends on apple_disk.h.
 
+#include <cstddef>
+#include <string>
+
 #include "containers/apple_disk.h"
 #include "containers/disk_reading.h"
 
@@ -29,9 +32,18 @@ namespace meldix::containers {
 // storage type $F, a name of ProDOS's characters, entries that fit their block.
 bool HasProdosDirectory(const AppleDisk& disk);
 
-// Every file and subdirectory that can be read (kind "prodos"), with their ProDOS facts, and a
-// problem for every directory chain that loops or leaves the disk and every file that cannot
-// be read whole. REQUIRES: HasProdosDirectory(disk).
+// The blocks the volume says it holds (its header's total blocks), or 0 when that field cannot
+// be a volume's: fewer blocks than its own directory and bitmap take. REQUIRES:
+// HasProdosDirectory(disk).
+std::size_t ProdosVolumeBlocks(const AppleDisk& disk);
+
+// Every file and subdirectory that can be read (the ProDOS disk's row), with their ProDOS facts
+// and places, and a problem for every directory chain that loops or leaves the disk and every
+// file that cannot be read whole. REQUIRES: HasProdosDirectory(disk).
 DiskReading ReadProdosDisk(const AppleDisk& disk);
+
+// The bytes of the file ReadProdosDisk placed at `place` on the same disk: its end of file (the
+// data fork of a forked file), sparse blocks as zeros.
+std::string ReadProdosFile(const AppleDisk& disk, const EntryPlace& place);
 
 }  // namespace meldix::containers

@@ -13,12 +13,14 @@
 //   28     | 4     | data length (0 in some files of ProDOS order: the blocks tell it)
 //   32     | 32    | comment and creator data (offset, length), reserved
 //
-// Pure code; depends on the standard library only.
+// Pure code; depends on container.h (its opener on apple_image.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "containers/container.h"
 
 namespace meldix::containers {
 
@@ -34,5 +36,11 @@ struct TwoImgHeader {
 
 // The header, or nothing when the bytes do not begin with "2IMG" and 64 bytes of header.
 std::optional<TwoImgHeader> ReadTwoImgHeader(std::string_view bytes);
+
+// The 2IMG row, a wrapper: told by its signature (any name) or its extension, and opened as the
+// image it wraps in the order its header gives (container.h's `wrapper` is this row). A file
+// named as one without a whole header is an Apple II disk not read, with a problem.
+int TellTwoImg(std::string_view bytes, std::string_view file_name);
+Container OpenTwoImg(std::string_view bytes, std::string_view file_name);
 
 }  // namespace meldix::containers

@@ -76,16 +76,6 @@ std::string UpperCase(std::string_view name) {
   return upper;
 }
 
-bool EndsWithExtension(std::string_view name, std::string_view extension) {
-  return name.size() >= extension.size() &&
-         FoldCase(name.substr(name.size() - extension.size())) == FoldCase(extension);
-}
-
-std::string_view FileNamePart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
 PathComponents SplitPath(std::string_view name) {
   PathComponents path;
   path.absolute = !name.empty() && IsSeparator(name.front());

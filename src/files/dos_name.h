@@ -17,16 +17,8 @@ namespace meldix::files {
 std::string FoldCase(std::string_view name);
 std::string UpperCase(std::string_view name);
 
-// True when `name` ends in `extension` (".nam"), compared without case as DOS compares names:
-// "GRBIRDS.NAM" and "grbirds.nam" both end in ".nam".
-bool EndsWithExtension(std::string_view name, std::string_view extension);
-
 // True for a drive letter and a colon at the start ("A:", "c:CLIP").
 using base::HasDrivePrefix;
-
-// The part of `path` after its last `/` or `\` (all of it when there is none): the name of the
-// file in its directory. A drive prefix ("A:") is no separator.
-std::string_view FileNamePart(std::string_view path);
 
 // A name split at `/` and `\`. Empty components (doubled or leading separators) are dropped;
 // `absolute` says whether the name began with a separator and `trailing_separator` whether it

@@ -51,10 +51,6 @@ TEST(DosNameTest, FoldsLettersOfBothCasesAndComparesExtensionsWithoutCase) {
   EXPECT_EQ(UpperCase("caf\x82.sdr\x84\x83@[`{"), "CAF\x90.SDR\x8E\x83@[`{");
   EXPECT_TRUE(MatchesPattern("*.sdr", "CAF\x90.SDR"));
   EXPECT_TRUE(MatchesPattern("caf\x90.*", "caf\x82.sdr"));
-  EXPECT_TRUE(EndsWithExtension("GRBIRDS.NAM", ".nam"));
-  EXPECT_TRUE(EndsWithExtension("x.Art", ".ART"));
-  EXPECT_FALSE(EndsWithExtension("grbirds.nam/x", ".nam"));
-  EXPECT_FALSE(EndsWithExtension("nam", ".nam"));
 }
 
 TEST(DosNameTest, SplitsAtEitherSeparator) {
@@ -66,11 +62,6 @@ TEST(DosNameTest, SplitsAtEitherSeparator) {
   EXPECT_TRUE(absolute.absolute);
   EXPECT_TRUE(absolute.trailing_separator);
   EXPECT_EQ(absolute.components, (std::vector<std::string>{"tmp", "clips"}));
-
-  EXPECT_EQ(FileNamePart("../clips\\grbirth"), "grbirth");
-  EXPECT_EQ(FileNamePart("A:CLIP"), "A:CLIP");
-  EXPECT_EQ(FileNamePart("dir/"), "");
-  EXPECT_EQ(FileNamePart("grbirth"), "grbirth");
 }
 
 }  // namespace

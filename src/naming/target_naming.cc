@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/path_pieces.h"
 #include "formats/libraries.h"
 
 namespace meldix::naming {
@@ -22,18 +23,6 @@ constexpr char kDelete = 0x7F;
 bool RefusedByDos(char byte) {
   constexpr std::string_view kRefused = "/\\:;<=>?.\"*+,[]|";
   return kRefused.find(byte) != std::string_view::npos;
-}
-
-bool EndsWithAsciiExtension(std::string_view name, std::string_view extension) {
-  if (name.size() < extension.size()) return false;
-  const std::string_view end = name.substr(name.size() - extension.size());
-  return std::equal(end.begin(), end.end(), extension.begin(), extension.end(),
-                    [](char a, char b) { return base::AsciiLower(a) == base::AsciiLower(b); });
-}
-
-std::string_view FileNamePart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ std::string DefaultArtName(std::string_view entry, int number) {
 std::string ArtNameFromAnswer(std::string_view answer) {
   // An answer that ends in the extension, in any case, gets no second one, and the cut to 8
   // applies to the name before it.
-  if (EndsWithAsciiExtension(answer, kArtExtension)) answer.remove_suffix(kArtExtension.size());
+  if (base::EndsWithNoCase(answer, kArtExtension)) answer.remove_suffix(kArtExtension.size());
   std::string name(answer.substr(0, kDosStemBytes));
   name += kArtExtension;
   std::transform(name.begin(), name.end(), name.begin(), base::AsciiUpper);
@@ -141,7 +130,7 @@ std::string ClaimPictureName(FolderNames& names, const formats::Format& from,
 std::string LibraryTargetBase(const formats::Format* from, const formats::Format& to,
                               std::string_view base) {
   if (from == &to) return std::string(base);
-  std::string_view name = FileNamePart(base);
+  std::string_view name = base::FileNamePart(base);
   const std::string_view from_prefix = from != nullptr ? from->naming.library_prefix : "";
   if (!from_prefix.empty() && name.size() > from_prefix.size()) {
     name.remove_prefix(from_prefix.size());
@@ -159,8 +148,7 @@ std::string_view TypedPairBase(std::string_view typed, const formats::Format& to
   for (const auto& extensions : {to.files.extensions, to.files.pair_extensions}) {
     for (std::string_view extension : extensions) {
       const std::string dotted = "." + std::string(extension);
-      if (EndsWithAsciiExtension(typed, dotted))
-        return typed.substr(0, typed.size() - dotted.size());
+      if (base::EndsWithNoCase(typed, dotted)) return typed.substr(0, typed.size() - dotted.size());
     }
   }
   return typed;
@@ -215,14 +203,14 @@ std::string PrintMasterTargetBase(std::string_view print_shop_base) {
 std::string TypedTargetPath(std::string_view answer, std::string_view extension,
                             std::string_view companion_extension, std::string_view prefix) {
   for (std::string_view typed : {extension, companion_extension}) {
-    if (EndsWithAsciiExtension(answer, typed)) {
+    if (base::EndsWithNoCase(answer, typed)) {
       answer.remove_suffix(typed.size());
       break;
     }
   }
   std::string path(answer);
   path.append(extension);
-  const std::size_t name_start = path.size() - FileNamePart(path).size();
+  const std::size_t name_start = path.size() - base::FileNamePart(path).size();
   if (std::string_view(path).substr(name_start, prefix.size()) != prefix) {
     path.insert(name_start, prefix);
   }

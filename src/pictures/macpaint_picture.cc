@@ -336,7 +336,7 @@ constexpr formats::Reader kMacPaintReader{.identify = IdentifyMacPaint, .read = 
 constexpr formats::Writer kMacPaintWriter{
     .picture = WriteMacPaintFile,
     .flag = {.name = "macbinary",
-             .help = "macpaint out: a MacBinary header in front, as files copied off a Mac"}};
+             .help = "macpaint out: a MacBinary header first, as on files off a Mac"}};
 
 }  // namespace
 

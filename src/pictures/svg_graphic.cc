@@ -23,28 +23,7 @@ void AppendPoint(std::string& out, const imaging::OutlinePoint& point, double x,
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view text) {
-  base::ForEachCodePoint(text, [&out](char32_t c) {
-    if (!AllowedInXml(c)) c = U'\uFFFD';
-    switch (c) {
-      case U'&':
-        out += "&amp;";
-        break;
-      case U'<':
-        out += "&lt;";
-        break;
-      case U'>':
-        out += "&gt;";
-        break;
-      case U'"':
-        out += "&quot;";
-        break;
-      case U'\'':
-        out += "&apos;";
-        break;
-      default:
-        base::AppendUtf8(out, c);
-    }
-  });
+  base::AppendMarkupText(out, text, AllowedInXml, "&apos;");
 }
 
 void AppendRectanglesPath(std::string& out, const std::vector<imaging::InkRectangle>& rectangles,

@@ -184,28 +184,9 @@ std::string HtmlContentSecurityPolicy() {
 }
 
 void AppendHtmlText(std::string& out, std::string_view text) {
-  base::ForEachCodePoint(text, [&out](char32_t c) {
-    if (base::IsShownAsReplacement(c) || IsNoncharacter(c)) c = U'\uFFFD';
-    switch (c) {
-      case U'&':
-        out += "&amp;";
-        break;
-      case U'<':
-        out += "&lt;";
-        break;
-      case U'>':
-        out += "&gt;";
-        break;
-      case U'"':
-        out += "&quot;";
-        break;
-      case U'\'':
-        out += "&#39;";
-        break;
-      default:
-        base::AppendUtf8(out, c);
-    }
-  });
+  base::AppendMarkupText(
+      out, text, [](char32_t c) { return !(base::IsShownAsReplacement(c) || IsNoncharacter(c)); },
+      "&#39;");
 }
 
 HtmlCatalogue::HtmlCatalogue(std::vector<SheetSection> sections, HtmlOptions options)

@@ -208,6 +208,46 @@ TEST_F(DiskImageTest, DamageIsReportedNamingImageAndFileAndTheRestGoesOn) {
   ExpectPixels("out/broken/CAT.png", cat);
 }
 
+// An 800K image one byte short: listed as the ProDOS disk it is, cut, with the files it holds
+// whole and the one it cuts listed as what they are, each problem naming image and file.
+TEST_F(DiskImageTest, ACutImageIsReportedAndItsCutFilesListedAsWhatTheyAre) {
+  ProdosImage prodos("BIG", 1600);
+  prodos.AddFile(prodos.Volume(), "CAT", 0x06, 0, PbmBytes(cat));
+  const ProdosImage::Placed last =
+      prodos.AddFile(prodos.Volume(), "LAST", 0x06, 0, PbmBytes(boris));
+  // Its second data block moved to the volume's last block, the one the cut loses.
+  prodos.Block(1599) = prodos.Block(last.data_blocks[1]);
+  prodos.Block(last.key_block)[1] = static_cast<char>(1599 & 0xFF);
+  prodos.Block(last.key_block)[257] = static_cast<char>(1599 >> 8);
+  temp.Write("cut.po", prodos.Bytes().substr(0, 819'199));
+  const CliRun run = Run({"list", "cut.po"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cut.po: the image is cut short: it holds 819,199 bytes of 819,200\n"
+                         "cut.po: LAST: its index block points to block 1,599, past the end of "
+                         "the cut image (it ends at byte 819,199)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("\ncut.po    "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ProDOS disk"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ncut.po/CAT   PBM "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ncut.po/LAST  PBM "), std::string::npos) << run.out;
+}
+
+// clip.po and clip.dsk each give a SUN: each image's pictures in a folder of their own.
+TEST_F(DiskImageTest, ImagesOfOneNameConvertIntoFoldersOfTheirOwn) {
+  ProdosImage prodos("CLIP", 280);
+  prodos.AddFile(prodos.Volume(), "SUN", 0x06, 0, PbmBytes(cat));
+  temp.Write("clip.po", prodos.Bytes());
+  Dos33Image dos;
+  dos.AddBinary("SUN", 0x4000, PbmBytes(boris));
+  temp.Write("clip.dsk", dos.Bytes());
+  const CliRun run = Run({"convert", "clip.po", "clip.dsk", "--to", "png", "-o", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("out"), (std::vector<std::string>{"clip", "clip-2"}));
+  ExpectPixels("out/clip/SUN.png", cat);
+  ExpectPixels("out/clip-2/SUN.png", boris);
+}
+
 TEST_F(DiskImageTest, ReadsC64ImagesWrittenByCc1541) {
   if (Shell("command -v cc1541 > /dev/null 2>&1") != 0) GTEST_SKIP() << "cc1541 missing";
   temp.Write("cat.pbm", PbmBytes(cat));

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "support/directory_entries.h"
 #include "support/library_bytes.h"
 #include "support/program_process.h"
+#include "support/syscall_hold.h"
 #include "support/temp_directory.h"
 
 namespace meldix::testing {
@@ -20,48 +22,37 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBinary = MELDIX_BINARY;
-// Big enough that the conversion is still running when the test stops it.
 constexpr int kGraphics = 20000;
-constexpr int kAttempts = 5;
 
-// Starts a conversion of a large library (choice '1' or '2'), stops the program while the
-// conversion is under way, sends `signal_number` and checks how it ended. False, with nothing
-// checked, when the conversion was over before the program could be stopped.
-bool SignalMidConversion(int signal_number, char choice, int status) {
+// Starts a conversion of a large library (choice '1' or '2'), holds the program still once the
+// conversion is under way (it takes a few tens of milliseconds: too short to be caught from
+// outside), sends `signal_number` and checks how it ended.
+void SignalMidConversion(int signal_number, char choice, int status) {
   TempDirectory temp;
   temp.Write("grbig.nam", GraphicNames(kGraphics));
   temp.Write("grbig.dat", Bitmaps(kGraphics));
   ProgramProcess program(kBinary, temp.str(), {.terminal = true});
-  if (!program.WaitForOutput("Version 1.0")) {
-    ADD_FAILURE() << program.output();
-    return true;
-  }
-  // Keys typed ahead are taken in order; the screen is not read (only changed cells are
-  // sent), the first target appearing shows that the conversion has begun: the library's
-  // shape file under its temporary name, or a picture put in place.
-  program.Send(std::string(1, choice) + "grbig\r");
+  ASSERT_TRUE(program.WaitForOutput("Version 1.0")) << program.output();
+  // The first target appearing shows that the conversion has begun: the library's shape file
+  // under its temporary name, or a picture put in place.
   const auto begun = [&] {
     return choice == '1' ? LargestStagedFile(temp.path()) > 0
                          : fs::exists(temp.path() / "G0000002.ART");
   };
-  if (!program.WaitUntil(begun)) {
-    ADD_FAILURE() << "the conversion never began";
-    return true;
+  std::size_t before_signal = 0;
+  {
+    SyscallHold hold(program.pid());
+    program.Send(std::string(1, choice) + "grbig\r");
+    ASSERT_TRUE(hold.RunUntil(
+        begun, [&] { program.ReadAvailable(std::chrono::milliseconds(0)); },
+        std::chrono::seconds(20)))
+        << "the conversion never began";
+    ASSERT_TRUE(choice == '1' ? !fs::exists(temp.path() / "big.shp")
+                              : CountPictures(temp.path()).count < kGraphics);
+    before_signal = program.output().size();
+    // Comes as the program goes on.
+    program.Signal(signal_number);
   }
-
-  // Stopped, the conversion can be seen to be under way before the signal comes.
-  program.Signal(SIGSTOP);
-  const bool under_way = choice == '1' ? !fs::exists(temp.path() / "big.shp")
-                                       : CountPictures(temp.path()).count < kGraphics;
-  if (!under_way) {
-    program.Signal(SIGKILL);
-    program.Signal(SIGCONT);
-    program.Wait();
-    return false;
-  }
-  const std::size_t before_signal = program.output().size();
-  program.Signal(signal_number);
-  program.Signal(SIGCONT);
   EXPECT_EQ(program.Wait(), status);
 
   const termios start = program.modes_at_start();
@@ -82,7 +73,6 @@ bool SignalMidConversion(int signal_number, char choice, int status) {
     EXPECT_GT(pictures.count, 0);
     EXPECT_EQ(pictures.cut_short, 0) << "a picture cut short was left";
   }
-  return true;
 }
 
 TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
@@ -94,14 +84,7 @@ TEST(SignalTest, EndsMidConversionWithTheTerminalRestoredAndTargetsRemoved) {
   const Case cases[] = {{SIGTERM, '1', 143}, {SIGHUP, '2', 129}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
-    // A loaded machine may hold the test back until the conversion is over; such a try proves
-    // nothing and is made again.
-    bool stopped_in_time = false;
-    for (int attempt = 1; attempt <= kAttempts && !stopped_in_time; ++attempt) {
-      SCOPED_TRACE(attempt);
-      stopped_in_time = SignalMidConversion(c.signal_number, c.choice, c.status);
-    }
-    EXPECT_TRUE(stopped_in_time) << "the conversion always ended before it could be stopped";
+    SignalMidConversion(c.signal_number, c.choice, c.status);
   }
 }
 

@@ -22,6 +22,24 @@ struct Pbm {
   std::vector<bool> black;  // row after row
 };
 
+// The whole number at `at` in a netpbm header, the blanks and comments before it passed over;
+// `at` left after it.
+inline int NetpbmHeaderNumber(const std::string& bytes, std::size_t& at) {
+  while (at < bytes.size() &&
+         (std::isspace(static_cast<unsigned char>(bytes[at])) != 0 || bytes[at] == '#')) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else {
+      ++at;
+    }
+  }
+  int value = 0;
+  while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])) != 0) {
+    value = value * 10 + (bytes[at++] - '0');
+  }
+  return value;
+}
+
 // Reads a plain (P1) or raw (P4) PBM; width 0 on anything else.
 inline Pbm ParsePbm(const std::string& bytes) {
   Pbm pbm;
@@ -37,14 +55,7 @@ inline Pbm ParsePbm(const std::string& bytes) {
       }
     }
   };
-  auto number = [&] {
-    skip_space();
-    int value = 0;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
-      value = value * 10 + (bytes[at++] - '0');
-    }
-    return value;
-  };
+  auto number = [&] { return NetpbmHeaderNumber(bytes, at); };
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '1' && bytes[1] != '4')) return pbm;
   const bool raw = bytes[1] == '4';
   at = 2;
@@ -83,21 +94,7 @@ struct Pgm {
 inline Pgm ParsePgm(const std::string& bytes) {
   Pgm pgm;
   std::size_t at = 2;
-  auto number = [&] {
-    while (at < bytes.size() &&
-           (std::isspace(static_cast<unsigned char>(bytes[at])) != 0 || bytes[at] == '#')) {
-      if (bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      } else {
-        ++at;
-      }
-    }
-    int value = 0;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
-      value = value * 10 + (bytes[at++] - '0');
-    }
-    return value;
-  };
+  auto number = [&] { return NetpbmHeaderNumber(bytes, at); };
   if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '5') return pgm;
   const int width = number();
   const int height = number();

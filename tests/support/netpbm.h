@@ -52,21 +52,7 @@ inline Ppm ParsePpm(const std::string& bytes) {
   }
   if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return ppm;
   std::size_t at = 2;
-  auto number = [&] {
-    while (at < bytes.size() &&
-           (std::isspace(static_cast<unsigned char>(bytes[at])) != 0 || bytes[at] == '#')) {
-      if (bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      } else {
-        ++at;
-      }
-    }
-    int value = 0;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])) != 0) {
-      value = value * 10 + (bytes[at++] - '0');
-    }
-    return value;
-  };
+  auto number = [&] { return NetpbmHeaderNumber(bytes, at); };
   const int width = number();
   const int height = number();
   const int most = number();

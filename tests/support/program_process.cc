@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/test_deadline.h"
+
 namespace meldix::testing {
 namespace {
 
@@ -143,7 +145,7 @@ ProgramProcess::~ProgramProcess() {
 }
 
 void ProgramProcess::Send(std::string_view keys) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + Deadline(std::chrono::seconds(20));
   while (!keys.empty() && input_fd_ >= 0) {
     ssize_t written = ::write(input_fd_, keys.data(), keys.size());
     if (written < 0) {
@@ -187,7 +189,7 @@ std::size_t ProgramProcess::ReadAvailable(std::chrono::milliseconds timeout) {
 
 bool ProgramProcess::WaitForOutput(std::string_view text, std::size_t from,
                                    std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + Deadline(timeout);
   auto found = [&] {
     return output_.size() >= from && output_.find(text, from) != std::string::npos;
   };
@@ -201,7 +203,7 @@ bool ProgramProcess::WaitForOutput(std::string_view text, std::size_t from,
 
 bool ProgramProcess::WaitUntil(const std::function<bool()>& condition,
                                std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + Deadline(timeout);
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     ReadAvailable(std::chrono::milliseconds(1));
@@ -223,7 +225,7 @@ void ProgramProcess::Signal(int number) { ::kill(pid_, number); }
 
 int ProgramProcess::Wait(std::chrono::milliseconds timeout) {
   CloseInput();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + Deadline(timeout);
   while (!Reap(WNOHANG)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(pid_, SIGKILL);
@@ -250,6 +252,48 @@ termios ProgramProcess::CurrentModes() const {
   termios modes{};
   if (terminal_fd_ >= 0) ::tcgetattr(terminal_fd_, &modes);
   return modes;
+}
+
+void ProgramProcess::FillTerminal() {
+  if (terminal_fd_ < 0) return;
+  // A second opening of the program's side, so that the program's own descriptors keep their
+  // blocking mode.
+  const std::string path = "/proc/self/fd/" + std::to_string(terminal_fd_);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("the terminal cannot be opened again");
+  const std::string filler(4096, '.');
+  // What is written waits in the terminal's buffer until the kernel moves it, a moment later,
+  // into the line buffer of the side the test reads (N_TTY_BUF_SIZE, 4,096 bytes, which keeps
+  // one free), and that makes room again. Full is a full line buffer and no room at all: then
+  // nothing moves until the test reads.
+  constexpr int kLineBufferHolds = 4096 - 1;
+  const auto deadline = std::chrono::steady_clock::now() + Deadline(std::chrono::seconds(5));
+  while (true) {
+    while (::write(fd, filler.data(), filler.size()) > 0) {
+    }
+    int moved = 0;
+    if (::ioctl(output_fd_, FIONREAD, &moved) == 0 && moved >= kLineBufferHolds) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      throw std::runtime_error("the terminal does not fill up");
+    }
+    pollfd room{fd, POLLOUT, 0};
+    ::poll(&room, 1, 1);
+  }
+  ::close(fd);
+}
+
+std::size_t ProgramProcess::UnreadInput() {
+  termios modes{};
+  if (terminal_fd_ < 0 || ::tcgetattr(terminal_fd_, &modes) != 0) return 0;
+  // With line editing on, the count leaves out a line not yet ended.
+  termios counting = modes;
+  counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  ::tcsetattr(terminal_fd_, TCSANOW, &counting);
+  int count = 0;
+  ::ioctl(terminal_fd_, FIONREAD, &count);
+  ::tcsetattr(terminal_fd_, TCSANOW, &modes);
+  return static_cast<std::size_t>(count);
 }
 
 void ProgramProcess::Resize(unsigned short rows, unsigned short columns) {

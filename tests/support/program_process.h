@@ -3,8 +3,8 @@
 // choosing, its keys coming either from a pipe (redirected use: the output is the plain
 // transcript) or from a pseudo-terminal (the output is what a terminal would be sent). The test
 // writes keys, reads the output, sends signals and collects how the child ended; every wait has
-// a deadline, so a program that hangs fails the test instead of hanging it. Test code only;
-// depends on POSIX and the standard library.
+// a deadline (times the factor of support/test_deadline.h), so a program that hangs fails the
+// test instead of hanging it. Test code only; depends on POSIX and the standard library.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -85,7 +85,14 @@ class ProgramProcess {
   // of its size (the kernel sends SIGWINCH).
   const termios& modes_at_start() const { return modes_at_start_; }
   termios CurrentModes() const;
+  // Terminal only: the bytes typed that nobody has read, which a shell after the program gets.
+  // REQUIRES: the program has ended (they are counted with line editing off for a moment).
+  std::size_t UnreadInput();
   void Resize(unsigned short rows, unsigned short columns);
+  // Terminal only: writes to the program's side of the terminal until it takes no more, as a
+  // terminal that nobody reads (until the test reads the output again): the program's next
+  // write to it blocks.
+  void FillTerminal();
 
  private:
   bool Reap(int wait_flags);

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "pty_session.h"
@@ -49,17 +47,16 @@ class ProgramInTerminalHeld : public ::testing::Test {
     return rows;
   }
 
-  // After the hold: the screen stays as it is for a while; then the key brings the title
-  // screen back, which stays (the key started no conversion).
+  // After the hold: the program waits for a key with the screen as it is; then the key brings
+  // the title screen back, where the program waits again with nothing else on the way (the key
+  // started no conversion).
   void ExpectHeldUntilAKey(std::string_view key) {
     const std::vector<std::string> held = Rows();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    session().Quiet();
+    ASSERT_TRUE(session().Settle()) << "the held screen does not wait for a key";
     EXPECT_EQ(Rows(), held);
     session().Send(key);
     ASSERT_TRUE(WaitForTitle()) << session().screen().Row(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    session().Quiet();
+    ASSERT_TRUE(session().Settle()) << "the menu does not wait for a key";
     EXPECT_NE(session().screen().Row(1).find("MELDIX     Version 1.0"), std::string::npos);
     EXPECT_EQ(RowWith(kBackToTheMenu), 0);
   }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "pty_session.h"
 #include "support/temp_directory.h"
@@ -148,15 +147,17 @@ TEST_F(ProgramInTerminal, CrashSignalHandsTheTerminalBackAndTakesItsDefaultActio
   ExpectTerminalHandedBack();
 }
 
+// The notice and the menu wait for their key in a poll without a timeout: no timer, no busy
+// loop.
 TEST_F(ProgramInTerminal, WaitingForAKeyUsesNoProcessorTime) {
   Start();
   ASSERT_TRUE(WaitForTitle());
   session().Send("5");
   ASSERT_TRUE(session().WaitForText(1, kNewsroom));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(session().Settle()) << "the notice does not wait for its key";
   session().Send("x");
   ASSERT_TRUE(WaitForTitle());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(session().Settle()) << "the menu does not wait for its key";
   session().Send("6");
   ASSERT_EQ(session().WaitForExit(), 0);
   EXPECT_LT(session().cpu_time().count(), 300);
@@ -196,8 +197,9 @@ TEST_F(ProgramInTerminal, CtrlCInALineEntryIsABreakNotASignal) {
     }
     return false;
   }));
-  // Keys typed during the pause before the wait are dropped: the key comes after it.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Keys typed during the pause before the wait are dropped: the key comes once the program
+  // waits for it.
+  ASSERT_TRUE(session().Settle());
   session().Send("x");
   EXPECT_EQ(session().WaitForExit(), 130);
   ExpectTerminalHandedBack();
@@ -211,10 +213,10 @@ TEST_F(ProgramInTerminal, TooSmallWindowShowsANoticeAndKeysWaitUntilItIsBigEnoug
   ASSERT_TRUE(session().WaitForText(
       1, "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)"));
   EXPECT_EQ(session().screen().Row(2), "");
-  // A key typed behind the notice is not taken while the screen cannot be seen.
+  // A key typed behind the notice is not taken while the screen cannot be seen: read, the
+  // program waits for more.
   session().Send("6");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  session().Quiet();
+  ASSERT_TRUE(session().Settle());
   EXPECT_EQ(session().screen().Row(1),
             "MELDIX needs a terminal of at least 80 x 25 (this one is 70 x 20)");
   session().Resize(40, 40);
@@ -236,9 +238,9 @@ TEST_F(ProgramInTerminal, CtrlCBreaksBehindTheNoticeAndTheLastScreenIsWrittenOut
   session().Resize(20, 70);
   ASSERT_TRUE(session().WaitForText(1, "MELDIX needs a terminal of at least 80 x 25"));
   // Typed blind, "ab" gives way to the break; the break's own key wait is behind the notice too,
-  // and Ctrl-C answers it.
+  // and Ctrl-C answers it once the program waits for it.
   session().Send("ab\x03");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_TRUE(session().Settle());
   session().Send("\x03");
   EXPECT_EQ(session().WaitForExit(), 130);
   session().Quiet();
@@ -265,9 +267,9 @@ TEST_F(ProgramInTerminal, AnUnchangedScreenSendsAlmostNothing) {
   std::size_t after_first_frame = session().bytes_read();
   // A key that matches nothing redraws the same title screen.
   session().Send("x");
-  session().Quiet();
+  ASSERT_TRUE(session().Settle());
   session().Send("x");
-  session().Quiet();
+  ASSERT_TRUE(session().Settle());
   EXPECT_LT(session().bytes_read() - after_first_frame, 40u);
 }
 
@@ -296,7 +298,7 @@ TEST_F(ProgramInTerminal, BellsBetweenTwoFramesAreSentAsOne) {
   session().Send("1");
   ASSERT_TRUE(session().WaitFor([](const VtermScreen& screen) { return screen.cursor_visible(); }));
   session().Send(std::string(1000, 'x'));
-  session().Quiet();
+  ASSERT_TRUE(session().Settle());
   const int paste_bells = session().screen().bells() - bells_before_paste;
   EXPECT_GT(paste_bells, 0);
   EXPECT_LT(paste_bells, 20) << "for 745 refused bytes";

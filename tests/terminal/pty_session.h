@@ -1,18 +1,23 @@
 #pragma once
 // The built program in a pseudo-terminal of a given size, in a directory of the test's choosing,
 // with everything it writes read into a libvterm screen: the shared launcher in terminal mode,
-// plus the waits that read the screen. Depends on support/program_process.h and vterm_screen.h.
+// plus the waits that read the screen. Depends on support/program_process.h, process_state.h,
+// syscall_hold.h and vterm_screen.h.
 
 #include <termios.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/process_state.h"
 #include "support/program_process.h"
+#include "support/syscall_hold.h"
+#include "support/test_deadline.h"
 #include "vterm_screen.h"
 
 namespace meldix::testing {
@@ -41,9 +46,13 @@ class PtySession {
   const VtermScreen& screen() const { return screen_; }
   const termios& initial_modes() const { return process_.modes_at_start(); }
   termios modes() const { return process_.CurrentModes(); }
+  std::size_t UnreadInput() { return process_.UnreadInput(); }
 
   // Types bytes as the terminal would send them for keystrokes.
-  void Send(std::string_view bytes) { process_.Send(bytes); }
+  void Send(std::string_view bytes) {
+    keys_read_at_least_ = std::max(keys_read_at_least_, BytesRead(pid())) + bytes.size();
+    process_.Send(bytes);
+  }
   void Resize(int rows, int columns) {
     process_.Resize(static_cast<unsigned short>(rows), static_cast<unsigned short>(columns));
   }
@@ -52,7 +61,7 @@ class PtySession {
   // a moment (a frame reaches the terminal in several reads). False when the time ran out.
   bool WaitFor(const std::function<bool(const VtermScreen&)>& ready,
                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    auto deadline = Clock::now() + timeout;
+    auto deadline = Clock::now() + Deadline(timeout);
     while (!ready(screen_)) {
       if (Clock::now() >= deadline) return false;
       Pump(std::chrono::milliseconds(20));
@@ -66,6 +75,38 @@ class PtySession {
     return WaitFor(
         [&](const VtermScreen& screen) { return screen.Row(row).find(text) != std::string::npos; },
         timeout);
+  }
+
+  // Answers the program's question `query` to its terminal with `answer`, as a terminal does at
+  // once: the program is held still (support/syscall_hold.h) from its first system call after
+  // the question is out until the answer is on its way, so that however late the test comes to
+  // it, the answer is never later than the program waits for one. False when it asked nothing.
+  bool Answer(std::string_view query, std::string_view answer,
+              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    SyscallHold hold(pid());
+    const auto read_output = [&] { Pump(std::chrono::milliseconds(0)); };
+    const auto asked = [&] {
+      read_output();
+      return output().find(query) != std::string::npos;
+    };
+    if (!hold.RunUntil(asked, read_output, timeout)) return false;
+    Send(answer);
+    return true;
+  }
+
+  // Reads what the program writes until it has read every key sent so far and waits for the
+  // next one, with no timeout (support/process_state.h); then until the output is quiet. From
+  // here the screen cannot change until a key, a signal or a new size comes: the marker for a
+  // test that shows that something does not happen. Not after keys that the program throws
+  // away unread (a flush of its type-ahead). False when the time ran out.
+  bool Settle(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    auto deadline = Clock::now() + Deadline(timeout);
+    while (BytesRead(pid()) < keys_read_at_least_ || !WaitsWithoutTimeout(pid())) {
+      if (Clock::now() >= deadline) return false;
+      Pump(std::chrono::milliseconds(2));
+    }
+    Quiet();
+    return true;
   }
 
   // Reads until the output has been quiet for 150 ms (at most a second).
@@ -103,6 +144,8 @@ class PtySession {
   VtermScreen screen_;
   ProgramProcess process_;
   std::size_t shown_bytes_ = 0;
+  // What the program's count of bytes read reaches once it has read every key sent.
+  std::uint64_t keys_read_at_least_ = 0;
 };
 
 inline bool SameModes(const termios& a, const termios& b) {

@@ -6,19 +6,18 @@
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/directory_entries.h"
 #include "support/library_bytes.h"
+#include "support/process_state.h"
 #include "support/program_process.h"
 #include "support/temp_directory.h"
+#include "support/test_deadline.h"
 #include "support/text_lines.h"
 
 namespace meldix::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 TEST(RedirectedProgram, WritesAPlainTranscriptWithoutEscapeSequences) {
   TempDirectory directory;
@@ -78,14 +77,13 @@ TEST(RedirectedProgram, SignalInTheMiddleOfAConversionLeavesNoHalfLibrary) {
     program.CloseInput();
 
     // The pair is written under temporary names; the shape file's being there shows the
-    // blocked conversion under way.
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (StagedFiles(directory.path()).size() < 2 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // conversion under way, and the program held in a write to the full pipe shows it blocked.
+    EXPECT_TRUE(PollUntil([&] { return StagedFiles(directory.path()).size() >= 2; },
+                          std::chrono::seconds(5)));
     EXPECT_EQ(StagedFiles(directory.path()).size(), 2u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(program.Running()) << "the conversion did not block";
+    EXPECT_TRUE(
+        PollUntil([&] { return BlockedWritingOutput(program.pid()); }, std::chrono::seconds(5)))
+        << "the conversion did not block";
     program.Signal(c.signal_number);
     EXPECT_EQ(program.Wait(), c.status);
     EXPECT_FALSE(directory.Exists("many.sdr"));

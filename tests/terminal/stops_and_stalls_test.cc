@@ -1,7 +1,6 @@
 // The built program at a terminal that stops taking output (a stalled link, a paused pane) when
 // an ending signal comes, and under a shell with job control, stopped and continued.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,23 +8,24 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/library_bytes.h"
+#include "support/process_state.h"
 #include "support/program_process.h"
 #include "support/shell.h"
+#include "support/syscall_hold.h"
 #include "support/temp_directory.h"
+#include "support/test_deadline.h"
 #include "vterm_screen.h"
 
 namespace meldix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // The names in `directory` other than `sources`.
 std::set<std::string> OtherFiles(const fs::path& directory, const std::set<std::string>& sources) {
@@ -47,32 +47,23 @@ std::uintmax_t TotalSize(const fs::path& directory, const std::set<std::string>&
   return total;
 }
 
-// Fills the terminal that `pid` writes to until it takes no more, as a terminal that nobody
-// reads: the program's next write blocks.
-void FillTerminalOf(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/fd/1";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-  ASSERT_GE(fd, 0) << path;
-  const std::string filler(4096, '.');
-  // The terminal passes on some of what it holds a moment later: filled until a round takes
-  // nothing at all.
-  for (bool took = true; took;) {
-    took = false;
-    while (::write(fd, filler.data(), filler.size()) > 0) took = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::close(fd);
-}
-
-// Whether `program` has ended within `timeout`; reads nothing of its output meanwhile.
+// Whether `program` ends within `timeout` (times the deadline factor); reads nothing of its
+// output meanwhile.
 bool EndsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (program.Running() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return !program.Running();
+  return PollUntil([&] { return !program.Running(); }, timeout);
 }
 
+// Whether `program` comes to wait for its terminal, which nobody reads, within `timeout`.
+bool StallsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
+  return PollUntil([&] { return BlockedWritingOutput(program.pid()) || !program.Running(); },
+                   timeout) &&
+         program.Running();
+}
+
+// A conversion at a terminal that takes nothing more: held still as its first target comes into
+// being, the terminal filled, and SIGWINCH sent, which has it draw its screen again at its next
+// line, into the full terminal; let go, it stalls there with the target under way. An ending
+// signal then ends the program, the target removed.
 TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
   constexpr int kGraphics = 20000;
   const std::set<std::string> sources = {"grbig.nam", "grbig.dat"};
@@ -83,17 +74,18 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
     temp.Write("grbig.dat", Bitmaps(kGraphics));
     ProgramProcess program(MELDIX_BINARY, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("Version 1.0"));
-    program.Send("1grbig\r");
-    ASSERT_TRUE(program.WaitUntil([&] { return !OtherFiles(temp.path(), sources).empty(); }));
-    // Held still mid-conversion while its terminal fills up; from here on nothing reads it.
-    program.Signal(SIGSTOP);
-    ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
-              std::uintmax_t{kGraphics} * kStandardShapeBytes)
-        << "the conversion ended before it could be stopped";
-    FillTerminalOf(program.pid());
-    program.Signal(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(program.Running()) << "the program did not wait for its terminal";
+    {
+      SyscallHold hold(program.pid());
+      program.Send("1grbig\r");
+      ASSERT_TRUE(hold.RunUntil([&] { return !OtherFiles(temp.path(), sources).empty(); },
+                                [&] { program.ReadAvailable(std::chrono::milliseconds(0)); },
+                                std::chrono::seconds(20)))
+          << "the conversion never began";
+      program.FillTerminal();
+      program.Signal(SIGWINCH);
+    }
+    ASSERT_TRUE(StallsWithin(program, std::chrono::seconds(5)))
+        << "the program did not wait for its terminal";
     ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
               std::uintmax_t{kGraphics} * kStandardShapeBytes)
         << "the conversion did not wait for its terminal";
@@ -141,15 +133,12 @@ TEST(StalledTerminal, AnEndingSignalEndsACommandPromptly) {
       temp.Write("grbig.dat", Bitmaps(graphics));
       std::vector<std::string> argv = {MELDIX_BINARY};
       argv.insert(argv.end(), command.begin(), command.end());
-      // Nothing reads its terminal: the program soon waits for it, at the latest once the
-      // terminal is filled while it is held still.
+      // Nothing reads its terminal, filled from the start: the command's first write to it
+      // waits (for convert, the progress line or the -v lines at the end).
       ProgramProcess program(argv, temp.str(), {.terminal = true});
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      program.Signal(SIGSTOP);
-      FillTerminalOf(program.pid());
-      program.Signal(SIGCONT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ASSERT_TRUE(program.Running()) << "the command ended before its terminal stalled";
+      program.FillTerminal();
+      ASSERT_TRUE(StallsWithin(program, std::chrono::seconds(10)))
+          << "the command ended before its terminal stalled";
 
       program.Signal(signal_number);
       EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
@@ -177,13 +166,25 @@ TEST(StalledTerminal, AnEndingSignalDuringTheTerminalQueryEndsShow) {
   }
 }
 
-// The program's process: the shell's child.
-pid_t ChildOf(pid_t shell) {
-  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                         "/children");
-  pid_t child = -1;
-  children >> child;
-  return child;
+// Reads the shell's output until `program` waits for a key, its frame written out.
+bool WaitUntilWaitingForKey(ProgramProcess& shell, const std::function<pid_t()>& program) {
+  if (!shell.WaitUntil([&] { return WaitsWithoutTimeout(program()); }, std::chrono::seconds(5))) {
+    return false;
+  }
+  while (shell.ReadAvailable(std::chrono::milliseconds(150)) > 0) {
+  }
+  return true;
+}
+
+// Whether the file `name` in `directory` is written whole, its last line ended, within 5 s.
+bool LineWritten(const TempDirectory& directory, const std::string& name) {
+  return PollUntil([&] { return directory.Read(name).ends_with('\n'); }, std::chrono::seconds(5));
+}
+
+// Whether `output` clears the screen after byte `from` and then draws the title again.
+bool RedrawnSince(const std::string& output, std::size_t from) {
+  const std::size_t clear = output.find("\x1b[2J", from);
+  return clear != std::string::npos && output.find("Version 1.0", clear) != std::string::npos;
 }
 
 // Under a shell with job control, stopped by its terminal's suspend key or by SIGTSTP: while it
@@ -198,31 +199,24 @@ TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
                                "; stty -g > stopped; fg; echo $? > status";
     ProgramProcess shell({"bash", "--norc", "--noprofile", "-c", script}, temp.str(),
                          {.terminal = true});
+    const auto program = [&] { return ChildOf(shell.pid()); };
     ASSERT_TRUE(shell.WaitForOutput("Version 1.0")) << shell.output();
-    shell.ReadAvailable(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
     const std::size_t before_stop = shell.output().size();
     if (by_key) {
       shell.Send("\x1a");
     } else {
-      const pid_t program = ChildOf(shell.pid());
-      ASSERT_GT(program, 0);
-      ASSERT_EQ(::kill(program, SIGTSTP), 0);
+      ASSERT_GT(program(), 0);
+      ASSERT_EQ(::kill(program(), SIGTSTP), 0);
     }
-    ASSERT_TRUE(shell.WaitUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(5)))
-        << "the program did not stop";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(LineWritten(temp, "stopped")) << "the program did not stop";
     EXPECT_EQ(temp.Read("stopped"), temp.Read("before"));
 
     // Continued by fg: the screen is cleared and drawn whole, in raw mode.
-    ASSERT_TRUE(shell.WaitUntil(
-        [&] {
-          const std::size_t clear = shell.output().find("\x1b[2J", before_stop);
-          return clear != std::string::npos &&
-                 shell.output().find("Version 1.0", clear) != std::string::npos;
-        },
-        std::chrono::seconds(5)))
+    ASSERT_TRUE(shell.WaitUntil([&] { return RedrawnSince(shell.output(), before_stop); },
+                                std::chrono::seconds(5)))
         << "the screen was not drawn again";
-    shell.ReadAvailable(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
     EXPECT_EQ(shell.CurrentModes().c_lflag & (ICANON | ECHO | ISIG), 0u);
     VtermScreen screen;
     screen.Write(shell.output());
@@ -245,21 +239,18 @@ TEST(JobControl, TheSuspendKeyStopsAParentInTheSameProcessGroupToo) {
                              "; echo after > after'; touch stopped; fg; echo $? > status";
   ProgramProcess shell({"bash", "--norc", "--noprofile", "-c", script}, temp.str(),
                        {.terminal = true});
+  // The program's process: the child of the parent that the shell started.
+  const auto program = [&] { return ChildOf(ChildOf(shell.pid())); };
   ASSERT_TRUE(shell.WaitForOutput("Version 1.0")) << shell.output();
-  shell.ReadAvailable(std::chrono::milliseconds(200));
+  ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
   const std::size_t before_stop = shell.output().size();
   shell.Send("\x1a");
-  ASSERT_TRUE(shell.WaitUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(5)))
+  ASSERT_TRUE(PollUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(5)))
       << "the shell did not see the job stop";
-  ASSERT_TRUE(shell.WaitUntil(
-      [&] {
-        const std::size_t clear = shell.output().find("\x1b[2J", before_stop);
-        return clear != std::string::npos &&
-               shell.output().find("Version 1.0", clear) != std::string::npos;
-      },
-      std::chrono::seconds(5)))
+  ASSERT_TRUE(shell.WaitUntil([&] { return RedrawnSince(shell.output(), before_stop); },
+                              std::chrono::seconds(5)))
       << "the screen was not drawn again";
-  shell.ReadAvailable(std::chrono::milliseconds(200));
+  ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
   EXPECT_EQ(shell.CurrentModes().c_lflag & (ICANON | ECHO | ISIG), 0u);
   shell.Send("6");
   EXPECT_EQ(shell.Wait(std::chrono::seconds(5)), 0);

@@ -4,20 +4,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/process_state.h"
 #include "support/shell.h"
 #include "support/temp_directory.h"
+#include "support/test_deadline.h"
 #include "support/text_lines.h"
 
 namespace meldix::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // tmux, driven through its command line on a server of the test's own.
 class Tmux {
@@ -46,14 +46,20 @@ class Tmux {
   // With remain-on-exit, tmux writes its "Pane is dead" line below the program's last row and
   // may scroll the pane: the history is captured too.
   std::string WaitForPane(const std::string& text) const {
-    auto deadline = Clock::now() + std::chrono::seconds(5);
     std::string pane;
-    while (Clock::now() < deadline) {
-      pane = Command("capture-pane -p -S - -t meldix");
-      if (pane.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    PollUntil(
+        [&] {
+          pane = Command("capture-pane -p -S - -t meldix");
+          return pane.find(text) != std::string::npos;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(50));
     return pane;
+  }
+
+  // The process that the pane runs first (here the shell around the program).
+  pid_t PanePid() const {
+    return static_cast<pid_t>(
+        std::atoi(Command("display-message -p -t meldix '#{pane_pid}'").c_str()));
   }
 
  private:
@@ -78,18 +84,22 @@ TEST(ProgramInTmux, ShowsTheTitleScreenAndEndsOnKeySix) {
             std::string::npos);
   EXPECT_EQ(rows[24].find("╚══PFS: First Publisher (TM)"), 0u);
 
-  // Esc as tmux passes it on redraws the menu; 6 ends the program.
+  // Esc as tmux passes it on redraws the menu; 6 ends the program. The 6 follows once the
+  // program has read the Esc and waits again, no longer for the rest of a sequence (else it
+  // would be Alt-6).
+  const pid_t program = ChildOf(tmux.PanePid());
+  ASSERT_GT(program, 0);
+  const std::uint64_t read_before = BytesRead(program);
   tmux.Command("send-keys -t meldix Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(
+      PollUntil([&] { return BytesRead(program) > read_before && WaitsWithoutTimeout(program); },
+                std::chrono::seconds(5)))
+      << "the program did not take the Esc and wait for the next key";
   tmux.Command("send-keys -t meldix 6");
   pane = tmux.WaitForPane("THANK YOU!");
   EXPECT_NE(pane.find("    MELDIX  Version 1.0"), std::string::npos) << pane;
-  // The shell around the program writes its exit status into the directory.
-  auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!directory.Exists("status") && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The shell around the program writes its exit status into the directory, a line.
+  PollUntil([&] { return directory.Read("status").ends_with('\n'); }, std::chrono::seconds(5));
   EXPECT_EQ(directory.Read("status"), "0\n");
 }
 

@@ -40,10 +40,7 @@ class ShowInTerminal : public ::testing::Test {
               int columns = 80) {
     session_.emplace(argv, directory_.str(), 25, columns);
     if (answer) {
-      const bool asked = session_->WaitFor(
-          [&](const VtermScreen&) { return session_->output().find(kQuery) != std::string::npos; });
-      EXPECT_TRUE(asked) << "the terminal was not asked";
-      session_->Send(*answer);
+      EXPECT_TRUE(session_->Answer(kQuery, *answer)) << "the terminal was not asked";
     }
     return session_->WaitForExit(std::chrono::seconds(10));
   }
@@ -123,16 +120,12 @@ TEST_F(ShowInTerminal, TheDefaultModeFollowsTheTerminalsAnswer) {
 }
 
 TEST_F(ShowInTerminal, NoAnswerIsLeftInTheInput) {
-  // The shell reads what the terminal holds once the program has ended.
-  const std::vector<std::string> argv = {
-      "/bin/bash", "-c",
-      "\"$0\" show pattern; if read -r -t 1 line; then echo \"LEFT:$line\"; "
-      "else echo CLEAN; fi",
-      MELDIX_BINARY};
+  // Nothing of the answer, nor what was typed with it, is left in the terminal for the shell
+  // to read once the program has ended.
   std::string answer(kSixelAnswer);
   answer += "typed\r";
-  ASSERT_EQ(RunArgv(argv, answer), 0);
-  EXPECT_NE(session_->output().find("CLEAN"), std::string::npos) << session_->output();
+  ASSERT_EQ(Run({"show", "pattern"}, answer), 0);
+  EXPECT_EQ(session_->UnreadInput(), 0u);
 }
 
 TEST_F(ShowInTerminal, CtrlCWhileWaitingForTheAnswerHandsTheTerminalBack) {

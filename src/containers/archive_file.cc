@@ -1,0 +1,467 @@
+#include "containers/archive_file.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/cp437.h"
+#include "base/path_pieces.h"
+#include "base/problem.h"
+#include "base/utf8.h"
+#include "containers/container_table.h"
+#include "containers/disk_reading.h"
+#include "containers/zip_directory.h"
+
+namespace meldix::containers {
+
+namespace {
+
+// How a member is found again (EntryPlace::extra); EntryPlace::start is then an offset into the
+// archive's bytes, or the member's number in header order.
+enum class Access : std::uint64_t {
+  kZipLocalHeader = 0,  // a ZIP member from its local header
+  kHeaderOffset = 1,    // a plain tar's or an LHA's member from its header
+  kHeaderNumber = 2,    // any other: the headers walked to it
+};
+
+constexpr std::uint64_t kMebibyte = 1ULL << 20;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// One member as its headers give it, before paths are made.
+struct Member {
+  std::vector<std::string> components;  // text, cleaned
+  bool folder = false;
+  EntryPlace place;
+};
+
+struct ArchiveDeleter {
+  void operator()(struct archive* reading) const { archive_read_free(reading); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveDeleter>;
+
+std::string ErrorOf(struct archive* reading) {
+  const char* text = archive_error_string(reading);
+  return text != nullptr && *text != '\0' ? std::string(text) : "unreadable";
+}
+
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t code_point = 0;
+    const std::size_t length = base::DecodeUtf8(bytes, at, &code_point);
+    if (length == 0 || base::IsShownAsReplacement(code_point)) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A member's stored name as text: UTF-8 where the archive says so or the bytes are UTF-8
+// already, else code page 437; control characters (and NUL) as '?'.
+std::string NameText(std::string_view raw, bool utf8) {
+  std::string text;
+  if (utf8 || IsUtf8(raw)) {
+    text = std::string(raw);
+  } else {
+    for (char byte : raw) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      if (code < 0x80) {
+        text.push_back(byte);
+      } else {
+        text += base::GlyphUtf8(code);
+      }
+    }
+  }
+  for (char& byte : text) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x20 || code == 0x7F) byte = '?';
+  }
+  return text;
+}
+
+// A stored path as components: '/' and '\' both separate (DOS archivers wrote either), a drive
+// letter, a leading separator, empty and "." components are dropped, so that a name is never a
+// place of the host ("../" is kept as a name, shown "_..").
+std::vector<std::string> Components(std::string_view text) {
+  std::vector<std::string> components;
+  std::string current;
+  auto finish = [&] {
+    if (!current.empty() && current != ".") components.push_back(current);
+    current.clear();
+  };
+  for (char byte : text) {
+    if (byte == '/' || byte == '\\') {
+      finish();
+    } else {
+      current.push_back(byte);
+    }
+  }
+  finish();
+  if (!components.empty() && base::HasDrivePrefix(components.front())) {
+    components.front().erase(0, 2);
+    if (components.front().empty()) components.erase(components.begin());
+  }
+  return components;
+}
+
+std::string JoinedText(const std::vector<std::string>& components) {
+  std::string joined;
+  for (const std::string& component : components) joined = JoinPath(joined, component);
+  return joined.empty() ? "_" : joined;
+}
+
+// The members as entries, depth first in the order met: the folders their paths name made
+// where the archive has no entry of its own for them, each name a path of one entry.
+class EntryTree {
+ public:
+  void Add(Member member) {
+    std::size_t parent = 0;
+    const std::size_t folders =
+        member.folder ? member.components.size() : member.components.size() - 1;
+    for (std::size_t i = 0; i < folders; ++i) parent = FolderOf(parent, member.components[i]);
+    if (member.folder) return;
+    nodes_.push_back({member.components.back(), false, member.place, {}});
+    nodes_[parent].children.push_back(nodes_.size() - 1);
+  }
+
+  void Emit(Container& archive) {
+    EntryPaths paths;
+    Emit(0, "", paths, archive.entries);
+    paths.Report(archive.problems);
+  }
+
+ private:
+  struct Node {
+    std::string name;
+    bool folder = true;
+    EntryPlace place;
+    std::vector<std::size_t> children;
+  };
+
+  std::size_t FolderOf(std::size_t parent, const std::string& name) {
+    const std::string key = std::to_string(parent) + '/' + name;
+    if (const auto found = folders_.find(key); found != folders_.end()) return found->second;
+    nodes_.push_back({name, true, {}, {}});
+    const std::size_t index = nodes_.size() - 1;
+    nodes_[parent].children.push_back(index);
+    folders_.emplace(key, index);
+    return index;
+  }
+
+  void Emit(std::size_t node, const std::string& path, EntryPaths& paths,
+            std::vector<Entry>& entries) {
+    for (const std::size_t child : nodes_[node].children) {
+      const Node& here = nodes_[child];
+      Entry entry;
+      entry.path = paths.PathFor(path, here.name);
+      entry.name = here.name;
+      entry.folder = here.folder;
+      entry.place = here.place;
+      const std::string child_path = entry.path;
+      entries.push_back(std::move(entry));
+      if (nodes_[child].folder) Emit(child, child_path, paths, entries);
+    }
+  }
+
+  std::vector<Node> nodes_{Node{}};
+  std::unordered_map<std::string, std::size_t> folders_;  // "parent/name" -> node
+};
+
+// What every member takes from the archive's budget, and the members refused for it.
+class Budget {
+ public:
+  explicit Budget(const ArchiveLimits& limits) : limits_(limits), left_(limits.total_bytes) {}
+  // Empty when a member of `size_bytes` (compressed to `compressed_bytes`, 0 unknown) is read;
+  // else why not.
+  std::string Take(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
+    if (size_bytes > limits_.member_bytes) {
+      return "holds " + base::WithThousands(size_bytes) + " bytes, more than a member MELDIX " +
+             "reads (" + base::WithThousands(limits_.member_bytes) + "): not read";
+    }
+    if (compressed_bytes > 0 && size_bytes > kMebibyte &&
+        size_bytes / compressed_bytes >= limits_.ratio) {
+      return "would expand " + base::WithThousands(compressed_bytes) + " bytes to " +
+             base::WithThousands(size_bytes) + ": not read";
+    }
+    if (size_bytes > left_) {
+      return "the archive's members together hold more than " +
+             base::WithThousands(limits_.total_bytes) + " bytes: not read";
+    }
+    left_ -= size_bytes;
+    return {};
+  }
+
+ private:
+  ArchiveLimits limits_;
+  std::uint64_t left_;
+};
+
+ArchivePtr NewReading(Access access) {
+  ArchivePtr reading(archive_read_new());
+  if (access == Access::kZipLocalHeader) {
+    archive_read_support_format_zip_streamable(reading.get());
+  } else {
+    archive_read_support_filter_all(reading.get());
+    archive_read_support_format_all(reading.get());
+  }
+  return reading;
+}
+
+// Up to `length` + 1 bytes of the member `reading` is at, and what was wrong with them.
+EntryBytes ReadData(struct archive* reading, std::uint64_t length) {
+  EntryBytes read;
+  read.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 1ULL << 24)));
+  char chunk[kChunkBytes];
+  for (;;) {
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(length + 1 - read.bytes.size(), kChunkBytes);
+    const la_ssize_t got = archive_read_data(reading, chunk, static_cast<std::size_t>(wanted));
+    if (got < 0) {
+      read.problem = "is damaged (" + ErrorOf(reading) + "): read as far as it is sound";
+      return read;
+    }
+    if (got == 0) break;
+    read.bytes.append(chunk, static_cast<std::size_t>(got));
+    if (read.bytes.size() > length) {
+      read.bytes.resize(static_cast<std::size_t>(length));
+      read.problem = "holds more than the " + base::WithThousands(length) +
+                     " bytes its header gives: read as far as that";
+      return read;
+    }
+  }
+  if (read.bytes.size() < length) {
+    read.problem = "ends after " + base::WithThousands(read.bytes.size()) + " of the " +
+                   base::WithThousands(length) + " bytes its header gives";
+  }
+  return read;
+}
+
+EntryBytes ReadMember(const EntryPlace& place, std::string_view bytes) {
+  const auto access = static_cast<Access>(place.extra);
+  const bool from_start = access == Access::kHeaderNumber;
+  if (!from_start && place.start >= bytes.size()) return {{}, "is outside the archive"};
+  const std::string_view from = from_start ? bytes : bytes.substr(place.start);
+  ArchivePtr reading = NewReading(access);
+  if (archive_read_open_memory(reading.get(), from.data(), from.size()) != ARCHIVE_OK) {
+    return {{}, "cannot be read: " + ErrorOf(reading.get())};
+  }
+  struct archive_entry* header = nullptr;
+  for (std::uint64_t number = 0;; ++number) {
+    if (archive_read_next_header(reading.get(), &header) < ARCHIVE_WARN) {
+      return {{}, "cannot be read: " + ErrorOf(reading.get())};
+    }
+    if (!from_start || number == place.start) break;
+  }
+  return ReadData(reading.get(), place.length);
+}
+
+Container Archive(const ContainerFormat& row) {
+  Container archive;
+  archive.format = &row;
+  archive.read = true;
+  archive.checked_reader = ReadMember;
+  return archive;
+}
+
+void AddMember(std::string_view raw_name, bool utf8, bool folder, EntryPlace place,
+               std::uint64_t compressed_bytes, Budget& budget, EntryTree& tree,
+               Container& archive) {
+  Member member;
+  member.components = Components(NameText(raw_name, utf8));
+  if (member.components.empty()) {
+    if (folder) return;
+    member.components.push_back("_");
+  }
+  member.folder = folder;
+  member.place = place;
+  if (!folder) {
+    if (std::string refused = budget.Take(place.length, compressed_bytes); !refused.empty()) {
+      archive.problems.push_back({JoinedText(member.components), std::move(refused)});
+      return;
+    }
+  }
+  tree.Add(std::move(member));
+}
+
+Container OpenZipWith(std::string_view bytes, const ContainerFormat& row,
+                      const ArchiveLimits& limits) {
+  Container archive = Archive(row);
+  const std::optional<ZipDirectory> directory = ReadZipDirectory(bytes);
+  if (!directory) {
+    archive.read = false;
+    archive.problems.push_back({"", "no ZIP archive: its end record is not there"});
+    return archive;
+  }
+  Budget budget(limits);
+  EntryTree tree;
+  for (const ZipMember& zipped : directory->members) {
+    const bool folder = zipped.raw_name.ends_with('/') || zipped.raw_name.ends_with('\\');
+    if (!folder && zipped.encrypted) {
+      archive.problems.push_back(
+          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+           "is encrypted: not read"});
+      continue;
+    }
+    if (!folder && !HasLocalHeader(bytes, zipped.local_offset)) {
+      archive.problems.push_back(
+          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+           "its local header is not where the directory says: not read"});
+      continue;
+    }
+    const EntryPlace place{zipped.local_offset, static_cast<std::uint64_t>(Access::kZipLocalHeader),
+                           0, zipped.size_bytes, 0};
+    AddMember(zipped.raw_name, zipped.utf8_name, folder, place, zipped.compressed_bytes, budget,
+              tree, archive);
+  }
+  if (!directory->problem.empty()) archive.problems.push_back({"", directory->problem});
+  tree.Emit(archive);
+  return archive;
+}
+
+// The members of any kind libarchive reads, by walking its headers (and, for a compressed
+// stream, decompressing it as far as the last header; the data of members is passed over).
+Container OpenByHeaders(std::string_view bytes, const ContainerFormat& row,
+                        const ArchiveLimits& limits) {
+  Container archive = Archive(row);
+  ArchivePtr reading = NewReading(Access::kHeaderNumber);
+  if (archive_read_open_memory(reading.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    archive.read = false;
+    archive.problems.push_back(
+        {"", "cannot be read as " + std::string(row.title) + ": " + ErrorOf(reading.get())});
+    return archive;
+  }
+  Budget budget(limits);
+  EntryTree tree;
+  struct archive_entry* header = nullptr;
+  for (std::uint64_t number = 0;; ++number) {
+    const int result = archive_read_next_header(reading.get(), &header);
+    if (result == ARCHIVE_EOF) break;
+    if (result < ARCHIVE_WARN) {
+      archive.problems.push_back({"", "its headers are damaged after " + std::to_string(number) +
+                                          " members (" + ErrorOf(reading.get()) +
+                                          "): the rest is not read"});
+      break;
+    }
+    const char* raw = archive_entry_pathname(header);
+    const std::string_view raw_name = raw != nullptr ? raw : "";
+    const bool folder = archive_entry_filetype(header) == AE_IFDIR;
+    if (!folder && archive_entry_filetype(header) != AE_IFREG) continue;  // links, devices
+    if (!folder && archive_entry_is_encrypted(header) != 0) {
+      archive.problems.push_back(
+          {JoinedText(Components(NameText(raw_name, false))), "is encrypted: not read"});
+      continue;
+    }
+    const bool plain = archive_filter_count(reading.get()) == 1;
+    const int base_format = archive_format(reading.get()) & ARCHIVE_FORMAT_BASE_MASK;
+    const bool by_offset =
+        plain && (base_format == ARCHIVE_FORMAT_TAR || base_format == ARCHIVE_FORMAT_LHA);
+    const std::uint64_t size =
+        archive_entry_size_is_set(header) != 0
+            ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(header), 0))
+            : limits.member_bytes;
+    const EntryPlace place{
+        by_offset ? static_cast<std::uint64_t>(archive_read_header_position(reading.get()))
+                  : number,
+        static_cast<std::uint64_t>(by_offset ? Access::kHeaderOffset : Access::kHeaderNumber), 0,
+        size, 0};
+    AddMember(raw_name, false, folder, place, 0, budget, tree, archive);
+  }
+  tree.Emit(archive);
+  return archive;
+}
+
+bool HasAnyExtension(std::string_view file_name, std::initializer_list<std::string_view> list) {
+  const std::string extension = base::FoldedExtension(file_name);
+  return std::find(list.begin(), list.end(), extension) != list.end();
+}
+
+}  // namespace
+
+int TellZip(std::string_view bytes, std::string_view file_name) {
+  if (bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06")) return kByMagic;
+  if (bytes.starts_with("MZ") && HasAnyExtension(file_name, {"exe", "com"})) {
+    // A self-extractor: a program with an archive after it.
+    const std::optional<ZipDirectory> directory = ReadZipDirectory(bytes);
+    if (directory && !directory->members.empty() &&
+        HasLocalHeader(bytes, directory->members.front().local_offset)) {
+      return kByMagic;
+    }
+    return 0;
+  }
+  return base::HasExtension(file_name, "zip") ? kByName : 0;
+}
+
+int TellLha(std::string_view bytes, std::string_view file_name) {
+  if (bytes.size() >= 21 && bytes[2] == '-' && bytes[3] == 'l' &&
+      (bytes[4] == 'h' || bytes[4] == 'z') && bytes[6] == '-') {
+    return kByMagic;
+  }
+  return HasAnyExtension(file_name, {"lzh", "lha"}) ? kByName : 0;
+}
+
+int TellIso(std::string_view bytes, std::string_view file_name) {
+  constexpr std::size_t kVolumeDescriptor = 0x8001;
+  if (bytes.size() > kVolumeDescriptor + 5 && bytes.substr(kVolumeDescriptor, 5) == "CD001") {
+    return kByMagic;
+  }
+  return base::HasExtension(file_name, "iso") ? kByName : 0;
+}
+
+int TellTar(std::string_view bytes, std::string_view file_name) {
+  if (bytes.size() >= 262 && bytes.substr(257, 5) == "ustar") return kByMagic;
+  const bool compressed = bytes.starts_with("\x1F\x8B") || bytes.starts_with("BZh") ||
+                          bytes.starts_with(
+                              "\xFD"
+                              "7zXZ");
+  const std::string_view stem = base::WithoutExtension(file_name);
+  const bool tar_name =
+      HasAnyExtension(file_name, {"tgz", "tbz", "tbz2", "txz"}) ||
+      (HasAnyExtension(file_name, {"gz", "bz2", "xz"}) && base::HasExtension(stem, "tar"));
+  if (compressed && tar_name) return kByMagic;
+  return tar_name || base::HasExtension(file_name, "tar") ? kByName : 0;
+}
+
+int TellSevenZip(std::string_view bytes, std::string_view file_name) {
+  if (bytes.starts_with("7z\xBC\xAF\x27\x1C")) return kByMagic;
+  return base::HasExtension(file_name, "7z") ? kByName : 0;
+}
+
+int TellCab(std::string_view bytes, std::string_view file_name) {
+  if (bytes.starts_with(std::string_view("MSCF\0\0\0\0", 8))) return kByMagic;
+  return base::HasExtension(file_name, "cab") ? kByName : 0;
+}
+
+Container OpenArchiveWithLimits(std::string_view bytes, const ContainerFormat& row,
+                                const ArchiveLimits& limits) {
+  if (&row == &kZipArchive) return OpenZipWith(bytes, row, limits);
+  return OpenByHeaders(bytes, row, limits);
+}
+
+Container OpenZip(std::string_view bytes, std::string_view /*file_name*/) {
+  return OpenArchiveWithLimits(bytes, kZipArchive, {});
+}
+Container OpenLha(std::string_view bytes, std::string_view /*file_name*/) {
+  return OpenArchiveWithLimits(bytes, kLhaArchive, {});
+}
+Container OpenIso(std::string_view bytes, std::string_view /*file_name*/) {
+  return OpenArchiveWithLimits(bytes, kIsoImage, {});
+}
+Container OpenTar(std::string_view bytes, std::string_view /*file_name*/) {
+  return OpenArchiveWithLimits(bytes, kTarArchive, {});
+}
+Container OpenSevenZip(std::string_view bytes, std::string_view /*file_name*/) {
+  return OpenArchiveWithLimits(bytes, kSevenZipArchive, {});
+}
+Container OpenCab(std::string_view bytes, std::string_view /*file_name*/) {
+  return OpenArchiveWithLimits(bytes, kCabArchive, {});
+}
+
+}  // namespace meldix::containers
