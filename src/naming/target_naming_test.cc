@@ -129,8 +129,7 @@ TEST(PictureNames, FromTheGraphicsName) {
   // From every other kind, the same DOS rules: the same graphic gets the same name.
   EXPECT_EQ(ClaimPictureName(names, Named("ps"), Named("art"), Entry("PS.MR.SUN", ' '), 4),
             "PSMRSUN.ART");
-  EXPECT_EQ(ClaimPictureName(names, Named("apple2"), Named("art"), "PS.MR.SUN", 1),
-            "ART00001.ART");
+  EXPECT_EQ(ClaimPictureName(names, Named("apple2"), Named("art"), "PS.MR.SUN", 1), "ART00001.ART");
   EXPECT_EQ(ClaimPictureName(names, Named("newsroom"), Named("art"), "MR. SUN 2", 1), "MRSUN2.ART");
 }
 
@@ -177,10 +176,10 @@ TEST(DefaultArtName, NumbersANameThatWouldBeEmpty) {
     std::string expected;
   };
   const Case cases[] = {
-      {std::string(16, '\0'), 7, "ART00007.ART"},  {std::string(16, ' '), 12345, "ART12345.ART"},
-      {std::string(16, '/'), 1, "ART00001.ART"},   {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
-      {Entry(".HIDDEN", '\0'), 2, "HIDDEN.ART"},   {Entry("/..", '/'), 150, "ART00150.ART"},
-      {Entry(" .X", '\0'), 9, "X.ART"},            {Entry("A:CAT", ' '), 3, "ACAT.ART"},
+      {std::string(16, '\0'), 7, "ART00007.ART"}, {std::string(16, ' '), 12345, "ART12345.ART"},
+      {std::string(16, '/'), 1, "ART00001.ART"},  {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
+      {Entry(".HIDDEN", '\0'), 2, "HIDDEN.ART"},  {Entry("/..", '/'), 150, "ART00150.ART"},
+      {Entry(" .X", '\0'), 9, "X.ART"},           {Entry("A:CAT", ' '), 3, "ACAT.ART"},
       {Entry("CAT:A", ' '), 4, "CATA.ART"},
   };
   for (const Case& c : cases) {
