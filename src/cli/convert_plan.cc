@@ -60,6 +60,9 @@ class Planner {
                     PlannedLibrary library);
   void PlaceLibraryPart(std::size_t source_index, const std::string& base, std::size_t part,
                         const std::string& subfolder, PlannedLibrary library);
+  // The sources a library target that is refused leaves out, with its verb: "sun.png is",
+  // "6 pictures (a.png to f.png) are".
+  std::string LeftOut(const PlannedLibrary& library, std::size_t source_index) const;
 
   const PlanInput& input_;
   const std::vector<Source>& sources_;
@@ -331,6 +334,18 @@ void Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
   }
 }
 
+std::string Planner::LeftOut(const PlannedLibrary& library, std::size_t source_index) const {
+  // The loose pictures of a run make one library: each of them is left out, not the last.
+  std::vector<std::size_t> left_out;
+  for (const GraphicAt& at : library.graphics) {
+    if (left_out.empty() || left_out.back() != at.source) left_out.push_back(at.source);
+  }
+  if (left_out.empty()) left_out.push_back(source_index);
+  if (left_out.size() == 1) return sources_[left_out.front()].Shown() + " is";
+  return base::WithThousands(left_out.size()) + " pictures (" + sources_[left_out.front()].Shown() +
+         " to " + sources_[left_out.back()].Shown() + ") are";
+}
+
 void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base, std::size_t part,
                                const std::string& subfolder, PlannedLibrary library) {
   const std::string& output = settings_.output;
@@ -369,19 +384,9 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   const auto [taken, inserted] =
       library_targets_.emplace(files::FoldCase(library.name_path), source_index);
   if (!inserted) {
-    // The loose pictures of a run make one library: each of them is left out, not the last.
-    std::vector<std::size_t> left_out;
-    for (const GraphicAt& at : library.graphics) {
-      if (left_out.empty() || left_out.back() != at.source) left_out.push_back(at.source);
-    }
-    if (left_out.empty()) left_out.push_back(source_index);
-    const std::string what = left_out.size() == 1
-                                 ? sources_[left_out.front()].Shown() + " is"
-                                 : base::WithThousands(left_out.size()) + " pictures (" +
-                                       sources_[left_out.front()].Shown() + " to " +
-                                       sources_[left_out.back()].Shown() + ") are";
     target.refused = library.shown_name + ": " + sources_[taken->second].Shown() +
-                     " makes a library of that name in this run, so " + what + " not converted";
+                     " makes a library of that name in this run, so " +
+                     LeftOut(library, source_index) + " not converted";
     plan_.targets.push_back(std::move(target));
     return;
   }
