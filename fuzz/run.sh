@@ -10,7 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MELDIX_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${1:-60}
-targets=(library_fuzzer command_fuzzer family_fuzzer disk_image_fuzzer bmp_fuzzer)
+targets=(library_fuzzer command_fuzzer family_fuzzer disk_image_fuzzer clip_art_disk_fuzzer
+  bmp_fuzzer)
 share=$((seconds / ${#targets[@]}))
 ((share >= 1)) || share=1
 

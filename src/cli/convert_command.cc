@@ -14,6 +14,7 @@
 #include "cli/convert_run.h"
 #include "cli/convert_settings.h"
 #include "cli/display.h"
+#include "cli/image_target.h"
 #include "cli/report.h"
 #include "cli/shared_options.h"
 #include "cli/sources.h"
@@ -49,6 +50,7 @@ class ConvertCommand : public Command {
   bool invert_ = false;
   std::string to_text_;
   std::string output_;
+  ImageOptions image_;  // --image, --image-kind, --image-size
   bool force_ = false;
   bool skip_existing_ = false;
   bool flat_ = false;
@@ -82,12 +84,24 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("-o,--output", output_,
                  "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
+  app.add_option("--image", image_.path,
+                 "into this disk image (.po .dsk .do .2mg .d64): made, or added to")
+      ->type_name("IMAGE");
+  app.add_option("--image-kind", image_.kind, "a new image's file system (by its extension)")
+      ->type_name("prodos|dos33|d64")
+      ->check(CLI::IsMember({"prodos", "dos33", "d64"}).description(""));
+  app.add_option("--image-size", image_.size,
+                 "a new image's size: 140k (default), 800k; 35, 40 tracks")
+      ->type_name("SIZE")
+      ->check(CLI::IsMember({"140k", "800k", "35", "40"}).description(""));
   app.add_option("-g,--graphic", graphic_words_,
                  "only the graphic of this number or name (repeatable)")
       ->type_name("N|NAME");
   app.add_flag("--flat", flat_,
                "one library's pictures in the folder itself, not in one of its own");
   AddWalkOptions(app, shared_, "also convert what the subfolders of folders hold");
+  AddPiecesOption(app, shared_);
+  AddKindOption(app, shared_);
   app.add_flag("-f,--force", force_, "replace files that exist (never otherwise)");
   app.add_flag("--skip-existing", skip_existing_,
                "leave files that exist alone, quietly (counted in the summary)");
@@ -200,8 +214,20 @@ const formats::Format* ConvertCommand::TargetFormat(const Environment& environme
 bool ConvertCommand::OptionsAgree(const Environment& environment, const formats::Format& to) const {
   std::string problem;
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
-  if (!output_.empty() && NamesDiskImage(environment.working_folder, output_)) {
-    problem = ShownPath(output_) + " is a disk image or inside one; images are never written";
+  // A kind whose files are disk images may name one; never a place inside one.
+  std::string output_place = output_;
+  if (to.writer->volumes != nullptr) {
+    const std::size_t slash = output_.rfind('/');
+    output_place = slash == std::string::npos ? "" : output_.substr(0, slash);
+  }
+  if (!output_place.empty() && NamesDiskImage(environment.working_folder, output_place)) {
+    problem = ShownPath(output_) + " is a disk image or inside one; write into images with --image";
+  } else if (const std::string image = ImageOptionsProblem(image_, !output_.empty());
+             !image.empty()) {
+    problem = image;
+  } else if (image_.Given() && to.writer->volumes != nullptr) {
+    problem =
+        "--to " + std::string(to.key) + " writes disk images of its own: give -o, not --image";
   } else if (shared_.quiet && shared_.verbose) {
     problem = "-q and -v exclude each other";
   } else if ((trace_ || knob_given) && !to.Traces()) {
@@ -258,6 +284,7 @@ LoadOptions ConvertCommand::LoadOptionsFor(const WriteSettings& write) const {
   // are taken once are scaled after that, as graphics.
   if (write.fit == Fit::kScale && !load.pixels.rows_doubled) load.extent.scale_for = write.to;
   load.extent.row_repeat = write.row_repeat;
+  load.extent.parts = shared_.pieces;
   load.pixels.palette = write.to->writer->palette;
   return load;
 }
@@ -282,6 +309,7 @@ std::optional<ConvertSettings> ConvertCommand::Settings(const Environment& envir
   settings.load = LoadOptionsFor(settings.write);
   settings.verbosity = shared_.verbosity();
   settings.platform_given = !platform_.empty();
+  settings.image = image_;
   return settings;
 }
 

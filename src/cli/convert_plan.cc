@@ -108,7 +108,7 @@ std::vector<std::string> Planner::DistinctFolders() const {
   std::map<std::string, std::vector<std::size_t>> by_name;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
-    if (!source.format->IsLibrary()) continue;
+    if (!source.IsLibrary()) continue;
     by_name[files::FoldCase(source.subfolder + "/" + source.base_name)].push_back(i);
   }
   for (const auto& [name, indices] : by_name) {
@@ -173,7 +173,7 @@ void Planner::PlanPictureTargets() {
   const std::string out_host =
       output.empty() ? input_.working_folder : files::JoinPath(input_.working_folder, output);
   std::size_t libraries = 0;
-  for (const Source& source : sources_) libraries += source.format->IsLibrary();
+  for (const Source& source : sources_) libraries += source.IsLibrary();
   if (settings_.flat && libraries > 1) {
     plan_.usage_error =
         ConvertUsage("--flat puts the pictures of one library into the folder, but " +
@@ -192,7 +192,7 @@ void Planner::PlanPictureTargets() {
     }
     // Each library's pictures in a folder of its name, whatever the number of libraries, unless
     // --flat (one library) puts them straight into the output folder.
-    if (source.format->IsLibrary() && !settings_.flat) {
+    if (source.IsLibrary() && !settings_.flat) {
       host = files::JoinPath(host, source.base_name);
       shown = files::JoinPath(shown, source.base_name);
     }
@@ -245,7 +245,7 @@ void Planner::PlanLibraryTargets() {
   std::size_t targets = 0;
   bool loose_pictures = false;
   for (const Source& source : sources_) {
-    if (source.format->IsLibrary()) {
+    if (source.IsLibrary()) {
       ++targets;
     } else {
       loose_pictures = true;
@@ -262,7 +262,7 @@ void Planner::PlanLibraryTargets() {
     const Source& source = sources_[i];
     const LoadedSource& loaded = loaded_[i];
     const bool carried = input_.carried[i];
-    if (!source.format->IsLibrary() || (loaded.graphics.empty() && !carried)) continue;
+    if (!source.IsLibrary() || (loaded.graphics.empty() && !carried)) continue;
     PlannedLibrary library;
     library.from = source.format;
     library.carried = carried;
@@ -293,7 +293,7 @@ void Planner::PlanLooseLibrary() {
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     const LoadedSource& loaded = loaded_[i];
-    if (source.format->IsLibrary()) continue;
+    if (source.IsLibrary()) continue;
     if (!library) {
       library.emplace();
       name =
@@ -373,12 +373,14 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   // A pair file that exists in another case is that file ("GRSAMPLE.NAM" for "grSAMPLE.nam").
   const std::string name_file = facts_.NameAsFound(
       host_folder, files::HostFileName(naming::PairFileName(to_, target_base, true)));
-  const std::string data_file = facts_.NameAsFound(
-      host_folder, files::HostFileName(naming::PairFileName(to_, target_base, false)));
   library.name_path = files::JoinPath(host_folder, name_file);
-  library.data_path = files::JoinPath(host_folder, data_file);
   library.shown_name = ShownPath(files::JoinPath(shown_folder, name_file));
-  library.shown_data = ShownPath(files::JoinPath(shown_folder, data_file));
+  if (to_.files.IsPair()) {
+    const std::string data_file = facts_.NameAsFound(
+        host_folder, files::HostFileName(naming::PairFileName(to_, target_base, false)));
+    library.data_path = files::JoinPath(host_folder, data_file);
+    library.shown_data = ShownPath(files::JoinPath(shown_folder, data_file));
+  }
   PlannedTarget target;
   target.source = source_index;
   const auto [taken, inserted] =

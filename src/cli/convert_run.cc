@@ -12,6 +12,7 @@
 #include "cli/convert_plan.h"
 #include "cli/convert_writing.h"
 #include "cli/display.h"
+#include "cli/image_target.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
@@ -142,6 +143,7 @@ void ConvertRun::Load() {
     failed_sources_ += !loaded.problems.empty();
     for (std::string& problem : loaded.problems) logs_[i].Problem(std::move(problem));
     if (loaded.left_out) logs_[i].Wrote(std::move(*loaded.left_out));
+    if (loaded.tried) logs_[i].Wrote(std::move(*loaded.tried));
     for (std::string& line : loaded.warnings) logs_[i].Warning(std::move(line));
     for (std::string& note : loaded.notes) logs_[i].Note(std::move(note));
     if (settings_.invert) {
@@ -325,6 +327,11 @@ int ConvertRun::Run() {
 }  // namespace
 
 int RunConversion(const ConvertSettings& settings, const Environment& environment) {
+  if (settings.image.Given()) {
+    return RunIntoImage(settings, environment, [&environment](const ConvertSettings& into_folder) {
+      return ConvertRun(into_folder, environment).Run();
+    });
+  }
   return ConvertRun(settings, environment).Run();
 }
 

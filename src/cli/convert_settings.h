@@ -14,6 +14,14 @@
 
 namespace meldix::cli {
 
+// --image and its options as given (image_target.h).
+struct ImageOptions {
+  std::string path;  // the image; empty: none (the files go to host folders)
+  std::string kind;  // --image-kind: "", "prodos", "dos33" or "d64" (the extension's default)
+  std::string size;  // --image-size: "", "140k", "800k" (ProDOS) or "35", "40" (tracks, D64)
+  bool Given() const { return !path.empty(); }
+};
+
 struct ConvertSettings {
   std::vector<std::string> source_arguments;  // SOURCE...
   // -r and -L; the folder the run writes into is among the folders never walked.
@@ -35,6 +43,7 @@ struct ConvertSettings {
   // first graphic's that has one), else its default.
   bool platform_given = false;
   Verbosity verbosity = Verbosity::kNormal;
+  ImageOptions image;
 };
 
 // A usage error of `convert` as its line: "meldix convert: WHAT (see 'meldix convert --help')".

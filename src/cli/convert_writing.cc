@@ -12,6 +12,7 @@
 #include "base/problem.h"
 #include "cli/display.h"
 #include "cli/parallel.h"
+#include "files/dos_name.h"
 #include "files/host_files.h"
 #include "formats/libraries.h"
 #include "imaging/colour.h"
@@ -426,6 +427,59 @@ void WriteLibraryPair(const LibraryJob& job, const PairPieces& pieces, std::size
   result->library_graphics += graphics;
 }
 
+// The path of volume `part` (1 the first) of the target `path`: "out/ART.dsk", "out/ART2.dsk",
+// the number put in as --split numbers a library's parts.
+std::string VolumePath(const std::string& path, std::size_t part) {
+  const std::size_t slash = path.rfind('/') + 1;  // 0 when there is none
+  const std::size_t dot = path.rfind('.');
+  const std::size_t stem_end = dot == std::string::npos || dot < slash ? path.size() : dot;
+  return path.substr(0, slash) +
+         naming::LibraryPartBase(path.substr(slash, stem_end - slash), part) +
+         path.substr(stem_end);
+}
+
+// Writes `graphics` as the volumes the target's writer makes of them (as many disks as they
+// need), named after the target's file in capitals: the first at the job's path, the others
+// beside it numbered, all put in place together or none, and reports them.
+void WriteVolumes(const LibraryJob& job, const std::vector<Graphic>& graphics,
+                  const WriteSettings& settings, ItemResult* result) {
+  if (graphics.empty()) {
+    result->log.Problem(job.shown_name + ": not written: no graphic to put in it");
+    ++result->failed_files;
+    return;
+  }
+  const std::string file = job.name_path.substr(job.name_path.rfind('/') + 1);
+  const std::string title = files::UpperCase(file.substr(0, file.rfind('.')));
+  formats::WriteOptions options;
+  options.title = title;
+  const std::vector<std::string> volumes = settings.to->writer->volumes(graphics, options);
+  files::StagedGroup group;
+  std::string failed_path;
+  int error = 0;
+  std::string written;
+  for (std::size_t i = 0; i < volumes.size() && error == 0; ++i) {
+    int fd = -1;
+    failed_path = VolumePath(job.name_path, i + 1);
+    error = group.Add(failed_path, &fd);
+    if (error == 0) error = files::StagedGroup::WriteAll(fd, volumes[i]);
+    written += (i == 0                    ? ""
+                : i + 1 == volumes.size() ? " and "
+                                          : ", ") +
+               VolumePath(job.shown_name, i + 1);
+  }
+  if (error == 0) error = group.Place(settings.placement, &failed_path);
+  if (error != 0) {
+    const std::size_t slash = failed_path.rfind('/') + 1;
+    const std::string shown_folder = job.shown_name.substr(0, job.shown_name.rfind('/') + 1);
+    LogPlaceFailure(shown_folder + failed_path.substr(slash), {}, error, settings, result);
+    return;
+  }
+  result->log.Wrote("wrote " + written + " (" + base::WithThousands(graphics.size()) +
+                    (graphics.size() == 1 ? " graphic)" : " graphics)"));
+  ++result->libraries;
+  result->library_graphics += graphics.size();
+}
+
 }  // namespace
 
 void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
@@ -450,6 +504,10 @@ void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& repo
   const std::size_t graphics_read = job.graphics.size();
   std::vector<Graphic> kept = FitLibraryGraphics(job, settings, result);
   reporter.Advance(graphics_read);
+  if (settings.to->writer->volumes != nullptr) {
+    WriteVolumes(job, kept, settings, result);
+    return;
+  }
   const std::size_t graphics_written = kept.size();
   const std::vector<formats::WrittenFiles> parts = kept.empty()
                                                        ? std::vector<formats::WrittenFiles>{}

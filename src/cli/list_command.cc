@@ -84,6 +84,7 @@ class ListCommand : public Command {
     app.add_option("PATH", paths_, "folders, libraries or pictures (default: the current folder)");
     AddWalkOptions(app, shared_,
                    "also list the subfolders of each folder, and the disk images in it");
+    AddKindOption(app, shared_);
     AddVerbosityOptions(app, shared_, "",
                         "also stored widths, and what is left out (folder links, sheets)");
     app.add_flag("--json", json_, "one JSON document: an array of objects, one a file or pair");
@@ -142,6 +143,23 @@ void WriteJsonImage(std::ostream& out, const ImageSummary& image,
   out << "]}";
 }
 
+// A source's own facts: `"volume": {"name": ..., "side": 1}, "parts": [[{"x1": ...}, ...], ...]`,
+// the parts a graphic each, in the order of "names".
+void WriteJsonFacts(std::ostream& out, const formats::SourceFacts& facts) {
+  out << ", \"volume\": {\"name\": " << JsonString(ShownPath(facts.volume))
+      << ", \"side\": " << facts.side << "}, \"parts\": [";
+  for (std::size_t g = 0; g < facts.parts.size(); ++g) {
+    out << (g == 0 ? "[" : ", [");
+    for (std::size_t p = 0; p < facts.parts[g].size(); ++p) {
+      const formats::PartRect& rect = facts.parts[g][p];
+      out << (p == 0 ? "" : ", ") << "{\"x1\": " << rect.x1 << ", \"y1\": " << rect.y1
+          << ", \"x2\": " << rect.x2 << ", \"y2\": " << rect.y2 << "}";
+    }
+    out << "]";
+  }
+  out << "]";
+}
+
 // The listing as one JSON document: an array of objects, one a file or pair, and one a disk
 // image before the files inside it.
 void WriteJson(std::ostream& out, const Resolution& resolution,
@@ -164,7 +182,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     out << (first ? "\n  {" : ",\n  {") << "\"path\": " << JsonString(ShownPath(source.shown_path));
     first = false;
     out << ", \"files\": [" << JsonString(ShownPath(source.shown_path));
-    if (source.format->files.IsPair()) out << ", " << JsonString(ShownPath(source.shown_data_path));
+    if (source.IsLibrary()) out << ", " << JsonString(ShownPath(source.shown_data_path));
     out << "], \"kind\": "
         << (contents.format != nullptr ? JsonString(contents.format->key) : std::string("null"))
         << ", \"graphics\": " << contents.graphics.size() << ", \"sizes\": [";
@@ -186,6 +204,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
       out << (p == 0 ? "" : ", ") << JsonString(contents.problems[p]);
     }
     out << "]";
+    if (contents.facts) WriteJsonFacts(out, *contents.facts);
     // Only where they apply: colour graphics, and what a file that holds no clip art is.
     if (HasColour(contents.graphics)) out << ", \"colour\": true";
     if (const std::string_view platform = PlatformOf(contents.graphics); !platform.empty()) {
@@ -260,6 +279,10 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
     if (contents.left_out) continue;
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
+    if (contents.facts) {
+      sizes += ", disk " + ShownPath(contents.facts->volume) + " side " +
+               std::to_string(contents.facts->side);
+    }
     std::string kind = contents.format != nullptr ? std::string(contents.format->title) : "unknown";
     if (const std::string_view platform = PlatformOf(contents.graphics); !platform.empty()) {
       kind += " (" + PlatformTitle(platform) + ")";
@@ -282,11 +305,13 @@ int ListCommand::Run(const Environment& environment) {
       true;  // sizes and names: no picture decoded where headers tell them
   const std::vector<LoadedSource> loaded =
       LoadSources(sources, headers, shared_.JobsOn(environment));
-  // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so.
-  if (shared_.verbose) {
-    for (const LoadedSource& contents : loaded) {
-      if (contents.left_out) reporter.Note(*contents.left_out);
-    }
+  // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so, and what
+  // a file no kind claims was tried as. What a file may be is always said.
+  for (const LoadedSource& contents : loaded) {
+    for (const std::string& warning : contents.warnings) reporter.Warning(warning);
+    if (!shared_.verbose) continue;
+    if (contents.left_out) reporter.Note(*contents.left_out);
+    if (contents.tried) reporter.Note(*contents.tried);
   }
   std::ostream& out = *environment.out;
   if (json_) {

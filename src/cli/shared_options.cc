@@ -5,6 +5,7 @@
 
 #include "base/problem.h"
 #include "cli/display.h"
+#include "table/format_table.h"
 
 namespace meldix::cli {
 
@@ -17,6 +18,24 @@ void AddVerbosityOptions(CLI::App& app, SharedOptions& options, const std::strin
                          const std::string& verbose_help) {
   if (!quiet_help.empty()) app.add_flag("-q,--quiet", options.quiet, quiet_help);
   if (!verbose_help.empty()) app.add_flag("-v,--verbose", options.verbose, verbose_help);
+}
+
+void AddPiecesOption(CLI::App& app, SharedOptions& options) {
+  app.add_flag("--pieces", options.pieces,
+               "Newsroom clip-art disks: each page's pieces, not whole pages");
+}
+
+void AddKindOption(CLI::App& app, SharedOptions& options) {
+  const CLI::Validator picture_kind(
+      [](std::string& value) -> std::string {
+        if (table::PictureKindNamed(value) != nullptr) return {};
+        return ShownPath(value) + " is no picture kind MELDIX reads; one of " +
+               table::PictureKindNames();
+      },
+      "");
+  app.add_option("--kind", options.kind, "read the files named as KIND, whatever they seem")
+      ->type_name("KIND")
+      ->check(picture_kind);
 }
 
 void AddJobsOption(CLI::App& app, SharedOptions& options, const std::string& help) {

@@ -25,6 +25,8 @@ struct SharedOptions {
   bool quiet = false;         // -q
   bool verbose = false;       // -v
   unsigned jobs = 0;          // -j; 0 when not given
+  bool pieces = false;        // --pieces
+  std::string kind;           // --kind; empty when not given
 
   // -q wins when both are given (a command that refuses the pair checks it itself).
   Verbosity verbosity() const { return VerbosityOf(quiet, verbose); }
@@ -37,6 +39,7 @@ struct SharedOptions {
     ResolveOptions walk;
     walk.recursive = recursive;
     walk.follow_links = follow_links;
+    walk.kind = kind.empty() ? nullptr : table::PictureKindNamed(kind);
     return walk;
   }
 };
@@ -46,6 +49,11 @@ void AddWalkOptions(CLI::App& app, SharedOptions& options, const std::string& re
 // -q,--quiet and then -v,--verbose, each only where its line of help is not empty.
 void AddVerbosityOptions(CLI::App& app, SharedOptions& options, const std::string& quiet_help,
                          const std::string& verbose_help);
+// --pieces: a Newsroom clip-art page's pieces as graphics of their own (ReadExtent::parts).
+void AddPiecesOption(CLI::App& app, SharedOptions& options);
+// --kind KIND: the files the arguments name read as that picture kind (table::PictureKindNamed);
+// any other word is a usage error that lists the kinds.
+void AddKindOption(CLI::App& app, SharedOptions& options);
 // -j,--jobs N. A value that is not a whole number from 1 to kMostJobs is a usage error:
 // "--jobs: a whole number from 1 to 1,024 is needed, not 0".
 void AddJobsOption(CLI::App& app, SharedOptions& options, const std::string& help);

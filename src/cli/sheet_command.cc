@@ -108,6 +108,8 @@ class SheetCommand : public Command {
            "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")
         ->type_name("LENGTH");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
+    AddPiecesOption(app, shared_);
+    AddKindOption(app, shared_);
     app.add_flag("-f,--force", force_, "replace the sheet if it exists (never otherwise)");
     AddVerbosityOptions(app, shared_, "report only problems", "also name the file written");
   }

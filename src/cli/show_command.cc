@@ -75,6 +75,8 @@ class ShowCommand : public Command {
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
     app.add_flag("--invert", invert_, "swap ink and paper");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
+    AddPiecesOption(app, shared_);
+    AddKindOption(app, shared_);
     AddVerbosityOptions(app, shared_, "report only problems", "");
   }
   int Run(const Environment& environment) override;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -32,6 +33,11 @@ namespace {
 using base::FoldedExtension;
 using base::WithoutExtension;
 using formats::Format;
+
+// The largest file of a name that says nothing that is read to be told (clip art of every kind
+// told by content alone is far smaller): a folder of large files of other programs costs
+// nothing to walk.
+constexpr std::size_t kMostUntoldBytes = 64 * 1024;
 
 // The first (written) extension of a file of `format`: the name file's or the data file's.
 std::string_view FirstExtension(const Format& format, bool name_file) {
@@ -141,12 +147,24 @@ class OutputFolders {
   std::unordered_map<std::string, int> next_number_;      // folded as wanted -> first to try
 };
 
+// True when `bytes` named `name` are told as a container, and not rather as a picture: an image
+// told by its name or size only whose bytes are a picture's by their content ("BN.DO", a
+// Newsroom banner called "DO") is the picture.
+bool TellsAsImageBytes(std::string_view bytes, std::string_view name) {
+  const int as_image = containers::TellContainerConfidence(bytes, name);
+  if (as_image == 0) return false;
+  // A disk whose pages are a library's (a Newsroom clip-art disk) is opened as that library.
+  if (table::DiskLibraryFormat(bytes, name) != nullptr) return true;
+  return as_image >= containers::kByMagic || table::IdentifyPicture(bytes, name).confidence <=
+                                                 std::max(as_image, formats::kByStructure - 1);
+}
+
 // True when the regular file at `host` named `name` is told as a container.
 bool TellsAsImage(const std::string& host, std::string_view name) {
   if (files::TypeOf(host) != files::PathType::kFile) return false;
   files::MappedFile mapped;
   return mapped.Open(host, containers::LargestContainerBytes(name)) == 0 &&
-         containers::TellContainer(mapped.bytes(), name) != nullptr;
+         TellsAsImageBytes(mapped.bytes(), name);
 }
 
 ImageStamp StampOfStatus(const struct stat& status) {
@@ -179,6 +197,10 @@ class Resolver {
   void Pair(const Place& place, const std::string& name, bool named, const Format& pair,
             bool is_name_file, Source source);
   void Picture(const Place& place, const std::string& name, bool named, Source source);
+  // The identification of the file `name` in `place` by its bytes; unclaimed when it holds more
+  // than `most_bytes` or cannot be read.
+  table::Identified IdentifyFile(const Place& place, const std::string& name,
+                                 std::size_t most_bytes);
   void Folder(const Place& place, const std::string& folder_name, const std::string& subfolder);
   // `name` in `place` (a host folder) opened as a disk image; false when it is none.
   bool Image(const Place& place, const std::string& name, bool named, const Source& context);
@@ -258,6 +280,14 @@ void Resolver::Add(Source source, bool again) {
 
 void Resolver::File(const Place& place, const std::string& name, bool named,
                     const Source& context) {
+  if (named && options_.kind != nullptr) {
+    // --kind: a picture of that kind, whatever its name says.
+    Source source = context;
+    source.base_name = std::string(WithoutExtension(name));
+    source.kind = options_.kind;
+    Picture(place, name, named, std::move(source));
+    return;
+  }
   if (place.image == nullptr && containers::MayBeContainer(name)) {
     if ((named || options_.recursive) && Image(place, name, named, context)) return;
     if (!named && !options_.recursive && containers::HasContainerExtension(name)) {
@@ -286,6 +316,12 @@ void Resolver::Pair(const Place& place, const std::string& name, bool named, con
   const std::string partner_folded =
       files::FoldCase(source.base_name) + "." + std::string(FirstExtension(pair, !is_name_file));
   const files::FolderEntry* partner = FindFolded(place, partner_folded);
+  if (partner == nullptr &&
+      IdentifyFile(place, name, kMostUntoldBytes).confidence >= formats::kByStructure) {
+    // No partner, and the bytes are a picture's ("GRCAT.DAT" a First Publisher picture).
+    Picture(place, name, named, std::move(source));
+    return;
+  }
   if (partner == nullptr) {
     // In a folder, the data file of a pair is met beside its name file and then skipped.
     Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": " +
@@ -321,8 +357,7 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     const std::size_t index = CatalogIndex(place, name);
     source.told_name = containers::TypedName(catalog.entries[index]);
     std::string bytes = catalog.ReadEntry(index, place.image->bytes);
-    if (picture == nullptr && containers::MayBeContainer(name) &&
-        containers::TellContainer(bytes, name) != nullptr) {
+    if (picture == nullptr && containers::MayBeContainer(name) && TellsAsImageBytes(bytes, name)) {
       if (options_.recursive) {
         NestedImage(place, name, std::move(bytes), source);
       } else {
@@ -350,8 +385,16 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     source.image = place.image->file;
     source.entry = index;
   } else {
-    if (!named && picture == nullptr) return;
-    if (picture == nullptr) picture = table::IdentifyPicture({}, name).format;  // the last guess
+    if (!named && picture == nullptr) {
+      // A name that says nothing ("SCORPIO", "WIZARD.BIN"): a small file is told by its bytes,
+      // and one a kind claims is taken (with what it may be said when it is read).
+      const table::Identified identified = IdentifyFile(place, name, kMostUntoldBytes);
+      if (!identified.Claimed() || identified.format->HoldsNoClipArt()) return;
+      picture = identified.format;
+      source.base_name = name;
+    }
+    // Named: its bytes tell when it is read; the format its name suggests until then, if any.
+    if (picture == nullptr) picture = table::IdentifyPicture({}, name).format;
     source.path = files::JoinPath(place.host_folder, name);
   }
   // Named pictures of any extension are told by content when loaded.
@@ -359,6 +402,19 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
   source.shown_path = files::JoinPath(place.shown_folder, name);
   // Every picture given is one graphic, in the order given: one named twice is two.
   Add(std::move(source), named);
+}
+
+table::Identified Resolver::IdentifyFile(const Place& place, const std::string& name,
+                                         std::size_t most_bytes) {
+  if (place.image != nullptr) {
+    const std::size_t index = CatalogIndex(place, name);
+    const containers::Entry& entry = place.image->file->container.entries[index];
+    return table::IdentifyPicture(place.image->file->container.ReadEntry(index, place.image->bytes),
+                                  containers::TypedName(entry));
+  }
+  files::MappedFile mapped;
+  if (mapped.Open(files::JoinPath(place.host_folder, name), most_bytes) != 0) return {};
+  return table::IdentifyPicture(mapped.bytes(), name);
 }
 
 void Resolver::Summarize(const std::string& shown, const containers::Container& container) {
@@ -402,15 +458,24 @@ bool Resolver::Image(const Place& place, const std::string& name, bool named,
   // Named twice (or met again in a folder): opened and listed once, as a folder's files are.
   if (seen_.contains(host + '\0')) return true;
   files::MappedFile mapped;
-  if (mapped.Open(host, largest) != 0 ||
-      containers::TellContainer(mapped.bytes(), name) == nullptr) {
+  if (mapped.Open(host, largest) != 0 || !TellsAsImageBytes(mapped.bytes(), name)) {
     return false;
   }
   seen_.insert(host + '\0');
+  const std::string shown = files::JoinPath(place.shown_folder, name);
+  if (const Format* disk_library = table::DiskLibraryFormat(mapped.bytes(), name)) {
+    // A disk that holds no files but the pages of a library: one source, read whole.
+    Source source = context;
+    source.format = disk_library;
+    source.base_name = std::string(WithoutExtension(name));
+    source.path = source.data_path = host;
+    source.shown_path = source.shown_data_path = shown;
+    Add(std::move(source));
+    return true;
+  }
   auto file = std::make_shared<ImageFile>(ImageFile{
       host, StampOfStatus(status), *containers::OpenContainer(mapped.bytes(), name), {}, 0, {}});
-  Walk(host, files::JoinPath(place.shown_folder, name), name, named, context, std::move(file),
-       mapped.bytes());
+  Walk(host, shown, name, named, context, std::move(file), mapped.bytes());
   return true;
 }
 

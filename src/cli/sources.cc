@@ -196,46 +196,24 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   return graphic;
 }
 
-void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* loaded) {
-  SourceFile file;
-  if (std::string problem = file.Read(source, false); !problem.empty()) {
-    loaded->problems.push_back(std::move(problem));
-    return;
+// `bytes` read as `format`, the one their content showed, into `found`, as little as `load`
+// allows; for `list`, what a source says of itself as well.
+void ReadAs(const Format& format, const formats::SourceBytes& bytes, const LoadOptions& load,
+            formats::CollectingSink& found, LoadedSource* loaded) {
+  // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
+  formats::ReadRequest request{.headers_only = load.extent.headers_only};
+  if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
+    request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
   }
-  if (pictures::IsMarkedSheet(file.view())) {
-    loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
-    return;
+  formats::ReadSource(format, bytes, request, found);
+  if (load.extent.headers_only && format.reader->describe != nullptr) {
+    loaded->facts = format.reader->describe(bytes);
   }
-  // The name in the program's own bytes (code page 437), as the readers take names: a host
-  // name "CAFÉ#065800" names the graphic "CAF\x90".
-  const std::string told_name = files::DosFileName(
-      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name);
-  const table::Identified identified = table::IdentifyPicture(file.view(), told_name);
-  formats::CollectingSink found;
-  if (identified.format != nullptr) {
-    loaded->format = identified.format;
-    const formats::SourceBytes bytes{file.view(), {}, told_name, !load.pixels.palette.empty()};
-    // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
-    formats::ReadRequest request{.headers_only = load.extent.headers_only};
-    if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
-      request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
-    }
-    formats::ReadSource(*identified.format, bytes, request, found);
-  }
-  if (identified.format != nullptr && identified.format->HoldsNoClipArt()) {
-    loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
-    return;
-  }
-  if (found.graphics.empty()) {
-    // A last guess that failed says what MELDIX reads rather than why that guess failed.
-    const bool guessed = identified.confidence < formats::kByExtension;
-    std::string problem =
-        found.problems.empty() || guessed ? NotReadable() : std::move(found.problems.front().text);
-    loaded->problems.push_back(ShownPath(source.shown_path) + ": " + problem);
-    // No reader claims it: its kind is unknown, whatever the last guess was.
-    if (guessed) loaded->format = nullptr;
-    return;
-  }
+}
+
+// The graphics a picture reader gave, made as `load` says, into `loaded`.
+void TakeGraphics(formats::CollectingSink& found, const Source& source, const LoadOptions& load,
+                  LoadedSource* loaded) {
   for (formats::ReadGraphic& read : found.graphics) {
     imaging::Graphic graphic = PictureGraphic(std::move(read), source, load, &loaded->notes);
     if (load.pixels.rows_doubled) {
@@ -250,10 +228,69 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
   }
 }
 
+void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* loaded) {
+  SourceFile file;
+  if (std::string problem = file.Read(source, false); !problem.empty()) {
+    loaded->problems.push_back(std::move(problem));
+    return;
+  }
+  if (pictures::IsMarkedSheet(file.view())) {
+    loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
+    return;
+  }
+  // The name in the program's own bytes (code page 437), as the readers take names: a host
+  // name "CAFÉ#065800" names the graphic "CAF\x90".
+  const std::string told_name = files::DosFileName(
+      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name);
+  const std::string shown = ShownPath(source.shown_path);
+  // --kind: read as the user says, with nothing to report about what it might be else; a
+  // library of one file (a clip-art disk) was told when it was found.
+  const formats::Format* told = source.kind != nullptr ? source.kind
+                                : source.IsLibrary()   ? source.format
+                                                       : nullptr;
+  const table::Identified identified = told != nullptr
+                                           ? table::IdentifyAs(*told, file.view(), told_name)
+                                           : table::IdentifyPicture(file.view(), told_name);
+  if (told == nullptr && !identified.Claimed()) {
+    // Unknown is unknown: no last guess is read, and -v says what it was tried as.
+    loaded->format = nullptr;
+    loaded->problems.push_back(shown + ": " + NotReadable());
+    loaded->tried = shown + ": tried as " + table::TriedAs(identified) + "; none claims it";
+    return;
+  }
+  loaded->format = identified.format;
+  formats::CollectingSink found;
+  ReadAs(*identified.format,
+         {file.view(), {}, told_name, !load.pixels.palette.empty(), load.extent.parts}, load, found,
+         loaded);
+  if (identified.format->HoldsNoClipArt()) {
+    loaded->note = found.problems.empty() ? "holds no clip art" : found.problems.front().text;
+    return;
+  }
+  if (found.graphics.empty()) {
+    loaded->problems.push_back(
+        shown + ": " + (found.problems.empty() ? NotReadable() : found.problems.front().text));
+    return;
+  }
+  if (told == nullptr) {
+    if (std::optional<std::string> note = table::IdentificationNote(identified)) {
+      loaded->warnings.push_back(shown + ": " + *note);
+    }
+  }
+  // A library of one file (a clip-art disk's pages) says what is wrong with the graphics it
+  // could not give, beside those it gives.
+  if (identified.format->IsLibrary()) {
+    for (const base::Problem& problem : found.problems) {
+      loaded->problems.push_back(shown + ": " + problem.text);
+    }
+  }
+  TakeGraphics(found, source, load, loaded);
+}
+
 }  // namespace
 
 std::string Source::Shown() const {
-  if (!format->files.IsPair()) return ShownPath(shown_path);
+  if (format == nullptr || !format->files.IsPair()) return ShownPath(shown_path);
   const std::size_t dot = shown_data_path.rfind('.');
   return ShownPath(shown_path) + " + " +
          ShownPath(dot == std::string::npos ? shown_data_path : shown_data_path.substr(dot));

@@ -87,8 +87,13 @@ struct Source {
   // type its file system records ("BORIS#f8c323"); empty: the shown path.
   std::string told_name;
 
+  // The kind --kind gives a source named by an argument: read as that, not identified.
+  const formats::Format* kind = nullptr;
+
   // "GRBIRTH.NAM + .DAT" for a library, the shown path for a picture.
   std::string Shown() const;
+  // A library pair (a picture's format, null when no row claims its name, is never one).
+  bool IsLibrary() const { return format != nullptr && format->IsLibrary(); }
 };
 
 // A disk image met while resolving: what `list` says of the image itself.
@@ -125,6 +130,9 @@ struct ResolveOptions {
   // Host paths of folders never walked: the folder a run writes into, so that a run does not
   // take what an earlier one wrote there for a source.
   std::vector<std::string> skip_folders;
+  // --kind: the files the arguments name are pictures of this single-file kind, whatever their
+  // names say (no library pair, no disk image); the files of a folder are still told.
+  const formats::Format* kind = nullptr;
 };
 
 // The sources `arguments` name, in the order given. `working_folder` is where relative
@@ -146,7 +154,7 @@ class Reporter;
 void ReportResolution(const Resolution& resolution, Reporter& reporter);
 
 // True when `path` (from `working_folder`) names a disk image or a place inside one: a target
-// there is refused, as images are never written.
+// there is refused, as -o never writes into one (convert --image does).
 bool NamesDiskImage(const std::string& working_folder, const std::string& path);
 
 // How much of a source its reader decodes: the whole of it, unless a command asks for less
@@ -160,6 +168,9 @@ struct ReadExtent {
   // the size it is seen; a format that scales while it reads never holds the picture whole.
   const formats::Format* scale_for = nullptr;
   int row_repeat = 1;
+  // --pieces: the parts a source's graphics are made of (a Newsroom clip-art page's pieces),
+  // each a graphic of its own (formats::SourceBytes::parts).
+  bool parts = false;
 };
 
 // How the pixels a reader gives become the graphics a command works on.
@@ -201,8 +212,14 @@ struct LoadedSource {
   // A file that is no source although a reader opens it (a contact sheet MELDIX wrote): why it
   // is left out, a line for -v. It gives no graphic and no problem.
   std::optional<std::string> left_out;
-  // Lines that lose nothing but are always shown ("its rows are not each there twice").
+  // Lines that lose nothing but are always shown ("its rows are not each there twice", "may be
+  // First Publisher or Apple II Print Shop: given as ...").
   std::vector<std::string> warnings;
+  // What the source says of itself (a clip-art disk's name, side and pieces), read for `list`
+  // (ReadExtent::headers_only) from a format that tells it.
+  std::optional<formats::SourceFacts> facts;
+  // A file no kind claims: what it was tried as, a line for -v.
+  std::optional<std::string> tried;
   // Lines worth a note (a grey picture scaled to the target: "cat.png: is 300 x 200: scaled
   // to 88 x 59").
   std::vector<std::string> notes;

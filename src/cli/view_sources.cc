@@ -13,19 +13,22 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
   Resolution resolution = ResolveSources(arguments, environment.working_folder, shared.Walk());
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
-  const std::vector<LoadedSource> loaded =
-      LoadSources(sources, LoadOptions{}, shared.JobsOn(environment));
+  LoadOptions load;
+  load.extent.parts = shared.pieces;
+  const std::vector<LoadedSource> loaded = LoadSources(sources, load, shared.JobsOn(environment));
 
   std::vector<view::SheetSection> sections;
   bool last_was_folder_picture = false;
   std::string last_folder;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     for (const std::string& problem : loaded[i].problems) reporter.Problem(problem);
-    if (loaded[i].left_out && reporter.verbosity() == Verbosity::kVerbose) {
-      reporter.Note(*loaded[i].left_out);
+    for (const std::string& warning : loaded[i].warnings) reporter.Warning(warning);
+    if (reporter.verbosity() == Verbosity::kVerbose) {
+      if (loaded[i].left_out) reporter.Note(*loaded[i].left_out);
+      if (loaded[i].tried) reporter.Note(*loaded[i].tried);
     }
     const Source& source = sources[i];
-    const bool library = source.format->IsLibrary();
+    const bool library = source.IsLibrary();
     // A picture that cannot be read has been reported; a library of no graphic keeps its title.
     if (!library && loaded[i].graphics.empty()) continue;
     const bool folder_picture = !library && source.in_folder;

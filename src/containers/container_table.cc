@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/path_pieces.h"
 #include "containers/apple_disk.h"
@@ -175,7 +176,9 @@ std::size_t LargestContainerBytes(std::string_view file_name) {
   return archive ? static_cast<std::size_t>(kLargestArchiveBytes) : LargestContainerBytes();
 }
 
-const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
+namespace {
+
+std::pair<const ContainerFormat*, int> Told(std::string_view bytes, std::string_view file_name) {
   const ContainerFormat* best = nullptr;
   int best_confidence = 0;
   for (const ContainerFormat* row : kContainerFormats) {
@@ -185,7 +188,17 @@ const ContainerFormat* TellContainer(std::string_view bytes, std::string_view fi
       best_confidence = confidence;
     }
   }
-  return best;
+  return {best, best_confidence};
+}
+
+}  // namespace
+
+const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name) {
+  return Told(bytes, file_name).first;
+}
+
+int TellContainerConfidence(std::string_view bytes, std::string_view file_name) {
+  return Told(bytes, file_name).second;
 }
 
 std::optional<Container> OpenContainer(std::string_view bytes, std::string_view file_name) {

@@ -85,6 +85,9 @@ std::size_t LargestContainerBytes(std::string_view file_name);
 // The row `bytes` named `file_name` are most surely (the first row of the highest confidence);
 // null when no row tells them. Cheap: reads no catalog.
 const ContainerFormat* TellContainer(std::string_view bytes, std::string_view file_name);
+// How surely TellContainer's row tells them (kByMagic, kByName, kBySize), 0 when none does: a
+// caller weighs it against what else the bytes may be (a picture named "BN.DO").
+int TellContainerConfidence(std::string_view bytes, std::string_view file_name);
 
 // `bytes` opened as the row TellContainer gives: every file and folder that could be read and a
 // problem for everything else (a chain that loops, a sector or block outside the image or past

@@ -49,6 +49,23 @@ std::optional<TwoImgHeader> ReadTwoImgHeader(std::string_view bytes) {
   return header;
 }
 
+std::string TwoImgFile(std::string_view image, AppleOrder order, std::size_t blocks) {
+  std::string file = "2IMGMLDX";
+  const auto put = [&file](std::uint32_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) file.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  put(kTwoImgHeaderBytes, 2);
+  put(1, 2);
+  put(order == AppleOrder::kDos ? 0 : 1, 4);
+  put(0, 4);
+  put(order == AppleOrder::kProdos ? static_cast<std::uint32_t>(blocks) : 0, 4);
+  put(kTwoImgHeaderBytes, 4);
+  put(static_cast<std::uint32_t>(image.size()), 4);
+  file.resize(kTwoImgHeaderBytes, '\0');
+  file += image;
+  return file;
+}
+
 int TellTwoImg(std::string_view bytes, std::string_view file_name) {
   if (bytes.starts_with("2IMG")) return kByMagic;
   const std::string extension = base::FoldedExtension(file_name);

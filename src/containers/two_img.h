@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "containers/container.h"
@@ -36,6 +37,10 @@ struct TwoImgHeader {
 
 // The header, or nothing when the bytes do not begin with "2IMG" and 64 bytes of header.
 std::optional<TwoImgHeader> ReadTwoImgHeader(std::string_view bytes);
+
+// A 2IMG file around `image`, an Apple II image in `order` of `blocks` blocks: the header
+// (creator "MLDX", version 1, no flags, no comment), then the image.
+std::string TwoImgFile(std::string_view image, AppleOrder order, std::size_t blocks);
 
 // The 2IMG row, a wrapper: told by its signature (any name) or its extension, and opened as the
 // image it wraps in the order its header gives (container.h's `wrapper` is this row). A file

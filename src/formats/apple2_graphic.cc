@@ -47,15 +47,24 @@ bool IsApple2GraphicType(ProdosType type) {
                                               type.aux_type == 0x6800 || type.aux_type == 0x7800);
 }
 
+// A graphic has no signature: a ProDOS type or a DOS 3.3 prefix (the length 572 and a load
+// address a graphic is saved at) says what it is; otherwise only its size speaks for it, a
+// 640-byte file's 68 zero bytes a little more than a bare size.
 int IdentifyApple2Graphic(std::string_view bytes, std::string_view file_name) {
   const ProdosName split = SplitProdosName(file_name);
   if (split.type) {
     if (!IsApple2GraphicType(*split.type)) return 0;
-    return SizeRead(bytes) ? 100 : 50;
+    return SizeRead(bytes) ? kBySignature : kBySize;
   }
   if (!SizeRead(bytes)) return 0;
-  if (bytes.size() == kGsSingleColourGraphicBytes) return 40;
-  return bytes.size() == kApple2PaddedGraphicBytes ? 30 : 10;
+  if (HasDos33Prefix(bytes)) {
+    const unsigned load_address = static_cast<std::uint8_t>(bytes[0]) |
+                                  (static_cast<unsigned>(static_cast<std::uint8_t>(bytes[1])) << 8);
+    const bool graphic_address =
+        IsApple2GraphicType({kProdosBinType, static_cast<std::uint16_t>(load_address)});
+    return graphic_address ? kByStructure + kByNameToo : kByStructure;
+  }
+  return bytes.size() == kGsSingleColourGraphicBytes ? kBySize + kByNameToo : kBySize;
 }
 
 base::Read<imaging::Graphic> ReadApple2Graphic(std::string_view bytes) {

@@ -78,23 +78,30 @@ TEST(Apple2GraphicTest, TellsItBySizeAndTypeSuffix) {
     int confidence;
   };
   const Case cases[] = {
-      {572, "PS.MR.SUN#065800", 100},
-      {572, "MR.SUN#064800", 100},
-      {576, "MR.SUN#067800", 100},
-      {640, "BORIS#f8c313", 100},
-      {1716, "BORIS#f8c313", 50},
+      {572, "PS.MR.SUN#065800", kBySignature},
+      {572, "MR.SUN#064800", kBySignature},
+      {576, "MR.SUN#067800", kBySignature},
+      {640, "BORIS#f8c313", kBySignature},
+      {1716, "BORIS#f8c313", kBySize},
       {572, "BORIS#f8c311", 0},
       {572, "BORIS#064000", 0},
       {572, "BORIS#f8c323", 0},
-      {640, "BORIS", 40},
-      {576, "BORIS", 30},
-      {572, "BORIS", 10},
+      {640, "BORIS", kBySize + kByNameToo},
+      {576, "BORIS", kBySize},
+      {572, "BORIS", kBySize},
       {573, "BORIS", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file_name) + " " + std::to_string(c.size));
     EXPECT_EQ(IdentifyApple2Graphic(std::string(c.size, '\0'), c.file_name), c.confidence);
   }
+  // A DOS 3.3 prefix (load address, then the length 572) is the content's word; a load address
+  // a graphic is saved at says more.
+  std::string prefixed(576, '\0');
+  prefixed.replace(0, 4, std::string("\x00\x58\x3C\x02", 4));
+  EXPECT_EQ(IdentifyApple2Graphic(prefixed, "BORIS"), kByStructure + kByNameToo);
+  prefixed[1] = '\x20';
+  EXPECT_EQ(IdentifyApple2Graphic(prefixed, "BORIS"), kByStructure);
   std::string not_zero(640, '\0');
   not_zero[639] = '\x01';
   EXPECT_EQ(IdentifyApple2Graphic(not_zero, "BORIS"), 0);

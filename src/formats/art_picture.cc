@@ -281,9 +281,19 @@ std::string WriteArt(const imaging::Graphic& graphic, const WriteOptions& option
   return WriteArtPicture(graphic, options.row_repeat);
 }
 
-// A First Publisher picture has no signature: any file may be one, so it is the last guess.
-int IdentifyArt(std::string_view /*bytes*/, std::string_view file_name) {
-  return HasExtension(file_name, "art") ? kByExtension : 1;
+// A First Publisher picture has no signature: its header speaks for it when its edges make a
+// picture of at least a pixel whose lines fill the file exactly, or (high resolution) when its
+// fixed words are there and its lines decode to the file's end. The extension alone is a guess
+// that reading confirms or refutes.
+int IdentifyArt(std::string_view bytes, std::string_view file_name) {
+  const int named = HasExtension(file_name, "art") ? kByNameToo : 0;
+  const base::Read<ArtSize> size = ReadArtSize(bytes);
+  if (!size.image || size.image->width_pixels < 1 || size.image->height < 1) {
+    return named != 0 ? kByExtension : 0;
+  }
+  if (size.image->layout == ArtLayout::kStandard) return kByStructure + named;
+  if (!ReadArtPicture(bytes).image) return named != 0 ? kByExtension : 0;
+  return kBySignature - kByNameToo + named;
 }
 
 constexpr int kLargestArtSide = kMostSide;  // both header words are 16-bit

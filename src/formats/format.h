@@ -78,6 +78,9 @@ struct SourceBytes {
   std::string_view file_name = {};
   // The caller writes colour: a reader of RGB pictures hands `rgb` too (ReadGraphic).
   bool wants_colour = false;
+  // The caller wants the parts a source's graphics are made of (the pieces of a Newsroom
+  // clip-art page) as graphics of their own; readers of other formats ignore it.
+  bool parts = false;
 };
 
 // The parts of a library source that a carried conversion takes: the name file, the records
@@ -183,12 +186,22 @@ struct ScaleBox {
   bool larger_only = false;
 };
 
-// A confidence that `bytes` (the first file of a source, named `file_name`) are this format:
-// 0 no, kBySignature certain; a guess from the extension alone is kByExtension. A format
-// without a signature may answer less than kByExtension for any bytes (a last guess).
+// A confidence that `bytes` (the first file of a source, named `file_name`) are this format,
+// on one scale for every row, so that the table compares them (table/format_table.h,
+// IdentifyPicture): 0 no; kBySignature a signature (or a container's type information that
+// names the format, with bytes that fit it); kByStructure no signature, but the bytes agree
+// with themselves (a header's sizes with the file's length, a decode that ends exactly at the
+// end); kBySize a size the format has and nothing that contradicts it; kByExtension the name
+// alone (an extension, a prefix). A row adds what the name says to what the bytes say, but a
+// name never lifts bytes that fail its own check above kByExtension. Below kByExtension: a
+// last guess, never taken for a file by itself.
 using IdentifyFn = int (*)(std::string_view bytes, std::string_view file_name);
 inline constexpr int kBySignature = 100;
+inline constexpr int kByStructure = 60;
+inline constexpr int kBySize = 20;
 inline constexpr int kByExtension = 10;
+// What a name that agrees with the bytes adds to kByStructure or kBySize.
+inline constexpr int kByNameToo = 10;
 using ReadFn = void (*)(const SourceBytes& source, ReadSink& sink);
 // A grey reader that hands its raster scaled into `box` while it decodes (a raster scaled says
 // from what size).
@@ -198,12 +211,29 @@ using ReadScaledFn = void (*)(const SourceBytes& source, const ScaleBox& box, Re
 // False, with nothing sent, when the headers alone do not tell (the caller then reads).
 using InspectFn = bool (*)(const SourceBytes& source, ReadSink& sink);
 
+// A rectangle of a graphic, both corners inside it.
+struct PartRect {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+};
+// What a source says of itself beyond its graphics, for `list`: a volume's name and side (a
+// Newsroom clip-art disk's), and for each graphic read, in order, the parts it is made of.
+struct SourceFacts {
+  std::string volume;
+  int side = 0;
+  std::vector<std::vector<PartRect>> parts;
+};
+using DescribeFn = SourceFacts (*)(const SourceBytes& source);
+
 // A format's reader. `identify` and `read` always; the others where the format can.
 struct Reader {
   IdentifyFn identify = nullptr;
   ReadFn read = nullptr;
   ReadScaledFn read_scaled = nullptr;  // null: read whole, the caller scales
   InspectFn inspect = nullptr;         // null: read whole to tell sizes and names
+  DescribeFn describe = nullptr;       // null: a source says nothing more of itself
 };
 
 // Per-target options of a writer; a format ignores those it has no use for.
@@ -228,6 +258,10 @@ using WritePictureFn = std::string (*)(const imaging::Graphic& graphic,
                                        const WriteOptions& options);
 using WriteLibraryFn = WrittenFiles (*)(const std::vector<imaging::Graphic>& graphics,
                                         const WriteOptions& options);
+// A library written as whole volumes of one file each (Newsroom clip-art disks): the files of as
+// many volumes as its graphics need, in order, each volume named `options.title`.
+using WriteVolumesFn = std::vector<std::string> (*)(const std::vector<imaging::Graphic>& graphics,
+                                                    const WriteOptions& options);
 // What a layout needs beyond the row's limits (whole bytes a row, a colour graphic's palette),
 // for a graphic as it stands.
 using LayoutFitsFn = bool (*)(const imaging::Graphic& graphic);
@@ -240,10 +274,12 @@ struct WriterFlag {
   std::string_view help;
 };
 
-// A format's writer: one of `picture` and `library`, as the row's `holds` says.
+// A format's writer: `picture`, or for a library `library` or `volumes`, as the row's `holds`
+// says.
 struct Writer {
   WritePictureFn picture = nullptr;
   WriteLibraryFn library = nullptr;
+  WriteVolumesFn volumes = nullptr;
   LayoutFitsFn layout_fits = nullptr;  // null: the limits say it all
   // A colour target's colours (a colour source is mapped onto them); empty: monochrome.
   std::span<const imaging::PaletteColour> palette = {};

@@ -141,8 +141,9 @@ std::optional<NewsroomKind> NewsroomKindOfName(std::string_view file_name) {
 
 int IdentifyNewsroom(std::string_view bytes, std::string_view file_name) {
   const bool named = NewsroomKindOfName(file_name).has_value();
-  if (FindNewsroomLayout(bytes)) return named ? 100 : 80;
-  return named ? 40 : 0;
+  if (FindNewsroomLayout(bytes)) return named ? kBySignature : kBySignature - 2 * kByNameToo;
+  // The prefix alone: any program's file may be called "PH.X", so the prefix is an extension.
+  return named ? kByExtension : 0;
 }
 
 base::Read<imaging::Graphic> ReadNewsroom(std::string_view bytes) {

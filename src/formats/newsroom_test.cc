@@ -190,7 +190,7 @@ TEST(NewsroomTest, TellsItByContentThenByName) {
   };
   const Case cases[] = {
       {ApplePhoto(), "PH.EAGLE", 100},   {C64Photo(), "bn.news", 100},
-      {ApplePhoto(), "EAGLE", 80},       {Bytes({1, 2, 3}), "PH.EAGLE", 40},
+      {ApplePhoto(), "EAGLE", 80},       {Bytes({1, 2, 3}), "PH.EAGLE", kByExtension},
       {Bytes({1, 2, 3}), "EAGLE", 0},    {ApplePhoto(), "disk/BN.EAGLE", 100},
       {Bytes({1, 2, 3}), "PN.STORY", 0},
   };

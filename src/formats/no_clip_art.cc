@@ -35,7 +35,10 @@ std::optional<std::string> DescribeNoClipArt(std::string_view bytes, std::string
 }
 
 int IdentifyNoClipArt(std::string_view bytes, std::string_view file_name) {
-  return DescribeNoClipArt(bytes, file_name) ? 100 : 0;
+  if (!DescribeNoClipArt(bytes, file_name)) return 0;
+  // A type suffix is the file system's word; a `PN.` or `PG.` prefix is only a name, which any
+  // graphic may be given ("PN.ART"): a little more than an extension, less than any content.
+  return SplitProdosName(file_name).type ? kBySignature : kByExtension + 2;
 }
 
 namespace {

@@ -33,7 +33,12 @@ TEST(NoClipArtTest, TellsTheFilesThatHoldNoPicture) {
     SCOPED_TRACE(c.file_name);
     const std::string bytes(c.size, '\0');
     EXPECT_EQ(DescribeNoClipArt(bytes, c.file_name), c.what);
-    EXPECT_EQ(IdentifyNoClipArt(bytes, c.file_name), c.what ? 100 : 0);
+    // A type suffix is the file system's word; a Newsroom prefix only a little more than an
+    // extension, which any content another kind claims outweighs.
+    const int expected = !c.what                                           ? 0
+                         : c.file_name.find('#') != std::string_view::npos ? kBySignature
+                                                                           : kByExtension + 2;
+    EXPECT_EQ(IdentifyNoClipArt(bytes, c.file_name), expected);
   }
 }
 

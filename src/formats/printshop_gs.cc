@@ -39,9 +39,9 @@ int IdentifyPrintShopGs(std::string_view bytes, std::string_view file_name) {
   const bool size = bytes.size() == kPrintShopGsBytes;
   if (split.type) {
     if (*split.type != kPrintShopGsColourType) return 0;
-    return size ? 100 : 50;
+    return size ? kBySignature : kBySize;
   }
-  return size ? 20 : 0;
+  return size ? kBySize : 0;  // three planes of any bits: nothing in them to check
 }
 
 base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {

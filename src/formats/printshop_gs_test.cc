@@ -95,7 +95,7 @@ TEST(PrintShopGsTest, TellsItBySizeAndTypeSuffix) {
     int confidence;
   };
   const Case cases[] = {
-      {1716, "BALLOONS#f8c323", 100}, {1716, "BALLOONS#F8C323", 100}, {1715, "BALLOONS#f8c323", 50},
+      {1716, "BALLOONS#f8c323", 100}, {1716, "BALLOONS#F8C323", 100}, {1715, "BALLOONS#f8c323", 20},
       {1716, "BALLOONS#f8c313", 0},   {1716, "BALLOONS", 20},         {572, "BALLOONS", 0},
   };
   for (const Case& c : cases) {

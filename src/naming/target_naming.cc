@@ -145,6 +145,9 @@ std::string LibraryTargetBase(const formats::Format* from, const formats::Format
 }
 
 std::string_view TypedPairBase(std::string_view typed, const formats::Format& to) {
+  if (to.files.extensions.empty() && base::EndsWithNoCase(typed, to.naming.written_extension)) {
+    return typed.substr(0, typed.size() - to.naming.written_extension.size());
+  }
   for (const auto& extensions : {to.files.extensions, to.files.pair_extensions}) {
     for (std::string_view extension : extensions) {
       const std::string dotted = "." + std::string(extension);
@@ -155,6 +158,8 @@ std::string_view TypedPairBase(std::string_view typed, const formats::Format& to
 }
 
 std::string PairExtension(const formats::Format& to, bool name_file) {
+  // A library of one file named by its own rules (a clip-art disk's ".dsk").
+  if (to.files.extensions.empty()) return std::string(to.naming.written_extension);
   const std::string_view extension =
       name_file ? to.files.extensions.front() : to.files.pair_extensions.front();
   return "." + std::string(extension);

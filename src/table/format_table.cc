@@ -13,6 +13,7 @@
 #include "formats/libraries.h"
 #include "formats/new_print_shop.h"
 #include "formats/newsroom.h"
+#include "formats/newsroom_clip_art.h"
 #include "formats/no_clip_art.h"
 #include "formats/printshop_gs.h"
 #include "formats/prodos_type.h"
@@ -47,6 +48,7 @@ constexpr std::array kFormats{
     &formats::kPrintShopGsFormat,     // formats/printshop_gs.cc
     &formats::kNewsroomPhotoFormat,   // formats/newsroom.cc
     &formats::kNewsroomBannerFormat,  // formats/newsroom.cc
+    &formats::kClipArtDiskFormat,     // formats/newsroom_clip_art.cc
     &formats::kNewPrintShopFormat,    // formats/new_print_shop.cc
     &pictures::kBmpFormat,            // pictures/bmp_picture.cc
     &pictures::kGifFormat,            // pictures/gif_picture.cc
@@ -110,6 +112,19 @@ const Format* FormatNamed(std::string_view name) {
 
 std::string WritableFormatNames() {
   return KeysOf([](const Format& format) { return format.Writable(); });
+}
+
+namespace {
+bool IsPictureKind(const Format& format) {
+  return format.Readable() && !format.files.IsPair() && !format.HoldsNoClipArt();
+}
+}  // namespace
+
+std::string PictureKindNames() { return KeysOf(IsPictureKind); }
+
+const Format* PictureKindNamed(std::string_view name) {
+  const Format* format = FormatNamed(name);
+  return format != nullptr && IsPictureKind(*format) ? format : nullptr;
 }
 
 std::string TracingFormatNames() {
@@ -207,14 +222,90 @@ const Format* PictureFormatOfName(std::string_view file_name) {
   return nullptr;
 }
 
+namespace {
+
+// The single-file row whose files have the folded `extension`, read or only written (a ".svg"
+// MELDIX wrote is an SVG, whatever its "PH." says); null when none has.
+const Format* SingleFileRowOfExtension(std::string_view extension) {
+  if (extension.empty()) return nullptr;
+  for (const Format* format : kFormats) {
+    if (format->files.IsPair()) continue;
+    const std::string written = FoldAscii(format->naming.written_extension);
+    if (Lists(format->files.extensions, extension) ||
+        (written.size() > 1 && std::string_view(written).substr(1) == extension)) {
+      return format;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Identified IdentifyPicture(std::string_view bytes, std::string_view file_name) {
-  Identified best;
+  const Format* by_extension = SingleFileRowOfExtension(base::FoldedExtension(file_name));
+  Identified identified;
   for (const Format* format : kFormats) {
     if (format->files.IsPair() || !format->Readable()) continue;
-    const int confidence = format->reader->identify(bytes, file_name);
-    if (confidence > best.confidence) best = {format, confidence};
+    int confidence = format->reader->identify(bytes, file_name);
+    if (by_extension != nullptr && format != by_extension && confidence < formats::kByStructure) {
+      confidence = std::min(confidence, formats::kByExtension - 1);
+    }
+    if (confidence > 0) identified.tried.push_back({format, confidence});
   }
-  return best;
+  // Stable: of equal confidences the row listed first stays first.
+  std::stable_sort(identified.tried.begin(), identified.tried.end(),
+                   [](const Guess& a, const Guess& b) { return a.confidence > b.confidence; });
+  if (identified.tried.empty()) return identified;
+  identified.format = identified.tried[0].format;
+  identified.confidence = identified.tried[0].confidence;
+  if (identified.tried.size() > 1) {
+    const Guess& second = identified.tried[1];
+    if (second.confidence >= formats::kByExtension &&
+        identified.confidence - second.confidence < kNearTie) {
+      identified.rival = second.format;
+    }
+  }
+  return identified;
+}
+
+Identified IdentifyAs(const Format& kind, std::string_view bytes, std::string_view file_name) {
+  Identified identified;
+  identified.format = &kind;
+  identified.confidence = kind.reader->identify(bytes, file_name);
+  identified.tried.push_back({&kind, identified.confidence});
+  return identified;
+}
+
+std::optional<std::string> IdentificationNote(const Identified& identified) {
+  if (!identified.Claimed()) return std::nullopt;
+  const std::string title(identified.format->title);
+  if (identified.rival != nullptr) {
+    const std::string rival(identified.rival->title);
+    return "may be " + title + " or " + rival + ": given as " + title + "; --kind " +
+           std::string(identified.rival->key) + " to read it as " + rival;
+  }
+  if (identified.Weak()) {
+    return "may be " + title +
+           ": told by its size or name alone, not by its content (--kind KIND reads it as "
+           "another)";
+  }
+  return std::nullopt;
+}
+
+std::string TriedAs(const Identified& identified) {
+  std::string text;
+  for (const Guess& guess : identified.tried) {
+    text += (text.empty() ? "" : ", ") + std::string(guess.format->title);
+  }
+  return text.empty() ? "no kind" : text;
+}
+
+const Format* DiskLibraryFormat(std::string_view bytes, std::string_view file_name) {
+  for (const Format* format : kFormats) {
+    if (!format->IsLibrary() || format->files.IsPair() || !format->Readable()) continue;
+    if (format->reader->identify(bytes, file_name) >= formats::kBySignature) return format;
+  }
+  return nullptr;
 }
 
 bool CarriesRecords(const Format& from, const Format& to) {

@@ -13,8 +13,10 @@
 // targets all come from the row.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/format.h"
 
@@ -51,6 +53,11 @@ FormatList AllFormats();
 const formats::Format* FormatNamed(std::string_view name);
 // "printshop (ps), printmaster (pm), ...": the formats `--to` takes (writable ones).
 std::string WritableFormatNames();
+// "art, png (...) or pdf": the single-file clip-art kinds read, which `--kind` takes.
+std::string PictureKindNames();
+// The single-file clip-art kind read whose key or alias is `name`; null when none is (a library
+// pair, a file that holds no clip art, a kind only written).
+const formats::Format* PictureKindNamed(std::string_view name);
 // "svg or pdf": the formats `--trace` is for.
 std::string TracingFormatNames();
 // The titles the program's description names, each list joined as a sentence does ("Print
@@ -84,13 +91,50 @@ const formats::Format* PictureFormatOfExtension(std::string_view extension);
 // null when the name says nothing (a folder's other files are not sources).
 const formats::Format* PictureFormatOfName(std::string_view file_name);
 
-// The readable single-file format `bytes` are most likely, by content first and then by the
-// name's extension, and how sure that is; a null format when none claims them.
-struct Identified {
+// The library format whose one file is a whole disk image and `bytes` one of them (a Newsroom
+// clip-art disk, whose pages are no files), told by its signature before the image is opened
+// as a folder of files; null when none claims them.
+const formats::Format* DiskLibraryFormat(std::string_view bytes, std::string_view file_name);
+
+// The one identification of a single file, for every source (a host file, a folder's, a disk
+// image's entry): each readable single-file row's confidence (formats::IdentifyFn: the bytes,
+// the name, and the container's type information that `file_name` carries as a `#TTAAAA`
+// suffix), the highest taken; of two equal, the one listed first. One rule on top: a size alone
+// (below kByStructure) never outweighs an extension that names another row ("X.PBM" of 572
+// bytes is a damaged PBM, not an Apple II graphic; "PH.svg" an SVG MELDIX wrote, not a damaged
+// Newsroom photo), so such an answer counts as a last guess.
+struct Guess {
   const formats::Format* format = nullptr;
   int confidence = 0;
 };
+struct Identified {
+  // The highest, or null when no row answers; claimed only from kByExtension up (Claimed).
+  const formats::Format* format = nullptr;
+  int confidence = 0;
+  // The runner-up when it comes within kNearTie and is claimed itself: a file that may be
+  // either, reported as such. Null otherwise.
+  const formats::Format* rival = nullptr;
+  // Every row that answered more than 0, the highest first (what the file was tried as).
+  std::vector<Guess> tried;
+
+  bool Claimed() const { return format != nullptr && confidence >= formats::kByExtension; }
+  // Claimed by its size or name alone, nothing in the bytes to confirm it.
+  bool Weak() const { return Claimed() && confidence < formats::kByStructure; }
+};
+inline constexpr int kNearTie = 15;
 Identified IdentifyPicture(std::string_view bytes, std::string_view file_name);
+// The same with every row's answer but `kind`'s left out (--kind: the user knows better): its
+// own confidence, which may be 0.
+Identified IdentifyAs(const formats::Format& kind, std::string_view bytes,
+                      std::string_view file_name);
+
+// What a user reads of an identification that is not sure, or nothing: "may be First Publisher
+// or Apple II Print Shop: given as First Publisher; --kind apple2 to read it as Apple II Print
+// Shop", "may be Apple II Print Shop: told by its size or name alone, not by its content
+// (--kind KIND reads it as another)".
+std::optional<std::string> IdentificationNote(const Identified& identified);
+// "First Publisher, Apple II Print Shop": what it was tried as; "no kind" when nothing answered.
+std::string TriedAs(const Identified& identified);
 
 // Whether a library of `from` converts into one of `to` by carrying its records
 // (formats::CarriedRecords): both formats carry records, `to` is written, and its records

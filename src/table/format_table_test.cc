@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
 #include "formats/art_format.h"
 #include "formats/libraries.h"
+#include "imaging/graphic.h"
 
 namespace meldix::table {
 namespace {
@@ -16,16 +18,19 @@ TEST(FormatTable, EveryRowIsWholeAndEveryNameNamesOneFormat) {
   for (const formats::Format& format : AllFormats()) {
     SCOPED_TRACE(format.key);
     EXPECT_FALSE(format.title.empty());
-    // Files of the Apple II family are told by their names' prefixes and type suffixes.
+    // Files of the Apple II family are told by their names' prefixes and type suffixes, and a
+    // library of one whole disk by its content, written under its own extension.
     EXPECT_TRUE(!format.files.extensions.empty() || format.naming.graphic_name_of_file != nullptr ||
-                format.HoldsNoClipArt());
+                format.HoldsNoClipArt() ||
+                (format.IsLibrary() && !format.naming.written_extension.empty()));
     EXPECT_TRUE(format.Readable() || format.Writable());
     EXPECT_TRUE(!format.Readable() ||
                 (format.reader->identify != nullptr && format.reader->read != nullptr));
     // A format writes what it holds: a picture a file, or a library.
     if (format.Writable()) {
       EXPECT_EQ(format.writer->picture != nullptr, !format.IsLibrary());
-      EXPECT_EQ(format.writer->library != nullptr, format.IsLibrary());
+      EXPECT_EQ(format.writer->library != nullptr || format.writer->volumes != nullptr,
+                format.IsLibrary());
     }
     EXPECT_EQ(format.files.IsPair() ? format.IsLibrary() : true, true);
     EXPECT_TRUE(names.insert(std::string(format.key)).second);
@@ -78,9 +83,74 @@ TEST(FormatTable, TellsFilesByExtensionAndByContent) {
   EXPECT_EQ(IdentifyPicture("\x89PNG\r\n\x1a\n", "cat.art").format, FormatNamed("png"));
   EXPECT_EQ(IdentifyPicture("P4\n1 1\n\x80", "cat.png").format, FormatNamed("pbm"));
   EXPECT_EQ(IdentifyPicture("", "cat.png").format, FormatNamed("png"));
-  const Identified guess = IdentifyPicture("anything", "notes.txt");
-  EXPECT_EQ(guess.format, FormatNamed("art"));
-  EXPECT_LT(guess.confidence, formats::kByExtension);
+  // Unknown is unknown: no row claims a text file, and nothing is guessed.
+  const Identified text = IdentifyPicture("anything at all, just text\n", "notes.txt");
+  EXPECT_FALSE(text.Claimed());
+  EXPECT_EQ(TriedAs(text), "no kind");
+  EXPECT_FALSE(IdentifyPicture("", "empty.jpg").Claimed());
+}
+
+// A First Publisher picture whose length is also a size-only kind's, by its header; the
+// size-only kind by its size alone, said to be a guess; an extension of another kind outweighs a
+// size.
+TEST(FormatTable, HeaderConsistencyOutweighsASizeAlone) {
+  auto art_of = [](int width, int height) {
+    imaging::Graphic graphic;
+    graphic.width_pixels = width;
+    graphic.height_rows = height;
+    graphic.row_bytes = static_cast<std::size_t>(width + 7) / 8;
+    graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(height), '\x5A');
+    return FormatNamed("art")->writer->picture(graphic, {});
+  };
+  struct Case {
+    int width;
+    int height;
+    std::size_t bytes;
+  };
+  for (const Case& c : {Case{64, 71, 576}, Case{222, 61, 1716}, Case{96, 47, 572}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string bytes = art_of(c.width, c.height);
+    ASSERT_EQ(bytes.size(), c.bytes);
+    for (std::string_view name : {"PIC.ART", "PIC", "PN.ART", "PH.ART"}) {
+      SCOPED_TRACE(name);
+      const Identified identified = IdentifyPicture(bytes, name);
+      EXPECT_EQ(identified.format, FormatNamed("art"));
+      EXPECT_EQ(IdentificationNote(identified), std::nullopt);
+    }
+  }
+  const std::string any(572, '\x5A');
+  const Identified by_size = IdentifyPicture(any, "SCORPIO");
+  EXPECT_EQ(by_size.format, FormatNamed("apple2"));
+  EXPECT_TRUE(by_size.Weak());
+  EXPECT_EQ(IdentificationNote(by_size),
+            "may be Apple II Print Shop: told by its size or name alone, not by its content "
+            "(--kind KIND reads it as another)");
+  EXPECT_EQ(IdentifyPicture(any, "X.PBM").format, FormatNamed("pbm"));
+  EXPECT_EQ(IdentifyPicture(any, "WIZARD.BIN").format, FormatNamed("apple2"));
+  // Told by a name alone, a Newsroom text panel; a PBM so named is a PBM.
+  EXPECT_EQ(IdentifyPicture(std::string(300, 'x'), "PN.STORY").format, FormatNamed("no-clip-art"));
+  EXPECT_EQ(IdentifyPicture("P4\n1 1\n\x80", "PN.pbm").format, FormatNamed("pbm"));
+}
+
+TEST(FormatTable, NearTiesAreSaidWithTheKindToAskFor) {
+  // 296 bytes that are both a Newsroom photo (a 7 x 10 frame on the Apple II: length 10, rows
+  // 0-9, dots 0-6, a 255 before the bitmap's last 10 bytes) and a First Publisher picture of
+  // 2,294 x 1 (edges 10, 2,304, 1,536, 1,537: one line of 288 bytes).
+  std::string bytes(296, '\x00');
+  bytes.replace(0, 8, std::string("\x0A\x00\x00\x09\x00\x06\x01\x06", 8));
+  bytes[296 - 11] = '\xFF';
+  const Identified named = IdentifyPicture(bytes, "CAT.ART");
+  EXPECT_EQ(named.format, FormatNamed("newsroom"));
+  EXPECT_EQ(named.rival, FormatNamed("art"));
+  EXPECT_EQ(IdentificationNote(named), "may be " + std::string(FormatNamed("newsroom")->title) +
+                                           " or First Publisher: given as " +
+                                           std::string(FormatNamed("newsroom")->title) +
+                                           "; --kind art to read it as First Publisher");
+  EXPECT_EQ(TriedAs(named).find(std::string(FormatNamed("newsroom")->title) + ", First Publisher"),
+            0u);
+  // Without the extension the header of one outweighs the other's by more than a near tie.
+  EXPECT_EQ(IdentifyPicture(bytes, "CAT").rival, nullptr);
+  EXPECT_EQ(IdentifyAs(*FormatNamed("art"), bytes, "CAT.ART").format, FormatNamed("art"));
 }
 
 TEST(FormatTable, LimitsAndTheBoxesFitMakes) {

@@ -127,13 +127,13 @@ TEST_F(DiskImageTest, ConvertsIntoAFolderNamedAfterTheImageKeepingItsDirectories
   ExpectPixels("pngs/apple/clip1/CAT.png", cat);
   ExpectPixels("pngs/wrapped/ART/BORIS.png", boris);
   ExpectPixels("pngs/wrapped/ART/GRPETS/PIC2.png", pets[1]);
-  // Images are never written.
+  // -o never writes into an image (--image does).
   EXPECT_EQ(temp.Read("disks/apple/clip1.po"), ProdosClips());
   for (const std::string target : {"new.dsk", "disks/apple/clip1.po/ART", "disks/wrapped.2mg"}) {
     SCOPED_TRACE(target);
     const CliRun into = Run({"convert", "disks", "-r", "--to", "png", "-o", target});
     EXPECT_EQ(into.status, 2);
-    EXPECT_NE(into.err.find("images are never written"), std::string::npos) << into.err;
+    EXPECT_NE(into.err.find("write into images with --image"), std::string::npos) << into.err;
   }
   EXPECT_EQ(Run({"sheet", "disks", "-r", "-o", "disks/wrapped.2mg/s.png"}).status, 2);
 }

@@ -39,8 +39,8 @@ TEST_F(ProgramTest, HelpVersionAndUsageErrors) {
   // art are no format of it.
   EXPECT_TRUE(run.out.starts_with(
       "Converts clip-art. Reads and writes Print Shop, PrintMaster/NewsMaster, First Publisher, "
-      "PNG, PBM, XBM, Apple II Print Shop, Print Shop GS, Newsroom photo, Newsroom banner, GEM "
-      "IMG, PCX, MacPaint, Microsoft Paint and Degas; "
+      "PNG, PBM, XBM, Apple II Print Shop, Print Shop GS, Newsroom photo, Newsroom banner, "
+      "Newsroom clip-art disk, GEM IMG, PCX, MacPaint, Microsoft Paint and Degas; "
       "reads New Print Shop, BMP, GIF and JPEG; writes SVG and PDF.\n"))
       << run.out;
   run = RunBinary(temp.str(), {"convert", "x"});
@@ -48,8 +48,8 @@ TEST_F(ProgramTest, HelpVersionAndUsageErrors) {
   EXPECT_EQ(run.out, "meldix convert: --to is required (see 'meldix convert --help')\n");
   const std::string kinds =
       "give printshop (ps), printmaster (pm), art, png, pbm, xbm, apple2, printshop-gs (gs), "
-      "newsroom, newsroom-banner, gem, pcx, macpaint, msp, degas, svg or pdf (see 'meldix convert "
-      "--help')\n";
+      "newsroom, newsroom-banner, newsroom-clip-art, gem, pcx, macpaint, msp, degas, svg or pdf "
+      "(see 'meldix convert --help')\n";
   run = RunBinary(temp.str(), {"convert", "x", "--to", "bmp"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "meldix convert: --to bmp: BMP is read, not written; " + kinds);

@@ -120,6 +120,17 @@ class Dos33Image {
     return Add(name, 0x04, data);
   }
 
+  // The VTOC's free-sector bitmap (from +$38, 4 bytes a track: sectors 15-8, then 7-0, a bit set
+  // for a free sector): every sector this builder has not used on tracks 18 and up is free.
+  void WriteBitmap() {
+    std::string& vtoc = Sector(17, 0);
+    for (int sector = next_; sector < 17 * 16; ++sector) {
+      const std::size_t at =
+          0x38 + 4 * static_cast<std::size_t>(18 + sector / 16) + (sector % 16 >= 8 ? 0 : 1);
+      vtoc[at] = static_cast<char>(vtoc[at] | (1 << (sector % 8)));
+    }
+  }
+
   // The 256 bytes of DOS's track and sector, to change before Bytes() (the image is
   // rewritten from the sectors by Bytes()).
   std::string& Sector(int track, int sector) {
@@ -234,6 +245,15 @@ class ProdosImage {
     placed.entry_block = block;
     placed.entry_offset = offset;
     return placed;
+  }
+
+  // The free-space bitmap at block 6 (a bit a block, the high bit first, 1 free): every block
+  // from the first this builder has not used is free.
+  void WriteBitmap() {
+    std::string& bitmap = Block(6);
+    for (std::size_t block = next_block_; block < image_.size() / 512; ++block) {
+      bitmap[block / 8] = static_cast<char>(bitmap[block / 8] | (0x80 >> (block % 8)));
+    }
   }
 
   std::string& Block(std::size_t block) {
