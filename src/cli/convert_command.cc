@@ -33,6 +33,7 @@ class ConvertCommand : public Command {
   }
   void Define(CLI::App& app) override;
   void DefineTraceOptions(CLI::App& app);
+  void DefineInkOptions(CLI::App& app);
   int Run(const Environment& environment) override;
 
  private:
@@ -107,19 +108,13 @@ void ConvertCommand::Define(CLI::App& app) {
                "leave files that exist alone, quietly (counted in the summary)");
   app.add_flag("--aspect", aspect_,
                "each row twice in pictures out; once from pictures into a library");
-  threshold_option_ =
-      app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)");
-  threshold_option_->type_name("0-255")->check(CLI::Range(0, 255).description(""));
-  app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
-  app.add_flag("--invert", invert_, "swap ink and paper");
-  app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
-      ->type_name("scale|crop")
-      ->check(CLI::IsMember({"scale", "crop"}).description(""));
+  DefineInkOptions(app);
   app.add_option("--platform", platform_,
                  "the machine written for: " + table::FormatsWithPlatforms() + " only")
       ->type_name(table::PlatformNames("|"));
-  app.footer("KINDS: " + table::WritableFormatNames() + "\n--platform: " +
-             table::FormatsWithPlatforms() + " (default " + std::string(table::DefaultPlatform()) +
+  app.footer("KINDS: " + table::WritableFormatNames() +
+             "\n--platform: " + table::FormatsWithPlatforms() +
+             " (default: the sources' own, else " + std::string(table::DefaultPlatform()) +
              ")\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
@@ -135,6 +130,18 @@ void ConvertCommand::Define(CLI::App& app) {
                               ->description(std::string(format.writer->flag.help));
     writer_flags_.push_back({&format, option});
   }
+}
+
+// How pixels become ink and fit the target: --threshold, --dither, --invert, --fit.
+void ConvertCommand::DefineInkOptions(CLI::App& app) {
+  threshold_option_ =
+      app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)");
+  threshold_option_->type_name("0-255")->check(CLI::Range(0, 255).description(""));
+  app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
+  app.add_flag("--invert", invert_, "swap ink and paper");
+  app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
+      ->type_name("scale|crop")
+      ->check(CLI::IsMember({"scale", "crop"}).description(""));
 }
 
 // Vector targets: --trace and its knobs (what their pixels measure is in the footer).
