@@ -252,7 +252,7 @@ void ForEachPictureFormat(Visit visit) {
 
 // A graphic of the input's bytes, its size from the first two: every picture writer of the
 // table, then its reader, gives the same pixels back (grey readers after the threshold), each
-// row as often as written.
+// row as often as written, on a page of paper for a format of one page size.
 void FuzzPictureWriters(std::string_view bytes) {
   if (bytes.size() < 3) return;
   imaging::Graphic graphic;
@@ -278,12 +278,18 @@ void FuzzPictureWriters(std::string_view bytes) {
     formats::ReadGraphic& read = back.graphics.front();
     const imaging::Graphic pixels =
         read.grey ? imaging::Threshold(*read.grey, imaging::kDefaultThreshold) : read.graphic;
-    Check(pixels.height_rows == graphic.height_rows * options.row_repeat &&
-              pixels.VisibleWidth() == graphic.VisibleWidth(),
+    // A writer of pictures of one page size (MacPaint's 576 x 720, its limits) places the
+    // graphic at the page's top left: what lies beyond it is paper.
+    const int width = graphic.VisibleWidth();
+    const int height = graphic.height_rows * options.row_repeat;
+    const bool page = pixels.VisibleWidth() == format.limits.largest_width &&
+                      pixels.height_rows == format.limits.largest_rows;
+    Check((pixels.height_rows == height && pixels.VisibleWidth() == width) || page,
           "picture size changed on the way through its writer");
     for (int y = 0; y < pixels.height_rows; ++y) {
-      for (int x = 0; x < graphic.VisibleWidth(); ++x) {
-        Check(pixels.Ink(x, y) == graphic.Ink(x, y / options.row_repeat), "pixel differs");
+      for (int x = 0; x < pixels.VisibleWidth(); ++x) {
+        const bool ink = x < width && y < height && graphic.Ink(x, y / options.row_repeat);
+        Check(pixels.Ink(x, y) == ink, "pixel differs");
       }
     }
     if (read.title) {

@@ -4,7 +4,8 @@
 An input is: one byte (bits 0-3: the kind, as disk_image_fuzzer.cc lists them; bit 4: cut),
 two bytes of cut length, then patches of an image of zeros: a sector number (16-bit LE) and
 256 bytes. The seeds are small sound images of each file system: a DOS 3.3 catalog with a B
-file, a ProDOS volume with a folder and a sapling file, a D64 directory with a PRG.
+file, a ProDOS volume with a folder and a sapling file, a D64 directory with a PRG; and a 2IMG
+file, whole and cut inside its header.
 """
 import os
 import struct
@@ -82,6 +83,22 @@ def d64():
     return [(357, bytes(bam)), (358, bytes(directory)), (0, first), (1, last)]
 
 
+def prodos_volume():
+    """The blocks of prodos_blocks() up to the last it writes, in ProDOS order: a small image
+    (its volume says 280 blocks)."""
+    image = bytearray((max(prodos_blocks()) + 1) * 512)
+    for block, data in prodos_blocks().items():
+        image[block * 512:block * 512 + len(data)] = data
+    return bytes(image)
+
+
+def two_img(data):
+    """`data` in a 2IMG wrapper of ProDOS order."""
+    header = b"2IMG" + b"MLDX" + struct.pack("<HHIIIII", 64, 1, 1, 0, len(data) // 512, 64,
+                                               len(data))
+    return header.ljust(64, b"\0") + data
+
+
 def main():
     directory = sys.argv[1]
     os.makedirs(directory, exist_ok=True)
@@ -92,6 +109,9 @@ def main():
         "prodos-cut": bytes([0x11, 10, 0]) + patches(prodos(False)),
         "d64": bytes([5, 0, 0]) + patches(d64()),
         "d64-40": bytes([7, 0, 0]) + patches(d64()),
+        # A 2IMG file cut inside its header, and one whole around a ProDOS volume.
+        "2img-cut": bytes([9, 0, 0]) + b"2IMG",
+        "2img": bytes([9, 0, 0]) + two_img(prodos_volume()),
     }
     for name, data in seeds.items():
         with open(os.path.join(directory, name), "wb") as out:

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang in its own build directory and runs each for its share of
 # the given seconds, under a memory limit (-rss_limit_mb=256, as every reader and command must
-# keep to) and a time limit an input (-timeout). Exits non-zero on a crash, a sanitizer report, a
-# broken invariant, an input over the memory or time limit, or a build failure.
-# Usage: fuzz/run.sh [seconds in all, default 60]
-# Environment: MELDIX_FUZZ_BUILD (build directory, default build/fuzz).
+# keep to) and a time limit an input (-timeout). Then runs the seeds and the corpus through the
+# targets built without sanitizers under valgrind (--error-exitcode=1), for as many inputs as fit
+# in the valgrind seconds: valgrind sees a decision on memory never written, which the
+# sanitizers do not. Exits non-zero on a crash, a sanitizer or valgrind report, a broken
+# invariant, an input over the memory or time limit, or a build failure.
+# Usage: fuzz/run.sh [fuzzing seconds in all, default 60] [valgrind seconds in all, default 60]
+# Environment: MELDIX_FUZZ_BUILD (build directory, default build/fuzz; the valgrind build is
+# beside it, with -replay appended).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MELDIX_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${1:-60}
+valgrind_seconds=${2:-60}
 targets=(library_fuzzer command_fuzzer family_fuzzer disk_image_fuzzer clip_art_disk_fuzzer
-  bmp_fuzzer)
+  bmp_fuzzer picture_fuzzer container_fuzzer)
 share=$((seconds / ${#targets[@]}))
 ((share >= 1)) || share=1
 
@@ -38,6 +43,8 @@ if cmake --build "$build" --target make_sample_libraries >/dev/null 2>&1; then
 fi
 python3 "$root/fuzz/make_seeds.py" "$seeds/library_fuzzer" $samples
 python3 "$root/fuzz/make_disk_seeds.py" "$seeds/disk_image_fuzzer"
+python3 "$root/fuzz/make_picture_seeds.py" "$seeds/picture_fuzzer"
+python3 "$root/fuzz/make_container_seeds.py" "$seeds/container_fuzzer"
 python3 "$root/fuzz/make_table_seeds.py" "$seeds/bmp_fuzzer" "$seeds/family_fuzzer" \
   "$seeds/command_fuzzer" $samples
 
@@ -58,4 +65,29 @@ if compgen -G "$artifacts/*/*" >/dev/null; then
   ls -lR "$artifacts" >&2
   exit 1
 fi
-exit "$status"
+((status == 0)) || exit "$status"
+
+# valgrind over the inputs, each target for its share of the seconds: its seeds first, then its
+# corpus, newest first, in batches (one valgrind a batch), until the share is spent.
+replay=$build-replay
+cmake -S "$root" -B "$replay" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELDIX_FUZZ_REPLAY=ON \
+  -DMELDIX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$replay" --target "${targets[@]/%/_replay}"
+valgrind_share=$((valgrind_seconds / ${#targets[@]}))
+((valgrind_share >= 1)) || valgrind_share=1
+for target in "${targets[@]}"; do
+  mapfile -t inputs < <(find "$seeds/$target" -type f | sort
+    find "$build/corpus/$target" -type f -printf '%T@ %p\n' | sort -rn | cut -d' ' -f2-)
+  start=$SECONDS
+  done_inputs=0
+  while ((done_inputs < ${#inputs[@]} && SECONDS - start < valgrind_share)); do
+    batch=("${inputs[@]:done_inputs:20}")
+    valgrind -q --error-exitcode=1 --track-origins=yes "$replay/fuzz/${target}_replay" \
+      "${batch[@]}" >/dev/null || {
+      echo "fuzz/run.sh: valgrind reports $target on one of: ${batch[*]}" >&2
+      exit 1
+    }
+    done_inputs=$((done_inputs + ${#batch[@]}))
+  done
+  echo "fuzz/run.sh: valgrind: $target, $done_inputs of ${#inputs[@]} inputs clean" >&2
+done

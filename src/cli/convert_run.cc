@@ -76,7 +76,7 @@ class ConvertRun {
         environment_(environment),
         write_(settings.write),
         reporter_(*environment.error, settings.verbosity, ProgressFor(settings, environment)) {
-    write_.disk_full = &disk_full_;
+    write_.stopped_by = &stopped_by_;
   }
 
   int Run();
@@ -89,7 +89,8 @@ class ConvertRun {
   // The plan made and its targets prepared; false (reported) when it is a usage error.
   bool Plan();
   void Prepare(ConvertPlan& plan);
-  // A folder made for targets, once; false (reported in `log`) when it cannot be.
+  // A folder made for targets, once; false when it cannot be (reported in `log`), or when the
+  // run is stopped (the source counted as not tried).
   bool EnsureFolder(const std::string& host, const std::string& shown, SourceLog& log);
   void AddPictures(std::size_t source, std::vector<PictureJob> pictures);
   void AddLibrary(std::size_t source, PlannedLibrary& planned);
@@ -97,8 +98,8 @@ class ConvertRun {
 
   ConvertSettings settings_;  // the command's, with the target's platform settled
   const Environment& environment_;
-  WriteSettings write_;  // the settings' own, with the run's disk_full
-  std::atomic<bool> disk_full_{false};
+  WriteSettings write_;  // the settings' own, with the run's stopped_by
+  std::atomic<int> stopped_by_{0};
   Reporter reporter_;
   std::vector<Source> sources_;
   std::vector<LoadedSource> loaded_;
@@ -111,6 +112,7 @@ class ConvertRun {
   std::uint64_t loaded_graphics_ = 0;  // the sources' graphics, before -g picks
   // Unresolved, unreadable, or dropped by the planning (no folder, a library name taken).
   std::uint64_t failed_sources_ = 0;
+  std::uint64_t sources_not_tried_ = 0;  // by the planning, once the run was stopped
 };
 
 void ConvertRun::SettlePlatform() {
@@ -184,8 +186,8 @@ void ConvertRun::Prepare(ConvertPlan& plan) {
       continue;
     }
     if (!EnsureFolder(target.folder_host, target.folder_shown, log)) {
+      if (stopped_by_.load(std::memory_order_relaxed) != 0) continue;
       if (!target.library) log.Problem(sources_[target.source].Shown() + ": not converted");
-      ++failed_sources_;
       continue;
     }
     for (std::string& warning : target.warnings) log.Warning(std::move(warning));
@@ -202,14 +204,21 @@ void ConvertRun::Prepare(ConvertPlan& plan) {
 }
 
 bool ConvertRun::EnsureFolder(const std::string& host, const std::string& shown, SourceLog& log) {
+  if (stopped_by_.load(std::memory_order_relaxed) != 0) {
+    ++sources_not_tried_;
+    return false;
+  }
   auto [found, inserted] = folders_made_.emplace(host, true);
   if (inserted) {
     if (const int error = files::MakeFolders(host); error != 0) {
       found->second = false;
-      log.Problem(ShownPath(shown.empty() ? "." : shown) +
-                  ": the folder cannot be made: " + files::ErrorText(error));
+      const bool stops = RepeatsForEveryTarget(error);
+      if (stops) stopped_by_.store(error, std::memory_order_relaxed);
+      log.Problem(ShownPath(shown.empty() ? "." : shown) + ": the folder cannot be made: " +
+                  files::ErrorText(error) + std::string(stops ? kRunStops : ""));
     }
   }
+  if (!found->second) ++failed_sources_;
   return found->second;
 }
 
@@ -320,6 +329,8 @@ int ConvertRun::Run() {
   }
   RunCounts counts = SumResults(results_);
   counts.failed_sources = failed_sources_;
+  counts.sources_not_tried = sources_not_tried_;
+  counts.stopped_by = stopped_by_.load();
   reporter_.Note(ConvertSummary(counts, write_.to->IsLibrary()));
   return static_cast<int>(reporter_.status());
 }

@@ -37,7 +37,7 @@ struct ConvertSettings {
   bool flat = false;  // --flat: one library's pictures in the output folder itself
   // --split: a library out in parts of at most this many graphics; 0: whole.
   std::size_t split = 0;
-  // The target, and how graphics are fitted, encoded and placed (disk_full is the run's).
+  // The target, and how graphics are fitted, encoded and placed (stopped_by is the run's).
   WriteSettings write;
   // --platform was given; without it a target kind with platforms takes the sources' (the
   // first graphic's that has one), else its default.

@@ -17,6 +17,7 @@
 #include "formats/libraries.h"
 #include "imaging/colour.h"
 #include "imaging/raster.h"
+#include "imaging/trace_work.h"
 #include "naming/target_naming.h"
 
 namespace meldix::cli {
@@ -100,28 +101,32 @@ std::string PlaceProblem(const std::string& shown, int error, const std::string&
   return shown + ": cannot be written: " + files::ErrorText(error);
 }
 
-bool DiskFull(const WriteSettings& settings) {
-  return settings.disk_full != nullptr && settings.disk_full->load(std::memory_order_relaxed);
+bool Stopped(const WriteSettings& settings) {
+  return settings.stopped_by != nullptr &&
+         settings.stopped_by->load(std::memory_order_relaxed) != 0;
 }
 
 // A target that could not be placed, as the run reports it: left alone with --skip-existing,
-// one of the repeated "exists already" lines, the first full-disk line (the run stops trying
-// after it) or a line of its own.
+// one of the repeated "exists already" lines, the line of the failure that stops the run (the
+// run tries no target after it, and counts those that another target's failure stopped) or a
+// line of its own.
 void LogPlaceFailure(const std::string& shown, const std::string& path, int error,
                      const WriteSettings& settings, ItemResult* result) {
   if (error == EEXIST && settings.skip_existing) {
     ++result->already_there;
     return;
   }
-  if (error == ENOSPC && settings.disk_full != nullptr && settings.disk_full->exchange(true)) {
-    ++result->not_written;  // another target met the full disk first and said so
+  const bool stops = RepeatsForEveryTarget(error) && settings.stopped_by != nullptr;
+  int first = 0;
+  if (stops && !settings.stopped_by->compare_exchange_strong(first, error)) {
+    ++result->not_written;  // another target met it first and said so
     return;
   }
   ++result->failed_files;
   if (error == EEXIST) {
     result->log.RepeatedProblem(PlaceProblem(shown, error, path));
   } else {
-    result->log.Problem(PlaceProblem(shown, error));
+    result->log.Problem(PlaceProblem(shown, error) + std::string(stops ? kRunStops : ""));
   }
 }
 
@@ -135,7 +140,48 @@ int WriteFile(const std::string& path, std::string_view bytes, files::Placement 
   return group.Place(placement, &failed_path);
 }
 
+// How the picture of `graphic` is written, titled `title`: traced when asked, unless its
+// outlines would take potrace too long or too much memory, when it keeps its pixels (exactly)
+// with a warning.
+formats::WriteOptions PictureOptions(const PictureJob& job, const Graphic& graphic,
+                                     std::string_view title, const WriteSettings& settings,
+                                     SourceLog* log) {
+  formats::WriteOptions options;
+  options.row_repeat = settings.row_repeat;
+  options.title = title;
+  options.trace = settings.trace;
+  options.trace_options = settings.trace_options;
+  options.own_flag = settings.own_flag;
+  if (options.trace) {
+    const std::string untraced =
+        imaging::TraceBudgetProblem(graphic, settings.row_repeat, settings.trace_options);
+    if (!untraced.empty()) {
+      log->Warning(job.label + " written as its pixels: " + untraced);
+      options.trace = false;
+    }
+  }
+  return options;
+}
+
+// Why the targets after the one that stopped the run were not written.
+std::string StoppedBecause(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "the disk being full";
+    case EDQUOT:
+      return "the disk quota being used up";
+    case EROFS:
+      return "the file system being read-only";
+    default:
+      return "writing there being refused (" + files::ErrorText(error) + ")";
+  }
+}
+
 }  // namespace
+
+bool RepeatsForEveryTarget(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+}
 
 bool WillBeSkipped(const Graphic& graphic, const WriteSettings& settings) {
   if (graphic.VisibleWidth() <= 0 || graphic.height_rows <= 0) return true;
@@ -194,10 +240,15 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
     }
     summary += " Failed:" + parts + ".";
   }
-  if (total.not_written > 0) {
-    summary +=
-        " Not written, the disk being full: " + counted(total.not_written, "target", "targets") +
-        ".";
+  if (total.not_written > 0 || counts.sources_not_tried > 0) {
+    std::string parts;
+    if (counts.sources_not_tried > 0) {
+      parts += " " + counted(counts.sources_not_tried, "source", "sources");
+    }
+    if (total.not_written > 0) {
+      parts += (parts.empty() ? " " : ", ") + counted(total.not_written, "target", "targets");
+    }
+    summary += " Not written, " + StoppedBecause(counts.stopped_by) + ":" + parts + ".";
   }
   return summary;
 }
@@ -220,7 +271,7 @@ std::string LibraryJob::Label(std::size_t i, std::string_view name) const {
 void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
                    Reporter& reporter, ItemResult* result) {
   for (const PictureJob& job : jobs) {
-    if (DiskFull(settings)) {
+    if (Stopped(settings)) {
       ++result->not_written;
       reporter.Advance(1);
       continue;
@@ -234,13 +285,9 @@ void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& set
       reporter.Advance(1);
       continue;
     }
-    formats::WriteOptions options;
-    options.row_repeat = settings.row_repeat;
     const std::string title = ShownName(graphic->name);
-    options.title = title;
-    options.trace = settings.trace;
-    options.trace_options = settings.trace_options;
-    options.own_flag = settings.own_flag;
+    const formats::WriteOptions options =
+        PictureOptions(job, *graphic, title, settings, &result->log);
     const std::string bytes = settings.to->writer->picture(*graphic, options);
     if (const int error = WriteFile(job.path, bytes, settings.placement); error != 0) {
       LogPlaceFailure(job.shown, job.path, error, settings, result);
@@ -484,7 +531,7 @@ void WriteVolumes(const LibraryJob& job, const std::vector<Graphic>& graphics,
 
 void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& reporter,
                   ItemResult* result) {
-  if (DiskFull(settings)) {
+  if (Stopped(settings)) {
     ++result->not_written;
     reporter.Advance(job.carried ? job.carried->library.graphics : job.graphics.size());
     job.carried.reset();

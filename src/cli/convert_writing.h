@@ -35,9 +35,10 @@ struct WriteSettings {
   files::Placement placement = files::Placement::kNew;
   bool skip_existing = false;  // a target that exists is left alone quietly, and counted
   unsigned jobs = 1;           // threads for the parts of one large library
-  // Set by the first target that meets a full disk: the targets after it are not tried, only
-  // counted (owned by the run; null: every target is tried).
-  std::atomic<bool>* disk_full = nullptr;
+  // The error of the first target (or folder) that met a failure every target after it would
+  // meet too (RepeatsForEveryTarget): the targets after it are not tried, only counted; 0 until
+  // then (owned by the run; null: every target is tried).
+  std::atomic<int>* stopped_by = nullptr;
   bool trace = false;  // vector targets: outlines traced (Format::traces)
   imaging::TraceOptions trace_options;
   bool own_flag = false;  // the target's own switch (formats::Writer::flag) was given
@@ -76,9 +77,16 @@ struct ItemResult {
   std::uint64_t skipped = 0;
   std::uint64_t failed_files = 0;
   std::uint64_t already_there = 0;   // --skip-existing: targets that exist, left alone
-  std::uint64_t not_written = 0;     // targets not tried once the disk was full
+  std::uint64_t not_written = 0;     // targets not tried once the run was stopped
   std::uint64_t colours_merged = 0;  // colour graphics written as black and white
 };
+
+// Whether a failure to write (an errno) would repeat for every target after it: a full disk or
+// quota, a read-only file system, no permission to write in the output. The first one stops the
+// run (WriteSettings::stopped_by), with one line.
+bool RepeatsForEveryTarget(int error);
+// The end of the line that reports the failure that stopped the run.
+inline constexpr std::string_view kRunStops = "; nothing more is written";
 
 // True when WritePictures and WriteLibrary leave `graphic` out: it has no pixels, or it does
 // not fit the target and no --fit is given.
@@ -115,7 +123,9 @@ struct LibraryJob {
 // alone, skipped and failed, every count that is not 0.
 struct RunCounts {
   ItemResult total;
-  std::uint64_t failed_sources = 0;  // unreadable, unresolved, or dropped by the planning
+  std::uint64_t failed_sources = 0;     // unreadable, unresolved, or dropped by the planning
+  std::uint64_t sources_not_tried = 0;  // left out by the planning once the run was stopped
+  int stopped_by = 0;                   // the errno that stopped the run, or 0
 };
 RunCounts SumResults(const std::vector<ItemResult>& results);
 std::string ConvertSummary(const RunCounts& counts, bool to_library);

@@ -101,8 +101,8 @@ class SheetCommand : public Command {
         ->type_name("N")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--paper", paper_, "PDF: the paper, a4 or letter (default: a4)")
-        ->type_name("SIZE")
-        ->transform(CLI::IsMember({"a4", "letter"}, CLI::ignore_case));
+        ->type_name("a4|letter")
+        ->transform(CLI::IsMember({"a4", "letter"}, CLI::ignore_case).description(""));
     app.add_option(
            "--graphic-width", graphic_width_,
            "PDF: the width of a graphic's cell, as 30mm, 3cm, 1.2in or 85pt (default: 30mm)")

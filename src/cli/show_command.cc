@@ -67,9 +67,9 @@ class ShowCommand : public Command {
                    "only the graphic of this number or name (repeatable)")
         ->type_name("N|NAME");
     app.add_option("--mode", mode_text_,
-                   "braille, blocks, sixel or ascii (default: sixel when the terminal draws it, "
-                   "else braille; ascii when not a terminal)")
-        ->type_name("MODE")
+                   "how graphics are drawn (default: sixel when the terminal draws it, else "
+                   "braille; ascii when not a terminal)")
+        ->type_name("braille|blocks|sixel|ascii")
         ->check(CLI::IsMember({"braille", "blocks", "sixel", "ascii"}, CLI::ignore_case)
                     .description(""));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");

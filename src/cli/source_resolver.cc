@@ -637,6 +637,11 @@ void Resolver::Argument(const std::string& argument) {
     Folder({host, shown_folder, nullptr, {}}, FolderName(host), "");
     return;
   }
+  if (type == files::PathType::kOther) {
+    // It exists: never opened (a pipe would wait for a writer), and said what it is.
+    Problem(ShownPath(argument) + ": " + files::OtherTypeName(host) + ", not a file: not read");
+    return;
+  }
   const std::size_t slash = argument.rfind('/');
   const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
   const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);

@@ -142,14 +142,19 @@ std::string NotReadable() {
 // The grey raster made ink as `load.pixels` says; scaled first (in grey) when --fit scale is
 // given and it does not fit the target. A raster the reader scaled says what size it was read
 // from.
+// "cat.png: is 640 x 480: scaled to 88 x 52".
+std::string ScaledNote(const Source& source, int from_width, int from_height,
+                       const imaging::Graphic& graphic) {
+  return ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
+         std::to_string(from_height) + ": scaled to " + std::to_string(graphic.VisibleWidth()) +
+         " x " + std::to_string(graphic.height_rows);
+}
+
 imaging::Graphic GreyToInk(const imaging::GreyRaster& grey, const Source& source,
                            const LoadOptions& load, std::vector<std::string>* notes) {
   const imaging::InkRule rule{load.pixels.dither, load.pixels.threshold};
   auto scaled_note = [&](int from_width, int from_height, const imaging::Graphic& graphic) {
-    notes->push_back(ShownPath(source.shown_path) + ": is " + std::to_string(from_width) + " x " +
-                     std::to_string(from_height) + ": scaled to " +
-                     std::to_string(graphic.VisibleWidth()) + " x " +
-                     std::to_string(graphic.height_rows));
+    notes->push_back(ScaledNote(source, from_width, from_height, graphic));
   };
   if (grey.source_width > 0) {
     imaging::Graphic graphic = imaging::ToInk(grey, rule);
@@ -179,6 +184,10 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   const std::optional<imaging::PagePlace> origin = graphic.origin;
   if (read.rgb && !ink.palette.empty()) {
     graphic = imaging::ToPalette(*read.rgb, ink.palette, ink.dither);
+    if (read.rgb->source_width > 0) {
+      notes->push_back(
+          ScaledNote(source, read.rgb->source_width, read.rgb->source_height, graphic));
+    }
   } else if (read.grey) {
     graphic = GreyToInk(*read.grey, source, load, notes);
   } else if (graphic.IsColour() && ink.by_luminance) {
@@ -200,9 +209,10 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
 // allows; for `list`, what a source says of itself as well.
 void ReadAs(const Format& format, const formats::SourceBytes& bytes, const LoadOptions& load,
             formats::CollectingSink& found, LoadedSource* loaded) {
-  // A colour target takes the colours whole; a monochrome one may scale the grey as it reads.
+  // --fit scale: every picture is scaled as it is read, in grey or (for a colour target) in
+  // colour, so that one limit holds for every target of the same box.
   formats::ReadRequest request{.headers_only = load.extent.headers_only};
-  if (load.extent.scale_for != nullptr && load.pixels.palette.empty()) {
+  if (load.extent.scale_for != nullptr) {
     request.scaled = formats::ScaleBoxFor(*load.extent.scale_for, load.extent.row_repeat);
   }
   formats::ReadSource(format, bytes, request, found);

@@ -1,6 +1,7 @@
 #include "cli/sources.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -74,6 +75,17 @@ TEST(ResolveSources, ABaseNameOfBothKindsOrOfNothingIsAProblem) {
                 "x: names both the Print Shop library X.NAM and the PrintMaster/NewsMaster "
                 "library x.sdr; give the extension (.nam or .sdr)",
                 "y: no such file, folder or library"}));
+}
+
+// A FIFO (or another special file) named as a source exists: it is said what it is, and never
+// opened (which would wait for a writer).
+TEST(ResolveSources, AFifoNamedIsToldForWhatItIs) {
+  testing::TempDirectory temp;
+  ASSERT_EQ(::mkfifo((temp.str() + "/clip.dsk").c_str(), 0600), 0);
+  const Resolution resolution = ResolveSources({"clip.dsk"}, temp.str(), false);
+  EXPECT_TRUE(resolution.sources.empty());
+  EXPECT_EQ(resolution.problems,
+            std::vector<std::string>{"clip.dsk: a named pipe (FIFO), not a file: not read"});
 }
 
 TEST(ResolveSources, FilesInsideAnImageAreToldWithTheTypeTheirFileSystemRecords) {

@@ -13,6 +13,7 @@
 #include "containers/apple_image.h"
 #include "containers/archive_file.h"
 #include "containers/d64_disk.h"
+#include "containers/fat_volume.h"
 #include "containers/two_img.h"
 #include "containers/unread_kinds.h"
 
@@ -27,6 +28,8 @@ constexpr std::string_view kNibbleExtensions[] = {"nib"};
 constexpr std::string_view kWozExtensions[] = {"woz"};
 constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy"};
 constexpr std::string_view kTwoImgExtensions[] = {"2mg", "2img"};
+// PC floppy images; ".dsk" and the neutral ".img" are told from the others by content.
+constexpr std::string_view kFatExtensions[] = {"ima", "vfd", "dsk"};
 // A program may carry a ZIP after it (a self-extractor): told by its content only.
 constexpr std::string_view kZipExtensions[] = {"zip", "exe", "com"};
 constexpr std::string_view kLhaExtensions[] = {"lzh", "lha"};
@@ -85,6 +88,11 @@ const ContainerFormat kTwoImgFile{.key = "2mg",
                                   .extensions = kTwoImgExtensions,
                                   .tell = TellTwoImg,
                                   .open = OpenTwoImg};
+const ContainerFormat kFatImage{.key = "fat",
+                                .title = "PC disk image",
+                                .extensions = kFatExtensions,
+                                .tell = TellFatImage,
+                                .open = OpenFatImage};
 
 const ContainerFormat kZipArchive{.key = "zip",
                                   .title = "ZIP archive",
@@ -120,9 +128,9 @@ const ContainerFormat kCabArchive{.key = "cab",
 namespace {
 
 constexpr const ContainerFormat* kContainerFormats[] = {
-    &kDos33Disk, &kProdosDisk,      &kAppleDisk,       &kC64Disk,    &kNibbleImage,
-    &kWozImage,  &kShrinkItArchive, &kTwoImgFile,      &kZipArchive, &kLhaArchive,
-    &kIsoImage,  &kTarArchive,      &kSevenZipArchive, &kCabArchive,
+    &kDos33Disk,  &kProdosDisk,      &kAppleDisk,  &kC64Disk,         &kNibbleImage,
+    &kWozImage,   &kShrinkItArchive, &kTwoImgFile, &kFatImage,        &kZipArchive,
+    &kLhaArchive, &kIsoImage,        &kTarArchive, &kSevenZipArchive, &kCabArchive,
 };
 
 constexpr const ContainerFormat* kArchiveFormats[] = {

@@ -64,6 +64,7 @@ extern const ContainerFormat kNibbleImage;
 extern const ContainerFormat kWozImage;
 extern const ContainerFormat kShrinkItArchive;
 extern const ContainerFormat kTwoImgFile;
+extern const ContainerFormat kFatImage;
 extern const ContainerFormat kZipArchive;
 extern const ContainerFormat kLhaArchive;
 extern const ContainerFormat kIsoImage;

@@ -354,6 +354,11 @@ TEST(DiskImageDamageTest, TwoImgWhoseDataIsCutOrUnknown) {
                "2IMG",
                "tiny.2mg",
                ": its 2IMG header is cut short: the file ends at byte 4 of 64\n",
+               {}},
+        Damage{"header cut",
+               TwoImg(disk.Bytes(), 1).substr(0, 63),
+               "cut.2mg",
+               ": its 2IMG header is cut short: the file ends at byte 63 of 64\n",
                {}}}) {
     ExpectDamage(damage, kSun);
   }

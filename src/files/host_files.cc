@@ -88,6 +88,17 @@ PathType TypeOf(const std::string& path) {
   return PathType::kOther;
 }
 
+std::string OtherTypeName(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISFIFO(status.st_mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(status.st_mode)) return "a socket";
+    if (S_ISCHR(status.st_mode)) return "a character device";
+    if (S_ISBLK(status.st_mode)) return "a block device";
+  }
+  return "neither a file nor a folder";
+}
+
 std::string CanonicalPath(const std::string& path) {
   char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
   if (resolved == nullptr) return {};

@@ -30,6 +30,9 @@ class FileBytes {
 
 enum class PathType { kMissing, kFile, kFolder, kOther };
 PathType TypeOf(const std::string& path);
+// What a path of PathType::kOther is, as a message names it: "a named pipe (FIFO)", "a socket",
+// "a character device", "a block device"; "neither a file nor a folder" for anything else.
+std::string OtherTypeName(const std::string& path);
 // `path` with every link, `.` and `..` resolved (realpath); empty when it names nothing.
 std::string CanonicalPath(const std::string& path);
 // True when `path` is a symbolic link to nothing (TypeOf follows links and says kMissing).

@@ -57,6 +57,9 @@ struct RgbRaster {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;  // 3 x width x height
+  // A raster that a reader scaled while it decoded: the picture's own size; else 0 x 0.
+  int source_width = 0;
+  int source_height = 0;
 };
 
 // The colour graphic of `raster` over `palette`: each pixel the palette's nearest colour

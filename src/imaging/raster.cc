@@ -166,13 +166,34 @@ BoxScaler::BoxScaler(int source_width, int source_height, int width, int height)
 }
 
 void BoxScaler::AddRow(int y, int x_start, int x_step, std::span<const std::uint8_t> luminance) {
-  const auto scaled_width = static_cast<std::uint64_t>(scaled_width_);
+  // ForEachOverlap's sums walked along the row: in its units a source pixel is `target` long
+  // and a box pixel `source`; the box pixel that a source pixel starts in is followed, not
+  // divided for (a division a pixel was most of a large picture's time).
+  const std::uint64_t source = source_width_;
+  const auto target = static_cast<std::uint64_t>(scaled_width_);
   std::fill(row_sums_.begin(), row_sums_.end(), 0);
-  auto x = static_cast<std::uint64_t>(x_start);
+  std::uint64_t begin = static_cast<std::uint64_t>(x_start) * target;
+  const std::uint64_t step = static_cast<std::uint64_t>(x_step) * target;
+  std::size_t to = static_cast<std::size_t>(begin / source);
+  std::uint64_t to_end = (to + 1) * source;
   for (const std::uint8_t value : luminance) {
-    ForEachOverlap(source_width_, scaled_width, x,
-                   [&](std::size_t to, std::uint64_t length) { row_sums_[to] += length * value; });
-    x += static_cast<std::uint64_t>(x_step);
+    while (to_end <= begin) {
+      ++to;
+      to_end += source;
+    }
+    const std::uint64_t end = begin + target;
+    if (end <= to_end) {
+      row_sums_[to] += target * value;
+    } else {
+      std::uint64_t at = begin;
+      std::uint64_t piece_end = to_end;
+      for (std::size_t piece = to; at < end; ++piece, piece_end += source) {
+        const std::uint64_t length = std::min(end, piece_end) - at;
+        row_sums_[piece] += length * value;
+        at += length;
+      }
+    }
+    begin += step;
   }
   AddRowSums(y);
 }

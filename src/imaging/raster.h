@@ -94,10 +94,12 @@ class BoxScaler {
 
 // The limits of the picture readers. A picture read whole: far beyond any clip-art, and small
 // enough that a forged header cannot take the memory. One scaled while it is read takes only
-// the box's memory, but its time grows with its pixels: this many take a few seconds, and a
-// forged header cannot make a run hang for hours. A row of the widest takes a few megabytes.
+// the box's memory, but its time grows with its pixels: this many (16,384 x 16,384) take under
+// three seconds on one core in the slowest decoder (giflib's, some 9 ns a pixel), so that no
+// file of a few hundred kilobytes that says it holds more can keep a run busy for long. A row
+// of the widest takes a few megabytes.
 inline constexpr std::uint64_t kMostPixelsWhole = base::kMostPicturePixels;
-inline constexpr std::uint64_t kMostPixelsScaled = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMostPixelsScaled = std::uint64_t{1} << 28;
 inline constexpr std::uint64_t kMostWidth = std::uint64_t{1} << 20;
 
 // The grey raster that a picture reader builds from its rows as it decodes them: the picture

@@ -3,15 +3,19 @@
 #include <potracelib.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace meldix::imaging {
 namespace {
 
-constexpr int kWordBits = static_cast<int>(sizeof(potrace_word) * CHAR_BIT);
+// potrace's words are the bitmap's words.
+static_assert(std::is_same_v<potrace_word, std::uint64_t>);
+constexpr int kWordBits = 64;
 
 struct ParamDeleter {
   void operator()(potrace_param_t* param) const { potrace_param_free(param); }
@@ -73,67 +77,81 @@ void AppendDecimal(std::string& out, double value) {
   out += number;
 }
 
-std::vector<InkRectangle> InkRectangles(const Graphic& graphic, int row_repeat) {
+namespace {
+
+// Whether row `row` has the run of ink from `begin` to `end` (not included) as a whole run:
+// ink all along it, and paper (or the edge) on either side.
+bool HasRun(const Graphic& graphic, int width, int row, int begin, int end) {
+  if ((begin > 0 && graphic.Ink(begin - 1, row)) || (end < width && graphic.Ink(end, row))) {
+    return false;
+  }
+  for (int x = begin; x < end; ++x) {
+    if (!graphic.Ink(x, row)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ForEachInkRectangle(const Graphic& graphic, int row_repeat,
+                         const std::function<void(const InkRectangle&)>& take) {
   const int width = graphic.VisibleWidth();
-  std::vector<InkRectangle> done;
-  // The rectangles still growing: those whose run was in the row above, in the order of x.
-  std::vector<InkRectangle> open;
-  std::vector<InkRectangle> next;
-  for (int row = 0; row <= graphic.height_rows; ++row) {
-    next.clear();
-    std::size_t at = 0;  // the first open rectangle not left of the run
+  for (int row = 0; row < graphic.height_rows; ++row) {
     int column = 0;
-    while (row < graphic.height_rows && column < width) {
+    while (column < width) {
       if (!graphic.Ink(column, row)) {
         ++column;
         continue;
       }
       int end = column + 1;
       while (end < width && graphic.Ink(end, row)) ++end;
-      while (at < open.size() && open[at].x < column) done.push_back(open[at++]);
-      if (at < open.size() && open[at].x == column && open[at].width == end - column) {
-        InkRectangle grown = open[at++];
-        grown.height += row_repeat;
-        next.push_back(grown);
-      } else {
-        next.push_back({column, row * row_repeat, end - column, row_repeat});
+      // A run that the row above has too belongs to the rectangle above.
+      if (row == 0 || !HasRun(graphic, width, row - 1, column, end)) {
+        int below = row + 1;
+        while (below < graphic.height_rows && HasRun(graphic, width, below, column, end)) ++below;
+        take({column, row * row_repeat, end - column, (below - row) * row_repeat});
       }
       column = end;
     }
-    while (at < open.size()) done.push_back(open[at++]);
-    open.swap(next);
   }
-  std::sort(done.begin(), done.end(), [](const InkRectangle& a, const InkRectangle& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
-  return done;
+}
+
+std::vector<InkRectangle> InkRectangles(const Graphic& graphic, int row_repeat) {
+  std::vector<InkRectangle> rectangles;
+  ForEachInkRectangle(graphic, row_repeat,
+                      [&](const InkRectangle& rectangle) { rectangles.push_back(rectangle); });
+  return rectangles;
+}
+
+InkWords InkWordsOf(const Graphic& graphic, int row_repeat) {
+  InkWords ink;
+  ink.width = std::max(graphic.VisibleWidth(), 0);
+  ink.height = std::max(graphic.height_rows * row_repeat, 0);
+  ink.words_a_line = (ink.width + kWordBits - 1) / kWordBits;
+  ink.words.assign(
+      static_cast<std::size_t>(ink.words_a_line) * static_cast<std::size_t>(ink.height), 0);
+  for (int y = 0; y < ink.height; ++y) {
+    std::uint64_t* line =
+        &ink.words[static_cast<std::size_t>(y) * static_cast<std::size_t>(ink.words_a_line)];
+    for (int x = 0; x < ink.width; ++x) {
+      if (graphic.Ink(x, y / row_repeat)) {
+        line[x / kWordBits] |= std::uint64_t{1} << (kWordBits - 1 - x % kWordBits);
+      }
+    }
+  }
+  return ink;
 }
 
 std::vector<OutlineCurve> TraceGraphic(const Graphic& graphic, int row_repeat,
                                        const TraceOptions& options) {
-  const int width = graphic.VisibleWidth();
-  const int height = graphic.height_rows * row_repeat;
   std::vector<OutlineCurve> curves;
-  if (width <= 0 || height <= 0) return curves;
-
-  // potrace's bitmap: words a line, the leftmost pixel in the word's most significant bit. Its
-  // line 0 is taken as y = 0, so the outline comes out in the graphic's own top-down rows.
-  const int words_a_line = (width + kWordBits - 1) / kWordBits;
-  std::vector<potrace_word> map(static_cast<std::size_t>(words_a_line) *
-                                static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    potrace_word* line = &map[static_cast<std::size_t>(y) * static_cast<std::size_t>(words_a_line)];
-    for (int x = 0; x < width; ++x) {
-      if (graphic.Ink(x, y / row_repeat)) {
-        line[x / kWordBits] |= potrace_word{1} << (kWordBits - 1 - x % kWordBits);
-      }
-    }
-  }
+  InkWords ink = InkWordsOf(graphic, row_repeat);
+  if (ink.width <= 0 || ink.height <= 0) return curves;
   potrace_bitmap_t bitmap;
-  bitmap.w = width;
-  bitmap.h = height;
-  bitmap.dy = words_a_line;
-  bitmap.map = map.data();
+  bitmap.w = ink.width;
+  bitmap.h = ink.height;
+  bitmap.dy = ink.words_a_line;
+  bitmap.map = ink.words.data();
 
   std::unique_ptr<potrace_param_t, ParamDeleter> param(potrace_param_default());
   if (param == nullptr) throw std::bad_alloc();

@@ -6,6 +6,8 @@
 // files (svg_graphic.h, pdf_graphic.h) draw these. Pure code on memory; depends on graphic.h
 // and libpotrace.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct InkRectangle {
 // rows below it merged with them. In the order of their top left corners, row by row.
 // REQUIRES: row_repeat >= 1.
 std::vector<InkRectangle> InkRectangles(const Graphic& graphic, int row_repeat);
+// The same rectangles in the same order, each handed to `take` as it is found, none held: for
+// the largest graphics, whose rectangles would take more memory than the file they make.
+void ForEachInkRectangle(const Graphic& graphic, int row_repeat,
+                         const std::function<void(const InkRectangle&)>& take);
 
 // One colour of a graphic's ink: the colour, and the pixels that have it as the ink of a
 // monochrome graphic of the same size (VisibleWidth x height_rows, no name, no colours).
@@ -65,6 +71,18 @@ struct TraceOptions {
   int turdsize = 0;       // specks of up to this many pixels are dropped
   double alphamax = 0.8;  // 0: only corners, 1.334: no corners; potrace's default is 1
 };
+
+// The ink as potrace's bitmap takes it: `words_a_line` 64-bit words a line, the leftmost pixel
+// in a word's most significant bit, the bits past the width clear; line y is the graphic's row
+// y / row_repeat, so the outlines come out in the graphic's own top-down rows.
+struct InkWords {
+  int width = 0;
+  int height = 0;
+  int words_a_line = 0;
+  std::vector<std::uint64_t> words;
+};
+// REQUIRES: row_repeat >= 1.
+InkWords InkWordsOf(const Graphic& graphic, int row_repeat);
 
 // The ink of `graphic` (VisibleWidth x height_rows, each row `row_repeat` times) traced.
 // Empty for a graphic without ink. Colour graphics are traced a colour at a time: a caller

@@ -215,7 +215,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
 // two indexes taken in turn); a count of 0 is an escape: 0 ends the row, 1 the picture, 2 moves
 // right and up by the next two bytes, and 3 or more is that many indexes as they stand, padded
 // to an even number of bytes. Pixels that the runs skip are paper; pixels past the width are
-// dropped. Empty when complete, else the problem.
+// dropped, and so is what comes after the last row. Empty when complete, else the problem.
 // The rows of a run-length picture as its runs fill them, bottom first.
 class RunLengthRows {
  public:
@@ -228,21 +228,36 @@ class RunLengthRows {
         raster_(raster),
         row_(static_cast<std::size_t>(width), kSkipped) {}
 
-  // The next pixel of the row in colour `index`; past the width it is dropped.
-  void Put(unsigned index) {
+  // The next `count` pixels of the row, in colours `first` and `second` in turn; those past
+  // the width are dropped (and cost nothing).
+  void PutRun(unsigned first, unsigned second, std::uint64_t count) {
     if (!problem.empty()) return;
-    if (index >= layout_.palette.size()) {
-      problem = "pixel " + base::WithThousands(x + 1) + " of row " +
-                base::WithThousands(height_ - row_in_file) + " is colour " + std::to_string(index) +
-                " of a palette of " + std::to_string(layout_.palette.size());
-      return;
+    for (std::uint64_t i = 0; i < std::min<std::uint64_t>(count, 2); ++i) {
+      const unsigned index = i == 0 ? first : second;
+      if (index >= layout_.palette.size()) {
+        problem = "pixel " + base::WithThousands(x + i + 1) + " of row " +
+                  base::WithThousands(height_ - row_in_file) + " is colour " +
+                  std::to_string(index) + " of a palette of " +
+                  std::to_string(layout_.palette.size());
+        return;
+      }
     }
     if (x < width_ && row_in_file < height_) {
-      row_[static_cast<std::size_t>(x)] = layout_.palette[index];
+      const auto begin = static_cast<std::size_t>(x);
+      const auto end = static_cast<std::size_t>(std::min(width_, x + count));
+      if (first == second) {
+        std::fill(row_.begin() + static_cast<std::ptrdiff_t>(begin),
+                  row_.begin() + static_cast<std::ptrdiff_t>(end), layout_.palette[first]);
+      } else {
+        for (std::size_t at = begin; at < end; ++at) {
+          row_[at] = layout_.palette[(at - begin) % 2 == 0 ? first : second];
+        }
+      }
       touched_ = true;
     }
-    ++x;
+    x += count;
   }
+  void Put(unsigned index) { PutRun(index, index, 1); }
 
   // The row being filled handed on, and `more` rows after it skipped whole.
   void EndRows(std::uint64_t more) {
@@ -286,15 +301,14 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
     return "the run-length pixel data is cut short: the file ends at byte " +
            base::WithThousands(bytes.size());
   };
-  while (rows.problem.empty()) {
+  // The picture ends with its last row, whatever runs come after it.
+  while (rows.problem.empty() && rows.row_in_file < height) {
     if (at + 2 > bytes.size()) return cut_short();
     const auto count = static_cast<std::uint8_t>(bytes[at]);
     const auto value = static_cast<std::uint8_t>(bytes[at + 1]);
     at += 2;
     if (count > 0) {
-      for (unsigned i = 0; i < count; ++i) {
-        rows.Put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
-      }
+      rows.PutRun(four ? value >> 4U : value, four ? value & 0x0FU : value, count);
     } else if (value == 0) {
       rows.EndRows(0);
     } else if (value == 1) {

@@ -64,6 +64,11 @@ TEST(Bmp, ReadsTheLayoutsGraphicsMagickDoesNotWrite) {
       {"4 bits, run-length with a move",
        HandMadeBmp(2, 2, 4, 2, grey_palette, {Bytes({3, 0x21, 0, 2, 1, 1, 0, 1})}, 3),
        {255, 255, 100, 255}},
+      // The picture ends with its last row: runs after it (of a colour past the palette here),
+      // and no end of picture, are not read.
+      {"8 bits, run-length past the last row",
+       HandMadeBmp(2, 1, 8, 1, grey_palette, {Bytes({2, 2, 0, 0, 255, 9, 255, 9})}, 3),
+       {100, 100}},
       {"16 bits, 5-5-5",
        HandMadeBmp(2, 2, 16, 0, "", {Bytes({0xFF, 0x7F, 0, 0}), Bytes({0, 0, 0xFF, 0x7F})}),
        {0, 255, 255, 0}},

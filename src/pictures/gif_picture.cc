@@ -97,6 +97,21 @@ std::string ReadUpToImage(GifFileType* gif, int* transparent) {
   }
 }
 
+// The luminance of each pixel value: its colour's, paper for the transparent one, and -1 for a
+// value past the colour map.
+std::array<int, 256> LuminanceOfEachValue(const ColorMapObject& map, int transparent) {
+  std::array<int, 256> luminance_of{};
+  luminance_of.fill(-1);
+  const auto colour_count = static_cast<std::size_t>(std::clamp(map.ColorCount, 0, 256));
+  for (std::size_t i = 0; i < colour_count; ++i) {
+    const GifColorType& colour = map.Colors[i];
+    luminance_of[i] = static_cast<int>(i) == transparent
+                          ? kPaper
+                          : imaging::Luma(colour.Red, colour.Green, colour.Blue);
+  }
+  return luminance_of;
+}
+
 }  // namespace
 
 int IdentifyGif(std::string_view bytes, std::string_view file_name) {
@@ -140,11 +155,8 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, i
       !problem.empty()) {
     return Refused(std::move(problem));
   }
-  std::vector<std::uint8_t> colours(static_cast<std::size_t>(map->ColorCount));
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const GifColorType& colour = map->Colors[i];
-    colours[i] = imaging::Luma(colour.Red, colour.Green, colour.Blue);
-  }
+  const auto colour_count = static_cast<std::size_t>(std::clamp(map->ColorCount, 0, 256));
+  const std::array<int, 256> luminance_of = LuminanceOfEachValue(*map, transparent);
   raster.AddUniformRows(0, top, kPaper);
   raster.AddUniformRows(top + image.Height, height, kPaper);
   std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));
@@ -155,14 +167,14 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, i
     }
     const int y = top + (image.Interlace ? InterlacedRow(index, image.Height) : index);
     for (std::size_t x = 0; x < line.size(); ++x) {
-      const GifPixelType pixel = line[x];
-      if (pixel >= colours.size()) {
+      const int luminance = luminance_of[line[x]];
+      if (luminance < 0) {
         return Refused("pixel " + base::WithThousands(x + 1) + " of row " +
                        base::WithThousands(static_cast<std::uint64_t>(y + 1)) + " is colour " +
-                       std::to_string(pixel) + " of a colour map of " +
-                       std::to_string(colours.size()));
+                       std::to_string(line[x]) + " of a colour map of " +
+                       std::to_string(colour_count));
       }
-      row[static_cast<std::size_t>(left) + x] = pixel == transparent ? kPaper : colours[pixel];
+      row[static_cast<std::size_t>(left) + x] = static_cast<std::uint8_t>(luminance);
     }
     raster.AddRow(y, 0, 1, row);
   }

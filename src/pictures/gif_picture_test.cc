@@ -117,7 +117,7 @@ TEST(Gif, RefusesWhatItCannotReadWithTheReason) {
            "16,777,216"},
       });
   EXPECT_EQ(ReadGif(huge, 88, 52).problem,
-            "the picture is too large: 40,000 x 30,000 pixels, more than 1,073,741,824");
+            "the picture is too large: 40,000 x 30,000 pixels, more than 268,435,456");
 }
 
 }  // namespace

@@ -32,18 +32,25 @@ namespace {
 // A progressive picture is held whole as coefficients (2 bytes a sample): this lets one of
 // about 40 million grey pixels through, and no forged header take more.
 constexpr long kMostDecoderBytes = 128L << 20;
+// A progressive picture needs a few dozen scans at most, yet each scan goes over every block of
+// the picture (as djpeg -maxscans, more are refused): this many take a few seconds on the
+// largest picture within kMostDecoderBytes, tens of thousands would take minutes.
+constexpr int kMostScans = 256;
 
 base::Read<imaging::GreyRaster> Refused(std::string problem) {
   return {std::nullopt, std::move(problem)};
 }
 
 // libjpeg reports a failure by calling error_exit, which jumps back to the phase running;
-// warnings are dropped, except that the data ends before the last row.
+// warnings are dropped, except that the data ends before the last row. Its progress monitor
+// counts the scans, and jumps back the same way past kMostScans.
 struct ErrorManager {
   jpeg_error_mgr manager;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool ended_early;
+  bool too_many_scans;
 };
 
 [[noreturn]] void KeepErrorAndStop(j_common_ptr decoder) {
@@ -55,6 +62,13 @@ struct ErrorManager {
 void NoteWarning(j_common_ptr decoder, int level) {
   auto* errors = reinterpret_cast<ErrorManager*>(decoder->err);
   if (level < 0 && decoder->err->msg_code == JWRN_JPEG_EOF) errors->ended_early = true;
+}
+
+void CountScans(j_common_ptr decoder) {
+  if (reinterpret_cast<j_decompress_ptr>(decoder)->input_scan_number <= kMostScans) return;
+  auto* errors = reinterpret_cast<ErrorManager*>(decoder->err);
+  errors->too_many_scans = true;
+  std::longjmp(errors->jump, 1);
 }
 
 // The phases that libjpeg may jump out of hold nothing that needs unwinding: the caller owns
@@ -118,7 +132,9 @@ base::Read<imaging::GreyRaster> ReadJpeg(std::string_view bytes, int box_width, 
   decoder.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = KeepErrorAndStop;
   errors.manager.emit_message = NoteWarning;
+  errors.progress.progress_monitor = CountScans;
   jpeg_create_decompress(&decoder);
+  decoder.progress = &errors.progress;
   struct Destroy {
     jpeg_decompress_struct* decoder;
     ~Destroy() { jpeg_destroy_decompress(decoder); }
@@ -138,6 +154,10 @@ base::Read<imaging::GreyRaster> ReadJpeg(std::string_view bytes, int box_width, 
   std::vector<JSAMPLE> samples(std::size_t{decoder.image_width} * samples_a_pixel);
   std::vector<std::uint8_t> luminance(decoder.image_width);
   if (!ReadRows(&decoder, &errors, samples.data(), luminance.data(), &raster)) {
+    if (errors.too_many_scans) {
+      return Refused("the JPEG is progressive in more than " + std::to_string(kMostScans) +
+                     " scans, more than MELDIX reads (a picture needs a few dozen)");
+    }
     if (errors.ended_early)
       return Refused("the JPEG is cut short: the file ends before its last row");
     return Refused(std::string("the JPEG does not decode: ") + errors.message);

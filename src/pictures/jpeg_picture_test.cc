@@ -90,5 +90,35 @@ TEST(Jpeg, RefusesWhatItCannotReadWithTheReason) {
       });
 }
 
+// Each scan of a progressive picture goes over all of it: a file of many tiny scans is refused
+// past 256 (as djpeg -maxscans), before they are decoded; one within them is read.
+TEST(Jpeg, RefusesAProgressivePictureOfTooManyScans) {
+  if (!meldix::testing::GraphicsMagickInstalled()) {
+    GTEST_SKIP() << "GraphicsMagick (gm) is not installed";
+  }
+  meldix::testing::TempDirectory temp;
+  temp.Write("in.ppm", Source());
+  const std::string command =
+      "cd '" + temp.str() + "' && gm convert in.ppm -interlace Line -colorspace gray out.jpg";
+  ASSERT_EQ(meldix::testing::Shell(command.c_str()), 0) << command;
+  const std::string jpeg = temp.Read("out.jpg");
+  // The last scan, from its marker to the end of its data, given again and again: libjpeg
+  // takes a scan of bands already read as a warning and reads it once more.
+  const std::size_t last_scan = jpeg.rfind("\xFF\xDA");
+  ASSERT_NE(last_scan, std::string::npos);
+  const std::string scan = jpeg.substr(last_scan, jpeg.size() - 2 - last_scan);
+  const auto with_scans = [&](int more) {
+    std::string bytes = jpeg.substr(0, jpeg.size() - 2);
+    for (int i = 0; i < more; ++i) bytes += scan;
+    return bytes + "\xFF\xD9";
+  };
+  EXPECT_TRUE(ReadJpeg(with_scans(200)).image);
+  const base::Read<imaging::GreyRaster> refused = ReadJpeg(with_scans(300), 12, 7);
+  EXPECT_FALSE(refused.image);
+  EXPECT_EQ(refused.problem,
+            "the JPEG is progressive in more than 256 scans, more than MELDIX reads (a picture "
+            "needs a few dozen)");
+}
+
 }  // namespace
 }  // namespace meldix::pictures

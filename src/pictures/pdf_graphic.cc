@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/utf8.h"
@@ -22,22 +26,35 @@ void AppendHex16(std::string& out, unsigned value) {
   out += hex;
 }
 
-void AppendPoint(std::string& out, const imaging::OutlinePoint& point) {
-  imaging::AppendDecimal(out, point.x);
-  out += ' ';
-  imaging::AppendDecimal(out, point.y);
-  out += ' ';
-}
-
-// The content stream's operators for one layer's path, without the fill.
-void AppendRectangles(std::string& out, const std::vector<imaging::InkRectangle>& rectangles) {
-  for (const imaging::InkRectangle& rectangle : rectangles) {
-    out += std::to_string(rectangle.x) + ' ' + std::to_string(rectangle.y) + ' ' +
-           std::to_string(rectangle.width) + ' ' + std::to_string(rectangle.height) + " re\n";
+// Where the content stream goes: appended to a file, or only counted (its /Length comes before
+// it, and the stream of the largest graphics is held once, so it is made twice).
+class ContentOut {
+ public:
+  explicit ContentOut(std::string* file) : file_(file) {}
+  void operator+=(std::string_view text) {
+    bytes_ += text.size();
+    if (file_ != nullptr) *file_ += text;
   }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::string* file_;
+  std::size_t bytes_ = 0;
+};
+
+void AppendDecimalTo(ContentOut& out, double value, std::string_view after) {
+  std::string text;
+  imaging::AppendDecimal(text, value);
+  text += after;
+  out += text;
 }
 
-void AppendOutlines(std::string& out, const std::vector<imaging::OutlineCurve>& curves) {
+void AppendPoint(ContentOut& out, const imaging::OutlinePoint& point) {
+  AppendDecimalTo(out, point.x, " ");
+  AppendDecimalTo(out, point.y, " ");
+}
+
+void AppendOutlines(ContentOut& out, const std::vector<imaging::OutlineCurve>& curves) {
   for (const imaging::OutlineCurve& curve : curves) {
     AppendPoint(out, curve.start);
     out += "m\n";
@@ -58,26 +75,38 @@ void AppendOutlines(std::string& out, const std::vector<imaging::OutlineCurve>& 
   }
 }
 
-std::string ContentStream(const imaging::Graphic& graphic, const VectorOptions& options,
-                          int height) {
+// The content stream: for each layer of `layers` with ink, its colour, its path (its
+// rectangles, or its `traced` curves when tracing) and its fill.
+void ContentStream(const std::vector<imaging::InkLayer>& layers,
+                   const std::vector<std::vector<imaging::OutlineCurve>>& traced,
+                   const VectorOptions& options, int height, ContentOut& out) {
   // y down from the top left corner, as the graphic's rows run.
-  std::string content = "1 0 0 -1 0 " + std::to_string(height) + " cm\n";
-  for (const imaging::InkLayer& layer : imaging::InkLayers(graphic)) {
-    std::string path;
+  out += "1 0 0 -1 0 " + std::to_string(height) + " cm\n";
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    std::string colour;
+    for (const std::uint8_t component :
+         {layers[i].colour.red, layers[i].colour.green, layers[i].colour.blue}) {
+      imaging::AppendDecimal(colour, component / 255.0);
+      colour += ' ';
+    }
+    colour += "rg\n";
     if (options.trace) {
-      AppendOutlines(path,
-                     imaging::TraceGraphic(layer.ink, options.row_repeat, options.trace_options));
-    } else {
-      AppendRectangles(path, imaging::InkRectangles(layer.ink, options.row_repeat));
+      if (traced[i].empty()) continue;
+      out += colour;
+      AppendOutlines(out, traced[i]);
+      out += "f*\n";
+      continue;
     }
-    if (path.empty()) continue;
-    for (const std::uint8_t component : {layer.colour.red, layer.colour.green, layer.colour.blue}) {
-      imaging::AppendDecimal(content, component / 255.0);
-      content += ' ';
-    }
-    content += "rg\n" + path + (options.trace ? "f*\n" : "f\n");
+    bool any = false;
+    imaging::ForEachInkRectangle(
+        layers[i].ink, options.row_repeat, [&](const imaging::InkRectangle& rectangle) {
+          if (!any) out += colour;
+          any = true;
+          out += std::to_string(rectangle.x) + ' ' + std::to_string(rectangle.y) + ' ' +
+                 std::to_string(rectangle.width) + ' ' + std::to_string(rectangle.height) + " re\n";
+        });
+    if (any) out += "f\n";
   }
-  return content;
 }
 
 }  // namespace
@@ -109,23 +138,38 @@ void AppendPdfTextString(std::string& out, std::string_view text) {
 std::string WritePdfGraphic(const imaging::Graphic& graphic, const VectorOptions& options) {
   const int width = std::max(1, graphic.VisibleWidth()) * kPointsAPixel;
   const int height = std::max(1, graphic.height_rows * options.row_repeat) * kPointsAPixel;
-  const std::string content = ContentStream(graphic, options, height);
   std::string info = "<< /Title ";
   AppendPdfTextString(info, options.title);
   info += " /Producer (MELDIX) >>";
+  const std::vector<imaging::InkLayer> layers = imaging::InkLayers(graphic);
+  std::vector<std::vector<imaging::OutlineCurve>> traced(layers.size());
+  if (options.trace) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      traced[i] = imaging::TraceGraphic(layers[i].ink, options.row_repeat, options.trace_options);
+    }
+  }
+  ContentOut counted(nullptr);
+  ContentStream(layers, traced, options, height, counted);
   const std::array<std::string, 5> objects{
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + ' ' +
           std::to_string(height) + "] /Resources << /ProcSet [/PDF] >> /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /Length " + std::to_string(counted.bytes()) + " >>\nstream\n",
       info,
   };
   std::string out = "%PDF-1.4\n";
+  out.reserve(counted.bytes() + 1024);
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i];
+    if (i == 3) {
+      ContentOut content(&out);
+      ContentStream(layers, traced, options, height, content);
+      out += "endstream";
+    }
+    out += "\nendobj\n";
   }
   const std::size_t xref = out.size();
   out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";

@@ -6,6 +6,7 @@
 #include "pictures/png_picture.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -63,6 +64,17 @@ void ToLuminance(const png_byte* row, std::size_t pixels, int channels, std::uin
     const unsigned grey = channels >= 3 ? imaging::Luma(pixel[0], pixel[1], pixel[2]) : pixel[0];
     out[i] = channels == 2 || channels == 4 ? imaging::OnWhite(grey, pixel[channels - 1])
                                             : static_cast<std::uint8_t>(grey);
+  }
+}
+
+// Red, green and blue on white of one pixel that libpng made 8-bit grey, grey and alpha, RGB or
+// RGBA.
+void ToRgb(const png_byte* pixel, int channels, std::uint8_t* out) {
+  const bool alpha = channels == 2 || channels == 4;
+  for (int c = 0; c < 3; ++c) {
+    const unsigned value = channels >= 3 ? pixel[c] : pixel[0];
+    out[c] =
+        alpha ? imaging::OnWhite(value, pixel[channels - 1]) : static_cast<std::uint8_t>(value);
   }
 }
 
@@ -144,46 +156,98 @@ std::string CutTitle(std::string_view text) {
   return std::string(text);
 }
 
-// The first text chunk (tEXt, zTXt or iTXt) with keyword "Title", in `info` (before the image
-// data) or `end_info` (after it), in UTF-8 (tEXt and zTXt are Latin-1 by the PNG standard and
-// read so, also where their bytes would happen to be UTF-8: C7 A0 is "Ç" and a no-break space;
-// iTXt is UTF-8), cut to 16 characters: code points when the text is UTF-8 throughout, bytes
-// otherwise.
-std::optional<std::string> FindTitle(png_structp png, png_infop info, png_infop end_info) {
-  for (png_infop where : {info, end_info}) {
-    png_textp texts = nullptr;
-    const int count = png_get_text(png, where, &texts, nullptr);
-    for (int i = 0; i < count; ++i) {
-      if (texts[i].key == nullptr || std::string_view(texts[i].key) != kPngTitleKeyword) continue;
-      const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
-                                 texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
-      std::string_view text(texts[i].text,
-                            international ? texts[i].itxt_length : texts[i].text_length);
-      text = text.substr(0, text.find('\0'));
-      if (international) return CutTitle(text);
-      std::string utf8;
-      for (const char latin1 : text) base::AppendUtf8(utf8, static_cast<unsigned char>(latin1));
-      return CutTitle(utf8);
-    }
-  }
-  return std::nullopt;
+// The first `most` bytes of the zlib stream `compressed`, or all of it when it is shorter;
+// nothing when it is damaged or ends before either. Only that much is inflated, whatever the
+// stream holds.
+std::optional<std::string> InflatedStart(std::string_view compressed, std::size_t most) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
+  std::string out(most, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(compressed.size(), 0xFFFFFFFFu));
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(most);
+  int status = Z_OK;
+  while (status == Z_OK && stream.avail_out > 0) status = inflate(&stream, Z_NO_FLUSH);
+  const bool whole = status == Z_STREAM_END || stream.avail_out == 0;
+  out.resize(most - stream.avail_out);
+  inflateEnd(&stream);
+  if (!whole) return std::nullopt;
+  return out;
 }
 
-// libpng asks for a chunk's buffer by the length the chunk declares, before its bytes are
-// read: a problem when a chunk before IEND says it holds more than the file has left, so that a
-// forged length cannot take the memory; empty otherwise.
-std::string ChunkBeyondTheFile(std::string_view bytes) {
+// The text of a Title chunk (`data` past its keyword and zero), as far as a title is made of
+// it: tEXt as stored, zTXt inflated, iTXt past its language tags (inflated when its flag says
+// so); nothing when the chunk is damaged. A title of 16 characters of up to 4 bytes each needs
+// no more than 64 bytes of it.
+std::optional<std::string> TitleText(std::string_view type, std::string_view data) {
+  constexpr std::size_t kMostTitleBytes = 4 * kMostTitleCharacters;
+  if (type == "tEXt") return std::string(data.substr(0, kMostTitleBytes));
+  if (type == "zTXt") {
+    if (data.empty() || data[0] != 0) return std::nullopt;  // method 0 (deflate) only
+    return InflatedStart(data.substr(1), kMostTitleBytes);
+  }
+  // iTXt: compression flag and method, language tag, zero, translated keyword, zero, text.
+  if (data.size() < 2 || data[1] != 0) return std::nullopt;
+  const bool compressed = data[0] == 1;
+  if (!compressed && data[0] != 0) return std::nullopt;
+  std::size_t at = 2;
+  for (int tag = 0; tag < 2; ++tag) {
+    const std::size_t zero = data.find('\0', at);
+    if (zero == std::string_view::npos) return std::nullopt;
+    at = zero + 1;
+  }
+  if (compressed) return InflatedStart(data.substr(at), kMostTitleBytes);
+  return std::string(data.substr(at, kMostTitleBytes));
+}
+
+// What the walk over the chunks before IEND finds: a chunk that says it holds more than the
+// file has left (libpng asks for a chunk's buffer by the length it declares, before its bytes
+// are read, so that a forged length would take the memory), and the title: the first text
+// chunk (tEXt, zTXt or iTXt) with keyword "Title" whose CRC holds and whose text can be read,
+// in UTF-8 (tEXt and zTXt are Latin-1 by the PNG standard and read so, also where their bytes
+// would happen to be UTF-8: C7 A0 is "Ç" and a no-break space; iTXt is UTF-8), cut to 16
+// characters: code points when the text is UTF-8 throughout, bytes otherwise. libpng itself passes
+// over every text chunk unread, so that a file of many compressed ones costs no more than its size.
+struct ChunkWalk {
+  std::string beyond;
+  std::optional<std::string> title;
+};
+ChunkWalk WalkChunks(std::string_view bytes) {
+  ChunkWalk walk;
+  const std::string keyword = std::string(kPngTitleKeyword) + '\0';
   for (std::size_t at = kPngSignature.size(); at + kPngChunkFrameBytes <= bytes.size();) {
     const std::uint32_t length = PngChunkLength(bytes, at);
     if (length > bytes.size() - at - kPngChunkFrameBytes) {
-      return "the PNG does not decode: the chunk at byte " + base::WithThousands(at) +
-             " says it holds " + base::WithThousands(length) +
-             " bytes, more than the file has left";
+      walk.beyond = "the PNG does not decode: the chunk at byte " + base::WithThousands(at) +
+                    " says it holds " + base::WithThousands(length) +
+                    " bytes, more than the file has left";
+      return walk;
     }
-    if (bytes.substr(at + 4, 4) == "IEND") break;
+    const std::string_view type = bytes.substr(at + 4, 4);
+    if (type == "IEND") break;
+    const std::string_view data = bytes.substr(at + 8, length);
+    if (!walk.title && (type == "tEXt" || type == "zTXt" || type == "iTXt") &&
+        data.starts_with(keyword) &&
+        crc32(crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4),
+              reinterpret_cast<const Bytef*>(data.data()),
+              length) == PngChunkLength(bytes, at + 8 + length)) {
+      if (std::optional<std::string> text = TitleText(type, data.substr(keyword.size()))) {
+        std::string_view stored = std::string_view(*text).substr(0, text->find('\0'));
+        // tEXt and zTXt are Latin-1, also where their bytes would happen to be UTF-8.
+        std::string utf8;
+        if (type != "iTXt") {
+          for (const char latin1 : stored) {
+            base::AppendUtf8(utf8, static_cast<unsigned char>(latin1));
+          }
+          stored = utf8;
+        }
+        walk.title = CutTitle(stored);
+      }
+    }
     at += kPngChunkFrameBytes + length;
   }
-  return {};
+  return walk;
 }
 
 // A libpng read of `bytes`: `start(width, height, channels)` once the header is read (a
@@ -225,10 +289,14 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
   png_set_read_fn(png, &reading, ReadFromMemory);
   // The limits are ours, below.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-  // A decompressed text chunk is allowed no more than the file itself, and 1 MB at least.
+  // A decompressed chunk (an ICC profile) is allowed no more than the file itself, and 1 MB at
+  // least. The text chunks are the walk's: libpng passes over them.
   png_set_chunk_malloc_max(png,
                            std::max<png_alloc_size_t>(bytes.size(), png_alloc_size_t{1} << 20));
-  if (std::string cut = ChunkBeyondTheFile(bytes); !cut.empty()) return cut;
+  static constexpr png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
+  ChunkWalk walk = WalkChunks(bytes);
+  if (!walk.beyond.empty()) return walk.beyond;
 
   Header header;
   if (!ReadHeader(png, info, &header)) return "the PNG does not decode: " + reading.error;
@@ -239,13 +307,13 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
   if (!ReadRows(png, end_info, header, row.data(), take)) {
     return "the PNG does not decode: " + reading.error;
   }
-  *title = FindTitle(png, info, end_info);
+  *title = std::move(walk.title);
   *origin = FindOrigin(png, info);
   return {};
 }
 
 // Both grey readers: `box_width` 0 reads the picture at its own size; `larger_only` as
-// RasterBuilder takes it.
+// imaging::RasterBuilder takes it.
 base::Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_height,
                                  bool larger_only) {
   imaging::RasterBuilder raster(box_width, box_height, larger_only);
@@ -303,21 +371,63 @@ base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
       [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
         const auto width = static_cast<std::size_t>(result.raster.width);
         for (std::size_t i = 0; i < pixels; ++i) {
-          const png_byte* pixel = row + i * static_cast<std::size_t>(channels);
           const std::size_t x =
               static_cast<std::size_t>(adam7.x_start) + i * static_cast<std::size_t>(adam7.x_step);
-          std::uint8_t* out =
-              result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
-          const bool alpha = channels == 2 || channels == 4;
-          for (int c = 0; c < 3; ++c) {
-            const unsigned value = channels >= 3 ? pixel[c] : pixel[0];
-            out[c] = alpha ? imaging::OnWhite(value, pixel[channels - 1])
-                           : static_cast<std::uint8_t>(value);
-          }
+          ToRgb(row + i * static_cast<std::size_t>(channels), channels,
+                result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x));
         }
       },
       &result.title, &result.origin);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
+  return {std::move(result), {}};
+}
+
+base::Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, int box_height,
+                                         bool larger_only) {
+  // Red, green and blue each a raster of their own, scaled as grey is.
+  std::array<imaging::RasterBuilder, 3> planes{
+      imaging::RasterBuilder(box_width, box_height, larger_only),
+      imaging::RasterBuilder(box_width, box_height, larger_only),
+      imaging::RasterBuilder(box_width, box_height, larger_only)};
+  std::array<std::vector<std::uint8_t>, 3> rows;
+  std::vector<std::uint8_t> rgb;
+  int channels = 0;
+  PngRgbImage result;
+  std::string problem = ReadPngWith<PngRgbImage>(
+      bytes,
+      [&](png_uint_32 width, png_uint_32 height, int image_channels) -> std::string {
+        channels = image_channels;
+        for (std::size_t c = 0; c < 3; ++c) {
+          if (std::string refused = planes[c].Start(width, height); !refused.empty()) {
+            return refused;
+          }
+          rows[c].resize(width);
+        }
+        rgb.resize(3 * std::size_t{width});
+        return {};
+      },
+      [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+          ToRgb(row + i * static_cast<std::size_t>(channels), channels, &rgb[3 * i]);
+          for (std::size_t c = 0; c < 3; ++c) rows[c][i] = rgb[3 * i + c];
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+          planes[c].AddRow(y, adam7.x_start, adam7.x_step, std::span(rows[c].data(), pixels));
+        }
+      },
+      &result.title, &result.origin);
+  if (!problem.empty()) return {std::nullopt, std::move(problem)};
+  std::array<imaging::GreyRaster, 3> scaled;
+  for (std::size_t c = 0; c < 3; ++c) scaled[c] = planes[c].Finish();
+  imaging::RgbRaster& raster = result.raster;
+  raster.width = scaled[0].width;
+  raster.height = scaled[0].height;
+  raster.source_width = scaled[0].source_width;
+  raster.source_height = scaled[0].source_height;
+  raster.rgb.resize(3 * scaled[0].luminance.size());
+  for (std::size_t i = 0; i < scaled[0].luminance.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) raster.rgb[3 * i + c] = scaled[c].luminance[i];
+  }
   return {std::move(result), {}};
 }
 
@@ -338,12 +448,8 @@ void SendPng(base::Read<PngImage> png, formats::ReadSink& sink) {
   sink.Take(std::move(read));
 }
 
-void ReadPngFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
-  if (!source.wants_colour) {
-    SendPng(ReadPng(source.first), sink);
-    return;
-  }
-  base::Read<PngRgbImage> rgb = ReadPngRgb(source.first);
+// A PNG read in colour (or refused) handed on, with its Title.
+void SendPngRgb(base::Read<PngRgbImage> rgb, formats::ReadSink& sink) {
   if (!rgb.image) {
     sink.Fault(base::Problem{false, std::move(rgb.problem)});
     return;
@@ -355,8 +461,20 @@ void ReadPngFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
   sink.Take(std::move(read));
 }
 
+void ReadPngFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  if (!source.wants_colour) {
+    SendPng(ReadPng(source.first), sink);
+    return;
+  }
+  SendPngRgb(ReadPngRgb(source.first), sink);
+}
+
 void ReadPngScaledFile(const formats::SourceBytes& source, const formats::ScaleBox& box,
                        formats::ReadSink& sink) {
+  if (source.wants_colour) {
+    SendPngRgb(ReadPngRgbScaled(source.first, box.width, box.height, box.larger_only), sink);
+    return;
+  }
   SendPng(ReadPngScaled(source.first, box.width, box.height, box.larger_only), sink);
 }
 

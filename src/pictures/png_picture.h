@@ -31,7 +31,7 @@ base::Read<PngImage> ReadPng(std::string_view bytes);
 // The same picture scaled to fit a box of `box_width` x `box_height` while libpng decodes it,
 // row by row (each pass of an interlaced one as it comes): the raster is what ScaleToFit makes
 // of ReadPng's, and the memory taken is the box's and a row's whatever the picture's size.
-// Pictures of more than 1,073,741,824 pixels (a few seconds' decoding), or more than
+// Pictures of more than 268,435,456 pixels (a few seconds' decoding), or more than
 // 1,048,576 pixels wide, are refused.
 // With `larger_only`, only a picture that does not fit the box is scaled (RasterBuilder).
 // REQUIRES: box_width > 0, box_height > 0, unless `larger_only`.
@@ -46,6 +46,10 @@ struct PngRgbImage {
   std::optional<imaging::PagePlace> origin;
 };
 base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes);
+// The same picture scaled as ReadPngScaled scales it, each of red, green and blue: a picture of
+// any size within ReadPngScaled's limits in the memory of the box.
+base::Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, int box_height,
+                                         bool larger_only = false);
 // A colour graphic (Graphic::IsColour) is written as an 8-bit palette PNG of its palette,
 // width_pixels wide, each row `row_repeat` times, with the title as below. Any other graphic:
 // a 1-bit greyscale PNG (0 = black ink, no row filter), the graphic's VisibleWidth wide, each row

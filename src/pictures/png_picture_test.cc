@@ -546,7 +546,7 @@ TEST(Png, ScalesAPictureTooLargeToReadWholeWhileReadingIt) {
   const std::string header = BigEndian32(40000) + BigEndian32(40000) + Bytes({1, 0, 0, 0, 0});
   huge = kSignature + Chunk("IHDR", header) + huge.substr(33);
   EXPECT_EQ(ReadPngScaled(huge, 88, 52).problem,
-            "the picture is too large: 40,000 x 40,000 pixels, more than 1,073,741,824");
+            "the picture is too large: 40,000 x 40,000 pixels, more than 268,435,456");
 }
 
 TEST(Png, ReadsTheTitleOfEveryTextChunkCutToSixteenCharacters) {
@@ -567,6 +567,16 @@ TEST(Png, ReadsTheTitleOfEveryTextChunkCutToSixteenCharacters) {
   compress(reinterpret_cast<Bytef*>(compressed.data()), &compressed_size,
            reinterpret_cast<const Bytef*>(long_text.data()), static_cast<uLong>(long_text.size()));
   compressed.resize(compressed_size);
+  // A title that inflates to more than the file and a megabyte: only its start is inflated.
+  const std::string huge_text(2 << 20, 'A');
+  std::string huge(8192, '\0');
+  uLongf huge_size = static_cast<uLongf>(huge.size());
+  compress2(reinterpret_cast<Bytef*>(huge.data()), &huge_size,
+            reinterpret_cast<const Bytef*>(huge_text.data()), static_cast<uLong>(huge_text.size()),
+            9);
+  huge.resize(huge_size);
+  std::string damaged = compressed;
+  damaged[2] = static_cast<char>(damaged[2] ^ 0xFF);
   const Case cases[] = {
       {"iTXt", Chunk("iTXt", itxt_head + "\xE2\x99\xA5 Katze"), "\xE2\x99\xA5 Katze"},
       {"iTXt, compressed", Chunk("iTXt", std::string("Title\0\1\0\0\0", 10) + compressed),
@@ -577,6 +587,11 @@ TEST(Png, ReadsTheTitleOfEveryTextChunkCutToSixteenCharacters) {
       {"tEXt, Latin-1", Chunk("tEXt", std::string("Title\0", 6) + "Caf\xE9 du Monde et des Arts"),
        "Caf\xC3\xA9 du Monde et"},
       {"zTXt after the image", "", "late"},
+      {"zTXt of 2 MB", Chunk("zTXt", std::string("Title\0\0", 7) + huge), std::string(16, 'A')},
+      {"the first that can be read",
+       Chunk("zTXt", std::string("Title\0\0", 7) + damaged) +
+           Chunk("iTXt", std::string("Title\0\0\0\0\0", 10) + "second"),
+       "second"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,10 @@
 #include "pictures/svg_graphic.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/utf8.h"
 #include "formats/format.h"
@@ -20,27 +23,48 @@ void AppendPoint(std::string& out, const imaging::OutlinePoint& point, double x,
   imaging::AppendDecimal(out, y + point.y);
 }
 
+// What the <path> elements of `layers`' rectangles take, at most.
+std::size_t RectanglesBytes(const std::vector<imaging::InkLayer>& layers, int row_repeat) {
+  std::size_t bytes = 16;  // "</svg>\n"
+  std::string piece;
+  for (const imaging::InkLayer& layer : layers) {
+    bytes += 64;  // the element around the path data
+    imaging::ForEachInkRectangle(layer.ink, row_repeat,
+                                 [&](const imaging::InkRectangle& rectangle) {
+                                   piece.clear();
+                                   AppendRectanglePath(piece, rectangle, 0, 0, 1, 1);
+                                   bytes += piece.size();
+                                 });
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view text) {
   base::AppendMarkupText(out, text, AllowedInXml, "&apos;");
 }
 
+void AppendRectanglePath(std::string& out, const imaging::InkRectangle& rectangle, int x, int y,
+                         int scale_x, int scale_y) {
+  const int width = rectangle.width * scale_x;
+  out += 'M';
+  out += std::to_string(x + rectangle.x * scale_x);
+  out += ' ';
+  out += std::to_string(y + rectangle.y * scale_y);
+  out += 'h';
+  out += std::to_string(width);
+  out += 'v';
+  out += std::to_string(rectangle.height * scale_y);
+  out += 'h';
+  out += std::to_string(-width);
+  out += 'z';
+}
+
 void AppendRectanglesPath(std::string& out, const std::vector<imaging::InkRectangle>& rectangles,
                           int x, int y, int scale_x, int scale_y) {
   for (const imaging::InkRectangle& rectangle : rectangles) {
-    const int width = rectangle.width * scale_x;
-    out += 'M';
-    out += std::to_string(x + rectangle.x * scale_x);
-    out += ' ';
-    out += std::to_string(y + rectangle.y * scale_y);
-    out += 'h';
-    out += std::to_string(width);
-    out += 'v';
-    out += std::to_string(rectangle.height * scale_y);
-    out += 'h';
-    out += std::to_string(-width);
-    out += 'z';
+    AppendRectanglePath(out, rectangle, x, y, scale_x, scale_y);
   }
 }
 
@@ -82,15 +106,12 @@ std::string WriteSvgGraphic(const imaging::Graphic& graphic, const VectorOptions
   AppendXmlText(out, options.title);
   out += "</title>\n<rect width=\"" + width_text + "\" height=\"" + height_text +
          "\" fill=\"#ffffff\"/>\n";
-  for (const imaging::InkLayer& layer : imaging::InkLayers(graphic)) {
-    std::string path;
-    if (options.trace) {
-      AppendOutlinePath(
-          path, imaging::TraceGraphic(layer.ink, options.row_repeat, options.trace_options), 0, 0);
-    } else {
-      AppendRectanglesPath(path, imaging::InkRectangles(layer.ink, options.row_repeat), 0, 0, 1, 1);
-    }
-    if (path.empty()) continue;
+  // Each layer's path is written straight into the file, and the file's size is known before
+  // (each rectangle made twice), so that the largest graphics are held once.
+  const std::vector<imaging::InkLayer> layers = imaging::InkLayers(graphic);
+  if (!options.trace) out.reserve(out.size() + RectanglesBytes(layers, options.row_repeat));
+  for (const imaging::InkLayer& layer : layers) {
+    const std::size_t layer_at = out.size();
     char fill[8];
     std::snprintf(fill, sizeof fill, "#%02x%02x%02x", layer.colour.red, layer.colour.green,
                   layer.colour.blue);
@@ -98,7 +119,22 @@ std::string WriteSvgGraphic(const imaging::Graphic& graphic, const VectorOptions
     out += fill;
     out += '"';
     if (options.trace) out += " fill-rule=\"evenodd\"";
-    out += " d=\"" + path + "\"/>\n";
+    out += " d=\"";
+    const std::size_t data_at = out.size();
+    if (options.trace) {
+      AppendOutlinePath(
+          out, imaging::TraceGraphic(layer.ink, options.row_repeat, options.trace_options), 0, 0);
+    } else {
+      imaging::ForEachInkRectangle(layer.ink, options.row_repeat,
+                                   [&out](const imaging::InkRectangle& rectangle) {
+                                     AppendRectanglePath(out, rectangle, 0, 0, 1, 1);
+                                   });
+    }
+    if (out.size() == data_at) {
+      out.resize(layer_at);  // no ink: no path
+      continue;
+    }
+    out += "\"/>\n";
   }
   out += "</svg>\n";
   return out;

@@ -30,14 +30,17 @@ void AppendXmlText(std::string& out, std::string_view text);
 // `scale_x` or `scale_y`, offset by (`x`, `y`).
 void AppendRectanglesPath(std::string& out, const std::vector<imaging::InkRectangle>& rectangles,
                           int x, int y, int scale_x, int scale_y);
+// The same for one rectangle.
+void AppendRectanglePath(std::string& out, const imaging::InkRectangle& rectangle, int x, int y,
+                         int scale_x, int scale_y);
 // Path data (M, C, L, Z with three decimals) for `curves`, offset by (`x`, `y`).
 void AppendOutlinePath(std::string& out, const std::vector<imaging::OutlineCurve>& curves, double x,
                        double y);
 
 // The graphic as an SVG file: width, height and viewBox in pixels (VisibleWidth x height_rows x
 // row_repeat), a <title> with options.title, a white background and the ink as a path a layer
-// of InkLayers (a monochrome graphic's one black path; a colour graphic's one a colour): the
-// merged runs of its pixels (drawn at one unit a pixel it is the graphic exactly) or, with
+// of imaging::InkLayers (a monochrome graphic's one black path; a colour graphic's one a colour):
+// the merged runs of its pixels (drawn at one unit a pixel it is the graphic exactly) or, with
 // options.trace, its potrace outline (even-odd), traced a colour at a time.
 // REQUIRES: options.row_repeat >= 1.
 std::string WriteSvgGraphic(const imaging::Graphic& graphic, const VectorOptions& options);

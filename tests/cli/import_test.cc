@@ -85,5 +85,42 @@ TEST_F(ImportTest, AHugePictureConvertsWhenScaledWhileRead) {
   EXPECT_NE(run.err.find("more than 16,777,216"), std::string::npos) << run.err;
 }
 
+// Every target of Print Shop's box takes the same pictures with --fit scale: a colour one too
+// (read in colour, scaled as it is read) and from every reader (a GIF's logical screen of
+// 8,192 x 4,096 with a pixel of image on it).
+TEST_F(ImportTest, EveryTargetOfOneBoxScalesTheSamePictures) {
+  ASSERT_TRUE(GraphicsMagickInstalled());
+  Make("gm convert -size 5000x5000 'xc:#FF0000' -depth 8 '" + Path("huge.png") + "'");
+  temp.Write("screen.gif", std::string("GIF89a\x00\x20\x00\x10\x80\x00\x00", 13) +
+                               std::string("\0\0\0\xFF\xFF\xFF", 6) +
+                               std::string(",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 16));
+  struct Case {
+    std::string source;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"huge.png", "huge.png: is 5000 x 5000: scaled to 88 x 52"},
+      {"screen.gif", "screen.gif: is 8192 x 4096: scaled to 88 x 52"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string target : {"printshop-gs", "apple2", "ps"}) {
+      SCOPED_TRACE(c.source + " to " + target);
+      const std::string out = target + "-" + c.source;
+      const CliRun run = Run({"convert", c.source, "--to", target, "--fit", "scale", "-o", out});
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(Lines(run.err).front(), c.note);
+    }
+  }
+  // The colours stay: a red picture is a red graphic (of the yellow, magenta and cyan planes,
+  // magenta alone) over the square it fills.
+  const std::vector<std::string> files = FilesIn("printshop-gs-huge.png");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string planes = temp.Read("printshop-gs-huge.png/" + files.front());
+  ASSERT_EQ(planes.size(), 3 * 572u);
+  EXPECT_EQ(InkInPrintShopRow(planes.substr(0, 572), 26), 0);
+  EXPECT_EQ(InkInPrintShopRow(planes.substr(572, 572), 26), 52);
+  EXPECT_EQ(InkInPrintShopRow(planes.substr(1144), 26), 0);
+}
+
 }  // namespace
 }  // namespace meldix::testing

@@ -1,6 +1,6 @@
 // `meldix convert` as a run that repeats and reports: graphics picked and inverted, targets that
-// exist (left alone, or summed up after the first ten), a full disk, the summary's counts,
-// warnings that are no failure, and the first argument that is no command.
+// exist (left alone, or summed up after the first ten), a full or read-only disk, the summary's
+// counts, warnings that are no failure, and the first argument that is no command.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -227,6 +227,43 @@ TEST_F(RunReportTest, EveryCommandEndsWithTheSameStatusForTheSameSources) {
       }
     }
   }
+}
+
+// A read-only output stops the run at its first failure, with one line: a folder that cannot
+// be made (each library's pictures have one of their own), a picture, a library; the sources
+// and targets after it are counted, not tried.
+TEST_F(FullDiskRunTest, AReadOnlyOutputStopsTheRunAtItsFirstFailure) {
+  for (const std::string base : {"GRA", "GRB", "GRC"}) {
+    temp_.Write(base + ".NAM", PaddedName("ONE", ' ') + PaddedName("TWO", ' '));
+    temp_.Write(base + ".DAT", Pattern(572, 1) + Pattern(572, 2));
+  }
+  MakeReadOnly();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"convert", "GRA", "GRB", "GRC", "--to", "png", "-o", "disk/out"},
+       "disk/out/GRA: the folder cannot be made: Read-only file system; nothing more is "
+       "written\n"
+       "Written: nothing. Failed: 1 source. Not written, the file system being read-only: 2 "
+       "sources.\n"},
+      {{"convert", "GRA", "--flat", "--to", "png", "-o", "disk"},
+       "disk/ONE.png: cannot be written: Read-only file system; nothing more is written\n"
+       "Written: nothing. Failed: 1 target. Not written, the file system being read-only: 1 "
+       "target.\n"},
+      {{"convert", "GRA", "GRB", "GRC", "--to", "pm", "-o", "disk/"},
+       "disk/A.sdr: cannot be written: Read-only file system; nothing more is written\n"
+       "Written: nothing. Failed: 1 target. Not written, the file system being read-only: 2 "
+       "targets.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CliRun run = RunCommandLineIn(temp_.str(), c.arguments, 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_TRUE(DiskFiles().empty());
 }
 
 }  // namespace

@@ -124,6 +124,47 @@ TEST_F(VectorConvertTest, TraceAndItsKnobsShapeTheOutlines) {
   }
 }
 
+// A graphic whose outlines would take potrace minutes (a checkerboard of the largest
+// PrintMaster width) is written as its pixels, exactly, with a warning that names it; the
+// graphics beside it are traced.
+TEST_F(VectorConvertTest, TraceWritesTooIntricateAGraphicAsItsPixels) {
+  std::string checks = "P4\n2040 20\n";
+  for (int y = 0; y < 20; ++y) checks += std::string(255, y % 2 == 0 ? '\xAA' : '\x55');
+  temp.Write("checks.pbm", checks);
+  std::string disc = "P1\n24 24\n";
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) disc += (x - 12) * (x - 12) + (y - 12) * (y - 12) < 81 ? "1" : "0";
+    disc += '\n';
+  }
+  temp.Write("disc.pbm", disc);
+  for (const std::string kind : {"svg", "pdf"}) {
+    SCOPED_TRACE(kind);
+    const CliRun run =
+        Run({"convert", "checks.pbm", "disc.pbm", "--to", kind, "--trace", "-o", kind});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "checks.pbm: written as its pixels: its outlines are too intricate to "
+              "trace (outlines that would take too long to smooth)\n"
+              "Written: 2 pictures.\n");
+    const std::string traced = temp.Read(kind + "/disc." + kind);
+    EXPECT_EQ(traced.find(kind == "svg" ? "crispEdges" : " re\n"), std::string::npos);
+    const std::string pixels = temp.Read(kind + "/checks." + kind);
+    EXPECT_NE(pixels.find(kind == "svg" ? "crispEdges" : " re\n"), std::string::npos);
+  }
+  bool ok = false;
+  Capture("rsvg-convert '" + Path("svg/checks.svg") + "' -o '" + Path("checks.png") + "'", &ok);
+  ASSERT_TRUE(ok);
+  const Pbm raster = ReadWithGraphicsMagick(Path("checks.png"));
+  ASSERT_EQ(raster.width, 2040);
+  ASSERT_EQ(raster.height, 20);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 2040; x += 97) {
+      ASSERT_EQ(raster.black[static_cast<std::size_t>(y * 2040 + x)], (x + y) % 2 == 0)
+          << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(VectorConvertTest, TraceOptionsAreUsageErrorsWhereTheyDoNotApply) {
   WritePrintShop("GRPETS", {"CAT"});
   struct Case {

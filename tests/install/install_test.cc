@@ -43,12 +43,14 @@ TEST(Install, PutsTheProgramItsManualPageAndItsCompletionUnderThePrefix) {
   EXPECT_NE(page.find("--dither"), std::string::npos);
 }
 
-// The words the completion offers for a command line whose last word is being typed.
-std::string Completions(const std::string& words) {
+// The words the completion offers for a command line whose last word is being typed, in
+// `folder`, with whatever it writes on standard error.
+std::string Completions(const std::string& words, const std::string& folder = ".") {
   const std::filesystem::path binary_dir = std::filesystem::path(MELDIX_BINARY).parent_path();
-  return Output("PATH='" + binary_dir.string() + "':\"$PATH\" bash --norc --noprofile -c '. " +
-                MELDIX_COMPLETION + "; COMP_WORDS=(" + words +
-                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _meldix; echo \"${COMPREPLY[*]}\"'");
+  return Output(
+      "cd '" + folder + "' && PATH='" + binary_dir.string() +
+      "':\"$PATH\" bash --norc --noprofile -c '. " + MELDIX_COMPLETION + "; COMP_WORDS=(" + words +
+      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _meldix; echo \"${COMPREPLY[*]}\"' 2>&1");
 }
 
 TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
@@ -80,13 +82,28 @@ TEST(Completion, OffersTheCommandsOptionsAndKindsTheProgramNames) {
       {"meldix convert x --to \"\"", kinds + "\n"},
       {"meldix convert x -t p", kinds_with_p + "\n"},
       {"meldix convert x --fit \"\"", "scale crop\n"},
+      {"meldix convert x --platform \"\"", "apple2 c64\n"},
+      {"meldix sheet x --paper \"\"", "a4 letter\n"},
+      {"meldix show x --mode b", "braille blocks\n"},
       {"meldix convert x --di", "--dither\n"},
       {"meldix list --j", "--json --jobs\n"},
+      // Files and folders after anything that is no option name, a word of pattern characters
+      // too.
+      {"meldix convert x \"--[a\" c", "cat.png\n"},
+      {"meldix convert x -o a", "apple2\n"},
   };
+  TempDirectory folder;
+  folder.Write("cat.png", "");
+  std::filesystem::create_directory(folder.path() / "apple2");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
-    EXPECT_EQ(Completions(c.words), c.offered);
+    EXPECT_EQ(Completions(c.words, folder.str()), c.offered);
   }
+  // Only names are marked as names (a folder then gains its slash): a kind named as a folder
+  // is offered as the kind.
+  EXPECT_EQ(Output("bash --norc --noprofile -c '. " + std::string(MELDIX_COMPLETION) +
+                   "; complete -p meldix'"),
+            "complete -F _meldix meldix\n");
 }
 
 }  // namespace

@@ -6,13 +6,24 @@
 _meldix_kinds="printshop ps printmaster pm art png pbm"
 
 # The values of option `$2` in the help of `$1 $command`: the words of its metavariable when
-# that lists them (scale|crop), or for --to the help's KINDS line (printshop (ps), ... or pbm).
+# that lists them (scale|crop, or a set as SIZE:{a4,letter}), or for --to the help's KINDS line
+# (printshop (ps), ... or pbm). `$2` is an option's name (letters, digits and dashes), never a
+# pattern.
 _meldix_values() {
-  local help_line
-  help_line=$("$1" "$3" --help 2>/dev/null | grep -E -- "^ +(-[a-z],)?$2( |$)" | head -n 1)
+  local help_line="" line words
+  while IFS= read -r line; do
+    read -ra words <<<"${line//,/ }"
+    if [[ ${words[0]} == "$2" || ${words[1]} == "$2" ]]; then
+      help_line=$line
+      break
+    fi
+  done < <("$1" "$3" --help 2>/dev/null | grep -E -- '^ +-')
   local metavariable
   metavariable=$(sed -E 's/^ +[^ ]+ ([^ ]+).*/\1/' <<<"$help_line")
-  if [[ $metavariable == *"|"* ]]; then
+  if [[ $metavariable == *"{"*"}"* ]]; then
+    metavariable=${metavariable#*\{}
+    tr ',' ' ' <<<"${metavariable%%\}*}"
+  elif [[ $metavariable == *"|"* ]]; then
     tr '|' ' ' <<<"$metavariable"
   elif [[ $2 == --to ]]; then
     local kinds
@@ -37,12 +48,12 @@ _meldix() {
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
     return
   fi
-  if [[ $prev == -* ]]; then
+  if [[ $prev =~ ^--?[A-Za-z][A-Za-z0-9-]*$ ]]; then
     local long=$prev
     [[ $prev == -t ]] && long=--to
     [[ $prev == -o ]] && long=--output
     if [[ $long == --output ]]; then
-      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      _meldix_files "$cur"
       return
     fi
     local values
@@ -58,6 +69,13 @@ _meldix() {
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
   fi
-  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  _meldix_files "$cur"
 }
-complete -o filenames -F _meldix meldix
+
+# File and folder names starting with `$1`, shown as names (a folder with its slash): only
+# these, so that a value such as apple2 is never taken for the folder of that name.
+_meldix_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+complete -F _meldix meldix
