@@ -6,6 +6,7 @@
 # make install        build a release and install it under PREFIX (default /usr/local): the
 #                     program, its manual page and its bash completion
 # make clean          remove the build trees and the demo folders
+# make JOBS=N ...     build and test on N processors (default: all of them)
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c

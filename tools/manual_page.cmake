@@ -18,6 +18,9 @@ foreach(command IN LISTS commands)
   string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" command_help "${command_help}")
   string(APPEND include ".SS \"meldix ${command}\"\n.nf\n${command_help}.fi\n")
 endforeach()
+# The menu program, the exit statuses and examples, which no --help says.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/manual_page_sections.h2m" sections)
+string(APPEND include "\n${sections}")
 get_filename_component(out_dir "${OUT}" DIRECTORY)
 file(WRITE "${out_dir}/meldix-commands.h2m" "${include}")
 execute_process(

@@ -34,6 +34,7 @@ class ConvertCommand : public Command {
   void Define(CLI::App& app) override;
   void DefineTraceOptions(CLI::App& app);
   void DefineWriterFlags(CLI::App& app);
+  void DefineInkOptions(CLI::App& app);
   int Run(const Environment& environment) override;
 
  private:
@@ -58,6 +59,7 @@ class ConvertCommand : public Command {
   std::size_t split_ = 0;
   bool aspect_ = false;
   int threshold_ = 128;
+  CLI::Option* threshold_option_ = nullptr;  // given: colour goes to ink by luminance too
   bool dither_ = false;
   std::string fit_text_;
   std::string platform_;
@@ -107,19 +109,13 @@ void ConvertCommand::Define(CLI::App& app) {
                "leave files that exist alone, quietly (counted in the summary)");
   app.add_flag("--aspect", aspect_,
                "each row twice in pictures out; once from pictures into a library");
-  app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)")
-      ->type_name("0-255")
-      ->check(CLI::Range(0, 255).description(""));
-  app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
-  app.add_flag("--invert", invert_, "swap ink and paper");
-  app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
-      ->type_name("scale|crop")
-      ->check(CLI::IsMember({"scale", "crop"}).description(""));
+  DefineInkOptions(app);
   app.add_option("--platform", platform_,
                  "the machine written for: " + table::FormatsWithPlatforms() + " only")
       ->type_name(table::PlatformNames("|"));
-  app.footer("KINDS: " + table::WritableFormatNames() + "\n--platform: " +
-             table::FormatsWithPlatforms() + " (default " + std::string(table::DefaultPlatform()) +
+  app.footer("KINDS: " + table::WritableFormatNames() +
+             "\n--platform: " + table::FormatsWithPlatforms() +
+             " (default: the sources' own, else " + std::string(table::DefaultPlatform()) +
              ")\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
@@ -140,6 +136,18 @@ void ConvertCommand::DefineWriterFlags(CLI::App& app) {
                               ->description(std::string(format.writer->flag.help));
     writer_flags_.push_back({&format, option});
   }
+}
+
+// How pixels become ink and fit the target: --threshold, --dither, --invert, --fit.
+void ConvertCommand::DefineInkOptions(CLI::App& app) {
+  threshold_option_ =
+      app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)");
+  threshold_option_->type_name("0-255")->check(CLI::Range(0, 255).description(""));
+  app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
+  app.add_flag("--invert", invert_, "swap ink and paper");
+  app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
+      ->type_name("scale|crop")
+      ->check(CLI::IsMember({"scale", "crop"}).description(""));
 }
 
 // Vector targets: --trace and its knobs (what their pixels measure is in the footer).
@@ -283,6 +291,7 @@ LoadOptions ConvertCommand::LoadOptionsFor(const WriteSettings& write) const {
   LoadOptions load;
   load.pixels.threshold = threshold_;
   load.pixels.dither = dither_;
+  load.pixels.by_luminance = dither_ || threshold_option_->count() > 0;
   load.pixels.rows_doubled = aspect_ && write.to->IsLibrary();
   // Grey pictures are scaled to the target before they become ink; pictures whose row pairs
   // are taken once are scaled after that, as graphics.
@@ -312,6 +321,7 @@ std::optional<ConvertSettings> ConvertCommand::Settings(const Environment& envir
   settings.write = WriteSettingsFor(*to, environment);
   settings.load = LoadOptionsFor(settings.write);
   settings.verbosity = shared_.verbosity();
+  settings.platform_given = !platform_.empty();
   settings.image = image_;
   return settings;
 }

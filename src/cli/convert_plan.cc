@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/problem.h"
 #include "cli/display.h"
 #include "cli/graphic_picks.h"
@@ -44,6 +46,9 @@ class Planner {
   std::vector<std::string> DistinctFolders() const;
   // Pictures out: the folder each source's pictures go to, and their names.
   void PlanPictureTargets();
+  // One picture out and an -o that ends in the target's extension: -o names the file itself.
+  // False (nothing planned) otherwise.
+  bool PlanOneNamedPicture();
   void PlanPictures(std::size_t source_index, const std::string& folder_host,
                     const std::string& folder_shown);
   // Libraries out: one a library source, one of the loose pictures.
@@ -55,6 +60,9 @@ class Planner {
                     PlannedLibrary library);
   void PlaceLibraryPart(std::size_t source_index, const std::string& base, std::size_t part,
                         const std::string& subfolder, PlannedLibrary library);
+  // The sources a library target that is refused leaves out, with its verb: "sun.png is",
+  // "6 pictures (a.png to f.png) are".
+  std::string LeftOut(const PlannedLibrary& library, std::size_t source_index) const;
 
   const PlanInput& input_;
   const std::vector<Source>& sources_;
@@ -87,9 +95,8 @@ void Planner::Pick() {
     // A library's graphics by their numbers in it; a picture file's one is graphic 1.
     plan_.picked[i].assign(loaded.graphics.size(), false);
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-      const std::string label = view::GraphicLabel(
-          static_cast<int>(g) + 1, formats::ListedName(*loaded.format, loaded.graphics[g].name));
-      plan_.picked[i][g] = picks.Picks(static_cast<int>(g) + 1, label);
+      plan_.picked[i][g] =
+          picks.PicksGraphic(static_cast<int>(g) + 1, loaded.graphics[g].name, *loaded.format);
       plan_.left_out += !plan_.picked[i][g];
     }
   }
@@ -119,7 +126,49 @@ std::vector<std::string> Planner::DistinctFolders() const {
   return parents;
 }
 
+bool Planner::PlanOneNamedPicture() {
+  const std::string& output = settings_.output;
+  const std::string_view extension = to_.naming.written_extension;
+  if (extension.empty() || output.size() <= extension.size() ||
+      !base::EndsWithNoCase(output, extension) ||
+      facts_.IsFolder(files::JoinPath(input_.working_folder, output))) {
+    return false;
+  }
+  std::optional<std::pair<std::size_t, std::size_t>> only;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    for (std::size_t g = 0; g < loaded_[i].graphics.size(); ++g) {
+      if (!Picked(i, g)) continue;
+      if (only) return false;
+      only.emplace(i, g);
+    }
+  }
+  if (!only) return false;
+  const auto [source_index, graphic_index] = *only;
+  const Source& source = sources_[source_index];
+  const bool library = loaded_[source_index].format->IsLibrary();
+  const Graphic& graphic = loaded_[source_index].graphics[graphic_index];
+  const std::size_t slash = output.rfind('/');
+  PlannedTarget target;
+  target.source = source_index;
+  target.folder_shown = slash == std::string::npos ? "" : output.substr(0, slash);
+  target.folder_host = files::JoinPath(input_.working_folder,
+                                       target.folder_shown.empty() ? "." : target.folder_shown);
+  const int number = 1 + static_cast<int>(graphic_index);
+  PictureJob job;
+  job.graphic = &graphic;
+  job.label = library ? GraphicLabel(ShownPath(source.shown_data_path), number, graphic.name)
+                      : ShownPath(source.shown_path) + ":";
+  if (!WillBeSkipped(graphic, settings_.write)) {
+    job.path = files::JoinPath(input_.working_folder, output);
+    job.shown = ShownPath(output);
+  }
+  target.pictures.push_back(std::move(job));
+  plan_.targets.push_back(std::move(target));
+  return true;
+}
+
 void Planner::PlanPictureTargets() {
+  if (PlanOneNamedPicture()) return;
   const std::string& output = settings_.output;
   const std::string out_host =
       output.empty() ? input_.working_folder : files::JoinPath(input_.working_folder, output);
@@ -222,7 +271,9 @@ void Planner::PlanLibraryTargets() {
       if (Picked(i, g)) library.graphics.push_back({i, g});
     }
     if (library.graphics.empty() && !library.carried) continue;
-    PlaceLibrary(i, naming::LibraryTargetBase(source.format, to_, source.base_name),
+    // The rules work on the name's own bytes (code page 437), from the name the user gave.
+    const std::string& given = source.typed_base.empty() ? source.base_name : source.typed_base;
+    PlaceLibrary(i, naming::LibraryTargetBase(source.format, to_, files::DosFileName(given)),
                  distinct[i].empty()        ? source.subfolder
                  : source.subfolder.empty() ? distinct[i]
                                             : source.subfolder + "/" + distinct[i],
@@ -261,8 +312,8 @@ void Planner::PlanLooseLibrary() {
   }
   if (!library || library->graphics.empty()) return;
   if (!from_one_folder) subfolder.clear();
-  PlaceLibrary(last_picture, naming::LibraryTargetBase(nullptr, to_, name), subfolder,
-               std::move(*library));
+  PlaceLibrary(last_picture, naming::LibraryTargetBase(nullptr, to_, files::DosFileName(name)),
+               subfolder, std::move(*library));
 }
 
 void Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
@@ -283,6 +334,18 @@ void Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
   }
 }
 
+std::string Planner::LeftOut(const PlannedLibrary& library, std::size_t source_index) const {
+  // The loose pictures of a run make one library: each of them is left out, not the last.
+  std::vector<std::size_t> left_out;
+  for (const GraphicAt& at : library.graphics) {
+    if (left_out.empty() || left_out.back() != at.source) left_out.push_back(at.source);
+  }
+  if (left_out.empty()) left_out.push_back(source_index);
+  if (left_out.size() == 1) return sources_[left_out.front()].Shown() + " is";
+  return base::WithThousands(left_out.size()) + " pictures (" + sources_[left_out.front()].Shown() +
+         " to " + sources_[left_out.back()].Shown() + ") are";
+}
+
 void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base, std::size_t part,
                                const std::string& subfolder, PlannedLibrary library) {
   const std::string& output = settings_.output;
@@ -292,7 +355,7 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   if (!output.empty() && !output_is_folder_) {
     // -o NAME: NAME's folder and base name, an extension of the pair naming that pair.
     const std::size_t slash = output.rfind('/');
-    target_base = std::string(
+    target_base = files::DosFileName(
         naming::TypedPairBase(slash == std::string::npos ? output : output.substr(slash + 1), to_));
     shown_folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
     host_folder = files::JoinPath(input_.working_folder, shown_folder.empty() ? "." : shown_folder);
@@ -325,7 +388,7 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   if (!inserted) {
     target.refused = library.shown_name + ": " + sources_[taken->second].Shown() +
                      " makes a library of that name in this run, so " +
-                     sources_[source_index].Shown() + " is not converted";
+                     LeftOut(library, source_index) + " not converted";
     plan_.targets.push_back(std::move(target));
     return;
   }

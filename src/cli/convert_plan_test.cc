@@ -168,6 +168,7 @@ TEST(PlanConversion, SameNamedLibrariesGoIntoFoldersOfTheirParentsAndATakenNameI
   Sources clash;
   clash.Library("", "GRSAMPLE", {Ink("CAT", 88, 52)});
   clash.Picture("SAMPLE", "sun", Ink("SUN", 8, 8));
+  clash.Picture("SAMPLE", "tree", Ink("TREE", 8, 8));
   TableFacts found;
   found.found["/w/out/SAMPLE.sdr"] = "SAMPLE.SDR";
   found.folders.insert("/w/out");
@@ -175,11 +176,11 @@ TEST(PlanConversion, SameNamedLibrariesGoIntoFoldersOfTheirParentsAndATakenNameI
   ASSERT_EQ(refused.targets.size(), 2u);
   EXPECT_EQ(refused.targets[0].library->name_path, "/w/out/SAMPLE.SDR");
   EXPECT_EQ(refused.targets[0].library->shown_data, "out/SAMPLE.shp");
-  EXPECT_EQ(refused.targets[1].source, 1u);
+  EXPECT_EQ(refused.targets[1].source, 2u);  // the last of the pictures
   EXPECT_FALSE(refused.targets[1].library);
   EXPECT_EQ(refused.targets[1].refused,
             "out/SAMPLE.SDR: GRSAMPLE.NAM + .DAT makes a library of that name in this run, so "
-            "SAMPLE/sun.png is not converted");
+            "2 pictures (SAMPLE/sun.png to SAMPLE/tree.png) are not converted");
 }
 
 TEST(PlanConversion, SplitMakesNumberedPartsAndALongBaseNameIsWarnedOf) {

@@ -84,6 +84,8 @@ class ConvertRun {
  private:
   // The steps of a run; see the top of convert_run.h.
   void Load();
+  // The target on the sources' platform, when none is given (the first graphic's that has one).
+  void SettlePlatform();
   // The plan made and its targets prepared; false (reported) when it is a usage error.
   bool Plan();
   void Prepare(ConvertPlan& plan);
@@ -94,7 +96,7 @@ class ConvertRun {
   void AddLibrary(std::size_t source, PlannedLibrary& planned);
   void Write();
 
-  const ConvertSettings& settings_;
+  ConvertSettings settings_;  // the command's, with the target's platform settled
   const Environment& environment_;
   WriteSettings write_;  // the settings' own, with the run's stopped_by
   std::atomic<int> stopped_by_{0};
@@ -107,10 +109,24 @@ class ConvertRun {
   std::vector<ItemResult> results_;
   std::map<std::string, bool> folders_made_;  // by host folder
   std::uint64_t total_graphics_ = 0;
+  std::uint64_t loaded_graphics_ = 0;  // the sources' graphics, before -g picks
   // Unresolved, unreadable, or dropped by the planning (no folder, a library name taken).
   std::uint64_t failed_sources_ = 0;
   std::uint64_t sources_not_tried_ = 0;  // by the planning, once the run was stopped
 };
+
+void ConvertRun::SettlePlatform() {
+  for (const LoadedSource& loaded : loaded_) {
+    for (const imaging::Graphic& graphic : loaded.graphics) {
+      if (graphic.platform.empty()) continue;
+      if (const formats::Format* on = table::FormatOnPlatform(*write_.to, graphic.platform)) {
+        write_.to = on;
+        settings_.write.to = on;
+      }
+      return;
+    }
+  }
+}
 
 void ConvertRun::Load() {
   Resolution resolution =
@@ -139,6 +155,7 @@ void ConvertRun::Load() {
 }
 
 bool ConvertRun::Plan() {
+  if (!settings_.platform_given && !write_.to->platforms.empty()) SettlePlatform();
   PlanInput input;
   input.working_folder = environment_.working_folder;
   input.sources = &sources_;
@@ -147,6 +164,7 @@ bool ConvertRun::Plan() {
     input.carried.push_back(carried != nullptr);
   }
   ConvertPlan plan = PlanConversion(input, settings_, DiskFacts{});
+  loaded_graphics_ = total_graphics_;
   total_graphics_ -= plan.left_out;
   for (const std::string& line : plan.unmatched) reporter_.Problem(line);
   if (!plan.usage_error.empty()) {
@@ -302,6 +320,9 @@ int ConvertRun::Run() {
   Load();
   if (!Plan()) return static_cast<int>(ExitStatus::kUsage);
   Write();
+  if (loaded_graphics_ == 0 && reporter_.status() == ExitStatus::kDone) {
+    reporter_.Problem("nothing to convert: " + std::string(kNoGraphicInSources));
+  }
   if (const std::uint64_t left_out = reporter_.RepeatedLeftOut(); left_out > 0) {
     reporter_.Warning("... and " + base::WithThousands(left_out) +
                       " more targets that exist already");

@@ -39,6 +39,9 @@ struct ConvertSettings {
   std::size_t split = 0;
   // The target, and how graphics are fitted, encoded and placed (stopped_by is the run's).
   WriteSettings write;
+  // --platform was given; without it a target kind with platforms takes the sources' (the
+  // first graphic's that has one), else its default.
+  bool platform_given = false;
   Verbosity verbosity = Verbosity::kNormal;
   ImageOptions image;
 };

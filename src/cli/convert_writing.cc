@@ -66,7 +66,9 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                       : ": skipped (--fit scale or --fit crop converts it)");
     return nullptr;
   }
-  const formats::FitBox box = formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
+  const formats::FitBox box = settings.fit == Fit::kCrop
+                                  ? formats::CropBoxFor(*settings.to, graphic, settings.row_repeat)
+                                  : formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
     *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
   } else if (settings.fit == Fit::kCrop) {
@@ -198,6 +200,7 @@ RunCounts SumResults(const std::vector<ItemResult>& results) {
     total.failed_files += result.failed_files;
     total.already_there += result.already_there;
     total.not_written += result.not_written;
+    total.colours_merged += result.colours_merged;
   }
   return counts;
 }
@@ -222,6 +225,11 @@ std::string ConvertSummary(const RunCounts& counts, bool to_library) {
   }
   if (total.skipped > 0) {
     summary += " Skipped: " + counted(total.skipped, "graphic", "graphics") + ".";
+  }
+  if (total.colours_merged > 0) {
+    summary += " Colours merged: " + counted(total.colours_merged, "graphic", "graphics") +
+               " made black and white (every colour but white is ink; --threshold N or --dither "
+               "go by luminance).";
   }
   if (counts.failed_sources > 0 || total.failed_files > 0) {
     std::string parts;
@@ -292,6 +300,7 @@ void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& set
       }
       result->log.Wrote("wrote " + job.shown);
       ++result->pictures;
+      result->colours_merged += graphic->IsColour() && !settings.to->KeepsColour();
     }
     reporter.Advance(1);
   }
@@ -325,6 +334,7 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& se
       kept.push_back(std::move(graphic));
     }
     kept.back().name = naming::StoredName(kept.back().name, job.from, *settings.to);
+    result->colours_merged += kept.back().IsColour() && !settings.to->KeepsColour();
   }
   job.graphics.clear();
   return kept;

@@ -76,8 +76,9 @@ struct ItemResult {
   std::uint64_t pictures = 0;
   std::uint64_t skipped = 0;
   std::uint64_t failed_files = 0;
-  std::uint64_t already_there = 0;  // --skip-existing: targets that exist, left alone
-  std::uint64_t not_written = 0;    // targets not tried once the run was stopped
+  std::uint64_t already_there = 0;   // --skip-existing: targets that exist, left alone
+  std::uint64_t not_written = 0;     // targets not tried once the run was stopped
+  std::uint64_t colours_merged = 0;  // colour graphics written as black and white
 };
 
 // Whether a failure to write (an errno) would repeat for every target after it: a full disk or

@@ -33,6 +33,14 @@ bool GraphicPicks::Picks(int number, const std::string& label) {
   return picks;
 }
 
+bool GraphicPicks::PicksGraphic(int number, std::string_view stored,
+                                const formats::Format& format) {
+  const bool as_stored = Picks(number, view::GraphicLabel(number, stored));
+  const std::string listed = formats::ListedName(format, stored);
+  const bool as_listed = listed != stored && Picks(number, view::GraphicLabel(number, listed));
+  return as_stored || as_listed;
+}
+
 std::vector<std::string> GraphicPicks::Unmatched() const {
   std::vector<std::string> lines;
   for (std::size_t w = 0; w < wanted_.size(); ++w) {

@@ -5,6 +5,7 @@
 // the clip-art inside it as rows of their own.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +103,22 @@ bool HasColour(const std::vector<imaging::Graphic>& graphics) {
                      [](const imaging::Graphic& graphic) { return graphic.IsColour(); });
 }
 
+// The platform the files were made for, as --platform names it ("c64"), for kinds that have
+// platforms; empty otherwise.
+std::string_view PlatformOf(const std::vector<imaging::Graphic>& graphics) {
+  for (const imaging::Graphic& graphic : graphics) {
+    if (!graphic.platform.empty()) return graphic.platform;
+  }
+  return {};
+}
+
+// How the table names a platform.
+std::string PlatformTitle(std::string_view platform) {
+  if (platform == "apple2") return "Apple II";
+  if (platform == "c64") return "C64";
+  return std::string(platform);
+}
+
 // The graphics of the sources inside `image`.
 std::size_t ImageGraphics(const ImageSummary& image, const std::vector<LoadedSource>& loaded) {
   std::size_t graphics = 0;
@@ -190,6 +207,9 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
     if (contents.facts) WriteJsonFacts(out, *contents.facts);
     // Only where they apply: colour graphics, and what a file that holds no clip art is.
     if (HasColour(contents.graphics)) out << ", \"colour\": true";
+    if (const std::string_view platform = PlatformOf(contents.graphics); !platform.empty()) {
+      out << ", \"platform\": " << JsonString(std::string(platform));
+    }
     if (!contents.note.empty()) out << ", \"note\": " << JsonString(contents.note);
     out << "}";
   }
@@ -198,7 +218,7 @@ void WriteJson(std::ostream& out, const Resolution& resolution,
 
 // `rows` in columns two blanks apart, the third (numbers) to the right.
 void WriteColumns(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths(5, 0);
+  std::vector<std::size_t> widths(rows.empty() ? 0 : rows.front().size(), 0);
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       widths[c] = std::max(widths[c], ShownWidth(row[c]));
@@ -227,12 +247,21 @@ std::string Joined(const std::vector<std::string>& problems) {
   return text;
 }
 
-// The listing as a table: a file or pair a row, and a disk image a row before its files.
+// The listing as a table: a file or pair a row, and a disk image a row before its files. What
+// is worth knowing but no problem (what a file of no clip art is) has a NOTES column, shown
+// when a row has a note.
 void WriteTable(std::ostream& out, const Resolution& resolution,
                 const std::vector<LoadedSource>& loaded, bool stored) {
   const std::vector<Source>& sources = resolution.sources;
+  const bool notes = std::any_of(loaded.begin(), loaded.end(), [](const LoadedSource& contents) {
+    return !contents.left_out && !contents.note.empty();
+  });
   std::vector<std::vector<std::string>> rows;
-  rows.push_back({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"});
+  auto add_row = [&rows, notes](std::vector<std::string> row, std::string note) {
+    if (notes) row.insert(row.end() - 1, std::move(note));
+    rows.push_back(std::move(row));
+  };
+  add_row({"FILE", "KIND", "GRAPHICS", "SIZES", "PROBLEMS"}, "NOTES");
   std::size_t next_image = 0;
   for (std::size_t i = 0; i <= sources.size(); ++i) {
     while (next_image < resolution.images.size() &&
@@ -240,26 +269,27 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       const ImageSummary& image = resolution.images[next_image++];
       std::string volume;
       if (!image.volume_name.empty()) volume = "volume " + ShownPath(image.volume_name);
-      rows.push_back({image.shown_path, image.title,
-                      image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
-                      Joined(image.problems)});
+      add_row({image.shown_path, image.title,
+               image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
+               Joined(image.problems)},
+              "");
     }
     if (i == sources.size()) break;
     const LoadedSource& contents = loaded[i];
     if (contents.left_out) continue;
-    // A file that holds no clip art says what it is where problems go.
-    std::string problems = contents.note;
-    if (!contents.problems.empty())
-      problems += (problems.empty() ? "" : "; ") + Joined(contents.problems);
     std::string sizes = SizesText(Sizes(contents.graphics), contents.graphics.size(), stored);
     if (HasColour(contents.graphics)) sizes += ", colour";
     if (contents.facts) {
       sizes += ", disk " + ShownPath(contents.facts->volume) + " side " +
                std::to_string(contents.facts->side);
     }
-    rows.push_back({sources[i].Shown(),
-                    contents.format != nullptr ? std::string(contents.format->title) : "unknown",
-                    base::WithThousands(contents.graphics.size()), std::move(sizes), problems});
+    std::string kind = contents.format != nullptr ? std::string(contents.format->title) : "unknown";
+    if (const std::string_view platform = PlatformOf(contents.graphics); !platform.empty()) {
+      kind += " (" + PlatformTitle(platform) + ")";
+    }
+    add_row({sources[i].Shown(), std::move(kind), base::WithThousands(contents.graphics.size()),
+             std::move(sizes), Joined(contents.problems)},
+            contents.note);
   }
   WriteColumns(out, rows);
 }
@@ -290,6 +320,18 @@ int ListCommand::Run(const Environment& environment) {
     WriteTable(out, resolution, loaded, shared_.verbose);
   }
   out.flush();
+  // A damaged file is listed with its problems, and counts as the other commands count it.
+  bool damaged = false;
+  std::size_t graphics = 0;
+  for (const LoadedSource& contents : loaded) {
+    damaged = damaged || !contents.problems.empty();
+    graphics += contents.graphics.size();
+  }
+  for (const ImageSummary& image : resolution.images) damaged = damaged || !image.problems.empty();
+  if (damaged) return static_cast<int>(ExitStatus::kSomethingFailed);
+  if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
+    reporter.Problem("nothing listed: " + std::string(kNoGraphicInSources));
+  }
   return static_cast<int>(reporter.status());
 }
 

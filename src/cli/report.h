@@ -11,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,13 @@ constexpr Verbosity VerbosityOf(bool quiet, bool verbose) {
   return quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal;
 }
 
+// One rule for every command: 0 when everything the sources hold was done; 1 when anything
+// was skipped or failed (a damaged file, listed or not, included) or when the sources given
+// hold no graphic at all; 2 for a usage error.
 enum class ExitStatus : int { kDone = 0, kSomethingFailed = 1, kUsage = 2 };
+
+// What each command says, once, of sources that hold no graphic and gave no other problem.
+inline constexpr std::string_view kNoGraphicInSources = "the sources given hold no graphic";
 
 // The lines one source gives, kept until the sources before it are reported.
 class SourceLog {

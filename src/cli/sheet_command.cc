@@ -318,12 +318,12 @@ int SheetCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
       LoadSections(arguments_, shared_, environment, reporter);
-  if (sections.empty()) {
-    reporter.Problem(ShownPath(target_) + ": not written: the sources hold no graphic");
-    return static_cast<int>(reporter.status());
-  }
   std::size_t graphics = 0;
   for (const view::SheetSection& section : sections) graphics += section.items.size();
+  if (graphics == 0) {
+    reporter.Problem(ShownPath(target_) + ": not written: " + std::string(kNoGraphicInSources));
+    return static_cast<int>(reporter.status());
+  }
   const bool staged = kind_ == SheetKind::kHtml
                           ? StageHtmlPages(std::move(sections), environment, reporter)
                           : StagePages(Pages(std::move(sections)), environment, reporter);

@@ -104,7 +104,10 @@ void ShowCommand::Pick(std::vector<view::SheetSection>& sections, Reporter& repo
   for (view::SheetSection& section : sections) {
     std::vector<view::ShowItem> kept;
     for (std::size_t i = 0; i < section.items.size(); ++i) {
-      if (picks.Picks(static_cast<int>(i) + 1, section.items[i].label)) {
+      const view::ShowItem& item = section.items[i];
+      const int number = static_cast<int>(i) + 1;
+      if (item.format != nullptr ? picks.PicksGraphic(number, item.graphic.name, *item.format)
+                                 : picks.Picks(number, item.label)) {
         kept.push_back(std::move(section.items[i]));
       }
     }
@@ -182,6 +185,11 @@ int ShowCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
       LoadSections(arguments_, shared_, environment, reporter);
+  std::size_t graphics = 0;
+  for (const view::SheetSection& section : sections) graphics += section.items.size();
+  if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
+    reporter.Problem("nothing to show: " + std::string(kNoGraphicInSources));
+  }
   Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;

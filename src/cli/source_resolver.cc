@@ -217,7 +217,8 @@ class Resolver {
   // The output folders of `listing`'s subfolders (with -r) and libraries, below `subfolder`,
   // taken before its images take theirs.
   void ClaimOutputFolders(const Listing& listing, const std::string& subfolder);
-  void Add(Source source);
+  // A source once, unless `again` (a picture named once more is a source once more).
+  void Add(Source source, bool again = false);
   void Problem(std::string line) { result_.problems.push_back(std::move(line)); }
 
   std::string working_folder_;
@@ -272,8 +273,8 @@ std::size_t Resolver::CatalogIndex(const Place& place, const std::string& name) 
   return listing.catalog_indices[listing.by_name.at(name)];
 }
 
-void Resolver::Add(Source source) {
-  if (!seen_.insert(source.path).second) return;
+void Resolver::Add(Source source, bool again) {
+  if (!seen_.insert(source.path).second && !again) return;
   result_.sources.push_back(std::move(source));
 }
 
@@ -399,7 +400,8 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
   // Named pictures of any extension are told by content when loaded.
   source.format = picture;
   source.shown_path = files::JoinPath(place.shown_folder, name);
-  Add(std::move(source));
+  // Every picture given is one graphic, in the order given: one named twice is two.
+  Add(std::move(source), named);
 }
 
 table::Identified Resolver::IdentifyFile(const Place& place, const std::string& name,
@@ -619,7 +621,9 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
             "; give the extension (." + std::string(FirstExtension(*found[0].first, true)) +
             " or ." + std::string(FirstExtension(*found[1].first, true)) + ")");
   } else {
-    File(place, found[0].second->name, /*named=*/true, Source{});
+    Source typed;
+    typed.typed_base = LastComponent(argument);
+    File(place, found[0].second->name, /*named=*/true, typed);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "containers/container_table.h"
 #include "files/dos_name.h"
 #include "files/host_files.h"
+#include "files/host_name.h"
 #include "files/mapped_file.h"
 #include "formats/libraries.h"
 #include "imaging/colour.h"
@@ -179,6 +180,8 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
                                 const LoadOptions& load, std::vector<std::string>* notes) {
   const PixelOptions& ink = load.pixels;
   imaging::Graphic graphic = std::move(read.graphic);
+  // Where the picture sat on its page stays with it when its pixels are made anew below.
+  const std::optional<imaging::PagePlace> origin = graphic.origin;
   if (read.rgb && !ink.palette.empty()) {
     graphic = imaging::ToPalette(*read.rgb, ink.palette, ink.dither);
     if (read.rgb->source_width > 0) {
@@ -187,7 +190,7 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
     }
   } else if (read.grey) {
     graphic = GreyToInk(*read.grey, source, load, notes);
-  } else if (graphic.IsColour() && (ink.dither || ink.threshold != imaging::kDefaultThreshold)) {
+  } else if (graphic.IsColour() && ink.by_luminance) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
     const imaging::Graphic ink_of_colours = ink.dither
                                                 ? imaging::Dither(imaging::LuminanceRaster(graphic))
@@ -198,6 +201,7 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
   if (NameText(name).empty()) name = NameFromFileName(source.base_name);
   graphic.name = std::move(name);
+  if (!graphic.origin) graphic.origin = origin;
   return graphic;
 }
 
@@ -244,8 +248,10 @@ void LoadPicture(const Source& source, const LoadOptions& load, LoadedSource* lo
     loaded->left_out = ShownPath(source.shown_path) + ": a contact sheet MELDIX wrote; left out";
     return;
   }
-  const std::string_view told_name =
-      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name;
+  // The name in the program's own bytes (code page 437), as the readers take names: a host
+  // name "CAFÉ#065800" names the graphic "CAF\x90".
+  const std::string told_name = files::DosFileName(
+      source.told_name.empty() ? std::string_view(source.shown_path) : source.told_name);
   const std::string shown = ShownPath(source.shown_path);
   // --kind: read as the user says, with nothing to report about what it might be else; a
   // library of one file (a clip-art disk) was told when it was found.
@@ -325,10 +331,10 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 }
 
 std::string PictureBaseName(const Source& source, const formats::Format& format) {
-  if (format.naming.graphic_name_of_file == nullptr) return source.base_name;
+  if (format.naming.graphic_name_of_file == nullptr) return files::DosFileName(source.base_name);
   const std::size_t slash = source.shown_path.rfind('/');
-  return format.naming.graphic_name_of_file(
-      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1));
+  return format.naming.graphic_name_of_file(files::DosFileName(
+      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1)));
 }
 
 std::string NameFromFileName(std::string_view base_name) {

@@ -66,6 +66,9 @@ struct Source {
   std::string shown_data_path;
   // The file name without its extension, as found ("GRBIRTH").
   std::string base_name;
+  // A library named by its base name: that name as typed ("grbirth"), from which the menu
+  // program's rules name its target too; empty otherwise.
+  std::string typed_base;
   // Found in a folder argument: that folder's own name ("clips"), and the subfolder below it
   // the source is in ("", or "birds/sea" with -r). A file inside a disk image is in a folder
   // named after the image without its extension, below its own directories: "clip1/ART" for
@@ -176,6 +179,9 @@ struct PixelOptions {
   // Floyd-Steinberg error diffusion with `dither`.
   int threshold = 128;
   bool dither = false;
+  // --threshold or --dither given: a colour graphic's ink goes by its luminance as well; else
+  // every colour but white is ink.
+  bool by_luminance = false;
   // Pictures whose every row is there twice (written with --aspect, or by the menu program's
   // picture conversions): each pair taken once. A picture whose rows are not all pairs is
   // kept as it is, with a problem that says so.
@@ -231,7 +237,7 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 
 // The base name of a picture source as `format` (the one its content showed) names files: the
 // name without a type suffix or a `PH.` prefix ("PS.MR.SUN#065800" -> "PS.MR.SUN"), else
-// Source::base_name.
+// Source::base_name; in the program's own bytes (code page 437), as the naming rules take names.
 std::string PictureBaseName(const Source& source, const formats::Format& format);
 
 // The graphic name a picture file gets when it has no Title: see LoadedSource.

@@ -50,9 +50,7 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
     for (const imaging::Graphic& graphic : loaded[i].graphics) {
       const int number = static_cast<int>(section.items.size()) + 1;
       section.items.push_back(
-          {graphic,
-           view::GraphicLabel(number, formats::ListedName(*loaded[i].format, graphic.name)),
-           loaded[i].format});
+          {graphic, view::GraphicLabel(number, graphic.name), loaded[i].format});
     }
   }
   return sections;

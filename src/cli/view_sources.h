@@ -1,7 +1,7 @@
 #pragma once
 // What `show` and `sheet` share: their SOURCE arguments resolved and loaded as the other
-// commands load them, each graphic labelled with its number and its name as the menu program
-// lists it (cleaned as its library kind is cleaned, each byte its code page 437 glyph). Depends
+// commands load them, each graphic labelled with its number and its name as its file
+// stores it (each byte its code page 437 glyph, trailing blanks and zeros removed). Depends
 // on sources.h, report.h and the view layer.
 
 #include <string>

@@ -107,7 +107,7 @@ std::string WriteApple2File(const imaging::Graphic& graphic, const WriteOptions&
 // ("Mr. Sun" -> "MR.SUN#065800").
 OwnFileName Apple2OwnFileName(std::string_view stored_name, int number) {
   return {ProdosFileStem(stored_name, number), ProdosSuffix(kApple2GraphicType),
-          kMostProdosNameBytes};
+          kMostProdosNameBytes, kProdosCopySeparator};
 }
 
 constexpr std::array<std::string_view, 1> kApple2Aliases{"apple2-graphic"};

@@ -50,6 +50,16 @@ FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat) {
   return {scaled.width, scaled.height};
 }
 
+FitBox CropBoxFor(const Format& format, const imaging::Graphic& graphic, int row_repeat) {
+  const Limits& limits = format.limits;
+  const int repeat = std::max(row_repeat, 1);
+  if (limits.fixed_width > 0) return {limits.fixed_width, limits.fixed_height / repeat};
+  FitBox box{graphic.VisibleWidth(), graphic.height_rows};
+  if (limits.largest_width > 0) box.width = std::min(box.width, limits.largest_width);
+  if (limits.largest_rows > 0) box.height = std::min(box.height, limits.largest_rows / repeat);
+  return box;
+}
+
 ScaleBox ScaleBoxFor(const Format& format, int row_repeat) {
   const Limits& limits = format.limits;
   const int repeat = std::max(row_repeat, 1);

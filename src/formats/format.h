@@ -111,6 +111,9 @@ struct OwnFileName {
   std::string stem;
   std::string extension;
   std::size_t longest_stem = 0;
+  // What goes between the stem and the number of a name met again ("CAT-2"): a character the
+  // target system takes in a name (ProDOS names have no '-').
+  std::string_view copy_separator = "-";
 };
 
 // How targets of the format are named (the rules are in naming/target_naming.h).
@@ -280,6 +283,8 @@ struct Writer {
   LayoutFitsFn layout_fits = nullptr;  // null: the limits say it all
   // A colour target's colours (a colour source is mapped onto them); empty: monochrome.
   std::span<const imaging::PaletteColour> palette = {};
+  // Writes a colour graphic in its colours without a palette of its own (a palette PNG).
+  bool keeps_colour = false;
   bool traces = false;   // a vector target that --trace can outline
   WriterFlag flag = {};  // none: an empty name
 };
@@ -312,6 +317,10 @@ struct Format {
   bool Readable() const { return reader != nullptr; }
   bool Writable() const { return writer != nullptr; }
   bool Traces() const { return writer != nullptr && writer->traces; }
+  // Whether a colour graphic written as this kind keeps its colours.
+  bool KeepsColour() const {
+    return writer != nullptr && (writer->keeps_colour || !writer->palette.empty());
+  }
 };
 
 // What differs between a format's row and its row for another platform.
@@ -348,6 +357,10 @@ struct FitBox {
 FitBox FitBoxFor(const Format& format, const imaging::Graphic& graphic, int row_repeat);
 // The same for a picture of `width` x `height` pixels (a grey one not yet made ink).
 FitBox FitBoxFor(const Format& format, int width, int height, int row_repeat);
+// The box --fit crop cuts a graphic to for `format`: the fixed size, or each side cut to the
+// largest only where it does not fit (a 20 x 300 graphic into at most 2,040 x 255 keeps its
+// 20 columns).
+FitBox CropBoxFor(const Format& format, const imaging::Graphic& graphic, int row_repeat);
 // The box --fit scale reads a grey picture into for `format`, before its size is known: its
 // fixed size, or its largest (larger_only); 0 x 0 when it has no limit.
 ScaleBox ScaleBoxFor(const Format& format, int row_repeat);

@@ -202,6 +202,8 @@ base::Read<imaging::Graphic> ReadNewsroom(std::string_view bytes) {
   graphic.height_rows = layout.y2 - layout.y1 + 1;
   graphic.row_bytes = (static_cast<std::size_t>(graphic.width_pixels) + 7) / 8;
   graphic.rows.assign(graphic.row_bytes * static_cast<std::size_t>(graphic.height_rows), '\0');
+  graphic.origin = imaging::PagePlace{layout.x1, layout.y1};
+  graphic.platform = layout.platform == NewsroomPlatform::kApple2 ? "apple2" : "c64";
   const std::size_t bitmap_start =
       bytes.size() - row_bytes * static_cast<std::size_t>(graphic.height_rows);
   for (std::size_t y = 0; y < static_cast<std::size_t>(graphic.height_rows); ++y) {
@@ -236,8 +238,19 @@ std::string WriteNewsroom(const imaging::Graphic& graphic, NewsroomPlatform plat
   NewsroomLayout layout;
   layout.platform = platform;
   layout.x1 = apple ? 7 : 8;
+  layout.y1 = kind == NewsroomKind::kBanner ? 43 : 0;
+  // The frame where the graphic was (read from a Newsroom file, or a PNG's oFFs), when it lies
+  // within the one-byte fields; its left dot only on the platform it was read from, as the
+  // platforms start rows at different dots.
+  if (const auto& origin = graphic.origin; origin && origin->x >= 0 && origin->y >= 0 &&
+                                           origin->x + graphic.width_pixels - 1 <= 255 &&
+                                           origin->y + graphic.height_rows - 1 <= 255) {
+    if (graphic.platform.empty() || graphic.platform == (apple ? "apple2" : "c64")) {
+      layout.x1 = origin->x;
+    }
+    layout.y1 = origin->y;
+  }
   layout.x2 = layout.x1 + graphic.width_pixels - 1;
-  layout.y1 = apple && kind == NewsroomKind::kBanner ? 43 : 0;
   layout.y2 = layout.y1 + graphic.height_rows - 1;
   const std::size_t row_bytes = RowBytes(layout);
   const std::size_t length = row_bytes * static_cast<std::size_t>(graphic.height_rows);

@@ -72,7 +72,8 @@ std::optional<NewsroomKind> NewsroomKindOfName(std::string_view file_name);
 int IdentifyNewsroom(std::string_view bytes, std::string_view file_name);
 
 // The picture: the frame's size, rows of whole bytes (the most significant bit leftmost, 1 =
-// ink), the padding dropped, an empty name (NewsroomGraphicName gives it). Refused, with the
+// ink), the padding dropped, an empty name (NewsroomGraphicName gives it), the frame's left
+// dot and top row as its origin, and its platform. Refused, with the
 // byte that says so, when no layout fits; the problem is the one of the first layout whose
 // prefix the file has (C64 for 00 A0, Apple II DOS 3.3 for 00 40, else Apple II with none):
 //   "the file holds 5 bytes, too few for a Newsroom header of 6 after a prefix of 0"
@@ -96,10 +97,11 @@ NewsroomSize NewsroomMostSize(NewsroomPlatform platform, NewsroomKind kind);
 // a photo 1 to NewsroomMostSize each way, a banner exactly NewsroomMostSize.
 bool FitsNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform, NewsroomKind kind);
 // The file: C64 with its prefix 00 A0, Apple II with none; the shortest history (00 FF). The
-// frame begins at dot 7 on the Apple II and 8 on the C64 (a byte's edge, as in every file
-// met), at row 43 for an Apple II banner (as every one met) and at row 0 otherwise (the row
-// real photos start at is not known). The history is not kept: a file read and written again
-// keeps its picture, not what it was cut from.
+// frame is at the graphic's origin where it has one that the byte fields hold (a file read
+// and written again keeps its frame); otherwise it begins at dot 7 on the Apple II and 8 on the
+// C64 (a byte's edge, as in every file met), at row 43 for a banner (as every one met on both
+// platforms) and at row 0 for a photo (the row real photos start at varies). The history is
+// not kept: a file read and written again keeps its picture, not what it was cut from.
 // REQUIRES: FitsNewsroom(graphic, platform, kind).
 std::string WriteNewsroom(const imaging::Graphic& graphic, NewsroomPlatform platform,
                           NewsroomKind kind);

@@ -116,8 +116,9 @@ TEST(NewsroomTest, WritesTheSizesMet) {
        Bytes({0xF0, 0x0A, 43, 122, 7, 246})},
       {NewsroomPlatform::kApple2, NewsroomKind::kPhoto, 231, 168,
        Bytes({0xA8, 0x15, 0, 167, 7, 237})},
+      // Banners at rows 43-122 on both platforms, as every real one.
       {NewsroomPlatform::kCommodore64, NewsroomKind::kBanner, 240, 80,
-       Bytes({0x60, 0x09, 0, 79, 8, 247})},
+       Bytes({0x60, 0x09, 43, 122, 8, 247})},
       {NewsroomPlatform::kCommodore64, NewsroomKind::kPhoto, 231, 148,
        Bytes({0xC4, 0x10, 0, 147, 8, 238})},
   };
@@ -140,6 +141,28 @@ TEST(NewsroomTest, WritesTheSizesMet) {
     EXPECT_EQ(FindNewsroomLayout(bytes)->platform, c.platform);
     EXPECT_EQ(WriteNewsroom(*read.image, c.platform, c.kind), bytes);
   }
+}
+
+// A frame read is where the file is written again: its origin, on its own platform (another
+// platform keeps only its row, as the platforms start rows at different dots).
+TEST(NewsroomTest, KeepsTheFramesPlace) {
+  imaging::Graphic graphic =
+      meldix::testing::PatternGraphic(std::vector<std::string>(148, std::string(56, '.')));
+  graphic.origin = imaging::PagePlace{14, 20};
+  const std::string apple = WriteNewsroom(graphic, NewsroomPlatform::kApple2, NewsroomKind::kPhoto);
+  EXPECT_EQ(apple.substr(2, 4), Bytes({20, 167, 14, 69}));
+  const base::Read<imaging::Graphic> read = ReadNewsroom(apple);
+  ASSERT_TRUE(read.image) << read.problem;
+  EXPECT_EQ(read.image->origin, (imaging::PagePlace{14, 20}));
+  EXPECT_EQ(read.image->platform, "apple2");
+  EXPECT_EQ(WriteNewsroom(*read.image, NewsroomPlatform::kApple2, NewsroomKind::kPhoto), apple);
+  EXPECT_EQ(
+      WriteNewsroom(*read.image, NewsroomPlatform::kCommodore64, NewsroomKind::kPhoto).substr(4, 4),
+      Bytes({20, 167, 8, 63}));
+  // A frame the one-byte fields cannot hold is written where one without an origin is.
+  graphic.origin = imaging::PagePlace{0, 200};
+  EXPECT_EQ(WriteNewsroom(graphic, NewsroomPlatform::kApple2, NewsroomKind::kPhoto).substr(2, 4),
+            Bytes({0, 147, 7, 62}));
 }
 
 TEST(NewsroomTest, SizesThatFit) {

@@ -169,7 +169,7 @@ bool PrintShopGsLayoutFits(const imaging::Graphic& graphic) {
 // A ProDOS name and the colour type suffix ("Balloons" -> "BALLOONS#f8c323").
 OwnFileName PrintShopGsOwnFileName(std::string_view stored_name, int number) {
   return {ProdosFileStem(stored_name, number), ProdosSuffix(kPrintShopGsColourType),
-          kMostProdosNameBytes};
+          kMostProdosNameBytes, kProdosCopySeparator};
 }
 
 constexpr std::array<std::string_view, 1> kPrintShopGsAliases{"gs"};

@@ -38,13 +38,13 @@ TEST(PrintShopGsTest, ReadsThePlanesAsPaletteIndices) {
   EXPECT_EQ(graphic.ColourIndex(2, 0), 7);    // black
   EXPECT_EQ(graphic.ColourIndex(3, 0), 0);    // white
   EXPECT_EQ(graphic.ColourIndex(87, 51), 4);  // yellow
-  // The ink monochrome readers see: blue and black fall below the threshold, orange and
-  // yellow do not.
+  // The ink monochrome readers see: every colour but white, orange and yellow included.
   EXPECT_EQ(graphic.row_bytes, 11u);
-  EXPECT_FALSE(graphic.Ink(0, 0));
+  EXPECT_TRUE(graphic.Ink(0, 0));
   EXPECT_TRUE(graphic.Ink(1, 0));
   EXPECT_TRUE(graphic.Ink(2, 0));
-  EXPECT_FALSE(graphic.Ink(87, 51));
+  EXPECT_FALSE(graphic.Ink(3, 0));
+  EXPECT_TRUE(graphic.Ink(87, 51));
 }
 
 // Every pixel's index is its three planes' bits, and its ink what SetInkFromColours makes of

@@ -36,6 +36,9 @@ std::string ProdosSuffix(ProdosType type);
 
 // The longest name ProDOS keeps.
 inline constexpr std::size_t kMostProdosNameBytes = 15;
+// A ProDOS name met again is numbered after a period, a character ProDOS names take
+// ("CAT", "CAT.2").
+inline constexpr std::string_view kProdosCopySeparator = ".";
 
 // The part of a file name written before the suffix, as ProDOS keeps names: the letters
 // (made capitals), digits and periods of `name` up to its first zero byte, at most 15, the

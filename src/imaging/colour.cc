@@ -76,7 +76,8 @@ Graphic ThresholdColour(const Graphic& graphic, int threshold) {
 }
 
 void SetInkFromColours(Graphic& graphic) {
-  const Graphic mono = Threshold(LuminanceRaster(graphic), kDefaultThreshold);
+  // Below white's luminance: every colour but white is ink.
+  const Graphic mono = Threshold(LuminanceRaster(graphic), kWhiteLuminance);
   graphic.row_bytes = mono.row_bytes;
   graphic.rows = mono.rows;
 }

@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kPrintShopGsBlack = 7;
 // falls to ink as the same picture would through a PNG). White 255, yellow 247, green 220,
 // orange 151, red 127, purple 115, blue 76, black 0.
 int Luminance(PaletteColour colour);
+inline constexpr int kWhiteLuminance = 255;
 
 // The luminance of each pixel of a colour graphic (for Threshold or Dither of raster.h); of a
 // monochrome one, ToGrey's.
@@ -42,8 +43,9 @@ GreyRaster LuminanceRaster(const Graphic& graphic);
 // `threshold` (0: no ink; 256: all ink); its size and name kept, rows of whole bytes, the
 // bits beyond the width clear, no colours. A monochrome graphic comes back as it is.
 Graphic ThresholdColour(const Graphic& graphic, int threshold);
-// Sets `graphic`'s rows from its colours at kDefaultThreshold (the ink a colour graphic
-// carries for monochrome readers). REQUIRES: graphic.IsColour().
+// Sets `graphic`'s rows from its colours: every colour but white is ink (the ink a colour
+// graphic carries for monochrome readers), so that no colour region turns into paper, as a
+// light one (yellow, orange) would below half luminance. REQUIRES: graphic.IsColour().
 void SetInkFromColours(Graphic& graphic);
 
 // The index of `palette`'s colour nearest `colour`: the least sum of squared differences of

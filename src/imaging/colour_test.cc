@@ -51,8 +51,9 @@ TEST(ColourTest, ThresholdMakesInkOfTheDarkColours) {
     EXPECT_EQ(mono.name, "RAINBOW");
     EXPECT_EQ(meldix::testing::PatternRows(mono), std::vector<std::string>{c.row});
   }
-  // The ink a colour graphic carries is the default threshold's.
-  EXPECT_EQ(meldix::testing::PatternRows(EveryColour()), std::vector<std::string>{".###...#"});
+  // The ink a colour graphic carries: every colour but white, so that no colour region
+  // (yellow, orange) turns into paper.
+  EXPECT_EQ(meldix::testing::PatternRows(EveryColour()), std::vector<std::string>{".#######"});
   // A monochrome graphic comes back as it is.
   const Graphic plain = formats::Drawn({"#.#"});
   EXPECT_TRUE(formats::SamePixels(ThresholdColour(plain, 0), plain));
@@ -70,7 +71,7 @@ TEST(ColourTest, MapsEachPixelToTheNearestColour) {
   const Graphic graphic = ToPalette(raster, kPrintShopGsPalette, false);
   EXPECT_EQ(graphic.colours, (std::vector<std::uint8_t>{4, 1, 6, 3, 0}));
   EXPECT_EQ(graphic.palette.data(), kPrintShopGsPalette.data());
-  EXPECT_EQ(meldix::testing::PatternRows(graphic), std::vector<std::string>{".#.#."});
+  EXPECT_EQ(meldix::testing::PatternRows(graphic), std::vector<std::string>{"####."});
   // Without diffusion a flat grey is one colour all over.
   const Graphic grey = ToPalette(Flat(4, 4, 128, 128, 128), kPrintShopGsPalette, false);
   EXPECT_EQ(grey.colours, std::vector<std::uint8_t>(16, grey.colours[0]));

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meldix::imaging {
@@ -20,6 +22,14 @@ struct PaletteColour {
   std::uint8_t green = 0;
   std::uint8_t blue = 0;
   friend bool operator==(const PaletteColour&, const PaletteColour&) = default;
+};
+
+// Where a picture sits on the page it was cut from, in pixels from the page's top left (a
+// Newsroom frame's left dot and top row).
+struct PagePlace {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const PagePlace&, const PagePlace&) = default;
 };
 
 struct Graphic {
@@ -50,6 +60,12 @@ struct Graphic {
   std::vector<std::uint8_t> colours = {};
   // The colours the indices name; a palette of static storage (colour.h), not owned.
   std::span<const PaletteColour> palette = {};
+  // Where its file placed it, for formats that place a picture (a Newsroom frame), or a PNG
+  // that says so (oFFs); none when not known. A writer that places pictures puts it there.
+  std::optional<PagePlace> origin = std::nullopt;
+  // The platform its file was made for, as the format's rows name it ("apple2", "c64"); empty
+  // for formats without platforms. Static storage.
+  std::string_view platform = {};
 
   bool IsColour() const { return !colours.empty(); }
   // The palette index of the pixel in column x of row y.

@@ -14,13 +14,15 @@ namespace {
 
 constexpr std::string_view kArtExtension = ".ART";
 constexpr std::size_t kArtNumberDigits = 5;
+constexpr int kMostNumberedArt = 99999;
 constexpr std::size_t kExtensionLetters = 3;
 constexpr char kDelete = 0x7F;
 
-// The bytes DOS refuses in a file name, beyond the control bytes and the blank.
+// The bytes DOS refuses in the eight characters before a file name's extension, beyond the
+// control bytes and the blank (a period would start a second extension).
 bool RefusedByDos(char byte) {
-  return byte == '/' || byte == '\\' || byte == ':' || byte == ';' || byte == '<' || byte == '=' ||
-         byte == '>' || byte == '?';
+  constexpr std::string_view kRefused = "/\\:;<=>?.\"*+,[]|";
+  return kRefused.find(byte) != std::string_view::npos;
 }
 
 }  // namespace
@@ -37,15 +39,19 @@ std::string NumberedArtName(int number) {
   return "ART" + std::string(zeros, '0') + digits + std::string(kArtExtension);
 }
 
-std::string DefaultArtName(std::string_view entry, int number) {
-  std::string name(entry.substr(0, kDosStemBytes));
+std::string DosNameBytes(std::string_view name) {
+  std::string kept(name);
   // Control bytes, DEL, blanks and what DOS refuses go.
-  std::erase_if(name, [](char byte) {
+  std::erase_if(kept, [](char byte) {
     return static_cast<unsigned char>(byte) <= ' ' || byte == kDelete || RefusedByDos(byte);
   });
-  // A derived name stays a visible file of the working directory: nothing left, or a leading
-  // period (a hidden file), gets the numbered name instead.
-  if (name.empty() || name.front() == '.') return NumberedArtName(number);
+  return kept;
+}
+
+std::string DefaultArtName(std::string_view entry, int number) {
+  std::string name = DosNameBytes(entry.substr(0, kDosStemBytes));
+  // Nothing left gets the numbered name instead.
+  if (name.empty()) return NumberedArtName(number);
   return name + std::string(kArtExtension);
 }
 
@@ -74,10 +80,10 @@ std::string PictureStem(std::string_view stored_name, int number) {
 bool FolderNames::Take(const std::string& name) { return taken_.insert(fold_(name)).second; }
 
 std::string FolderNames::Claim(std::string_view stem, std::string_view extension,
-                               std::size_t longest_stem) {
+                               std::size_t longest_stem, std::string_view separator) {
   std::string name = std::string(stem) + std::string(extension);
   for (int copy = 2; !Take(name); ++copy) {
-    const std::string suffix = "-" + std::to_string(copy);
+    const std::string suffix = std::string(separator) + std::to_string(copy);
     std::string_view kept = stem;
     if (longest_stem != 0 && kept.size() + suffix.size() > longest_stem) {
       kept = kept.substr(0, longest_stem > suffix.size() ? longest_stem - suffix.size() : 0);
@@ -92,6 +98,12 @@ std::string FolderNames::ClaimArt(std::string_view entry, int number) {
   if (Take(name)) return name;
   name = NumberedArtName(number);
   if (Take(name)) return name;
+  // Taken too: the next numbered name that is free, in the same form (ART00002.ART), so that
+  // every name stays one DOS takes.
+  for (int next = 1; next <= kMostNumberedArt; ++next) {
+    name = NumberedArtName(next);
+    if (Take(name)) return name;
+  }
   const std::string_view stem =
       std::string_view(name).substr(0, name.size() - kArtExtension.size());
   return Claim(stem, kArtExtension, kDosStemBytes);
@@ -99,11 +111,18 @@ std::string FolderNames::ClaimArt(std::string_view entry, int number) {
 
 std::string ClaimPictureName(FolderNames& names, const formats::Format& from,
                              const formats::Format& to, std::string_view stored_name, int number) {
-  if (to.naming.dos_picture_names)
-    return names.ClaimArt(formats::ListedName(from, stored_name), number);
+  if (to.naming.dos_picture_names) {
+    // A kind the menu program does not list (an Apple II graphic's "PS.MR.SUN") has its name's
+    // DOS-refused bytes taken out before the eight are counted, as a library's listed name has
+    // them, so that the same graphic gets the same name from every kind ("PSMRSUN.ART").
+    return names.ClaimArt(from.naming.listed_name != nullptr
+                              ? formats::ListedName(from, stored_name)
+                              : DosNameBytes(NameText(stored_name)),
+                          number);
+  }
   if (to.naming.file_name != nullptr) {
     const formats::OwnFileName own = to.naming.file_name(stored_name, number);
-    return names.Claim(own.stem, own.extension, own.longest_stem);
+    return names.Claim(own.stem, own.extension, own.longest_stem, own.copy_separator);
   }
   return names.Claim(PictureStem(stored_name, number), to.naming.written_extension, 0);
 }

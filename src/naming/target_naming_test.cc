@@ -35,7 +35,30 @@ TEST(FolderNames, ArtNamesMetAgainTakeTheNumberedNameFirst) {
   EXPECT_EQ(names.ClaimArt(Entry("CAT", ' '), 1), "CAT.ART");
   EXPECT_EQ(names.ClaimArt(Entry("cat", ' '), 2), "ART00002.ART");
   EXPECT_EQ(names.ClaimArt(Entry("ART00002", ' '), 3), "ART00003.ART");
-  EXPECT_EQ(names.ClaimArt(Entry("ART00003", ' '), 3), "ART000-2.ART");
+  // Taken as well: the first numbered name still free, in the menu program's form.
+  EXPECT_EQ(names.ClaimArt(Entry("ART00003", ' '), 3), "ART00001.ART");
+  EXPECT_EQ(names.ClaimArt(Entry("ART00001", ' '), 1), "ART00004.ART");
+}
+
+TEST(FolderNames, OwnNamesMetAgainAreNumberedWithinTheTargetSystemsCharacters) {
+  struct Case {
+    std::string_view to;
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"apple2", "CAT#065800", "CAT.2#065800"},
+      {"gs", "CAT#f8c323", "CAT.2#f8c323"},
+      {"newsroom", "PH.CAT", "PH.CAT-2"},
+      {"png", "CAT.png", "CAT-2.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    FolderNames names(&files::FoldCase);
+    const formats::Format& ps = Named("ps");
+    EXPECT_EQ(ClaimPictureName(names, ps, Named(c.to), Entry("CAT", ' '), 1), c.first);
+    EXPECT_EQ(ClaimPictureName(names, ps, Named(c.to), Entry("CAT", ' '), 2), c.second);
+  }
 }
 
 TEST(LibraryTargetBase, FollowsTheMenuProgramsNames) {
@@ -103,6 +126,11 @@ TEST(PictureNames, FromTheGraphicsName) {
   EXPECT_EQ(ClaimPictureName(names, Named("ps"), Named("art"), Entry("x.y", ' '), 2),
             "ART00002.ART");
   EXPECT_EQ(ClaimPictureName(names, Named("ps"), Named("png"), Entry("x.y", ' '), 3), "x_y.png");
+  // From every other kind, the same DOS rules: the same graphic gets the same name.
+  EXPECT_EQ(ClaimPictureName(names, Named("ps"), Named("art"), Entry("PS.MR.SUN", ' '), 4),
+            "PSMRSUN.ART");
+  EXPECT_EQ(ClaimPictureName(names, Named("apple2"), Named("art"), "PS.MR.SUN", 1), "ART00001.ART");
+  EXPECT_EQ(ClaimPictureName(names, Named("newsroom"), Named("art"), "MR. SUN 2", 1), "MRSUN2.ART");
 }
 
 TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
@@ -122,13 +150,17 @@ TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
              '\0'),
        "abc.ART"},
       {Entry("\xE9t\xE9", '\0'), "\xE9t\xE9.ART"},
-      // Copies of a Print Shop name's 16th byte: separators go, a period in the middle stays.
+      // Copies of a Print Shop name's 16th byte: separators go, and so do periods, which would
+      // make a second extension.
       {Entry("CAT", '/'), "CAT.ART"},
       {Entry("A\\B", '\\'), "AB.ART"},
-      {Entry("CAT", '.'), "CAT......ART"},
+      {Entry("CAT", '.'), "CAT.ART"},
+      {Entry("PS.MR.SUN", '\0'), "PSMRSU.ART"},
       // What DOS refuses in a name goes too.
       {Entry("A:CLIP", ' '), "ACLIP.ART"},
       {Entry("Q?WE", ' '), "QWE.ART"},
+      {Entry("A+B,C[D]", ' '), "ABCD.ART"},
+      {Entry("\"*|E", ' '), "E.ART"},
       {Entry("<;=>", '?'), "ART00003.ART"},
   };
   for (const Case& c : cases) {
@@ -137,17 +169,17 @@ TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
   }
 }
 
-TEST(DefaultArtName, NumbersANameThatWouldBeEmptyOrHidden) {
+TEST(DefaultArtName, NumbersANameThatWouldBeEmpty) {
   struct Case {
     std::string entry;
     int number;
     std::string expected;
   };
   const Case cases[] = {
-      {std::string(16, '\0'), 7, "ART00007.ART"},  {std::string(16, ' '), 12345, "ART12345.ART"},
-      {std::string(16, '/'), 1, "ART00001.ART"},   {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
-      {Entry(".HIDDEN", '\0'), 2, "ART00002.ART"}, {Entry("/..", '/'), 150, "ART00150.ART"},
-      {Entry(" .X", '\0'), 9, "ART00009.ART"},     {Entry("A:CAT", ' '), 3, "ACAT.ART"},
+      {std::string(16, '\0'), 7, "ART00007.ART"}, {std::string(16, ' '), 12345, "ART12345.ART"},
+      {std::string(16, '/'), 1, "ART00001.ART"},  {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
+      {Entry(".HIDDEN", '\0'), 2, "HIDDEN.ART"},  {Entry("/..", '/'), 150, "ART00150.ART"},
+      {Entry(" .X", '\0'), 9, "X.ART"},           {Entry("A:CAT", ' '), 3, "ACAT.ART"},
       {Entry("CAT:A", ' '), 4, "CATA.ART"},
   };
   for (const Case& c : cases) {

@@ -205,10 +205,10 @@ std::optional<std::string> TitleText(std::string_view type, std::string_view dat
 // file has left (libpng asks for a chunk's buffer by the length it declares, before its bytes
 // are read, so that a forged length would take the memory), and the title: the first text
 // chunk (tEXt, zTXt or iTXt) with keyword "Title" whose CRC holds and whose text can be read,
-// as stored (tEXt and zTXt are Latin-1 by their definition, yet written in UTF-8 by many
-// programs; iTXt is UTF-8), cut to 16 characters: code points when the text is UTF-8
-// throughout, bytes otherwise. libpng itself passes over every text chunk unread, so that a
-// file of many compressed ones costs no more than its size.
+// in UTF-8 (tEXt and zTXt are Latin-1 by the PNG standard and read so, also where their bytes
+// would happen to be UTF-8: C7 A0 is "Ç" and a no-break space; iTXt is UTF-8), cut to 16
+// characters: code points when the text is UTF-8 throughout, bytes otherwise. libpng itself passes
+// over every text chunk unread, so that a file of many compressed ones costs no more than its size.
 struct ChunkWalk {
   std::string beyond;
   std::optional<std::string> title;
@@ -233,7 +233,16 @@ ChunkWalk WalkChunks(std::string_view bytes) {
               reinterpret_cast<const Bytef*>(data.data()),
               length) == PngChunkLength(bytes, at + 8 + length)) {
       if (std::optional<std::string> text = TitleText(type, data.substr(keyword.size()))) {
-        walk.title = CutTitle(std::string_view(*text).substr(0, text->find('\0')));
+        std::string_view stored = std::string_view(*text).substr(0, text->find('\0'));
+        // tEXt and zTXt are Latin-1, also where their bytes would happen to be UTF-8.
+        std::string utf8;
+        if (type != "iTXt") {
+          for (const char latin1 : stored) {
+            base::AppendUtf8(utf8, static_cast<unsigned char>(latin1));
+          }
+          stored = utf8;
+        }
+        walk.title = CutTitle(stored);
       }
     }
     at += kPngChunkFrameBytes + length;
@@ -243,9 +252,21 @@ ChunkWalk WalkChunks(std::string_view bytes) {
 
 // A libpng read of `bytes`: `start(width, height, channels)` once the header is read (a
 // problem refuses the picture), `take` for each row as ReadRows hands it; the title found.
+// The page place an oFFs chunk in pixels gives; none for other units or offsets below 0.
+std::optional<imaging::PagePlace> FindOrigin(png_structp png, png_infop info) {
+  png_int_32 x = 0;
+  png_int_32 y = 0;
+  int unit = 0;
+  if (png_get_oFFs(png, info, &x, &y, &unit) == 0 || unit != PNG_OFFSET_PIXEL || x < 0 || y < 0) {
+    return std::nullopt;
+  }
+  return imaging::PagePlace{static_cast<int>(x), static_cast<int>(y)};
+}
+
 template <typename Image, typename Start, typename TakeRow>
 std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRow& take,
-                        std::optional<std::string>* title) {
+                        std::optional<std::string>* title,
+                        std::optional<imaging::PagePlace>* origin) {
   if (!bytes.starts_with(kPngSignature)) {
     return "this is not a PNG file: it does not begin with the PNG signature";
   }
@@ -287,6 +308,7 @@ std::string ReadPngWith(std::string_view bytes, const Start& start, const TakeRo
     return "the PNG does not decode: " + reading.error;
   }
   *title = std::move(walk.title);
+  *origin = FindOrigin(png, info);
   return {};
 }
 
@@ -310,7 +332,7 @@ base::Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_
         ToLuminance(row, pixels, channels, luminance.data());
         raster.AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance.data(), pixels));
       },
-      &result.title);
+      &result.title, &result.origin);
   if (!problem.empty()) return Refused(std::move(problem));
   result.raster = raster.Finish();
   return {std::move(result), {}};
@@ -355,7 +377,7 @@ base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes) {
                 result.raster.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x));
         }
       },
-      &result.title);
+      &result.title, &result.origin);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {std::move(result), {}};
 }
@@ -393,7 +415,7 @@ base::Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, 
           planes[c].AddRow(y, adam7.x_start, adam7.x_step, std::span(rows[c].data(), pixels));
         }
       },
-      &result.title);
+      &result.title, &result.origin);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   std::array<imaging::GreyRaster, 3> scaled;
   for (std::size_t c = 0; c < 3; ++c) scaled[c] = planes[c].Finish();
@@ -422,6 +444,7 @@ void SendPng(base::Read<PngImage> png, formats::ReadSink& sink) {
   formats::ReadGraphic read;
   read.grey = std::move(png.image->raster);
   read.title = std::move(png.image->title);
+  read.graphic.origin = png.image->origin;
   sink.Take(std::move(read));
 }
 
@@ -434,6 +457,7 @@ void SendPngRgb(base::Read<PngRgbImage> rgb, formats::ReadSink& sink) {
   formats::ReadGraphic read;
   read.rgb = std::move(rgb.image->raster);
   read.title = std::move(rgb.image->title);
+  read.graphic.origin = rgb.image->origin;
   sink.Take(std::move(read));
 }
 
@@ -466,7 +490,7 @@ std::string WritePngFile(const imaging::Graphic& graphic, const formats::WriteOp
 constexpr std::array<std::string_view, 1> kPngExtensions{"png"};
 constexpr formats::Reader kPngReader{
     .identify = IdentifyPng, .read = ReadPngFile, .read_scaled = ReadPngScaledFile};
-constexpr formats::Writer kPngWriter{.picture = WritePngFile};
+constexpr formats::Writer kPngWriter{.picture = WritePngFile, .keeps_colour = true};
 
 }  // namespace
 

@@ -21,9 +21,11 @@ namespace meldix::pictures {
 // bytes as stored, up to a zero byte: UTF-8 in iTXt, Latin-1 or UTF-8 in the others), cut to
 // the 16 characters a graphic's name holds (code points when it is UTF-8, else bytes).
 // Pictures of more than 16,777,216 pixels, or more than 1,048,576 pixels wide, are refused.
+// `origin` is where an oFFs chunk in pixels places the picture on its page.
 struct PngImage {
   imaging::GreyRaster raster;
   std::optional<std::string> title;
+  std::optional<imaging::PagePlace> origin;
 };
 base::Read<PngImage> ReadPng(std::string_view bytes);
 // The same picture scaled to fit a box of `box_width` x `box_height` while libpng decodes it,
@@ -41,6 +43,7 @@ base::Read<PngImage> ReadPngScaled(std::string_view bytes, int box_width, int bo
 struct PngRgbImage {
   imaging::RgbRaster raster;
   std::optional<std::string> title;
+  std::optional<imaging::PagePlace> origin;
 };
 base::Read<PngRgbImage> ReadPngRgb(std::string_view bytes);
 // The same picture scaled as ReadPngScaled scales it, each of red, green and blue: a picture of
@@ -53,7 +56,8 @@ base::Read<PngRgbImage> ReadPngRgbScaled(std::string_view bytes, int box_width, 
 // `row_repeat` times, with `title` (UTF-8, or Latin-1 where it is not UTF-8; up to its first zero
 // byte; empty writes no chunk) under the keyword "Title": in a tEXt chunk, as Latin-1, when
 // every character is Latin-1, else in an iTXt chunk as UTF-8 (uncompressed, no language). The
-// same graphic gives the same bytes on every thread. Empty when the picture would have no
+// same graphic gives the same bytes on every thread. A graphic with an origin gets an oFFs chunk
+// in pixels (its y counted in rows as written). Empty when the picture would have no
 // pixels (a width or height of 0), which PNG cannot hold, more than 1,000,000 pixels on a side
 // (which libpng's readers, and so most programs, refuse to open), or more bytes than one chunk
 // holds.

@@ -273,7 +273,26 @@ TEST(Png, FindsTheTitleAmongOtherTextAndDropsADamagedOne) {
   const std::string title = Chunk("tEXt", std::string("Title\0Caf\xE9", 10));
   const base::Read<PngImage> read = ReadPng(HandMadePng(1, 1, 1, 0, rows, author + title));
   ASSERT_TRUE(read.image) << read.problem;
-  EXPECT_EQ(read.image->title, "Caf\xE9");
+  EXPECT_EQ(read.image->title, "Caf\xC3\xA9");
+
+  // tEXt is Latin-1 even where its bytes would be UTF-8: C7 A0 is a C cedilla and a no-break
+  // space, not U+01E0; iTXt is UTF-8.
+  struct Case {
+    std::string chunk;
+    std::string text;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"tEXt", std::string("Title\0\xC7\xA0*JO", 11), "\xC3\x87\xC2\xA0*JO"},
+      {"iTXt", std::string("Title\0\0\0\0\0\xC7\xA0*JO", 15), "\xC7\xA0*JO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    const base::Read<PngImage> text =
+        ReadPng(HandMadePng(1, 1, 1, 0, rows, Chunk(c.chunk, c.text)));
+    ASSERT_TRUE(text.image) << text.problem;
+    EXPECT_EQ(text.image->title, c.title);
+  }
 
   std::string damaged = title;
   damaged[12] = 'X';  // a byte of the text: the CRC no longer matches
@@ -566,7 +585,7 @@ TEST(Png, ReadsTheTitleOfEveryTextChunkCutToSixteenCharacters) {
       {"tEXt, long", Chunk("tEXt", std::string("Title\0", 6) + "ABCDEFGHIJKLMNOPQRST"),
        "ABCDEFGHIJKLMNOP"},
       {"tEXt, Latin-1", Chunk("tEXt", std::string("Title\0", 6) + "Caf\xE9 du Monde et des Arts"),
-       "Caf\xE9 du Monde et"},
+       "Caf\xC3\xA9 du Monde et"},
       {"zTXt after the image", "", "late"},
       {"zTXt of 2 MB", Chunk("zTXt", std::string("Title\0\0", 7) + huge), std::string(16, 'A')},
       {"the first that can be read",

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -206,7 +207,8 @@ bool AppendImageData(std::string& png, int height_rows, int row_repeat, std::siz
 template <typename Line>
 std::string AssemblePng(int width, int height_rows, int row_repeat, std::string_view depth_and_type,
                         std::span<const imaging::PaletteColour> palette, std::string_view title,
-                        std::size_t line_bytes, const Line& line) {
+                        const std::optional<imaging::PagePlace>& origin, std::size_t line_bytes,
+                        const Line& line) {
   const int height = height_rows * row_repeat;
   if (width > kMostPngSide || height > kMostPngSide) return {};
   std::string png(kPngSignature);
@@ -217,6 +219,14 @@ std::string AssemblePng(int width, int height_rows, int row_repeat, std::string_
   header.append(depth_and_type);
   header.append("\0\0\0", 3);
   AppendChunk(png, "IHDR", header);
+  // Where the picture sits on its page, in pixels (unit 0), so that it goes back there.
+  if (origin && origin->x >= 0 && origin->y >= 0) {
+    std::string offset;
+    AppendBigEndian32(offset, static_cast<std::uint32_t>(origin->x));
+    AppendBigEndian32(offset, static_cast<std::uint32_t>(origin->y * row_repeat));
+    offset.push_back('\0');
+    AppendChunk(png, "oFFs", offset);
+  }
   if (!palette.empty()) {
     std::string entries;
     for (const imaging::PaletteColour& colour : palette) {
@@ -248,7 +258,7 @@ std::string WritePng(const imaging::Graphic& graphic, int row_repeat, std::strin
     if (width <= 0 || graphic.height_rows <= 0) return {};
     const auto line_bytes = static_cast<std::size_t>(width);
     return AssemblePng(width, graphic.height_rows, row_repeat, std::string_view("\x08\x03", 2),
-                       graphic.palette, title, line_bytes, [&](int y, char* out) {
+                       graphic.palette, title, graphic.origin, line_bytes, [&](int y, char* out) {
                          const std::uint8_t* row =
                              graphic.colours.data() + static_cast<std::size_t>(y) * line_bytes;
                          std::copy(row, row + line_bytes, out);
@@ -261,7 +271,7 @@ std::string WritePng(const imaging::Graphic& graphic, int row_repeat, std::strin
   const std::size_t spare_bits = 8 * line_bytes - static_cast<std::size_t>(width);
   const auto spare_mask = static_cast<std::uint8_t>((1U << spare_bits) - 1U);
   return AssemblePng(width, graphic.height_rows, row_repeat, std::string_view("\x01\0", 2), {},
-                     title, line_bytes, [&](int y, char* out) {
+                     title, graphic.origin, line_bytes, [&](int y, char* out) {
                        for (std::size_t i = 0; i < line_bytes; ++i) {
                          auto byte = static_cast<std::uint8_t>(~static_cast<std::uint8_t>(
                              graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes + i]));

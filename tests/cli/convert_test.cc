@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,105 @@ TEST_F(ConvertTest, FitScalesOrCropsWhatIsTooLarge) {
     SCOPED_TRACE(y);
     const bool inked = y >= 13 && y < 39;
     EXPECT_EQ(scaled[static_cast<std::size_t>(y * 11)], inked ? '\xf0' : '\0');
+  }
+}
+
+// Pictures into a library: each picture given is one graphic, also one given twice; a name
+// that goes out as a Latin-1 PNG Title comes back byte for byte, though its Latin-1 bytes
+// (C7 A0) would also read as UTF-8.
+TEST_F(ConvertTest, EveryPictureGivenIsOneGraphicAndItsTitleComesBack) {
+  WritePrintMaster("LATIN", {"\x80\xff*JO"}, {PatternBitmap(88, 11, 52, 1)});
+  ASSERT_EQ(Run({"convert", "LATIN", "--to", "png", "-o", "pngs", "--flat"}).status, 0);
+  const std::vector<std::string> written = FilesIn("pngs");
+  ASSERT_EQ(written.size(), 1u);
+  const std::string png = "pngs/" + written[0];
+  const CliRun run = Run({"convert", png, png, "--to", "pm", "-o", "TWICE"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(temp.Read("TWICE.sdr"), ZeroFilledName("\x80\xff*JO") + ZeroFilledName("\x80\xff*JO"));
+}
+
+// Names made on the host are UTF-8 once: the rules work on the name's code page 437 bytes,
+// from the name the user gave, as the menu program makes them.
+TEST_F(ConvertTest, TargetNamesComeFromTheNameGivenEncodedOnce) {
+  WritePrintShop("GR\xc3\x89T\xc3\x89", {"CAT"});  // GRÉTÉ
+  WritePrintMaster("GRZWO97", {"A"}, {PatternBitmap(88, 11, 52, 1)});
+  WritePrintShop("GRONE", {"CAT"});
+  ASSERT_EQ(Run({"convert", "GRONE", "--to", "art", "-o", "art", "--flat"}).status, 0);
+  temp.Write("caf\xc3\xa9.ART", temp.Read("art/CAT.ART"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string written;
+  };
+  const Case cases[] = {
+      {{"gr\xc3\x89t\xc3\x89", "--to", "pm"}, "\xc3\x89t\xc3\x89.sdr"},  // ÉtÉ.sdr
+      {{"grzwo97", "--to", "ps"}, "grzwo97.nam"},
+      {{"caf\xc3\xa9.ART", "--to", "pm"}, "caf\xc3\xa9.sdr"},
+      {{"caf\xc3\xa9.ART", "--to", "pbm"}, "caf\xc3\xa9.pbm"},
+      {{"GRONE", "--to", "pm", "-o", "\xc3\xa9t\xc3\xa9"}, "\xc3\xa9t\xc3\xa9.sdr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::vector<std::string> arguments = {"convert"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(temp.Exists(c.written)) << run.err;
+  }
+  // A graphic named by its file keeps the file's characters.
+  temp.Write("CAF\xc3\x89#065800", std::string(572, '\0'));
+  EXPECT_NE(Run({"list", "--json", "CAF\xc3\x89#065800"}).out.find("\"names\": [\"CAF\xc3\x89\"]"),
+            std::string::npos);
+}
+
+// For one picture, an -o that ends in the target's extension (in any case) names the file;
+// for more, or another ending, -o is the folder.
+TEST_F(ConvertTest, AnOutputEndingInTheExtensionNamesTheOnePicture) {
+  WritePrintShop("GRPETS", {"CAT", "DOG"});
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"GRPETS", "-g", "dog", "--to", "png", "-o", "dog.png"}, "dog.png"},
+      {{"GRPETS", "-g", "2", "--to", "pbm", "-o", "sub/Dog.PBM"}, "sub/Dog.PBM"},
+      {{"GRPETS", "--to", "png", "-o", "both.png"}, "both.png/GRPETS/CAT.png"},
+      {{"GRPETS", "-g", "cat", "--to", "png", "-o", "cat.pbm"}, "cat.pbm/GRPETS/CAT.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> arguments = {"convert"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / c.file)) << run.err;
+  }
+}
+
+// --fit crop cuts only the sides that do not fit: a side within the target's largest stays whole.
+TEST_F(ConvertTest, FitCropCutsOnlyWhatDoesNotFit) {
+  struct Case {
+    int width;
+    int height;
+    std::string to;
+    std::string target;
+    std::string size;
+  };
+  const Case cases[] = {
+      {20, 300, "pm", "TALL", "{\"width\": 20, \"height\": 255, \"count\": 1}"},
+      {3000, 10, "pm", "LONG", "{\"width\": 2040, \"height\": 10, \"count\": 1}"},
+      {20, 300, "newsroom", "PH.TALL", "{\"width\": 20, \"height\": 168, \"count\": 1}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::size_t row_bytes = static_cast<std::size_t>(c.width + 7) / 8;
+    temp.Write("in.pbm", "P4\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n" +
+                             std::string(row_bytes * static_cast<std::size_t>(c.height), '\x55'));
+    const std::string stem = c.to == "pm" ? c.target : "out";
+    const CliRun run = Run({"convert", "in.pbm", "--to", c.to, "--fit", "crop", "-o", stem});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string listed = c.to == "pm" ? c.target : "out";
+    const CliRun list = Run({"list", "--json", listed});
+    EXPECT_NE(list.out.find(c.size), std::string::npos) << list.out;
   }
 }
 

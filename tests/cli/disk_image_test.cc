@@ -90,9 +90,11 @@ TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
   MakeFolder("disks");
   temp.Write("disks/clip1.po", ProdosClips());
   const CliRun flat = Run({"list", "disks", "-v"});  // images in a folder are opened with -r only
-  EXPECT_EQ(flat.status, 0) << flat.err;
+  EXPECT_EQ(flat.status, 1) << flat.err;
   EXPECT_EQ(flat.out, "FILE  KIND  GRAPHICS  SIZES  PROBLEMS\n");
-  EXPECT_EQ(flat.err, "disks/clip1.po: disk images in a folder are opened with -r\n");
+  EXPECT_EQ(flat.err,
+            "disks/clip1.po: disk images in a folder are opened with -r\n"
+            "nothing listed: the sources given hold no graphic\n");
   const CliRun run = Run({"list", "disks", "-r"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,

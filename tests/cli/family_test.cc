@@ -93,6 +93,11 @@ struct FamilyTest : CliTest {
   const std::string c64_photo =
       NewsroomFile(std::string("\x00\xA0", 2), 0, 1, 8, 23, Pattern(4, 6));
   const std::string apple_banner = NewsroomFile("", 43, 122, 7, 246, AppleNewsroomRows(240, 80, 7));
+  // Frames where real files have them: a photo at rows 20-167, a C64 banner at rows 43-122.
+  const std::string framed_photo =
+      NewsroomFile("", 20, 167, 7, 237, AppleNewsroomRows(231, 148, 9));
+  const std::string c64_banner =
+      NewsroomFile(std::string("\x00\xA0", 2), 43, 122, 8, 247, Pattern(30 * 80, 4));
 };
 
 TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
@@ -149,9 +154,16 @@ TEST_F(FamilyTest, ListTellsEachFileItsKindSizeAndColour) {
   const CliRun table = Run({"list", "."});
   EXPECT_NE(table.out.find("1 x 88x52, colour"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("Newsroom banner"), std::string::npos) << table.out;
+  // What a file of no clip art is, is a note, not a problem.
+  const CliRun panel = Run({"list", "PN.FRONT"});
+  EXPECT_EQ(panel.out,
+            "FILE      KIND         GRAPHICS  SIZES  NOTES                  PROBLEMS\n"
+            "PN.FRONT  no clip art         0  none   a Newsroom text panel\n");
   const CliRun convert = Run({"convert", "PN.FRONT", "--to", "png", "-o", "out"});
-  EXPECT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(convert.err, "PN.FRONT: a Newsroom text panel; not converted\nWritten: nothing.\n");
+  EXPECT_EQ(convert.status, 1) << convert.err;
+  EXPECT_EQ(convert.err,
+            "PN.FRONT: a Newsroom text panel; not converted\n"
+            "nothing to convert: the sources given hold no graphic\nWritten: nothing.\n");
 }
 
 // A 572-byte file with nothing else to tell it is an Apple II graphic, at the lowest
@@ -168,6 +180,21 @@ TEST_F(FamilyTest, A572ByteFileIsAnAppleIIGraphicOnlyWhenNothingElseClaimsIt) {
       << run.out;
 }
 
+// A Newsroom file's platform is listed, and is the one written when --platform is not given.
+TEST_F(FamilyTest, NewsroomFilesKeepTheirPlatform) {
+  MakeFolder("in");
+  temp.Write("in/BN.YEWNUK", c64_banner);
+  temp.Write("in/PH.UN", framed_photo);
+  const CliRun list = Run({"list", "in"});
+  EXPECT_NE(list.out.find("in/BN.YEWNUK  Newsroom banner (C64)"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("in/PH.UN      Newsroom photo (Apple II)"), std::string::npos)
+      << list.out;
+  EXPECT_NE(Run({"list", "--json", "in/BN.YEWNUK"}).out.find(R"j("platform": "c64")j"),
+            std::string::npos);
+  ASSERT_EQ(Run({"convert", "in/BN.YEWNUK", "--to", "newsroom-banner", "-o", "out"}).status, 0);
+  EXPECT_TRUE(SameBytes(temp.Read("out/BN.YEWNUK"), c64_banner));
+}
+
 TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
   struct Case {
     std::string file, bytes, kind, png;
@@ -179,6 +206,8 @@ TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {
       {"PH.EAGLE", apple_photo, "newsroom", "EAGLE.png", {}},
       {"PH.EAGLE", c64_photo, "newsroom", "EAGLE.png", {"--platform", "c64"}},
       {"BN.NEWS", apple_banner, "newsroom-banner", "NEWS.png", {}},
+      {"PH.UN", framed_photo, "newsroom", "UN.png", {}},
+      {"BN.YEWNUK", c64_banner, "newsroom-banner", "YEWNUK.png", {"--platform", "c64"}},
   };
   int run_number = 0;
   for (const Case& c : cases) {
@@ -269,24 +298,33 @@ TEST_F(FamilyTest, PrintShopRecordsAndNamesTravelThroughTheFamily) {
   EXPECT_EQ(temp.Read("GRCLIPS.nam"), temp.Read("CLIPS.PNM"));
 }
 
-TEST_F(FamilyTest, ColourFallsToInkByItsLuminanceAndIsDrawn) {
-  // Red everywhere: luminance 127, ink at the default threshold of 128, paper below 127.
-  temp.Write("RED#f8c323", GsPlanes([](int, int) { return 2; }));
+// Into a monochrome kind every colour but white is ink by default, so that a light colour
+// region (orange, luminance 151) stays visible; --threshold goes by luminance. The summary
+// says once that colours were merged; a kind that keeps colours says nothing.
+TEST_F(FamilyTest, ColourBecomesInkVisiblyAndTheSummarySaysSo) {
+  temp.Write("ORANGE#f8c323", GsPlanes([](int, int) { return 6; }));
   struct Case {
     std::vector<std::string> options;
     char row_byte;
   };
-  const Case cases[] = {{{}, '\xFF'}, {{"--threshold", "100"}, '\0'}};
+  const Case cases[] = {
+      {{}, '\xFF'}, {{"--threshold", "128"}, '\0'}, {{"--threshold", "200"}, '\xFF'}};
   int run_number = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(run_number);
     const std::string folder = "pbm" + std::to_string(++run_number);
-    std::vector<std::string> arguments = {"convert", "RED#f8c323", "--to", "pbm", "-o", folder};
+    std::vector<std::string> arguments = {"convert", "ORANGE#f8c323", "--to", "pbm", "-o", folder};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const CliRun run = Run(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(temp.Read(folder + "/RED.pbm"), "P4\n88 52\n" + std::string(572, c.row_byte));
+    EXPECT_EQ(temp.Read(folder + "/ORANGE.pbm"), "P4\n88 52\n" + std::string(572, c.row_byte));
+    EXPECT_EQ(run.err,
+              "Written: 1 picture. Colours merged: 1 graphic made black and white (every colour "
+              "but white is ink; --threshold N or --dither go by luminance).\n");
   }
-  const CliRun show = Run({"show", "RED#f8c323", "--mode", "ascii"});
+  EXPECT_EQ(Run({"convert", "ORANGE#f8c323", "--to", "png", "-o", "png"}).err,
+            "Written: 1 picture.\n");
+  const CliRun show = Run({"show", "ORANGE#f8c323", "--mode", "ascii"});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find(std::string(88, '#')), std::string::npos) << show.out;
 }

@@ -54,8 +54,8 @@ TEST_F(IdentificationTest, ANewsroomFileNamedLikeADiskImageIsTheNewsroomFile) {
     const CliRun run = Run(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "FILE       KIND             GRAPHICS  SIZES       PROBLEMS\n"
-              "out/BN.DO  Newsroom banner         1  1 x 240x80\n");
+              "FILE       KIND                        GRAPHICS  SIZES       PROBLEMS\n"
+              "out/BN.DO  Newsroom banner (Apple II)         1  1 x 240x80\n");
   }
 }
 

@@ -21,7 +21,7 @@ TEST_F(ListTest, TablesEveryLibraryAndPictureWithSizesAndProblems) {
   temp.Write("bad.png", "no");
   temp.Write("notes.txt", "not clip-art");
   const CliRun run = Run({"list"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;  // bad.png is damaged
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
             "FILE               KIND         GRAPHICS  SIZES                     PROBLEMS\n"
@@ -35,7 +35,7 @@ TEST_F(ListTest, JsonHasPathKindGraphicsSizesAndProblems) {
   WritePrintShop("GRPETS", {"CAT", "DOG"});
   temp.Write("GRPETS.DAT", temp.Read("GRPETS.DAT").substr(0, 600));
   const CliRun run = Run({"list", "--json", "grpets"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;  // a record cut short
   EXPECT_TRUE(run.out.starts_with(
       "[\n  {\"path\": \"GRPETS.NAM\", \"files\": [\"GRPETS.NAM\", \"GRPETS.DAT\"], \"kind\": "
       "\"printshop\", \"graphics\": 1, \"sizes\": [{\"width\": 88, \"height\": 52, \"count\": 1}], "
@@ -103,7 +103,7 @@ TEST_F(ListTest, FirstPublisherPicturesAreListedFromTheirHeaders) {
   // 65,535 x 65,535 high-resolution (0xFFFF, 300, 300, width, height, 1), runs left out.
   temp.Write("huge.art", std::string("\xFF\xFF\x2C\x01\x2C\x01\xFF\xFF\xFF\xFF\x01\x00", 12));
   const CliRun run = Run({"list"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;  // cut.art and huge.art are not read
   EXPECT_EQ(run.out,
             "FILE      KIND             GRAPHICS  SIZES          PROBLEMS\n"
             "big.art   First Publisher         1  1 x 4000x3000\n"

@@ -150,7 +150,7 @@ TEST_F(ProgramTest, AFailedWriteLeavesNothingOfItsTarget) {
   options.file_size_limit_bytes = 4096;
   ProgramProcess library({MELDIX_BINARY, "convert", "grpets", "--to", "pm"}, temp.str(), options);
   EXPECT_EQ(library.Wait(), 1);
-  EXPECT_TRUE(library.output().starts_with("PETS.shp: cannot be written: File too large"))
+  EXPECT_TRUE(library.output().starts_with("pets.shp: cannot be written: File too large"))
       << library.output();
   ProgramProcess pictures(
       {MELDIX_BINARY, "convert", "--flat", "grpets", "--to", "png", "-o", "png"}, temp.str(),

@@ -194,6 +194,41 @@ TEST_F(FullDiskRunTest, StopsAtTheFirstFullWriteAndCountsTheRest) {
                           std::to_string(60 - written - 1) + " targets.");
 }
 
+// One rule of exit statuses for the four commands: a folder of sound clip-art is 0; one that
+// also holds a damaged file is 1 (listed or not); one that holds no graphic is 1 with one line
+// that says so.
+TEST_F(RunReportTest, EveryCommandEndsWithTheSameStatusForTheSameSources) {
+  MakeFolder("sound");
+  MakeFolder("damaged");
+  MakeFolder("empty");
+  WritePrintShop("sound/GRPETS", kNames);
+  WritePrintShop("damaged/GRPETS", kNames);
+  temp.Write("damaged/GRCUT.NAM", std::string(16, 'A'));
+  temp.Write("damaged/GRCUT.DAT", std::string(100, '\0'));
+  temp.Write("empty/readme.txt", "no clip art");
+  struct Case {
+    std::string folder;
+    int status;
+  };
+  const Case cases[] = {{"sound", 0}, {"damaged", 1}, {"empty", 1}};
+  for (const Case& c : cases) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", c.folder},
+        {"convert", c.folder, "--to", "png", "-o", "out-" + c.folder},
+        {"show", c.folder, "--mode", "ascii"},
+        {"sheet", c.folder, "-o", c.folder + ".png"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0] + " " + c.folder);
+      const CliRun run = Run(command);
+      EXPECT_EQ(run.status, c.status) << run.err;
+      if (c.folder == "empty") {
+        EXPECT_NE(run.err.find("the sources given hold no graphic"), std::string::npos) << run.err;
+      }
+    }
+  }
+}
+
 // A read-only output stops the run at its first failure, with one line: a folder that cannot
 // be made (each library's pictures have one of their own), a picture, a library; the sources
 // and targets after it are counted, not tried.

@@ -1,7 +1,7 @@
 // `meldix sheet` read back by independent tools: GraphicsMagick for the PNG, an XML parser and
 // librsvg's rasteriser for the SVG, poppler for the PDF catalogue. Every graphic's pixels are
-// found at their place on the sheet, exactly, and every name is the graphic's name as the menu
-// program lists it.
+// found at their place on the sheet, exactly, and every name is the graphic's name as its
+// library stores it.
 
 #include <gtest/gtest.h>
 
@@ -109,8 +109,8 @@ TEST_F(Sheet, SvgRasterisedHoldsEveryGraphicAtItsPlaceAndNamesAsText) {
   bool ok = false;
   Capture("rsvg-convert '" + Path("test.svg") + "' -o '" + Path("rendered.png") + "'", &ok);
   ASSERT_TRUE(ok);
-  // Scale 1: margins and gaps of 8, each cell as wide as its graphic or label ("1 C" is 24: the
-  // first cell is 88 wide; "2 BIRTHDAYCAKE" is 112) and rows 104 + 2 + 16 high.
+  // Scale 1: margins and gaps of 8, each cell as wide as its graphic or label ("1 Cat" is 40:
+  // the first cell is 88 wide; "2 BIRTHDAY CAKE" is 120) and rows 104 + 2 + 16 high.
   const Bitmap sheet = ReadWithGraphicsMagick(Path("rendered.png"));
   ExpectGraphicAt(sheet, data_, 0, 8, 48, 1, 2);
   ExpectGraphicAt(sheet, data_, 1, 8 + 88 + 8, 48, 1, 2);
@@ -123,13 +123,13 @@ TEST_F(Sheet, SvgRasterisedHoldsEveryGraphicAtItsPlaceAndNamesAsText) {
       &ok);
   ASSERT_TRUE(ok) << "not well-formed XML";
   std::string expected = "GRTEST (3 graphics)\n";
-  for (std::size_t i = 0; i < kListedPrintShopNames.size(); ++i) {
-    expected += std::to_string(i + 1) + " " + kListedPrintShopNames[i] + "\n";
+  for (std::size_t i = 0; i < kPrintShopNames.size(); ++i) {
+    expected += std::to_string(i + 1) + " " + kPrintShopNames[i] + "\n";
   }
   EXPECT_EQ(texts, expected);
 }
 
-TEST_F(Sheet, NamesAreListedAsTheMenuProgramListsThem) {
+TEST_F(Sheet, NamesAreShownAsTheLibraryStoresThem) {
   WritePatternLibrary(directory_);
   // A name with the PC's glyphs: a Print Shop record whose 16th byte is a card suit.
   directory_.Write("GRSUIT.NAM", std::string("ACE") + std::string(13, '\x06'));
@@ -137,7 +137,7 @@ TEST_F(Sheet, NamesAreListedAsTheMenuProgramListsThem) {
   const Outcome outcome = Meldix({"sheet", "pattern", "grsuit", "-o", "names.svg"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   const std::string svg = directory_.Read("names.svg");
-  for (const char* text : {">PATTERN (2 graphics)<", ">1 CROSS<", ">2 XY<", ">GRSUIT (1 graphic)<",
+  for (const char* text : {">PATTERN (2 graphics)<", ">1 Cross<", ">2 x_y<", ">GRSUIT (1 graphic)<",
                            ">1 ACE♠♠♠♠♠♠♠♠♠♠♠♠♠<"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
@@ -207,9 +207,8 @@ TEST_F(Sheet, PdfCatalogueHoldsEveryNameOnPagesOfPaper) {
     EXPECT_GE(pages, 3);
     // -raw: the text in the order drawn (the layout mode joins "1 C", a word of one letter).
     const std::string text = Capture("pdftotext -raw '" + Path("cat.pdf") + "' -");
-    for (std::size_t i = 0; i < kListedPrintShopNames.size(); ++i) {
-      EXPECT_NE(text.find(std::to_string(i + 1) + " " + kListedPrintShopNames[i]),
-                std::string::npos);
+    for (std::size_t i = 0; i < kPrintShopNames.size(); ++i) {
+      EXPECT_NE(text.find(std::to_string(i + 1) + " " + kPrintShopNames[i]), std::string::npos);
     }
     const std::string names = GraphicNames(120);
     for (int i = 0; i < 120; ++i) {
@@ -353,11 +352,12 @@ TEST_F(Sheet, SvgIsValidXmlWhateverTheLibraryIsCalled) {
 TEST(ShowRedirected, AsciiOutputIsThePixels) {
   TempDirectory directory;
   WritePatternLibrary(directory);
+  // Picked by the name as the menu program lists it, shown as stored.
   ProgramProcess process({MELDIX_BINARY, "show", "pattern", "--graphic", "xy"}, directory.str());
   ASSERT_EQ(process.Wait(std::chrono::seconds(20)), 0);
   std::string expected;
   for (const std::string& row : kCross) expected += row + "\n";
-  EXPECT_EQ(process.output(), expected + "2 XY\n");
+  EXPECT_EQ(process.output(), expected + "2 x_y\n");
 }
 
 }  // namespace

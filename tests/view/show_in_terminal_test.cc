@@ -64,13 +64,13 @@ TEST_F(ShowInTerminal, EachTextModeCellByCell) {
     std::vector<std::string> rows;
   };
   const std::vector<Case> cases = {
-      {"braille", {"⠑⣤⠊      ⠑⣤⠊", "⠮⠤⠵      ⠮⠤⠵", "1 CROSS  2 XY", ""}},
+      {"braille", {"⠑⣤⠊      ⠑⣤⠊", "⠮⠤⠵      ⠮⠤⠵", "1 Cross  2 x_y", ""}},
       {"blocks",
-       {"▚ ▞      ▚ ▞", " █        █", "▞ ▚      ▞ ▚", "▀▀▀      ▀▀▀", "1 CROSS  2 XY", ""}},
+       {"▚ ▞      ▚ ▞", " █        █", "▞ ▚      ▞ ▚", "▀▀▀      ▀▀▀", "1 Cross  2 x_y", ""}},
       {"ascii",
        {"#....#   #....#", ".#..#.   .#..#.", "..##..   ..##..", "..##..   ..##..",
-        ".#..#.   .#..#.", "#....#   #....#", "######   ######", "......   ......", "1 CROSS  2 XY",
-        ""}},
+        ".#..#.   .#..#.", "#....#   #....#", "######   ######", "......   ......",
+        "1 Cross  2 x_y", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -96,7 +96,7 @@ TEST_F(ShowInTerminal, SixelImagesDecodeToThePixelsInTheTerminalsForeground) {
     EXPECT_EQ(image.colours, (std::vector<std::pair<int, std::string>>{{1, "100;100;100"}}));
   }
   // One image a row (the terminal gives no cell size), each label on the line under it.
-  EXPECT_EQ(Rows(5), (std::vector<std::string>{"", "1 CROSS", "", "", "2 XY"}));
+  EXPECT_EQ(Rows(5), (std::vector<std::string>{"", "1 Cross", "", "", "2 x_y"}));
   ExpectTerminalHandedBack();
 }
 
@@ -143,7 +143,7 @@ TEST_F(ShowInTerminal, WiderThanTheTerminalIsScaledDownAndSaidSo) {
   for (int row = 1; row <= 25; ++row) {
     const std::string text = session_->screen().Row(row);
     all_rows += text;
-    if (text == "2 BIRTHDAYCAKE") label_row = row;
+    if (text == "2 BIRTHDAY CAKE") label_row = row;
   }
   EXPECT_NE(all_rows.find("scaled down to fit 30 columns"), std::string::npos) << all_rows;
   ASSERT_GT(label_row, 9);

@@ -21,7 +21,6 @@ inline void WritePatternLibrary(const TempDirectory& directory) {
 
 // The stored names of GRTEST and the names the listing shows for them.
 inline const std::vector<std::string> kPrintShopNames = {"Cat", "BIRTHDAY CAKE", "TREE 2 (BIG)"};
-inline const std::vector<std::string> kListedPrintShopNames = {"C", "BIRTHDAYCAKE", "TREE2BIG"};
 
 // GRTEST.NAM + GRTEST.DAT: three graphics of varied pixels.
 inline std::string WritePrintShopLibrary(const TempDirectory& directory) {
