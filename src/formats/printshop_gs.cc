@@ -45,11 +45,12 @@ constexpr std::array<std::uint64_t, 256> SpreadBits() {
 }
 constexpr std::array<std::uint64_t, 256> kSpreadBits = SpreadBits();
 
-// The palette indices whose colours fall to ink by the default threshold, a bit each.
+// The palette indices whose colours are ink as SetInkFromColours makes it (every colour but
+// white), a bit each.
 std::uint8_t InkColours() {
   std::uint8_t ink = 0;
   for (std::size_t index = 0; index < imaging::kPrintShopGsPalette.size(); ++index) {
-    if (imaging::Luminance(imaging::kPrintShopGsPalette[index]) < imaging::kDefaultThreshold) {
+    if (imaging::Luminance(imaging::kPrintShopGsPalette[index]) < imaging::kWhiteLuminance) {
       ink = static_cast<std::uint8_t>(ink | (1U << index));
     }
   }
