@@ -18,11 +18,27 @@ constexpr int kMostNumberedArt = 99999;
 constexpr std::size_t kExtensionLetters = 3;
 constexpr char kDelete = 0x7F;
 
-// The bytes DOS refuses in the eight characters before a file name's extension, beyond the
-// control bytes and the blank (a period would start a second extension).
-bool RefusedByDos(char byte) {
-  constexpr std::string_view kRefused = "/\\:;<=>?.\"*+,[]|";
+// The bytes the menu program's default picture names leave out, beyond the control bytes and
+// the blank: the separators and what DOS refuses anywhere in a name.
+bool RefusedInMenuNames(char byte) {
+  constexpr std::string_view kRefused = "/\\:;<=>?";
   return kRefused.find(byte) != std::string_view::npos;
+}
+
+// The bytes DOS refuses in the eight characters before a file name's extension: those above,
+// and a period (which would start a second extension) and `"*+,[]|`.
+bool RefusedBeforeDosExtension(char byte) {
+  constexpr std::string_view kRefused = ".\"*+,[]|";
+  return RefusedInMenuNames(byte) || kRefused.find(byte) != std::string_view::npos;
+}
+
+// `name` without control bytes, DEL, blanks and the bytes `refused` names.
+std::string KeptNameBytes(std::string_view name, bool (*refused)(char)) {
+  std::string kept(name);
+  std::erase_if(kept, [refused](char byte) {
+    return static_cast<unsigned char>(byte) <= ' ' || byte == kDelete || refused(byte);
+  });
+  return kept;
 }
 
 }  // namespace
@@ -40,17 +56,19 @@ std::string NumberedArtName(int number) {
 }
 
 std::string DosNameBytes(std::string_view name) {
-  std::string kept(name);
-  // Control bytes, DEL, blanks and what DOS refuses go.
-  std::erase_if(kept, [](char byte) {
-    return static_cast<unsigned char>(byte) <= ' ' || byte == kDelete || RefusedByDos(byte);
-  });
-  return kept;
+  return KeptNameBytes(name, &RefusedBeforeDosExtension);
 }
 
 std::string DefaultArtName(std::string_view entry, int number) {
-  std::string name = DosNameBytes(entry.substr(0, kDosStemBytes));
-  // Nothing left gets the numbered name instead.
+  const std::string name = KeptNameBytes(entry.substr(0, kDosStemBytes), &RefusedInMenuNames);
+  // A derived name stays a visible file of the working directory: nothing left, or a leading
+  // period (a hidden file), gets the numbered name instead.
+  if (name.empty() || name.front() == '.') return NumberedArtName(number);
+  return name + std::string(kArtExtension);
+}
+
+std::string DosArtName(std::string_view entry, int number) {
+  const std::string name = DosNameBytes(entry.substr(0, kDosStemBytes));
   if (name.empty()) return NumberedArtName(number);
   return name + std::string(kArtExtension);
 }
@@ -94,7 +112,7 @@ std::string FolderNames::Claim(std::string_view stem, std::string_view extension
 }
 
 std::string FolderNames::ClaimArt(std::string_view entry, int number) {
-  std::string name = DefaultArtName(entry, number);
+  std::string name = DosArtName(entry, number);
   if (Take(name)) return name;
   name = NumberedArtName(number);
   if (Take(name)) return name;

@@ -20,18 +20,23 @@ inline constexpr std::size_t kDosStemBytes = 8;
 // A stored name without its trailing blanks and zero bytes.
 std::string_view NameText(std::string_view stored_name);
 
-// The picture name a graphic gets unless the user types another: the bytes among the first 8 of
-// its 16-byte (listed) name `entry` whose code is above 32 and not DEL, except those DOS
-// refuses before an extension (`/`, `\`, `:`, `;`, `<`, `=`, `>`, `?`, `.`, `"`, `*`, `+`, `,`,
-// `[`, `]`, `|`), in order and case unchanged, then ".ART" ("CAT" and 13 zero bytes ->
-// "CAT.ART", "TOP HAT" -> "TOPHAT.ART", "BIRTHDAYCAKE" -> "BIRTHDAY.ART", "A:CLIP" ->
-// "ACLIP.ART", "PS.MR.SUN" -> "PSMRSUN.ART"). Removing the separators keeps every derived name
-// in the working directory, and no name begins with '.' (a hidden file on Linux). When nothing
-// is left, the name is numbered instead: NumberedArtName.
+// The picture name a graphic gets in the menu program unless the user types another: the bytes
+// among the first 8 of its 16-byte (listed) name `entry` whose code is above 32 and not DEL,
+// except the separators and what DOS refuses in any name (`/`, `\`, `:`, `;`, `<`, `=`, `>`,
+// `?`), in order and case unchanged, then ".ART" ("CAT" and 13 zero bytes -> "CAT.ART", "TOP
+// HAT" -> "TOPHAT.ART", "BIRTHDAYCAKE" -> "BIRTHDAY.ART", "A:CLIP" -> "ACLIP.ART"). Removing the
+// separators keeps every derived name in the working directory. When nothing is left, or what
+// is left begins with '.' (a hidden file on Linux, or "..."), the name is numbered instead:
+// NumberedArtName.
 // REQUIRES: 1 <= number <= 99999.
 std::string DefaultArtName(std::string_view entry, int number);
-// `name` without the bytes DefaultArtName leaves out (controls, blanks, DEL and what DOS
-// refuses), the rest unchanged ("PS.MR.SUN" -> "PSMRSUN").
+// The command line's First Publisher names: as DefaultArtName, but every byte DOS refuses before
+// an extension goes too (a period, `"`, `*`, `+`, `,`, `[`, `]`, `|`), so that every name is one
+// DOS opens ("CAT......" -> "CAT.ART"); nothing left is numbered.
+// REQUIRES: 1 <= number <= 99999.
+std::string DosArtName(std::string_view entry, int number);
+// `name` without the bytes DosArtName leaves out (controls, blanks, DEL and what DOS refuses
+// before an extension), the rest unchanged ("PS.MR.SUN" -> "PSMRSUN").
 std::string DosNameBytes(std::string_view name);
 // "ART", graphic `number` in five digits, ".ART" (graphic 7 -> "ART00007.ART").
 std::string NumberedArtName(int number);
@@ -60,7 +65,7 @@ class FolderNames {
   // "CAT-2.png"; "CAT#065800", "CAT.2#065800".
   std::string Claim(std::string_view stem, std::string_view extension, std::size_t longest_stem,
                     std::string_view separator = "-");
-  // A First Publisher name for graphic `number` listed as `entry`: DefaultArtName, or when
+  // A First Publisher name for graphic `number` listed as `entry`: DosArtName, or when
   // that is taken the numbered name (as the menu program's numbered names), or the first
   // numbered name that is free (ART00001.ART, ART00002.ART, ...).
   std::string ClaimArt(std::string_view entry, int number);

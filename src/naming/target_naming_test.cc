@@ -150,17 +150,13 @@ TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
              '\0'),
        "abc.ART"},
       {Entry("\xE9t\xE9", '\0'), "\xE9t\xE9.ART"},
-      // Copies of a Print Shop name's 16th byte: separators go, and so do periods, which would
-      // make a second extension.
+      // Copies of a Print Shop name's 16th byte: separators go, a period in the middle stays.
       {Entry("CAT", '/'), "CAT.ART"},
       {Entry("A\\B", '\\'), "AB.ART"},
-      {Entry("CAT", '.'), "CAT.ART"},
-      {Entry("PS.MR.SUN", '\0'), "PSMRSU.ART"},
+      {Entry("CAT", '.'), "CAT......ART"},
       // What DOS refuses in a name goes too.
       {Entry("A:CLIP", ' '), "ACLIP.ART"},
       {Entry("Q?WE", ' '), "QWE.ART"},
-      {Entry("A+B,C[D]", ' '), "ABCD.ART"},
-      {Entry("\"*|E", ' '), "E.ART"},
       {Entry("<;=>", '?'), "ART00003.ART"},
   };
   for (const Case& c : cases) {
@@ -169,17 +165,36 @@ TEST(DefaultArtName, KeepsTheVisibleBytesOfTheFirstEight) {
   }
 }
 
-TEST(DefaultArtName, NumbersANameThatWouldBeEmpty) {
+// The command line's names are ones DOS opens: what DOS refuses before an extension goes too.
+TEST(DosArtName, LeavesOutWhatDosRefusesBeforeAnExtension) {
+  struct Case {
+    std::string entry;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Entry("TOP HAT", '\0'), "TOPHAT.ART"},      {Entry("CAT", '.'), "CAT.ART"},
+      {Entry("PS.MR.SUN", '\0'), "PSMRSU.ART"},    {Entry("A:CLIP", ' '), "ACLIP.ART"},
+      {Entry("A+B,C[D]", ' '), "ABCD.ART"},        {Entry("\"*|E", ' '), "E.ART"},
+      {Entry(".HIDDEN", '\0'), "HIDDEN.ART"},      {Entry("<;=>", '?'), "ART00003.ART"},
+      {Entry("\xE9t\xE9", '\0'), "\xE9t\xE9.ART"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(DosArtName(c.entry, 3), c.expected);
+  }
+}
+
+TEST(DefaultArtName, NumbersANameThatWouldBeEmptyOrHidden) {
   struct Case {
     std::string entry;
     int number;
     std::string expected;
   };
   const Case cases[] = {
-      {std::string(16, '\0'), 7, "ART00007.ART"}, {std::string(16, ' '), 12345, "ART12345.ART"},
-      {std::string(16, '/'), 1, "ART00001.ART"},  {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
-      {Entry(".HIDDEN", '\0'), 2, "HIDDEN.ART"},  {Entry("/..", '/'), 150, "ART00150.ART"},
-      {Entry(" .X", '\0'), 9, "X.ART"},           {Entry("A:CAT", ' '), 3, "ACAT.ART"},
+      {std::string(16, '\0'), 7, "ART00007.ART"},  {std::string(16, ' '), 12345, "ART12345.ART"},
+      {std::string(16, '/'), 1, "ART00001.ART"},   {Entry("\\/\\/", ' '), 32767, "ART32767.ART"},
+      {Entry(".HIDDEN", '\0'), 2, "ART00002.ART"}, {Entry("/..", '/'), 150, "ART00150.ART"},
+      {Entry(" .X", '\0'), 9, "ART00009.ART"},     {Entry("A:CAT", ' '), 3, "ACAT.ART"},
       {Entry("CAT:A", ' '), 4, "CATA.ART"},
   };
   for (const Case& c : cases) {
