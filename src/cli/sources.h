@@ -109,6 +109,10 @@ struct ImageSummary {
   // Its sources are sources[first_source, first_source + sources).
   std::size_t first_source = 0;
   std::size_t sources = 0;
+  // Given as a SOURCE without -r (ResolveOptions::count_closed_folders): the sources its
+  // directories hold, which only -r lists, for their graphics to be counted.
+  std::vector<Source> in_closed_folders;
+  std::size_t closed_graphics = 0;  // their graphics, once a command counts them
 };
 
 struct Resolution {
@@ -120,6 +124,9 @@ struct Resolution {
   std::vector<std::string> notes;
   // In the order met.
   std::vector<ImageSummary> images;
+  // Disk images and archives met in folders (or inside others) and left closed, as only -r
+  // opens them.
+  std::size_t closed_containers = 0;
 };
 
 struct ResolveOptions {
@@ -133,6 +140,10 @@ struct ResolveOptions {
   // --kind: the files the arguments name are pictures of this single-file kind, whatever their
   // names say (no library pair, no disk image); the files of a folder are still told.
   const formats::Format* kind = nullptr;
+  // Without `recursive`: the sources in the directories of each image given kept apart
+  // (ImageSummary::in_closed_folders), not listed. Only for a command that makes no target, as
+  // the walk that counts them takes output folders' names.
+  bool count_closed_folders = false;
 };
 
 // The sources `arguments` name, in the order given. `working_folder` is where relative
@@ -150,7 +161,8 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, bool recursive);
 
 class Reporter;
-// The problems of `resolution` reported (status 1), and under -v its notes.
+// The problems of `resolution` reported (status 1), and under -v its notes; without -v, one line
+// on the containers left closed, if any, and how to open them.
 void ReportResolution(const Resolution& resolution, Reporter& reporter);
 
 // True when `path` (from `working_folder`) names a disk image or a place inside one: a target
