@@ -98,6 +98,7 @@ class SheetCommand : public Command {
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
+    AddPrintedOption(app, printed_);
     app.add_option("--per-page", per_page_,
                    "PNG and SVG: graphics a page, FILE-1.png, FILE-2.png, ... (default: 300); "
                    "HTML: FILE.html, FILE-2.html, ... (default: 5,000, and about 20 MB a page)")
@@ -144,6 +145,7 @@ class SheetCommand : public Command {
   std::string paper_ = "a4";
   std::string graphic_width_;
   bool aspect_ = false;
+  bool printed_ = false;
   bool force_ = false;
   SharedOptions shared_;
 
@@ -322,6 +324,7 @@ int SheetCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
       LoadSections(arguments_, graphics_, shared_, environment, reporter);
+  if (printed_) ToPrintedShapes(sections);
   std::size_t graphics = 0;
   for (const view::SheetSection& section : sections) graphics += section.items.size();
   if (graphics == 0) {

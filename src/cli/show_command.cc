@@ -72,6 +72,7 @@ class ShowCommand : public Command {
         ->check(CLI::IsMember({"braille", "blocks", "sixel", "ascii"}, CLI::ignore_case)
                     .description(""));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
+    AddPrintedOption(app, printed_);
     app.add_flag("--invert", invert_, "swap ink and paper");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
     AddPiecesOption(app, shared_);
@@ -92,6 +93,7 @@ class ShowCommand : public Command {
   std::string mode_text_;
   std::optional<view::ShowMode> mode_;
   bool aspect_ = false;
+  bool printed_ = false;
   bool invert_ = false;
   SharedOptions shared_;
 };
@@ -165,6 +167,7 @@ int ShowCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
       LoadSections(arguments_, graphics_, shared_, environment, reporter);
+  if (printed_) ToPrintedShapes(sections);
   std::size_t graphics = 0;
   for (const view::SheetSection& section : sections) graphics += section.items.size();
   if (graphics == 0 && reporter.status() == ExitStatus::kDone) {

@@ -8,6 +8,7 @@
 #include "cli/sources.h"
 #include "table/format_table.h"
 #include "view/labels.h"
+#include "view/printed_shape.h"
 
 namespace meldix::cli {
 
@@ -27,7 +28,11 @@ class Sections {
       section.library_name = ShownPath(library          ? source.base_name
                                        : folder_picture ? source.folder_name
                                                         : source.shown_path);
-      if (folder_picture && !source.subfolder.empty()) {
+      if (folder_picture && source.image != nullptr) {
+        // Inside an image: its folder as `list` shows it, the image's extension kept.
+        const std::size_t slash = source.shown_path.rfind('/');
+        section.library_name = ShownPath(source.shown_path.substr(0, slash));
+      } else if (folder_picture && !source.subfolder.empty()) {
         if (!section.library_name.empty()) section.library_name += "/";
         section.library_name += ShownPath(source.subfolder);
       }
@@ -102,6 +107,22 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
   }
   for (const std::string& line : picks.Unmatched()) reporter.Problem(line);
   return sections.Take(!picks.Empty());
+}
+
+void ToPrintedShapes(std::vector<view::SheetSection>& sections) {
+  for (view::SheetSection& section : sections) {
+    for (view::ShowItem& item : section.items) {
+      if (item.format == nullptr || item.format->printed.Square()) continue;
+      item.graphic = view::AtPrintedShape(item.graphic, item.format->printed);
+    }
+  }
+}
+
+void AddPrintedOption(CLI::App& app, bool& printed) {
+  app.add_flag("--printed", printed,
+               "each pixel at the shape it is printed where known, else square (dots wide x "
+               "tall: " +
+                   table::PrintedShapeNames() + ")");
 }
 
 }  // namespace meldix::cli

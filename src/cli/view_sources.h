@@ -4,6 +4,7 @@
 // stores it (each byte its code page 437 glyph, trailing blanks and zeros removed). Depends
 // on sources.h, report.h and the view layer.
 
+#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,13 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
                                              const std::vector<std::string>& graphic_words,
                                              const SharedOptions& shared,
                                              const Environment& environment, Reporter& reporter);
+
+// --printed: each item drawn at the shape its kind prints a pixel (formats::Format::printed),
+// square where that is not known.
+void ToPrintedShapes(std::vector<view::SheetSection>& sections);
+
+// --printed, as show and sheet take it, its help naming the kinds it changes. With --aspect
+// too, each row of the shape is drawn twice.
+void AddPrintedOption(CLI::App& app, bool& printed);
 
 }  // namespace meldix::cli
