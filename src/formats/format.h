@@ -320,6 +320,9 @@ struct Format {
   // How the format's own program prints a pixel, where that is known: Print Shop prints each
   // two dots wide and three tall (88 x 52 on paper as 176 x 156). Square where not known.
   PrintedPixel printed = {};
+  // A kind whose sources converted --to this one stay of their kind, on this row's platform:
+  // a Newsroom banner given --to newsroom (photos) is written as a banner. Null: none.
+  const Format* keeps_kind = nullptr;
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }
