@@ -214,8 +214,9 @@ struct LoadedSource {
   // no reader claims (its kind is unknown).
   const formats::Format* format = nullptr;
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
-  // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,
-  // only the characters 0-9, A-Z and :;<=>?@ kept); a picture's name is not padded.
+  // named by its PNG Title (code page 437 bytes), else by its file name as stored (without its
+  // extension, in code page 437), as the Apple II kinds name theirs; a picture's name is not
+  // padded. A target cleans a name as its own names are (naming/).
   std::vector<imaging::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
@@ -252,7 +253,8 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 // Source::base_name; in the program's own bytes (code page 437), as the naming rules take names.
 std::string PictureBaseName(const Source& source, const formats::Format& format);
 
-// The graphic name a picture file gets when it has no Title: see LoadedSource.
+// The graphic name a picture file gets when it has no Title: its base name as stored, in code
+// page 437 (see LoadedSource).
 std::string NameFromFileName(std::string_view base_name);
 
 // `title` (UTF-8, or Latin-1 when it is not UTF-8) as code page 437 bytes, characters without

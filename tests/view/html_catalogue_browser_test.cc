@@ -300,7 +300,7 @@ TEST_F(HtmlCatalogueInBrowser, HostileNamesStayTextAndThePageParses) {
   ASSERT_EQ(Meldix({"sheet", folder, "-o", "odd.html"}), 0);
   const Report report = Measure("odd.html");
   std::vector<std::string> expected = names;
-  expected.push_back("PIC");
+  expected.push_back("pic");  // a picture's name is its file's, as stored
   EXPECT_EQ(report.Words("names"), expected);
   EXPECT_EQ(report.Words("headings"),
             (std::vector<std::string>{"GRODD (4 graphics)", "odd\uFFFD<b>& (1 graphic)"}));
