@@ -222,6 +222,9 @@ class Resolver {
   // False when no file above it is one.
   bool InsideImage(const std::string& argument);
   void PlaceInside(Place place, std::string_view inside, const std::string& argument);
+  // The entry `name` of `place` (an image) opened as a container, and `inside` found in it.
+  void OpenInside(const Place& place, const std::string& name, std::string_view inside,
+                  const std::string& argument);
   // The output folders of `listing`'s subfolders (with -r) and libraries, below `subfolder`,
   // taken before its images take theirs.
   void ClaimOutputFolders(const Listing& listing, const std::string& subfolder);
@@ -367,7 +370,7 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     source.told_name = containers::TypedName(catalog.entries[index]);
     std::string bytes = catalog.ReadEntry(index, place.image->bytes);
     if (picture == nullptr && containers::MayBeContainer(name) && TellsAsImageBytes(bytes, name)) {
-      if (options_.recursive) {
+      if (options_.recursive || named) {
         NestedImage(place, name, std::move(bytes), source);
       } else {
         result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
@@ -682,12 +685,13 @@ bool Resolver::InsideImage(const std::string& argument) {
       table::DiskLibraryFormat(mapped.bytes(), shown_image) != nullptr) {
     return false;
   }
-  auto file = std::make_shared<ImageFile>(ImageFile{host, StampOfStatus(status),
-                                                    *containers::OpenContainer(mapped.bytes(),
-                                                                               shown_image),
-                                                    {},
-                                                    0,
-                                                    {}});
+  auto file =
+      std::make_shared<ImageFile>(ImageFile{host,
+                                            StampOfStatus(status),
+                                            *containers::OpenContainer(mapped.bytes(), shown_image),
+                                            {},
+                                            0,
+                                            {}});
   for (const containers::ContainerProblem& problem : file->container.problems) {
     Problem(ShownPath(shown_image) + ": " +
             (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") + problem.text);
@@ -709,7 +713,15 @@ void Resolver::PlaceInside(Place place, std::string_view inside, const std::stri
     for (const files::FolderEntry& entry : ListingOf(place).entries) {
       if (entry.type == files::PathType::kFolder && entry.folded == folded) folder = &entry;
     }
-    if (folder == nullptr && slash != std::string_view::npos) break;
+    if (folder == nullptr && slash != std::string_view::npos) {
+      // A container inside this one ("cd.iso/DISK3.ZIP/ART"): opened, and the rest looked for in
+      // it.
+      if (const files::FolderEntry* file = FindFolded(place, folded)) {
+        OpenInside(place, file->name, inside.substr(slash + 1), argument);
+        return;
+      }
+      break;
+    }
     if (folder == nullptr) {
       if (const files::FolderEntry* found = FindFolded(place, folded)) {
         File(place, found->name, /*named=*/true, Source{});
@@ -727,6 +739,32 @@ void Resolver::PlaceInside(Place place, std::string_view inside, const std::stri
     return;
   }
   Folder(place, LastComponent(place.shown_folder), "");
+}
+
+void Resolver::OpenInside(const Place& place, const std::string& name, std::string_view inside,
+                          const std::string& argument) {
+  const std::size_t index = CatalogIndex(place, name);
+  const std::shared_ptr<const ImageFile>& outer = place.image->file;
+  auto held =
+      std::make_shared<const std::string>(outer->container.ReadEntry(index, place.image->bytes));
+  if (!containers::MayBeContainer(name) || !TellsAsImageBytes(*held, name) ||
+      DepthOf(*outer) >= kDeepestContainer) {
+    Problem(ShownPath(argument) + ": " + ShownPath(files::JoinPath(place.shown_folder, name)) +
+            " is no folder, disk image or archive");
+    return;
+  }
+  auto file = std::make_shared<ImageFile>(ImageFile{
+      outer->host_path, outer->stamp, *containers::OpenContainer(*held, name), outer, index, held});
+  const std::string shown = files::JoinPath(place.shown_folder, name);
+  for (const containers::ContainerProblem& problem : file->container.problems) {
+    Problem(ShownPath(shown) + ": " + (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") +
+            problem.text);
+  }
+  if (!file->container.read) return;
+  OpenImage open{std::move(file), *held, {}};
+  ListCatalog(open);
+  const std::string key = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
+  PlaceInside({key, shown, &open, ""}, inside, argument);
 }
 
 void Resolver::Argument(const std::string& argument) {
@@ -795,8 +833,8 @@ void ReportResolution(const Resolution& resolution, Reporter& reporter) {
   if (reporter.verbosity() != Verbosity::kVerbose) {
     if (resolution.closed_containers > 0) {
       reporter.Note(std::to_string(resolution.closed_containers) +
-                    (resolution.closed_containers == 1 ? " disk image or archive" :
-                                                         " disk images or archives") +
+                    (resolution.closed_containers == 1 ? " disk image or archive"
+                                                       : " disk images or archives") +
                     " in the folders given left closed: -r opens them (-v names them)");
     }
     return;
