@@ -214,9 +214,9 @@ void Planner::PlanPictures(std::size_t source_index, const std::string& folder_h
   const bool library = loaded.format->IsLibrary();
   const std::string shown_file = ShownPath(library ? source.shown_data_path : source.shown_path);
   // A source of the kind the target keeps is written as its own kind, on the target's platform.
-  const formats::Format* kept =
-      to_.keeps_kind == loaded.format ? table::FormatOnPlatform(*to_.keeps_kind, to_.platform)
-                                      : nullptr;
+  const formats::Format* kept = to_.keeps_kind == loaded.format
+                                    ? table::FormatOnPlatform(*to_.keeps_kind, to_.platform)
+                                    : nullptr;
   const formats::Format& to = kept != nullptr ? *kept : to_;
   WriteSettings write = settings_.write;
   write.to = &to;

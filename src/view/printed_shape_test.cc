@@ -23,9 +23,9 @@ TEST(AtPrintedShapeTest, EachPixelBecomesABlockOfThatShape) {
   graphic.width_pixels = 5;
   graphic.platform = "apple2";
   const imaging::Graphic shaped = AtPrintedShape(graphic, {.wide = 2, .tall = 3});
-  EXPECT_EQ(PatternRows(shaped), (std::vector<std::string>{
-                                     "##..##..##", "##..##..##", "##..##..##",  //
-                                     "..##......", "..##......", "..##......"}));
+  EXPECT_EQ(PatternRows(shaped),
+            (std::vector<std::string>{"##..##..##", "##..##..##", "##..##..##",  //
+                                      "..##......", "..##......", "..##......"}));
   EXPECT_EQ(shaped.row_bytes, 2U);
   EXPECT_EQ(shaped.name, graphic.name);
   EXPECT_EQ(shaped.platform, "apple2");

@@ -68,9 +68,8 @@ TEST_F(ArchiveTest, FindsEveryGraphicInArchivesOfEveryTool) {
   };
   for (const Case& c : cases) ExpectPixels(c.picture, c.pixels);
   // A place as list shows it, through both containers, is a source itself.
-  const CliRun inner =
-      Run({"convert", "in/cd.iso/CLIPART/DISK3.ZIP/grpets", "-g", "DOG", "--to", "pbm", "-o",
-           "dog"});
+  const CliRun inner = Run(
+      {"convert", "in/cd.iso/CLIPART/DISK3.ZIP/grpets", "-g", "DOG", "--to", "pbm", "-o", "dog"});
   ASSERT_EQ(inner.status, 0) << inner.err;
   ExpectPixels("dog/GRPETS/DOG.pbm", pets[1]);
   const CliRun zip = Run({"list", "in/cd.iso/CLIPART/DISK3.ZIP"});

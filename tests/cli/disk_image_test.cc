@@ -140,8 +140,7 @@ TEST_F(DiskImageTest, APlaceInsideAnImageIsASourceForEveryCommand) {
       {"disks/clip1.po/art/boris", "disks/clip1.po/ART/BORIS"},
       {"disks/clip1.po/ART/GRPETS.DAT", "disks/clip1.po/ART/GRPETS.NAM + .DAT"},
       {"disks/clip1.po/ART/grpets", "disks/clip1.po/ART/GRPETS.NAM + .DAT"},
-      {"disks/clip1.po/ART/",
-       "disks/clip1.po/ART/BORIS\ndisks/clip1.po/ART/GRPETS.NAM + .DAT"},
+      {"disks/clip1.po/ART/", "disks/clip1.po/ART/BORIS\ndisks/clip1.po/ART/GRPETS.NAM + .DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -166,10 +165,12 @@ TEST_F(DiskImageTest, APlaceInsideAnImageIsASourceForEveryCommand) {
   EXPECT_EQ(sheet.err, "sheet of 3 graphics written to art.png\n");
   for (const auto& [argument, problem] : std::vector<std::pair<std::string, std::string>>{
            {"disks/clip1.po/ART/NOPE", "disks/clip1.po/ART/NOPE: no such file, folder or library"},
-           {"disks/clip1.po/NOPE/BORIS", "disks/clip1.po/NOPE/BORIS: no such folder in "
-                                         "disks/clip1.po"},
-           {"disks/clip1.po/README", "disks/clip1.po/README: no kind MELDIX reads (--kind KIND "
-                                     "reads it as one)"}}) {
+           {"disks/clip1.po/NOPE/BORIS",
+            "disks/clip1.po/NOPE/BORIS: no such folder in "
+            "disks/clip1.po"},
+           {"disks/clip1.po/README",
+            "disks/clip1.po/README: no kind MELDIX reads (--kind KIND "
+            "reads it as one)"}}) {
     SCOPED_TRACE(argument);
     const CliRun run = Run({"list", argument});
     EXPECT_EQ(run.status, 1);

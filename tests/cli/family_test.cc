@@ -217,7 +217,7 @@ TEST_F(FamilyTest, ShowDrawsEachKindAtItsPrintedShape) {
   temp.Write("cat.pbm", "P4\n88 52\n" + apple2);
   for (const auto& [file, width, rows] :
        std::vector<std::tuple<std::string, std::size_t, std::size_t>>{{"SCORPIO", 176, 156},
-                                                                       {"cat.pbm", 88, 52}}) {
+                                                                      {"cat.pbm", 88, 52}}) {
     SCOPED_TRACE(file);
     const CliRun run = Run({"show", file, "--printed", "--mode", "ascii"});
     EXPECT_EQ(run.status, 0) << run.err;
