@@ -345,8 +345,9 @@ int ListCommand::Run(const Environment& environment) {
   if (damaged) return static_cast<int>(ExitStatus::kSomethingFailed);
   std::size_t closed_graphics = 0;
   for (const ImageSummary& image : resolution.images) closed_graphics += image.closed_graphics;
-  if (graphics == 0 && closed_graphics > 0 && reporter.status() == ExitStatus::kDone) {
-    reporter.Problem("nothing listed: the images' graphics are in their folders: -r lists them");
+  if (graphics == 0 && closed_graphics > 0) {
+    // They hold graphics, counted on the images' rows: nothing is missing.
+    reporter.Note("the images' graphics are in their folders: -r lists them");
   } else if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
     reporter.Problem("nothing listed: " + std::string(kNoGraphicInSources));
   }

@@ -124,6 +124,16 @@ TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
             "disks/clip1.po      ProDOS disk         4  volume CLIPS, 3 in its folders (-r lists "
             "them)\n"
             "disks/clip1.po/CAT  PBM                 1  1 x 88x52\n");
+  // An image whose graphics are all in a folder: counted, said, and nothing failed.
+  ProdosImage deep("DEEP", 280);
+  deep.AddFile(deep.AddFolder(deep.Volume(), "ART"), "BORIS", 0xF8, 0xC323, PbmBytes(boris));
+  temp.Write("deep.po", deep.Bytes());
+  const CliRun closed = Run({"list", "deep.po"});
+  EXPECT_EQ(closed.status, 0) << closed.err;
+  EXPECT_NE(closed.out.find("deep.po  ProDOS disk         1  volume DEEP, 1 in its folders"),
+            std::string::npos)
+      << closed.out;
+  EXPECT_EQ(closed.err, "the images' graphics are in their folders: -r lists them\n");
 }
 
 // A place inside an image, as list shows it, is a SOURCE for every command: a file, a library
