@@ -130,6 +130,9 @@ struct ResolveOptions {
   // Host paths of folders never walked: the folder a run writes into, so that a run does not
   // take what an earlier one wrote there for a source.
   std::vector<std::string> skip_folders;
+  // Host paths of files never taken from a folder walked: the disk image a run writes into
+  // (convert --image), so that a run does not read that image's files back in.
+  std::vector<std::string> skip_files;
   // --kind: the files the arguments name are pictures of this single-file kind, whatever their
   // names say (no library pair, no disk image); the files of a folder are still told.
   const formats::Format* kind = nullptr;
