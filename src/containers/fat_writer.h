@@ -42,7 +42,7 @@ class FatWriter : public ImageWriter {
   static std::optional<FatWriter> FromImage(std::string_view bytes, std::string_view file_name,
                                             ImageDate date, std::string& why);
 
-  // A name met again (another file of this writer shortened to it, in the same folder) is
+  // A shortened name met again (another file this writer added to the folder has it) is
   // numbered within 8.3, "PICTUR~1.PBM"; a name already in the image is that file.
   AddResult Add(const NewImageFile& file, bool replace) override;
   std::string StoredName(std::string_view wanted) const override;
