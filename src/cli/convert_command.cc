@@ -95,8 +95,8 @@ void ConvertCommand::Define(CLI::App& app) {
       ->type_name("prodos|dos33|d64|fat")
       ->check(CLI::IsMember({"prodos", "dos33", "d64", "fat"}).description(""));
   app.add_option("--image-size", image_.size,
-                 "a new image's size: 140k (default), 800k; 35, 40 tracks; 360k, 720k, 1.2m, "
-                 "1.44m (default)")
+                 "a new image's size, the first of each by default: 140k, 800k; 35, 40 "
+                 "tracks; 1.44m, 1.2m, 720k, 360k (PC)")
       ->type_name("SIZE")
       ->check(CLI::IsMember(
                   {"140k", "800k", "35", "40", "360k", "720k", "1.2m", "1200k", "1.44m", "1440k"})
