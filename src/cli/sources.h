@@ -143,7 +143,7 @@ struct ResolveOptions {
 // kinds, a library file without its partner, a disk image's damage (its other files still
 // count) or an image of a kind not read (nibbles, archives): a problem each; the other
 // arguments still count. A disk image given is read as a folder; one met in a folder only
-// with `recursive`. Images are only ever read. A folder in `options.skip_folders` is never
+// with `recursive`. Images are only ever read here. A folder in `options.skip_folders` is never
 // walked. Each image's pictures get a subfolder of their own, named after it without its
 // extension and numbered ("clip-2") when another image, a host folder or a library already
 // gives that name, so that the pictures of clip.po and clip.dsk never meet.
