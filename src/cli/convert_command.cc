@@ -88,15 +88,13 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("-o,--output", output_,
                  "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
-  app.add_option("--image", image_.path,
-                 "into this disk image (.po .dsk .do .2mg .d64 .img .ima .vfd): made, or added to")
+  app.add_option("--image", image_.path, "into this disk image, made or added to (IMAGES below)")
       ->type_name("IMAGE");
-  app.add_option("--image-kind", image_.kind, "a new image's file system (by its extension)")
-      ->type_name("prodos|dos33|d64|fat")
+  app.add_option("--image-kind", image_.kind,
+                 "a new image's file system: prodos dos33 d64 fat (IMAGES below)")
+      ->type_name("KIND")
       ->check(CLI::IsMember({"prodos", "dos33", "d64", "fat"}).description(""));
-  app.add_option("--image-size", image_.size,
-                 "a new image's size, the first of each by default: 140k, 800k; 35, 40 "
-                 "tracks; 1.44m, 1.2m, 720k, 360k (PC)")
+  app.add_option("--image-size", image_.size, "a new image's size (IMAGES below)")
       ->type_name("SIZE")
       ->check(CLI::IsMember(
                   {"140k", "800k", "35", "40", "360k", "720k", "1.2m", "1200k", "1.44m", "1440k"})
@@ -122,6 +120,9 @@ void ConvertCommand::Define(CLI::App& app) {
              "\n--platform: " + table::FormatsWithPlatforms() +
              " (default: the sources' own, else " + std::string(table::DefaultPlatform()) +
              ")\n"
+             "IMAGES: .po .2mg ProDOS (140k, 800k), .dsk .do DOS 3.3 (140k), .d64 C64 (35, 40\n"
+             "tracks), .img .ima .vfd PC (1.44m, 1.2m, 720k, 360k); the first size the default;\n"
+             "--image-kind fat makes a .dsk a PC floppy, prodos a .dsk ProDOS in DOS order\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
   app.add_option("--split", split_, "a library out: parts of at most N graphics (NAME, NAME2, ...)")
