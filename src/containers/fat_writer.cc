@@ -240,7 +240,7 @@ std::string FatWriter::StoredName(std::string_view wanted) const {
 std::string FatWriter::NumberedName(const std::string& folder, std::string_view wanted) const {
   const std::string stored = FatStoredName(wanted);
   const auto met = added_.find(folder);
-  if (met == added_.end() || base::EqualNoCase(stored, wanted)) return stored;
+  if (met == added_.end()) return stored;
   const auto same = met->second.find(stored);
   if (same == met->second.end() || base::EqualNoCase(same->second, wanted)) return stored;
   const std::size_t period = stored.find('.');

@@ -42,8 +42,9 @@ class FatWriter : public ImageWriter {
   static std::optional<FatWriter> FromImage(std::string_view bytes, std::string_view file_name,
                                             ImageDate date, std::string& why);
 
-  // A shortened name met again (another file this writer added to the folder has it) is
-  // numbered within 8.3, "PICTUR~1.PBM"; a name already in the image is that file.
+  // A name met again (another file this writer added to the folder has it, "PICTURE1.PBM"
+  // for "picture1.pbm" after "picture 1.pbm") is numbered within 8.3, "PICTUR~1.PBM"; a name
+  // the image held before is that file.
   AddResult Add(const NewImageFile& file, bool replace) override;
   std::string StoredName(std::string_view wanted) const override;
   std::string Bytes() const override { return bytes_; }

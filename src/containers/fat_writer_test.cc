@@ -148,13 +148,23 @@ TEST(FatWriterTest, NamesMetAgainExistingAndReplacedFiles) {
   EXPECT_EQ(again.outcome, AddOutcome::kExists);
   EXPECT_EQ(again.stored_name, "ALONGNAM.PBM");
   EXPECT_EQ(writer.Bytes(), before);
-  EXPECT_EQ(writer.Add({"", "alongnam.pbm", Pattern(5, 3)}, true).outcome, AddOutcome::kAdded);
-  EXPECT_EQ(writer.FreeClusters(), free - 2);
-  const std::map<std::string, std::string> files = ReadBack(writer.Bytes());
-  EXPECT_EQ(files.size(), 2u);
-  EXPECT_TRUE(files.at("ALONGNAM.PBM") == Pattern(5, 3));
-  EXPECT_TRUE(files.at("ALONGN~1.PBM") == Pattern(10, 2));
-  EXPECT_EQ(writer.Add({"alongnam.pbm", "X.ART", "x"}, false).outcome, AddOutcome::kRefused);
+  // A name DOS keeps as it is, met after another shortened to it, is numbered too.
+  EXPECT_EQ(writer.Add({"", "alongnam.pbm", Pattern(5, 3)}, true).stored_name, "ALONGN~2.PBM");
+
+  // The next run: the same names come out the same, and replace what the first run wrote.
+  std::string why;
+  std::optional<FatWriter> next = FatWriter::FromImage(writer.Bytes(), "disk.img", kDate, why);
+  ASSERT_TRUE(next) << why;
+  EXPECT_EQ(next->Add({"", "a long name one.pbm", Pattern(7, 4)}, true).stored_name,
+            "ALONGNAM.PBM");
+  EXPECT_EQ(next->Add({"", "a long name two.pbm", Pattern(8, 5)}, true).stored_name,
+            "ALONGN~1.PBM");
+  EXPECT_EQ(next->FreeClusters(), free - 3);
+  const std::map<std::string, std::string> files = ReadBack(next->Bytes());
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_TRUE(files.at("ALONGNAM.PBM") == Pattern(7, 4));
+  EXPECT_TRUE(files.at("ALONGN~1.PBM") == Pattern(8, 5));
+  EXPECT_EQ(next->Add({"alongnam.pbm", "X.ART", "x"}, false).outcome, AddOutcome::kRefused);
 }
 
 // A file that does not fit, in space or in the root directory, changes nothing.
