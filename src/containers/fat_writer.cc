@@ -238,7 +238,7 @@ std::string FatWriter::StoredName(std::string_view wanted) const {
 }
 
 std::string FatWriter::NumberedName(const std::string& folder, std::string_view wanted) const {
-  const std::string stored = FatStoredName(wanted);
+  std::string stored = FatStoredName(wanted);
   const auto met = added_.find(folder);
   if (met == added_.end()) return stored;
   const auto same = met->second.find(stored);
@@ -248,7 +248,7 @@ std::string FatWriter::NumberedName(const std::string& folder, std::string_view 
   const std::string extension = period == stored.npos ? "" : stored.substr(period);
   for (int number = 1; number < 1'000'000; ++number) {
     const std::string tail = "~" + std::to_string(number);
-    const std::string numbered = base.substr(0, 8 - tail.size()) + tail + extension;
+    std::string numbered = base.substr(0, 8 - tail.size()) + tail + extension;
     const auto taken = met->second.find(numbered);
     if (taken == met->second.end() || base::EqualNoCase(taken->second, wanted)) return numbered;
   }

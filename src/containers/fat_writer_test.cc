@@ -60,7 +60,8 @@ std::vector<NewImageFile> SomeFiles() {
                                   {"", "EMPTY.TXT", ""},
                                   {"art/deep", "SUN.ART", Pattern(700, 3)}};
   for (int i = 0; i < 40; ++i) {
-    files.push_back({"art", "PIC" + std::to_string(i) + ".SDR", Pattern(300 + i, 4 + i)});
+    files.push_back({"art", "PIC" + std::to_string(i) + ".SDR",
+                     Pattern(static_cast<std::size_t>(300 + i), 4 + i)});
   }
   return files;
 }
