@@ -357,24 +357,26 @@ int RunIntoImage(const ConvertSettings& settings, const Environment& environment
       return static_cast<int>(ExitStatus::kSomethingFailed);
     }
   }
-  files::ScratchFolder scratch;
-  if (const int error = scratch.Make(); error != 0) {
+  std::optional<files::ScratchFolder> scratch(std::in_place);
+  if (const int error = scratch->Make(); error != 0) {
     out << shown << ": no folder for the converted files can be made: " << files::ErrorText(error)
         << '\n';
     return static_cast<int>(ExitStatus::kSomethingFailed);
   }
   ConvertSettings into_scratch = settings;
-  into_scratch.output = scratch.path() + "/";
+  into_scratch.output = scratch->path() + "/";
   into_scratch.image = {};
   into_scratch.write.placement = files::Placement::kNew;
   into_scratch.write.skip_existing = false;
   int status = convert(into_scratch);
   std::vector<files::TreeFile> tree;
-  if (const int error = files::ReadTree(scratch.path(), &tree); error != 0) {
+  if (const int error = files::ReadTree(scratch->path(), &tree); error != 0) {
     out << shown << ": the converted files cannot be read back: " << files::ErrorText(error)
         << '\n';
     return static_cast<int>(ExitStatus::kSomethingFailed);
   }
+  scratch.reset();  // the converted files are in memory: their folder goes before the image is
+                    // written, so that an ending signal meanwhile leaves nothing of it
   const Added added = ImageFilling(settings, *image->writer, shown, out).Fill(tree);
   if (added.written > 0 &&
       PlaceImage(host_path, shown, image->writer->Bytes(), image->existed, out) != 0) {

@@ -1,7 +1,7 @@
 // SIGTERM while convert --image adds to a disk image: held at the moment its new image is
 // staged whole but not yet in place, and at the moment just after, the image afterwards is
 // byte for byte the old one or whole and new (every file in it read without a problem), and
-// no staged file is left beside it.
+// no staged file is left beside it, nor the folder the files were converted into.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,7 +62,10 @@ TEST(ImageSignalTest, SigtermLeavesTheOldImageOrTheNewOneWhole) {
     const std::string old_bytes = temp.Read("disk.img");
     const ino_t old_inode = InodeOf(image);
 
-    ProgramProcess program({kBinary, "convert", "more", "--to", "pcx", "--image", "disk.img"},
+    // Its folder for the converted files is made here, to be seen gone.
+    std::filesystem::create_directory(temp.path() / "tmp");
+    ProgramProcess program({"/usr/bin/env", "TMPDIR=" + (temp.path() / "tmp").string(), kBinary,
+                            "convert", "more", "--to", "pcx", "--image", "disk.img"},
                            temp.str());
     {
       SyscallHold hold(program.pid());
@@ -80,6 +83,7 @@ TEST(ImageSignalTest, SigtermLeavesTheOldImageOrTheNewOneWhole) {
     EXPECT_TRUE(status == 128 + SIGTERM || (test.placed && status == 0)) << status;
 
     EXPECT_TRUE(StagedFiles(temp.path()).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path() / "tmp"));
     const std::string bytes = temp.Read("disk.img");
     if (!test.placed) {
       EXPECT_TRUE(bytes == old_bytes) << "the old image was changed";
