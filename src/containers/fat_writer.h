@@ -33,8 +33,8 @@ std::string FatStoredName(std::string_view wanted, std::string_view fallback = "
 
 class FatWriter : public ImageWriter {
  public:
-  // A fresh floppy of `size`, its volume label FatStoredName(label) without the period (none
-  // when nothing is left), its serial number and entries dated `date`.
+  // A fresh floppy of `size`, its volume label the characters of `label` DOS keeps, capitals,
+  // at most 11 ("MELDIX" when none is left), its serial number and entries dated `date`.
   FatWriter(FatFloppy size, std::string_view label, ImageDate date);
   // The volume of an existing image: a FAT12 volume from its first sector (no partition table,
   // not a DOS 1.x floppy without a parameter block); nothing, with `why`, when it is none MELDIX
