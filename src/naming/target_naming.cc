@@ -196,6 +196,15 @@ std::string StoredName(std::string_view name, const formats::Format* from,
   return stored;
 }
 
+std::string LibraryNameFromFileName(std::string_view name) {
+  std::string listed;
+  for (const char byte : name.substr(0, imaging::kNameRecordBytes)) {
+    const char upper = base::AsciiUpper(byte);
+    if (upper >= '0' && upper <= 'Z') listed += upper;
+  }
+  return listed;
+}
+
 std::string LibraryPartBase(std::string_view base, std::size_t part) {
   if (part <= 1) return std::string(base);
   const std::string number = std::to_string(part);
