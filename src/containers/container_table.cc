@@ -14,6 +14,7 @@
 #include "containers/archive_file.h"
 #include "containers/d64_disk.h"
 #include "containers/fat_volume.h"
+#include "containers/nufx_archive.h"
 #include "containers/two_img.h"
 #include "containers/unread_kinds.h"
 
@@ -26,7 +27,7 @@ constexpr std::string_view kProdosExtensions[] = {"po", "hdv"};
 constexpr std::string_view kD64Extensions[] = {"d64"};
 constexpr std::string_view kNibbleExtensions[] = {"nib"};
 constexpr std::string_view kWozExtensions[] = {"woz"};
-constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy"};
+constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy", "sea"};
 constexpr std::string_view kTwoImgExtensions[] = {"2mg", "2img"};
 // PC floppy images; ".dsk" and the neutral ".img" are told from the others by content.
 constexpr std::string_view kFatExtensions[] = {"ima", "vfd", "dsk"};
