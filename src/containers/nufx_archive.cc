@@ -154,7 +154,7 @@ class NufxReader {
     archive_.format = &kShrinkItArchive;
     const std::optional<std::size_t> start = ArchiveStart(bytes_);
     if (!start || bytes_.size() < *start + kMasterBytes) {
-      Problem("", "no ShrinkIt archive: its master header is not there whole");
+      Problem("", "its ShrinkIt master header is not there whole: not read");
       return std::move(archive_);
     }
     archive_.read = true;

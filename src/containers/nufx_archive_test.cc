@@ -1,0 +1,343 @@
+// ShrinkIt archives made by nulib2 and built byte by byte, LZW/1 streams written code by code,
+// and Binary II files: entries with their ProDOS types, names split into folders, a disk image
+// thread read as its disk, every kind of damage a problem with the rest still read.
+
+#include "containers/nufx_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "containers/binary2_archive.h"
+#include "containers/container_table.h"
+#include "containers/nufx_lzw.h"
+#include "support/disk_images.h"
+#include "support/shell.h"
+#include "support/temp_directory.h"
+
+namespace meldix::containers {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Le(std::uint64_t value, int width) {
+  std::string bytes;
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+// Codes of `width` bits, least significant bit first, the last byte padded with zeros.
+std::string PackCodes(const std::vector<unsigned>& codes, int width = 9) {
+  std::string bytes;
+  std::size_t bit = 0;
+  for (unsigned code : codes) {
+    for (int i = 0; i < width; ++i, ++bit) {
+      if (bit % 8 == 0) bytes.push_back('\0');
+      if (((code >> i) & 1) != 0) bytes.back() = static_cast<char>(bytes.back() | (1 << (bit % 8)));
+    }
+  }
+  return bytes;
+}
+
+std::vector<unsigned> Literals(const std::string& bytes) {
+  std::vector<unsigned> codes;
+  for (char byte : bytes) codes.push_back(static_cast<std::uint8_t>(byte));
+  return codes;
+}
+
+// A run of `count` zeros as the run-length pass writes it (escape $DB, byte, count - 1).
+std::string ZeroRun(unsigned count) { return "\xDB\x00"s + Le(count - 1, 1); }
+
+struct Thread {
+  unsigned thread_class = 2;
+  unsigned format = 0;
+  unsigned kind = 0;
+  std::string stored;
+  std::uint64_t length = 0;  // expanded
+  int crc = -1;              // -1: the expanded data's, given in `expanded`
+  std::string expanded;
+};
+
+Thread FileName(const std::string& name) {
+  return {3, 0, 0, name + std::string(8, '\0'), name.size(), 0, ""};
+}
+Thread Stored(const std::string& data) { return {2, 0, 0, data, data.size(), -1, data}; }
+
+struct Record {
+  std::vector<Thread> threads;
+  std::uint32_t file_type = 0x06;
+  std::uint32_t aux_type = 0x5800;
+  unsigned storage = 1;
+  char separator = ':';
+};
+
+// A version 3 record: the header (no option list), its CRC, an empty name of its own, then the
+// threads.
+std::string RecordBytes(const Record& record) {
+  std::string header = Le(60, 2) + Le(3, 2) + Le(record.threads.size(), 4) + Le(1, 2) +
+                       std::string(1, record.separator) + std::string(1, '\0') + Le(0xE3, 4) +
+                       Le(record.file_type, 4) + Le(record.aux_type, 4) + Le(record.storage, 2) +
+                       std::string(24, '\0') + Le(0, 2) + Le(0, 2);
+  std::string data;
+  for (const Thread& thread : record.threads) {
+    const unsigned crc =
+        thread.crc >= 0 ? static_cast<unsigned>(thread.crc) : Crc16(thread.expanded, 0xFFFF);
+    header += Le(thread.thread_class, 2) + Le(thread.format, 2) + Le(thread.kind, 2) + Le(crc, 2) +
+              Le(thread.length, 4) + Le(thread.stored.size(), 4);
+    data += thread.stored;
+  }
+  return "\x4E\xF5\x46\xD8" + Le(Crc16(header, 0), 2) + header + data;
+}
+
+std::string Archive(const std::vector<Record>& records, std::uint32_t count = UINT32_MAX) {
+  const std::string rest =
+      Le(count == UINT32_MAX ? records.size() : count, 4) + std::string(36, '\0');
+  std::string archive = "\x4E\xF5\x46\xE9\x6C\xE5" + Le(Crc16(rest, 0), 2) + rest;
+  for (const Record& record : records) archive += RecordBytes(record);
+  return archive;
+}
+
+std::vector<std::string> Paths(const Container& archive) {
+  std::vector<std::string> paths;
+  for (const Entry& entry : archive.entries) paths.push_back(entry.path);
+  return paths;
+}
+
+std::string Problems(const Container& archive) {
+  std::string text;
+  for (const ContainerProblem& problem : archive.problems) {
+    text += problem.path + ": " + problem.text + "\n";
+  }
+  return text;
+}
+
+const Entry* Find(const Container& archive, const std::string& path) {
+  for (const Entry& entry : archive.entries) {
+    if (entry.path == path) return &entry;
+  }
+  return nullptr;
+}
+
+TEST(ShrinkItLzwTest, ChecksumsAreCrc16Xmodem) {
+  EXPECT_EQ(Crc16("123456789", 0), 0x31C3);       // CRC-16/XMODEM's check value
+  EXPECT_EQ(Crc16("123456789", 0xFFFF), 0x29B1);  // the same from $FFFF
+}
+
+// Two chunks of LZW/1: the second's code $101 is its own first pair, as every chunk starts a
+// fresh table; the escape byte itself and runs of zeros come through the run-length pass.
+TEST(ShrinkItLzwTest, ExpandsLzw1WithAFreshTableEachChunk) {
+  const std::string first = "ABABABABAB\xDB" + std::string(4085, '\0');
+  const std::string second = "CDCD" + std::string(4092, '\0');
+  std::vector<unsigned> codes1 = {'A', 'B', 0x101, 0x101, 0x101, 'A', 'B', 0xDB, 0xDB, 0};
+  std::string runs1;
+  for (int i = 0; i < 15; ++i) runs1 += ZeroRun(256);
+  runs1 += ZeroRun(245);
+  for (unsigned code : Literals(runs1)) codes1.push_back(code);
+  std::vector<unsigned> codes2 = {'C', 'D', 0x101};
+  std::string runs2;
+  for (int i = 0; i < 15; ++i) runs2 += ZeroRun(256);
+  runs2 += ZeroRun(252);
+  for (unsigned code : Literals(runs2)) codes2.push_back(code);
+  const std::string stream = Le(Crc16(first + second, 0), 2) + "\x00\xDB"s + Le(10 + 3 + 48, 2) +
+                             "\x01" + PackCodes(codes1) + Le(4 + 48, 2) + "\x01" +
+                             PackCodes(codes2);
+  const Expanded expanded = ExpandShrinkIt(stream, 4100, ShrinkItMethod::kLzw1);
+  EXPECT_EQ(expanded.problem, "");
+  EXPECT_TRUE(expanded.bytes == first + "CDCD") << expanded.bytes.size() << " bytes";
+
+  struct Case {
+    std::string label;
+    std::string stream;
+    std::string problem;
+  };
+  const std::string header = Le(Crc16(first + second, 0), 2) + "\x00\xDB"s;
+  for (const Case& test : {
+           Case{"a code the table does not hold yet",
+                header + Le(61, 2) + "\x01" + PackCodes({'A', 0x102}),
+                "the code 258, which its table does not hold"},
+           Case{"cut inside a chunk", stream.substr(0, 40), "ends inside a chunk"},
+           Case{"a second chunk missing", stream.substr(0, 7 + PackCodes(codes1).size()),
+                "ends after 1 of its 2 chunks"},
+           Case{"runs that do not make 4,096 bytes", header + Le(3, 2) + "\x00"s + "ABC",
+                "does not expand to 4,096 bytes"},
+           Case{"a wrong CRC", "\x00\x00"s + stream.substr(2), "its CRC does not match"},
+       }) {
+    SCOPED_TRACE(test.label);
+    const Expanded damaged = ExpandShrinkIt(test.stream, 4100, ShrinkItMethod::kLzw1);
+    EXPECT_NE(damaged.problem.find(test.problem), std::string::npos) << damaged.problem;
+  }
+}
+
+bool HasNulib2() { return testing::Shell("command -v nulib2 > /dev/null 2>&1") == 0; }
+
+// nulib2 keeps the ProDOS type of a name ending in "#TTAAAA" (-e), compresses with LZW/2 and
+// stores a disk image as one (-k).
+TEST(ShrinkItArchiveTest, ReadsWhatNulib2Writes) {
+  if (!HasNulib2()) GTEST_SKIP() << "nulib2 missing";
+  testing::TempDirectory temp;
+  std::string text;
+  for (int line = 0; text.size() < 20'000; ++line) text += "LINE " + std::to_string(line) + "\r";
+  const std::string art(572, '\x55');
+  temp.Write("TEXT#040000", text);
+  std::filesystem::create_directory(temp.path() / "ART");
+  temp.Write("ART/SUN#065800", art);
+  testing::ProdosImage disk("CLIPS", 280);
+  disk.AddFile(disk.Volume(), "BORIS", 0xF8, 0xC323, std::string(1716, '\x0F'));
+  temp.Write("CLIPS.PO", disk.Bytes());
+  ASSERT_EQ(testing::Shell(("cd " + temp.str() +
+                            " && nulib2 -aer files.shk TEXT#040000 ART > /dev/null && "
+                            "nulib2 -ak disk.sdk CLIPS.PO > /dev/null")
+                               .c_str()),
+            0);
+  const std::string files = temp.Read("files.shk");
+  const Container archive = *OpenContainer(files, "files.shk");
+  EXPECT_EQ(archive.format, &kShrinkItArchive);
+  EXPECT_EQ(Problems(archive), "");
+  EXPECT_EQ(Paths(archive), (std::vector<std::string>{"TEXT", "ART", "ART/SUN"}));
+  const Entry* sun = Find(archive, "ART/SUN");
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(TypedName(*sun), "SUN#065800");
+  const EntryBytes read_text = archive.ReadEntryChecked(0, files);
+  EXPECT_EQ(read_text.problem, "");
+  EXPECT_EQ(read_text.bytes, text);
+  EXPECT_EQ(archive.ReadEntry(2, files), art);
+
+  const std::string sdk = temp.Read("disk.sdk");
+  const Container image = *OpenContainer(sdk, "disk.sdk");
+  EXPECT_EQ(Problems(image), "");
+  EXPECT_EQ(Paths(image), (std::vector<std::string>{"CLIPS.PO", "CLIPS.PO/BORIS"}));
+  EXPECT_EQ(TypedName(image.entries[1]), "BORIS#f8c323");
+  EXPECT_EQ(image.ReadEntry(1, sdk), std::string(1716, '\x0F'));
+}
+
+TEST(ShrinkItArchiveTest, NamesAreSplitAtTheirSeparatorAndCleaned) {
+  Record folders{{FileName("ART:CATS:TOM"), Stored("tom")}};
+  Record slashes{{FileName("A/B"), Stored("ab")}, 0x04, 0, 1, ':'};
+  Record escapes{{FileName("..:\xC2\xCF\xD2\xC9\xD3\x01"), Stored("boris")}, 0xF8, 0xC323, 1, ':'};
+  Record own_name{{Stored("own")}};
+  const std::string bytes = Archive({folders, slashes, escapes, own_name});
+  const Container archive = OpenShrinkIt(bytes, "x.shk");
+  EXPECT_EQ(Paths(archive), (std::vector<std::string>{"ART", "ART/CATS", "ART/CATS/TOM", "A_B",
+                                                      "_..", "_../BORIS?", "_"}));
+  EXPECT_EQ(TypedName(*Find(archive, "_../BORIS?")), "BORIS?#f8c323");
+  EXPECT_EQ(archive.ReadEntry(2, bytes), "tom");
+}
+
+// Each archive: a sound record, then the damage; the sound record is always read.
+TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
+  const Record good{{FileName("GOOD"), Stored("good data")}};
+  Record bad_crc{{FileName("BAD"), Stored("bad data")}};
+  bad_crc.threads[1].crc = 0x1234;
+  Record bad_code{
+      {FileName("CODE"), {2, 3, 0, "\x00\xDB\x05\x80\x0A\x00\xFF\xFF\xFF"s, 10, -1, ""}}};
+  Record squeezed{{FileName("SQ"), {2, 1, 0, "xx", 10, -1, ""}}};
+  Record unknown_disk{
+      {FileName("DISK"), {2, 0, 1, std::string(512, '\0'), 512, -1, ""}}, 0, 1, 512};
+  const std::string sound = Archive({good, good});
+  std::string lying = Archive({good, good});
+  // The second record's data thread claims far more than the archive holds: the high byte of
+  // its stored length, just before the threads' data (the name's 12 bytes, the data's 9).
+  lying[lying.size() - 21 - 1] = '\x7F';
+  std::string changed_header = sound;
+  changed_header[sound.size() - RecordBytes(good).size() + 22] = '\x07';  // its file type
+  struct Case {
+    std::string label;
+    std::string bytes;
+    std::string problem;            // at opening ("" none)
+    std::string read_problem = "";  // of the second entry, when read
+  };
+  for (const Case& test : {
+           Case{"cut short", sound.substr(0, sound.size() - 4), "the archive is cut short"},
+           Case{"more records counted than held", Archive({good}, 3), "the archive is cut short"},
+           Case{"a record header's CRC", changed_header, "record 2's header CRC does not match it"},
+           Case{"a lying thread length", lying, "record 2's threads end past its end"},
+           Case{"a thread's CRC", Archive({good, bad_crc}), "", "its CRC does not match its data"},
+           Case{"an LZW code out of range", Archive({good, bad_code}), "",
+                "which its table does not hold"},
+           Case{"a method not read", Archive({good, squeezed}), "SQ: is compressed with Squeeze"},
+           Case{"a disk of no file system", Archive({good, unknown_disk}),
+                "DISK: it holds no ProDOS"},
+           Case{"garbage after a record", Archive({good}, 2) + "garbage after it",
+                "record 2 is not where"},
+       }) {
+    SCOPED_TRACE(test.label);
+    const Container archive = OpenShrinkIt(test.bytes, "x.shk");
+    ASSERT_TRUE(archive.read);
+    ASSERT_FALSE(archive.entries.empty());
+    EXPECT_EQ(archive.entries[0].path, "GOOD");
+    EXPECT_EQ(archive.ReadEntryChecked(0, test.bytes).bytes, "good data");
+    if (test.problem.empty()) {
+      EXPECT_EQ(Problems(archive), "");
+    } else {
+      EXPECT_NE(Problems(archive).find(test.problem), std::string::npos) << Problems(archive);
+    }
+    if (!test.read_problem.empty()) {
+      ASSERT_EQ(archive.entries.size(), 2u);
+      const EntryBytes read = archive.ReadEntryChecked(1, test.bytes);
+      EXPECT_NE(read.problem.find(test.read_problem), std::string::npos) << read.problem;
+    }
+  }
+  EXPECT_FALSE(OpenShrinkIt("NuFile", "x.shk").read);
+}
+
+// A header of Binary II for a file of `length` bytes named `name`.
+std::string BinaryTwoHeader(const std::string& name, unsigned type, unsigned aux, unsigned storage,
+                            std::uint64_t length, unsigned flags = 0) {
+  std::string header(128, '\0');
+  header.replace(0, 3, "\x0A\x47\x4C");
+  header[4] = static_cast<char>(type);
+  header.replace(5, 2, Le(aux, 2));
+  header[7] = static_cast<char>(storage);
+  header[0x12] = 0x02;
+  header.replace(0x14, 3, Le(length, 3));
+  header[0x17] = static_cast<char>(name.size());
+  header.replace(0x18, name.size(), name);
+  header[0x7D] = static_cast<char>(flags);
+  return header;
+}
+
+std::string Padded(std::string data) {
+  data.resize((data.size() + 127) / 128 * 128, '\0');
+  return data;
+}
+
+TEST(BinaryTwoArchiveTest, ListsFilesWithTheirTypesAndSaysWhatIsNotRead) {
+  const std::string art(572, '\x33');
+  const std::string bytes = BinaryTwoHeader("ART", 0x0F, 0, 0x0D, 512) +
+                            BinaryTwoHeader("ART/SUN", 0x06, 0x5800, 1, 572) + Padded(art) +
+                            BinaryTwoHeader("SQUEEZED", 0x04, 0, 1, 4, 0x80) + Padded("xxxx") +
+                            BinaryTwoHeader("NOTE.QQ", 0x04, 0, 1, 4) + Padded("xxxx") +
+                            BinaryTwoHeader("CUT", 0x04, 0, 1, 300) + "only this";
+  EXPECT_EQ(TellContainer(bytes, "clips"), &kBinaryTwoArchive);
+  const Container archive = *OpenContainer(bytes, "clips.bny");
+  EXPECT_EQ(Paths(archive), (std::vector<std::string>{"ART", "ART/SUN", "CUT"}));
+  EXPECT_EQ(TypedName(archive.entries[1]), "SUN#065800");
+  EXPECT_EQ(archive.ReadEntry(1, bytes), art);
+  EXPECT_EQ(Problems(archive),
+            "SQUEEZED: is squeezed, which MELDIX does not read: not read\n"
+            "NOTE.QQ: is squeezed, which MELDIX does not read: not read\n");
+  const EntryBytes cut = archive.ReadEntryChecked(2, bytes);
+  EXPECT_EQ(cut.bytes, "only this");
+  EXPECT_EQ(cut.problem, "ends after 9 of the 300 bytes its header gives");
+  // Bytes after the last file that are not padding.
+  const Container noisy =
+      OpenBinaryTwo(BinaryTwoHeader("A", 4, 0, 1, 1) + Padded("a") + "noise", "x.bny");
+  EXPECT_EQ(Paths(noisy), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(Problems(noisy), ": byte 256 holds no Binary II header: the rest is not read\n");
+}
+
+// A .bxy: a Binary II header around a ShrinkIt archive, read as the archive.
+TEST(BinaryTwoArchiveTest, AShrinkItArchiveInsideIsReadAsTheArchive) {
+  const std::string nufx = Archive({{{FileName("SUN"), Stored(std::string(572, '\x11'))}}});
+  const std::string bxy = BinaryTwoHeader("CLIPS.SHK", 0xE0, 0x8002, 1, nufx.size()) + Padded(nufx);
+  const Container archive = *OpenContainer(bxy, "clips.bxy");
+  EXPECT_EQ(archive.format, &kShrinkItArchive);
+  EXPECT_EQ(Paths(archive), (std::vector<std::string>{"SUN"}));
+  EXPECT_EQ(archive.ReadEntry(0, bxy), std::string(572, '\x11'));
+}
+
+}  // namespace
+}  // namespace meldix::containers
