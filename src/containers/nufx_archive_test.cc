@@ -16,18 +16,23 @@
 #include "containers/nufx_lzw.h"
 #include "support/disk_images.h"
 #include "support/shell.h"
+#include "support/shrinkit_bytes.h"
 #include "support/temp_directory.h"
 
 namespace meldix::containers {
 namespace {
 
-using namespace std::string_literals;
+using testing::NufxArchive;
+using testing::BinaryTwoHeader;
+using testing::FileName;
+using testing::Le;
+using testing::Padded;
+using testing::Record;
+using testing::RecordBytes;
+using testing::Stored;
+using testing::Thread;
 
-std::string Le(std::uint64_t value, int width) {
-  std::string bytes;
-  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-  return bytes;
-}
+using namespace std::string_literals;
 
 // Codes of `width` bits, least significant bit first, the last byte padded with zeros.
 std::string PackCodes(const std::vector<unsigned>& codes, int width = 9) {
@@ -50,55 +55,6 @@ std::vector<unsigned> Literals(const std::string& bytes) {
 
 // A run of `count` zeros as the run-length pass writes it (escape $DB, byte, count - 1).
 std::string ZeroRun(unsigned count) { return "\xDB\x00"s + Le(count - 1, 1); }
-
-struct Thread {
-  unsigned thread_class = 2;
-  unsigned format = 0;
-  unsigned kind = 0;
-  std::string stored;
-  std::uint64_t length = 0;  // expanded
-  int crc = -1;              // -1: the expanded data's, given in `expanded`
-  std::string expanded;
-};
-
-Thread FileName(const std::string& name) {
-  return {3, 0, 0, name + std::string(8, '\0'), name.size(), 0, ""};
-}
-Thread Stored(const std::string& data) { return {2, 0, 0, data, data.size(), -1, data}; }
-
-struct Record {
-  std::vector<Thread> threads;
-  std::uint32_t file_type = 0x06;
-  std::uint32_t aux_type = 0x5800;
-  unsigned storage = 1;
-  char separator = ':';
-};
-
-// A version 3 record: the header (no option list), its CRC, an empty name of its own, then the
-// threads.
-std::string RecordBytes(const Record& record) {
-  std::string header = Le(60, 2) + Le(3, 2) + Le(record.threads.size(), 4) + Le(1, 2) +
-                       std::string(1, record.separator) + std::string(1, '\0') + Le(0xE3, 4) +
-                       Le(record.file_type, 4) + Le(record.aux_type, 4) + Le(record.storage, 2) +
-                       std::string(24, '\0') + Le(0, 2) + Le(0, 2);
-  std::string data;
-  for (const Thread& thread : record.threads) {
-    const unsigned crc =
-        thread.crc >= 0 ? static_cast<unsigned>(thread.crc) : Crc16(thread.expanded, 0xFFFF);
-    header += Le(thread.thread_class, 2) + Le(thread.format, 2) + Le(thread.kind, 2) + Le(crc, 2) +
-              Le(thread.length, 4) + Le(thread.stored.size(), 4);
-    data += thread.stored;
-  }
-  return "\x4E\xF5\x46\xD8" + Le(Crc16(header, 0), 2) + header + data;
-}
-
-std::string Archive(const std::vector<Record>& records, std::uint32_t count = UINT32_MAX) {
-  const std::string rest =
-      Le(count == UINT32_MAX ? records.size() : count, 4) + std::string(36, '\0');
-  std::string archive = "\x4E\xF5\x46\xE9\x6C\xE5" + Le(Crc16(rest, 0), 2) + rest;
-  for (const Record& record : records) archive += RecordBytes(record);
-  return archive;
-}
 
 std::vector<std::string> Paths(const Container& archive) {
   std::vector<std::string> paths;
@@ -218,7 +174,7 @@ TEST(ShrinkItArchiveTest, NamesAreSplitAtTheirSeparatorAndCleaned) {
   Record slashes{{FileName("A/B"), Stored("ab")}, 0x04, 0, 1, ':'};
   Record escapes{{FileName("..:\xC2\xCF\xD2\xC9\xD3\x01"), Stored("boris")}, 0xF8, 0xC323, 1, ':'};
   Record own_name{{Stored("own")}};
-  const std::string bytes = Archive({folders, slashes, escapes, own_name});
+  const std::string bytes = NufxArchive({folders, slashes, escapes, own_name});
   const Container archive = OpenShrinkIt(bytes, "x.shk");
   EXPECT_EQ(Paths(archive), (std::vector<std::string>{"ART", "ART/CATS", "ART/CATS/TOM", "A_B",
                                                       "_..", "_../BORIS?", "_"}));
@@ -236,8 +192,8 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
   Record squeezed{{FileName("SQ"), {2, 1, 0, "xx", 10, -1, ""}}};
   Record unknown_disk{
       {FileName("DISK"), {2, 0, 1, std::string(512, '\0'), 512, -1, ""}}, 0, 1, 512};
-  const std::string sound = Archive({good, good});
-  std::string lying = Archive({good, good});
+  const std::string sound = NufxArchive({good, good});
+  std::string lying = NufxArchive({good, good});
   // The second record's data thread claims far more than the archive holds: the high byte of
   // its stored length, just before the threads' data (the name's 12 bytes, the data's 9).
   lying[lying.size() - 21 - 1] = '\x7F';
@@ -251,16 +207,16 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
   };
   for (const Case& test : {
            Case{"cut short", sound.substr(0, sound.size() - 4), "the archive is cut short"},
-           Case{"more records counted than held", Archive({good}, 3), "the archive is cut short"},
+           Case{"more records counted than held", NufxArchive({good}, 3), "the archive is cut short"},
            Case{"a record header's CRC", changed_header, "record 2's header CRC does not match it"},
            Case{"a lying thread length", lying, "record 2's threads end past its end"},
-           Case{"a thread's CRC", Archive({good, bad_crc}), "", "its CRC does not match its data"},
-           Case{"an LZW code out of range", Archive({good, bad_code}), "",
+           Case{"a thread's CRC", NufxArchive({good, bad_crc}), "", "its CRC does not match its data"},
+           Case{"an LZW code out of range", NufxArchive({good, bad_code}), "",
                 "which its table does not hold"},
-           Case{"a method not read", Archive({good, squeezed}), "SQ: is compressed with Squeeze"},
-           Case{"a disk of no file system", Archive({good, unknown_disk}),
+           Case{"a method not read", NufxArchive({good, squeezed}), "SQ: is compressed with Squeeze"},
+           Case{"a disk of no file system", NufxArchive({good, unknown_disk}),
                 "DISK: it holds no ProDOS"},
-           Case{"garbage after a record", Archive({good}, 2) + "garbage after it",
+           Case{"garbage after a record", NufxArchive({good}, 2) + "garbage after it",
                 "record 2 is not where"},
        }) {
     SCOPED_TRACE(test.label);
@@ -281,27 +237,6 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
     }
   }
   EXPECT_FALSE(OpenShrinkIt("NuFile", "x.shk").read);
-}
-
-// A header of Binary II for a file of `length` bytes named `name`.
-std::string BinaryTwoHeader(const std::string& name, unsigned type, unsigned aux, unsigned storage,
-                            std::uint64_t length, unsigned flags = 0) {
-  std::string header(128, '\0');
-  header.replace(0, 3, "\x0A\x47\x4C");
-  header[4] = static_cast<char>(type);
-  header.replace(5, 2, Le(aux, 2));
-  header[7] = static_cast<char>(storage);
-  header[0x12] = 0x02;
-  header.replace(0x14, 3, Le(length, 3));
-  header[0x17] = static_cast<char>(name.size());
-  header.replace(0x18, name.size(), name);
-  header[0x7D] = static_cast<char>(flags);
-  return header;
-}
-
-std::string Padded(std::string data) {
-  data.resize((data.size() + 127) / 128 * 128, '\0');
-  return data;
 }
 
 TEST(BinaryTwoArchiveTest, ListsFilesWithTheirTypesAndSaysWhatIsNotRead) {
@@ -331,7 +266,7 @@ TEST(BinaryTwoArchiveTest, ListsFilesWithTheirTypesAndSaysWhatIsNotRead) {
 
 // A .bxy: a Binary II header around a ShrinkIt archive, read as the archive.
 TEST(BinaryTwoArchiveTest, AShrinkItArchiveInsideIsReadAsTheArchive) {
-  const std::string nufx = Archive({{{FileName("SUN"), Stored(std::string(572, '\x11'))}}});
+  const std::string nufx = NufxArchive({{{FileName("SUN"), Stored(std::string(572, '\x11'))}}});
   const std::string bxy = BinaryTwoHeader("CLIPS.SHK", 0xE0, 0x8002, 1, nufx.size()) + Padded(nufx);
   const Container archive = *OpenContainer(bxy, "clips.bxy");
   EXPECT_EQ(archive.format, &kShrinkItArchive);
