@@ -167,7 +167,7 @@ class NufxReader {
     for (std::uint32_t number = 0; number < records; ++number) {
       std::optional<Record> record = ReadRecord(at, number);
       if (!record) break;
-      AddRecord(*record);
+      AddRecord(*record, records == 1);
       at = record->end;
     }
     tree_.Emit(archive_);
@@ -200,11 +200,12 @@ class NufxReader {
 
   std::optional<Record> ReadRecord(std::size_t at, std::uint32_t number);
   bool ReadThreads(std::size_t at, std::uint32_t count, std::uint32_t number, Record& record);
-  void AddRecord(const Record& record);
+  // `alone`: the archive's only record, whose disk image is then the archive's folder itself.
+  void AddRecord(const Record& record, bool alone);
   void AddFork(const std::vector<std::string>& components, const Record& record,
                const Thread& thread);
   void AddDisk(const std::vector<std::string>& components, const Record& record,
-               const Thread& thread);
+               const Thread& thread, bool alone);
 
   std::string_view bytes_;
   ArchiveBudget budget_;
@@ -283,7 +284,7 @@ bool NufxReader::ReadThreads(std::size_t at, std::uint32_t count, std::uint32_t 
   return true;
 }
 
-void NufxReader::AddRecord(const Record& record) {
+void NufxReader::AddRecord(const Record& record, bool alone) {
   std::string_view name = record.own_name;
   for (const Thread& thread : record.threads) {
     if (thread.thread_class == kFileName) {
@@ -296,7 +297,7 @@ void NufxReader::AddRecord(const Record& record) {
   for (const Thread& thread : record.threads) {
     if (thread.thread_class != kData) continue;
     if (thread.kind == kDataFork) AddFork(components, record, thread);
-    if (thread.kind == kDiskImage) AddDisk(components, record, thread);
+    if (thread.kind == kDiskImage) AddDisk(components, record, thread, alone);
   }
 }
 
@@ -329,9 +330,12 @@ std::vector<std::string> Below(const std::vector<std::string>& folder, std::stri
   return components;
 }
 
-void NufxReader::AddDisk(const std::vector<std::string>& components, const Record& record,
-                         const Thread& thread) {
-  const std::string path = JoinedComponents(components);
+void NufxReader::AddDisk(const std::vector<std::string>& record_components, const Record& record,
+                         const Thread& thread, bool alone) {
+  // A .sdk's one disk is the archive's folder; the disks of an archive of many, folders of it.
+  const std::vector<std::string> components =
+      alone ? std::vector<std::string>{} : record_components;
+  const std::string path = alone ? "" : JoinedComponents(components);
   if (thread.format != kStored && thread.format != kLzw1 && thread.format != kLzw2) {
     Problem(path, "its disk image is compressed with " + MethodName(thread.format) +
                       ", which MELDIX does not read: not read");
@@ -362,7 +366,11 @@ void NufxReader::AddDisk(const std::vector<std::string>& components, const Recor
   auto held = std::make_shared<const std::string>(std::move(expanded.bytes));
   Container image = ReadAppleImage(*held, {}, static_cast<std::size_t>(length),
                                    {AppleOrder::kProdos, AppleOrder::kDos});
-  tree_.Add({components, true, std::nullopt, std::nullopt, {}});
+  if (alone) {
+    archive_.volume_name = image.volume_name;
+  } else {
+    tree_.Add({components, true, std::nullopt, std::nullopt, {}});
+  }
   for (ContainerProblem& problem : image.problems) {
     Problem(problem.path.empty() ? path : JoinPath(path, problem.path), std::move(problem.text));
   }

@@ -19,8 +19,8 @@
 // A file name thread names the record where there is one, else the record's own name does;
 // its separator byte splits it into folders. A data fork is an entry with the record's ProDOS
 // type and auxiliary type; a disk image is expanded when the archive is opened (bounded by the
-// archive's budget) and read as the Apple II disk it is, a folder of the record's name holding
-// its files. Pure code on bytes in memory; depends on container.h.
+// archive's budget) and read as the Apple II disk it is: its files are the archive's when it is
+// the only record (a .sdk), else in a folder of the record's name. Pure code on bytes in memory; depends on container.h.
 
 #include <string_view>
 

@@ -22,10 +22,10 @@
 namespace meldix::containers {
 namespace {
 
-using testing::NufxArchive;
 using testing::BinaryTwoHeader;
 using testing::FileName;
 using testing::Le;
+using testing::NufxArchive;
 using testing::Padded;
 using testing::Record;
 using testing::RecordBytes;
@@ -145,7 +145,9 @@ TEST(ShrinkItArchiveTest, ReadsWhatNulib2Writes) {
   temp.Write("CLIPS.PO", disk.Bytes());
   ASSERT_EQ(testing::Shell(("cd " + temp.str() +
                             " && nulib2 -aer files.shk TEXT#040000 ART > /dev/null && "
-                            "nulib2 -ak disk.sdk CLIPS.PO > /dev/null")
+                            "nulib2 -ak disk.sdk CLIPS.PO > /dev/null && "
+                            "nulib2 -ak both.shk CLIPS.PO > /dev/null && "
+                            "nulib2 -ae both.shk TEXT#040000 > /dev/null")
                                .c_str()),
             0);
   const std::string files = temp.Read("files.shk");
@@ -164,9 +166,17 @@ TEST(ShrinkItArchiveTest, ReadsWhatNulib2Writes) {
   const std::string sdk = temp.Read("disk.sdk");
   const Container image = *OpenContainer(sdk, "disk.sdk");
   EXPECT_EQ(Problems(image), "");
-  EXPECT_EQ(Paths(image), (std::vector<std::string>{"CLIPS.PO", "CLIPS.PO/BORIS"}));
-  EXPECT_EQ(TypedName(image.entries[1]), "BORIS#f8c323");
-  EXPECT_EQ(image.ReadEntry(1, sdk), std::string(1716, '\x0F'));
+  // The archive's one record is a disk: its files are the archive's.
+  EXPECT_EQ(Paths(image), (std::vector<std::string>{"BORIS"}));
+  EXPECT_EQ(image.volume_name, "CLIPS");
+  EXPECT_EQ(TypedName(image.entries[0]), "BORIS#f8c323");
+  EXPECT_EQ(image.ReadEntry(0, sdk), std::string(1716, '\x0F'));
+  // Among other records, a disk is a folder of the record's name.
+  const std::string both = temp.Read("both.shk");
+  const Container mixed = *OpenContainer(both, "both.shk");
+  EXPECT_EQ(Problems(mixed), "");
+  EXPECT_EQ(Paths(mixed), (std::vector<std::string>{"CLIPS.PO", "CLIPS.PO/BORIS", "TEXT"}));
+  EXPECT_EQ(mixed.ReadEntry(1, both), std::string(1716, '\x0F'));
 }
 
 TEST(ShrinkItArchiveTest, NamesAreSplitAtTheirSeparatorAndCleaned) {
@@ -207,13 +217,16 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
   };
   for (const Case& test : {
            Case{"cut short", sound.substr(0, sound.size() - 4), "the archive is cut short"},
-           Case{"more records counted than held", NufxArchive({good}, 3), "the archive is cut short"},
+           Case{"more records counted than held", NufxArchive({good}, 3),
+                "the archive is cut short"},
            Case{"a record header's CRC", changed_header, "record 2's header CRC does not match it"},
            Case{"a lying thread length", lying, "record 2's threads end past its end"},
-           Case{"a thread's CRC", NufxArchive({good, bad_crc}), "", "its CRC does not match its data"},
+           Case{"a thread's CRC", NufxArchive({good, bad_crc}), "",
+                "its CRC does not match its data"},
            Case{"an LZW code out of range", NufxArchive({good, bad_code}), "",
                 "which its table does not hold"},
-           Case{"a method not read", NufxArchive({good, squeezed}), "SQ: is compressed with Squeeze"},
+           Case{"a method not read", NufxArchive({good, squeezed}),
+                "SQ: is compressed with Squeeze"},
            Case{"a disk of no file system", NufxArchive({good, unknown_disk}),
                 "DISK: it holds no ProDOS"},
            Case{"garbage after a record", NufxArchive({good}, 2) + "garbage after it",

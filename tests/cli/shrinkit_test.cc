@@ -64,7 +64,7 @@ TEST_F(ShrinkItTest, FindsEveryGraphicInShrinkItAndBinaryTwoArchives) {
   const CliRun listed = Run({"list", "-r", "--json", "in"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   for (const char* expected :
-       {"\"path\": \"in/clips.shk/ART/MOON\"", "\"path\": \"in/stars.sdk/STARS.po/STAR\"",
+       {"\"path\": \"in/clips.shk/ART/MOON\"", "\"path\": \"in/stars.sdk/STAR\"",
         "\"path\": \"in/moon.bny/ART/MOON\"", "\"path\": \"in/wrapped.bxy/SUN\"",
         "\"kind\": \"shrinkit\"", "\"kind\": \"binary2\""}) {
     EXPECT_NE(listed.out.find(expected), std::string::npos) << expected << "\n" << listed.out;
@@ -76,7 +76,7 @@ TEST_F(ShrinkItTest, FindsEveryGraphicInShrinkItAndBinaryTwoArchives) {
     const Bitmap& pixels;
   };
   for (const Case& c : {Case{"out/clips/SUN.pbm", sun}, Case{"out/clips/ART/MOON.pbm", moon},
-                        Case{"out/stars/STARS.po/STAR.pbm", star}, Case{"out/moon/ART/MOON.pbm", moon},
+                        Case{"out/stars/STAR.pbm", star}, Case{"out/moon/ART/MOON.pbm", moon},
                         Case{"out/wrapped/SUN.pbm", sun}}) {
     ExpectPixels(c.picture, c.pixels);
   }

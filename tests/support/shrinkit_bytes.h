@@ -61,7 +61,8 @@ inline std::string RecordBytes(const Record& record) {
   return "\x4E\xF5\x46\xD8" + Le(containers::Crc16(header, 0), 2) + header + data;
 }
 
-inline std::string NufxArchive(const std::vector<Record>& records, std::uint32_t count = UINT32_MAX) {
+inline std::string NufxArchive(const std::vector<Record>& records,
+                               std::uint32_t count = UINT32_MAX) {
   const std::string rest =
       Le(count == UINT32_MAX ? records.size() : count, 4) + std::string(36, '\0');
   std::string archive = "\x4E\xF5\x46\xE9\x6C\xE5" + Le(containers::Crc16(rest, 0), 2) + rest;
