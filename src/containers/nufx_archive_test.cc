@@ -135,7 +135,10 @@ TEST(ShrinkItArchiveTest, ReadsWhatNulib2Writes) {
   if (!HasNulib2()) GTEST_SKIP() << "nulib2 missing";
   testing::TempDirectory temp;
   std::string text;
-  for (int line = 0; text.size() < 20'000; ++line) text += "LINE " + std::to_string(line) + "\r";
+  // Long and varied enough to fill LZW/2's table, which is then cleared and begun again.
+  for (int line = 0; text.size() < 300'000; ++line) {
+    text += "LINE " + std::to_string(line * 7919 % 100'003) + "\r";
+  }
   const std::string art(572, '\x55');
   temp.Write("TEXT#040000", text);
   std::filesystem::create_directory(temp.path() / "ART");
