@@ -30,7 +30,6 @@ using testing::Padded;
 using testing::Record;
 using testing::RecordBytes;
 using testing::Stored;
-using testing::Thread;
 
 using namespace std::string_literals;
 
@@ -215,8 +214,8 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
   struct Case {
     std::string label;
     std::string bytes;
-    std::string problem;            // at opening ("" none)
-    std::string read_problem = "";  // of the second entry, when read
+    std::string problem;       // at opening ("" none)
+    std::string read_problem{};  // of the second entry, when read
   };
   for (const Case& test : {
            Case{"cut short", sound.substr(0, sound.size() - 4), "the archive is cut short"},
