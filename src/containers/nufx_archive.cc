@@ -36,6 +36,9 @@ constexpr std::size_t kArchiveStarts[] = {0, kBinaryTwoHeaderBytes, kSelfExtract
                                           kBinaryTwoHeaderBytes + kSelfExtractorBytes};
 // The disk images of one archive held expanded while it is open.
 constexpr std::size_t kHeldDiskBytes = 64ULL << 20;
+// An Apple II archive's members together: eight of the largest ProDOS volumes. Expanding LZW is
+// slower than inflating a ZIP, so the budget is a quarter of another archive's.
+constexpr ArchiveLimits kShrinkItLimits{.total_bytes = 256ULL << 20};
 
 enum ThreadClass : unsigned { kMessage = 0, kData = 2, kFileName = 3 };
 enum DataKind : unsigned { kDataFork = 0, kDiskImage = 1 };
@@ -400,7 +403,7 @@ int TellShrinkIt(std::string_view bytes, std::string_view file_name) {
 }
 
 Container OpenShrinkIt(std::string_view bytes, std::string_view /*file_name*/) {
-  return OpenShrinkItWithLimits(bytes, {});
+  return OpenShrinkItWithLimits(bytes, kShrinkItLimits);
 }
 
 Container OpenShrinkItWithLimits(std::string_view bytes, const ArchiveLimits& limits) {

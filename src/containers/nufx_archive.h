@@ -20,7 +20,8 @@
 // its separator byte splits it into folders. A data fork is an entry with the record's ProDOS
 // type and auxiliary type; a disk image is expanded when the archive is opened (bounded by the
 // archive's budget) and read as the Apple II disk it is: its files are the archive's when it is
-// the only record (a .sdk), else in a folder of the record's name. Pure code on bytes in memory; depends on container.h.
+// the only record (a .sdk), else in a folder of the record's name. Pure code on bytes in memory;
+// depends on container.h.
 
 #include <string_view>
 

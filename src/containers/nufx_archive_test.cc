@@ -214,7 +214,7 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
   struct Case {
     std::string label;
     std::string bytes;
-    std::string problem;       // at opening ("" none)
+    std::string problem;         // at opening ("" none)
     std::string read_problem{};  // of the second entry, when read
   };
   for (const Case& test : {

@@ -167,10 +167,18 @@ bool ReadChunkHeader(std::string_view data, ShrinkItMethod method, ChunkHeader& 
 }  // namespace
 
 std::uint16_t Crc16(std::string_view bytes, std::uint16_t seed) {
+  static constexpr std::array<std::uint16_t, 256> kTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      unsigned crc = byte << 8;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+      table[byte] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+  }();
   unsigned crc = seed;
   for (char byte : bytes) {
-    crc ^= unsigned{static_cast<std::uint8_t>(byte)} << 8;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+    crc = ((crc << 8) ^ kTable[((crc >> 8) ^ static_cast<std::uint8_t>(byte)) & 0xFF]) & 0xFFFF;
   }
   return static_cast<std::uint16_t>(crc);
 }
