@@ -396,10 +396,9 @@ void NufxReader::AddDisk(const std::vector<std::string>& record_components, cons
 
 int TellShrinkIt(std::string_view bytes, std::string_view file_name) {
   if (ArchiveStart(bytes)) return kByMagic;
+  // ".sea" is told by its signature alone: most such files are the Mac's StuffIt programs.
   const std::string extension = base::FoldedExtension(file_name);
-  return extension == "shk" || extension == "sdk" || extension == "bxy" || extension == "sea"
-             ? kByName
-             : 0;
+  return extension == "shk" || extension == "sdk" || extension == "bxy" ? kByName : 0;
 }
 
 Container OpenShrinkIt(std::string_view bytes, std::string_view /*file_name*/) {

@@ -31,7 +31,7 @@
 namespace meldix::containers {
 
 // The NuFX signature at the start, after a Binary II header or a self-extractor; or ".shk",
-// ".sdk", ".bxy", ".sea".
+// ".sdk", ".bxy" (a ".sea" by its signature only: most are the Mac's StuffIt programs).
 int TellShrinkIt(std::string_view bytes, std::string_view file_name);
 // Every record that can be read, and a problem for damage (a CRC that does not match, a header
 // cut short or not where the last one ends, a thread compressed in a way not read), the records

@@ -254,6 +254,17 @@ TEST(ShrinkItArchiveTest, DamageIsAProblemAndTheRestIsRead) {
   EXPECT_FALSE(OpenShrinkIt("NuFile", "x.shk").read);
 }
 
+TEST(ShrinkItArchiveTest, ToldBySignatureWhereverAWrapperPutsIt) {
+  const std::string nufx = NufxArchive({{{FileName("SUN"), Stored(std::string(572, '\x11'))}}});
+  const std::string gs_program(0x2EE5, 'P');
+  EXPECT_EQ(TellContainer(nufx, "clips"), &kShrinkItArchive);
+  EXPECT_EQ(TellContainer(gs_program + nufx, "clips.sea"), &kShrinkItArchive);
+  EXPECT_EQ(OpenContainer(gs_program + nufx, "clips.sea")->entries.size(), 1u);
+  // A Mac self-extractor shares the extension: not told.
+  EXPECT_EQ(TellContainer("SIT!" + std::string(200, '\0'), "game.sea"), nullptr);
+  EXPECT_EQ(TellContainer("anything", "clips.shk"), &kShrinkItArchive);
+}
+
 TEST(BinaryTwoArchiveTest, ListsFilesWithTheirTypesAndSaysWhatIsNotRead) {
   const std::string art(572, '\x33');
   const std::string bytes = BinaryTwoHeader("ART", 0x0F, 0, 0x0D, 512) +
