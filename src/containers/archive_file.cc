@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "base/path_pieces.h"
 #include "base/problem.h"
 #include "base/utf8.h"
+#include "containers/archive_members.h"
 #include "containers/container_table.h"
 #include "containers/disk_reading.h"
 #include "containers/zip_directory.h"
@@ -34,15 +34,7 @@ enum class Access : std::uint64_t {
   kHeaderNumber = 2,    // any other: the headers walked to it
 };
 
-constexpr std::uint64_t kMebibyte = 1ULL << 20;
 constexpr std::size_t kChunkBytes = 64 * 1024;
-
-// One member as its headers give it, before paths are made.
-struct Member {
-  std::vector<std::string> components;  // text, cleaned
-  bool folder = false;
-  EntryPlace place;
-};
 
 struct ArchiveDeleter {
   void operator()(struct archive* reading) const { archive_read_free(reading); }
@@ -112,98 +104,6 @@ std::vector<std::string> Components(std::string_view text) {
   return components;
 }
 
-std::string JoinedText(const std::vector<std::string>& components) {
-  std::string joined;
-  for (const std::string& component : components) joined = JoinPath(joined, component);
-  return joined.empty() ? "_" : joined;
-}
-
-// The members as entries, depth first in the order met: the folders their paths name made
-// where the archive has no entry of its own for them, each name a path of one entry.
-class EntryTree {
- public:
-  void Add(Member member) {
-    std::size_t parent = 0;
-    const std::size_t folders =
-        member.folder ? member.components.size() : member.components.size() - 1;
-    for (std::size_t i = 0; i < folders; ++i) parent = FolderOf(parent, member.components[i]);
-    if (member.folder) return;
-    nodes_.push_back({member.components.back(), false, member.place, {}});
-    nodes_[parent].children.push_back(nodes_.size() - 1);
-  }
-
-  void Emit(Container& archive) {
-    EntryPaths paths;
-    Emit(0, "", paths, archive.entries);
-    paths.Report(archive.problems);
-  }
-
- private:
-  struct Node {
-    std::string name;
-    bool folder = true;
-    EntryPlace place;
-    std::vector<std::size_t> children;
-  };
-
-  std::size_t FolderOf(std::size_t parent, const std::string& name) {
-    const std::string key = std::to_string(parent) + '/' + name;
-    if (const auto found = folders_.find(key); found != folders_.end()) return found->second;
-    nodes_.push_back({name, true, {}, {}});
-    const std::size_t index = nodes_.size() - 1;
-    nodes_[parent].children.push_back(index);
-    folders_.emplace(key, index);
-    return index;
-  }
-
-  void Emit(std::size_t node, const std::string& path, EntryPaths& paths,
-            std::vector<Entry>& entries) {
-    for (const std::size_t child : nodes_[node].children) {
-      const Node& here = nodes_[child];
-      Entry entry;
-      entry.path = paths.PathFor(path, here.name);
-      entry.name = here.name;
-      entry.folder = here.folder;
-      entry.place = here.place;
-      const std::string child_path = entry.path;
-      entries.push_back(std::move(entry));
-      if (nodes_[child].folder) Emit(child, child_path, paths, entries);
-    }
-  }
-
-  std::vector<Node> nodes_{Node{}};
-  std::unordered_map<std::string, std::size_t> folders_;  // "parent/name" -> node
-};
-
-// What every member takes from the archive's budget, and the members refused for it.
-class Budget {
- public:
-  explicit Budget(const ArchiveLimits& limits) : limits_(limits), left_(limits.total_bytes) {}
-  // Empty when a member of `size_bytes` (compressed to `compressed_bytes`, 0 unknown) is read;
-  // else why not.
-  std::string Take(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
-    if (size_bytes > limits_.member_bytes) {
-      return "holds " + base::WithThousands(size_bytes) + " bytes, more than a member MELDIX " +
-             "reads (" + base::WithThousands(limits_.member_bytes) + "): not read";
-    }
-    if (compressed_bytes > 0 && size_bytes > kMebibyte &&
-        size_bytes / compressed_bytes >= limits_.ratio) {
-      return "would expand " + base::WithThousands(compressed_bytes) + " bytes to " +
-             base::WithThousands(size_bytes) + ": not read";
-    }
-    if (size_bytes > left_) {
-      return "the archive's members together hold more than " +
-             base::WithThousands(limits_.total_bytes) + " bytes: not read";
-    }
-    left_ -= size_bytes;
-    return {};
-  }
-
- private:
-  ArchiveLimits limits_;
-  std::uint64_t left_;
-};
-
 ArchivePtr NewReading(Access access) {
   ArchivePtr reading(archive_read_new());
   if (access == Access::kZipLocalHeader) {
@@ -272,9 +172,9 @@ Container Archive(const ContainerFormat& row) {
 }
 
 void AddMember(std::string_view raw_name, bool utf8, bool folder, EntryPlace place,
-               std::uint64_t compressed_bytes, Budget& budget, EntryTree& tree,
+               std::uint64_t compressed_bytes, ArchiveBudget& budget, ArchiveEntryTree& tree,
                Container& archive) {
-  Member member;
+  ArchiveMember member;
   member.components = Components(NameText(raw_name, utf8));
   if (member.components.empty()) {
     if (folder) return;
@@ -284,7 +184,7 @@ void AddMember(std::string_view raw_name, bool utf8, bool folder, EntryPlace pla
   member.place = place;
   if (!folder) {
     if (std::string refused = budget.Take(place.length, compressed_bytes); !refused.empty()) {
-      archive.problems.push_back({JoinedText(member.components), std::move(refused)});
+      archive.problems.push_back({JoinedComponents(member.components), std::move(refused)});
       return;
     }
   }
@@ -300,19 +200,19 @@ Container OpenZipWith(std::string_view bytes, const ContainerFormat& row,
     archive.problems.push_back({"", "no ZIP archive: its end record is not there"});
     return archive;
   }
-  Budget budget(limits);
-  EntryTree tree;
+  ArchiveBudget budget(limits);
+  ArchiveEntryTree tree;
   for (const ZipMember& zipped : directory->members) {
     const bool folder = zipped.raw_name.ends_with('/') || zipped.raw_name.ends_with('\\');
     if (!folder && zipped.encrypted) {
       archive.problems.push_back(
-          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+          {JoinedComponents(Components(NameText(zipped.raw_name, zipped.utf8_name))),
            "is encrypted: not read"});
       continue;
     }
     if (!folder && !HasLocalHeader(bytes, zipped.local_offset)) {
       archive.problems.push_back(
-          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+          {JoinedComponents(Components(NameText(zipped.raw_name, zipped.utf8_name))),
            "its local header is not where the directory says: not read"});
       continue;
     }
@@ -338,8 +238,8 @@ Container OpenByHeaders(std::string_view bytes, const ContainerFormat& row,
         {"", "cannot be read as " + std::string(row.title) + ": " + ErrorOf(reading.get())});
     return archive;
   }
-  Budget budget(limits);
-  EntryTree tree;
+  ArchiveBudget budget(limits);
+  ArchiveEntryTree tree;
   struct archive_entry* header = nullptr;
   for (std::uint64_t number = 0;; ++number) {
     const int result = archive_read_next_header(reading.get(), &header);
@@ -356,7 +256,7 @@ Container OpenByHeaders(std::string_view bytes, const ContainerFormat& row,
     if (!folder && archive_entry_filetype(header) != AE_IFREG) continue;  // links, devices
     if (!folder && archive_entry_is_encrypted(header) != 0) {
       archive.problems.push_back(
-          {JoinedText(Components(NameText(raw_name, false))), "is encrypted: not read"});
+          {JoinedComponents(Components(NameText(raw_name, false))), "is encrypted: not read"});
       continue;
     }
     const bool plain = archive_filter_count(reading.get()) == 1;
