@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -151,17 +152,49 @@ MemberCursors::~MemberCursors() { KeptArchives::Instance().Forget(this); }
 
 EntryBytes MemberCursors::Read(std::uint64_t number, std::string_view bytes) {
   EntryBytes read;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    read = ReadLocked(number, bytes);
+  std::unique_lock<std::mutex> lock(mutex_);
+  waiting_.insert(number);
+  turn_.wait(lock, [&] { return Kept(number, bytes) || (!busy_ && NextTurn() == number); });
+  waiting_.erase(waiting_.find(number));
+  if (Kept(number, bytes)) {
+    const auto found = passed_.find(number);
+    read = std::move(found->second);
+    passed_bytes_ -= read.bytes.size();
+    passed_.erase(found);
+  } else {
+    busy_ = true;
+    if (bytes.size() != archive_bytes_) {
+      // Not the bytes it was read from: nothing read before counts.
+      ForgetLocked();
+      archive_bytes_ = bytes.size();
+      damaged_from_ = kUndamaged;
+    }
+    lock.unlock();
+    read = number >= damaged_from_ ? EntryBytes{{}, damage_}
+                                   : Walk(number, bytes, /*keep_passed=*/true);
+    if (reading_ != nullptr) reading_->source.bytes = {};
+    lock.lock();
+    busy_ = false;
   }
+  lock.unlock();
+  turn_.notify_all();
   KeptArchives::Instance().Read(this);
   return read;
 }
 
+bool MemberCursors::Kept(std::uint64_t number, std::string_view bytes) const {
+  return bytes.size() == archive_bytes_ && passed_.contains(number);
+}
+
+std::uint64_t MemberCursors::NextTurn() const {
+  // The members ahead of the reading in their order, then (from the start again) those behind.
+  const auto ahead = waiting_.lower_bound(reading_ != nullptr ? reading_->next : 0);
+  return ahead != waiting_.end() ? *ahead : *waiting_.begin();
+}
+
 bool MemberCursors::TryForget() {
   const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return false;
+  if (!lock.owns_lock() || busy_) return false;
   ForgetLocked();
   return true;
 }
@@ -170,25 +203,6 @@ void MemberCursors::ForgetLocked() {
   reading_.reset();
   passed_.clear();
   passed_bytes_ = 0;
-}
-
-EntryBytes MemberCursors::ReadLocked(std::uint64_t number, std::string_view bytes) {
-  if (bytes.size() != archive_bytes_) {
-    // Not the bytes it was read from: nothing read before counts.
-    ForgetLocked();
-    archive_bytes_ = bytes.size();
-    damaged_from_ = kUndamaged;
-  }
-  if (const auto found = passed_.find(number); found != passed_.end()) {
-    EntryBytes read = std::move(found->second);
-    passed_bytes_ -= read.bytes.size();
-    passed_.erase(found);
-    return read;
-  }
-  if (number >= damaged_from_) return {{}, damage_};
-  EntryBytes read = Walk(number, bytes, /*keep_passed=*/true);
-  if (reading_ != nullptr) reading_->source.bytes = {};
-  return read;
 }
 
 std::string MemberCursors::Open(std::string_view bytes) {
@@ -246,12 +260,16 @@ EntryBytes MemberCursors::Walk(std::uint64_t number, std::string_view bytes, boo
 }
 
 void MemberCursors::Keep(std::uint64_t number, EntryBytes read) {
-  while (!passed_.empty() && passed_bytes_ + read.bytes.size() > kMostPassedBytes) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    while (!passed_.empty() && passed_bytes_ + read.bytes.size() > kMostPassedBytes) {
     passed_bytes_ -= passed_.begin()->second.bytes.size();
     passed_.erase(passed_.begin());
   }
-  passed_bytes_ += read.bytes.size();
-  passed_.emplace(number, std::move(read));
+    passed_bytes_ += read.bytes.size();
+    passed_.emplace(number, std::move(read));
+  }
+  turn_.notify_all();
 }
 
 ArchiveReadingCounts ArchiveReadingCountsForTesting() {

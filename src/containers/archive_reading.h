@@ -8,11 +8,13 @@
 // a little out of order); only a member asked for behind it opens the archive again. Internal
 // to archive_file.cc. Depends on container.h and archive_library.h.
 
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +40,10 @@ std::string ErrorOf(const ArchiveLibrary& library, struct archive* reading);
 EntryBytes ReadData(const ArchiveLibrary& library, struct archive* reading, std::uint64_t length);
 
 // The members of one archive by their number in header order, each read by a reading that
-// moves forward. Safe to call from several threads at once (one reads at a time).
+// moves forward. Safe to call from several threads at once: one walks the reading at a time,
+// and those waiting take their turns in the order the members are stored (from the reading's
+// place on, then those behind it), so that threads that took their sources a little out of
+// order still read them in one pass; a member kept is taken without waiting.
 class MemberCursors {
  public:
   // `lengths`: for the number of each member the archive's container holds, the bytes it is
@@ -57,7 +62,10 @@ class MemberCursors {
   bool TryForget();
 
  private:
-  EntryBytes ReadLocked(std::uint64_t number, std::string_view bytes);
+  // True when the member `number` of `bytes` was passed on the way and kept.
+  bool Kept(std::uint64_t number, std::string_view bytes) const;
+  // The member waited for whose turn it is.
+  std::uint64_t NextTurn() const;
   // A new reading of `bytes` at its first header; else why not.
   std::string Open(std::string_view bytes);
   // Walks the reading to `number` (a new one when it is past it) and reads it, keeping the
@@ -69,6 +77,10 @@ class MemberCursors {
   const ArchiveLibrary& library_;
   const std::unordered_map<std::uint64_t, std::uint64_t> lengths_;
   std::mutex mutex_;
+  std::condition_variable turn_;
+  std::multiset<std::uint64_t> waiting_;  // the members asked for, not yet read
+  // While a thread walks the reading, only it uses the reading and the damage below.
+  bool busy_ = false;
   std::unique_ptr<ArchiveReading> reading_;
   std::uint64_t archive_bytes_ = 0;
   std::map<std::uint64_t, EntryBytes> passed_;  // by number: members passed, for their turn
