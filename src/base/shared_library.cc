@@ -9,8 +9,8 @@ SharedLibrary::SharedLibrary(const char* title, const char* file) : title_(title
   if (handle_ == nullptr) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): glibc keeps dlerror's message for each thread.
     const char* reason = ::dlerror();
-    problem_ = title_ + " (" + file_ + ") cannot be loaded: " +
-               (reason != nullptr ? reason : "not found");
+    problem_ =
+        title_ + " (" + file_ + ") cannot be loaded: " + (reason != nullptr ? reason : "not found");
   }
 }
 

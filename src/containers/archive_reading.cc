@@ -36,7 +36,9 @@ struct BlockSource {
   std::uint64_t offset = 0;
   std::vector<char> block = std::vector<char>(kBlockBytes);
 
-  std::uint64_t Left() const { return bytes.size() - std::min<std::uint64_t>(offset, bytes.size()); }
+  std::uint64_t Left() const {
+    return bytes.size() - std::min<std::uint64_t>(offset, bytes.size());
+  }
 };
 
 la_ssize_t ReadBlock(struct archive* /*reading*/, void* data, const void** buffer) {
@@ -50,8 +52,8 @@ la_ssize_t ReadBlock(struct archive* /*reading*/, void* data, const void** buffe
 
 la_int64_t SkipBytes(struct archive* /*reading*/, void* data, la_int64_t request) {
   auto& source = *static_cast<BlockSource*>(data);
-  const std::uint64_t length =
-      std::min<std::uint64_t>(source.Left(), static_cast<std::uint64_t>(std::max<la_int64_t>(request, 0)));
+  const std::uint64_t length = std::min<std::uint64_t>(
+      source.Left(), static_cast<std::uint64_t>(std::max<la_int64_t>(request, 0)));
   source.offset += length;
   return static_cast<la_int64_t>(length);
 }
@@ -123,7 +125,8 @@ EntryBytes ReadData(const ArchiveLibrary& library, struct archive* reading, std:
   for (;;) {
     const std::uint64_t wanted =
         std::min<std::uint64_t>(length + 1 - read.bytes.size(), kChunkBytes);
-    const la_ssize_t got = library.archive_read_data(reading, chunk, static_cast<std::size_t>(wanted));
+    const la_ssize_t got =
+        library.archive_read_data(reading, chunk, static_cast<std::size_t>(wanted));
     if (got < 0) {
       read.problem = "is damaged (" + ErrorOf(library, reading) + "): read as far as it is sound";
       return read;
@@ -234,16 +237,16 @@ EntryBytes MemberCursors::Walk(std::uint64_t number, std::string_view bytes, boo
     const int result = library_.archive_read_next_header(reading, &header);
     if (result == ARCHIVE_EOF || result < ARCHIVE_WARN) {
       damaged_from_ = reading_->next;
-      damage_ = "cannot be read: " + (result == ARCHIVE_EOF ? std::string("the archive ends before it")
-                                                            : ErrorOf(library_, reading));
+      damage_ =
+          "cannot be read: " + (result == ARCHIVE_EOF ? std::string("the archive ends before it")
+                                                      : ErrorOf(library_, reading));
       reading_.reset();
       return {{}, damage_};
     }
     const std::uint64_t here = reading_->next++;
     const auto length = lengths_.find(here);
     if (here == number) {
-      EntryBytes read =
-          ReadData(library_, reading, length != lengths_.end() ? length->second : 0);
+      EntryBytes read = ReadData(library_, reading, length != lengths_.end() ? length->second : 0);
       // Damage may leave the reading unable to go on: the next member is found afresh.
       if (!read.problem.empty()) reading_.reset();
       return read;
@@ -263,9 +266,9 @@ void MemberCursors::Keep(std::uint64_t number, EntryBytes read) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     while (!passed_.empty() && passed_bytes_ + read.bytes.size() > kMostPassedBytes) {
-    passed_bytes_ -= passed_.begin()->second.bytes.size();
-    passed_.erase(passed_.begin());
-  }
+      passed_bytes_ -= passed_.begin()->second.bytes.size();
+      passed_.erase(passed_.begin());
+    }
     passed_bytes_ += read.bytes.size();
     passed_.emplace(number, std::move(read));
   }

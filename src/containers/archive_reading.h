@@ -48,7 +48,8 @@ class MemberCursors {
  public:
   // `lengths`: for the number of each member the archive's container holds, the bytes it is
   // read to (the others are passed over and never kept).
-  MemberCursors(const ArchiveLibrary& library, std::unordered_map<std::uint64_t, std::uint64_t> lengths);
+  MemberCursors(const ArchiveLibrary& library,
+                std::unordered_map<std::uint64_t, std::uint64_t> lengths);
   ~MemberCursors();
   MemberCursors(const MemberCursors&) = delete;
   MemberCursors& operator=(const MemberCursors&) = delete;

@@ -32,9 +32,9 @@ struct WalkedArchive : ::testing::Test {
       temp.Write(base + ".DAT", std::string(572 * (i + 1), static_cast<char>('A' + i % 26)));
       temp.Write(base + ".NAM", "NAME" + std::to_string(i));
     }
-    ASSERT_EQ(testing::Shell(("cd '" + temp.str() + "' && tar --sort=name -czf clips.tgz GR*")
-                                 .c_str()),
-              0);
+    ASSERT_EQ(
+        testing::Shell(("cd '" + temp.str() + "' && tar --sort=name -czf clips.tgz GR*").c_str()),
+        0);
     bytes = temp.Read("clips.tgz");
     archive = OpenContainer(bytes, "clips.tgz");
     ASSERT_TRUE(archive && archive->read);
@@ -89,9 +89,9 @@ TEST_F(WalkedArchive, SeveralThreadsReadEveryMemberWhole) {
         const std::string read = archive->ReadEntry(i, own);
         const int number = std::stoi(path.substr(2, 3)) - 100;
         const std::string expected =
-            path.ends_with(".NAM") ? "NAME" + std::to_string(number)
-                                   : std::string(572 * (number + 1),
-                                                 static_cast<char>('A' + number % 26));
+            path.ends_with(".NAM")
+                ? "NAME" + std::to_string(number)
+                : std::string(572 * (number + 1), static_cast<char>('A' + number % 26));
         if (read != expected) wrong[t] += path + " ";
       }
     });
