@@ -94,4 +94,6 @@ def archive_figures(report, runs, binary, maker, work):
     if written != graphics:
         raise RuntimeError("the ZIP gave %d pictures of %d" % (written, graphics))
     report.figure("its peak memory", "%.1f MB" % (peak / 1024), peak / PEAK_LIMIT_KIB, 1.0)
+    loose_peak = peak_kib(sides[1][0], root, emptied(out))
+    report.note("", "the same libraries loose: %.1f MB" % (loose_peak / 1024))
     shutil.rmtree(root, ignore_errors=True)

@@ -22,8 +22,9 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 // Members passed on the way are kept up to this much together; a larger one is passed over.
 constexpr std::uint64_t kMostPassedBytes = 16ULL << 20;
-// Archives whose reading and passed members are kept: the last ones read.
-constexpr std::size_t kArchivesKept = 2;
+// Archives whose reading and passed members are kept: the last ones read (with several threads,
+// the sources of two or three archives meet where one ends and the next begins).
+constexpr std::size_t kArchivesKept = 3;
 
 std::atomic<std::uint64_t> openings{0};
 std::atomic<std::uint64_t> headers{0};

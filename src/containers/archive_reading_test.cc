@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kLibraries = 40;
 
+// The bytes of library `number`'s data file and name file.
+std::string DataOf(int number) {
+  return std::string(static_cast<std::size_t>(572 * (number + 1)),
+                     static_cast<char>('A' + number % 26));
+}
+std::string NameOf(int number) { return "NAME" + std::to_string(number); }
+
 struct WalkedArchive : ::testing::Test {
   void SetUp() override {
     if (testing::Shell("command -v tar > /dev/null && command -v gzip > /dev/null") != 0) {
@@ -29,8 +36,8 @@ struct WalkedArchive : ::testing::Test {
     }
     for (int i = 0; i < kLibraries; ++i) {
       const std::string base = "GR" + std::to_string(100 + i);
-      temp.Write(base + ".DAT", std::string(572 * (i + 1), static_cast<char>('A' + i % 26)));
-      temp.Write(base + ".NAM", "NAME" + std::to_string(i));
+      temp.Write(base + ".DAT", DataOf(i));
+      temp.Write(base + ".NAM", NameOf(i));
     }
     ASSERT_EQ(
         testing::Shell(("cd '" + temp.str() + "' && tar --sort=name -czf clips.tgz GR*").c_str()),
@@ -65,8 +72,8 @@ TEST_F(WalkedArchive, ReadsMembersInTheirTurnWithOneReading) {
     const EntryBytes data = archive->ReadEntryChecked(IndexOf(base + ".DAT"), bytes);
     EXPECT_EQ(name.problem, "");
     EXPECT_EQ(data.problem, "");
-    EXPECT_EQ(name.bytes, "NAME" + std::to_string(i));
-    EXPECT_EQ(data.bytes, std::string(572 * (i + 1), static_cast<char>('A' + i % 26)));
+    EXPECT_EQ(name.bytes, NameOf(i));
+    EXPECT_EQ(data.bytes, DataOf(i));
   }
   const ArchiveReadingCounts after = ArchiveReadingCountsForTesting();
   EXPECT_EQ(after.openings - before.openings, 1U);
@@ -88,16 +95,26 @@ TEST_F(WalkedArchive, SeveralThreadsReadEveryMemberWhole) {
         const std::string& path = archive->entries[i].path;
         const std::string read = archive->ReadEntry(i, own);
         const int number = std::stoi(path.substr(2, 3)) - 100;
-        const std::string expected =
-            path.ends_with(".NAM")
-                ? "NAME" + std::to_string(number)
-                : std::string(572 * (number + 1), static_cast<char>('A' + number % 26));
+        const std::string expected = path.ends_with(".NAM") ? NameOf(number) : DataOf(number);
         if (read != expected) wrong[t] += path + " ";
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& paths : wrong) EXPECT_EQ(paths, "");
+}
+
+TEST_F(WalkedArchive, AnArchiveReadLongAgoLetsGoOfItsReading) {
+  // Four archives, each read as far as its first member, in turn.
+  std::vector<Container> archives;
+  for (int i = 0; i < 4; ++i) archives.push_back(*OpenContainer(bytes, "clips.tgz"));
+  for (const Container& other : archives) EXPECT_EQ(other.ReadEntry(0, bytes).size(), 572U);
+  const ArchiveReadingCounts before = ArchiveReadingCountsForTesting();
+  // The last one read goes on where it was; the first was let go, and opens again.
+  EXPECT_EQ(archives[3].ReadEntry(2, bytes).size(), 2U * 572);
+  EXPECT_EQ(ArchiveReadingCountsForTesting().openings, before.openings);
+  EXPECT_EQ(archives[0].ReadEntry(2, bytes).size(), 2U * 572);
+  EXPECT_EQ(ArchiveReadingCountsForTesting().openings, before.openings + 1);
 }
 
 TEST_F(WalkedArchive, ACutArchiveReadsAsFarAsItGoes) {
