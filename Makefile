@@ -20,7 +20,8 @@ ROOT := $(CURDIR)
 # contact-sheet names with GNU Unifont, read at build time, traces graphics with potrace (shared),
 # writes PDF with cairo (its headers; the library is loaded at run time), its text in DejaVu
 # Sans, and has a manual page made by help2man at build time. It reads ZIP, LHA, ISO 9660, tar,
-# 7z and CAB archives with libarchive (shared).
+# 7z and CAB archives with libarchive (its headers; the library, libarchive13, which the -dev
+# package brings, is loaded when the first archive is opened).
 RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
   libcli11-dev unifont help2man libpotrace-dev libcairo2-dev pkgconf fonts-dejavu-core \
   libarchive-dev
