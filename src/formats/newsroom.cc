@@ -132,9 +132,20 @@ void DecodeRow(std::string_view row, NewsroomPlatform platform, int width, std::
       out[i] = static_cast<char>(~static_cast<std::uint8_t>(row[i]));
     }
   } else {
+    // Eight bytes of seven dots are seven whole bytes: taken so, a 64-bit word at a time, while
+    // the row has them; the rest a byte at a time below.
+    std::size_t next = 0;
+    while (row.size() >= 8 && next + 7 <= out.size()) {
+      std::uint64_t dots = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        dots = (dots << 7) | kAppleInk[static_cast<std::uint8_t>(row[i]) & 0x7FU];
+      }
+      for (std::size_t i = 0; i < 7; ++i) out[next + i] = static_cast<char>(dots >> (48 - 8 * i));
+      row.remove_prefix(8);
+      next += 7;
+    }
     std::uint32_t gathered = 0;
     int bits = 0;
-    std::size_t next = 0;
     for (const char byte : row) {
       gathered = (gathered << 7) | kAppleInk[static_cast<std::uint8_t>(byte) & 0x7FU];
       bits += 7;
