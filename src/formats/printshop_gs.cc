@@ -48,8 +48,9 @@ constexpr std::array<std::uint64_t, 256> kSpreadBits = SpreadBits();
 // Eight 0x00 or 0xFF masks, one a palette index: 0xFF for the indices whose colours are ink as
 // SetInkFromColours makes it (every colour but white).
 std::array<std::uint8_t, 8> InkMasks() {
+  static_assert(imaging::kPrintShopGsPalette.size() == 8, "three planes give eight indices");
   std::array<std::uint8_t, 8> masks{};
-  for (std::size_t index = 0; index < imaging::kPrintShopGsPalette.size() && index < 8; ++index) {
+  for (std::size_t index = 0; index < masks.size(); ++index) {
     if (imaging::Luminance(imaging::kPrintShopGsPalette[index]) < imaging::kWhiteLuminance) {
       masks[index] = 0xFF;
     }
@@ -59,15 +60,18 @@ std::array<std::uint8_t, 8> InkMasks() {
 
 // The ink of eight pixels from a byte of each plane (the planes give the index bits 4, 2, 1):
 // the masks of their indices chosen a plane at a time, each bit a multiplexer, no branch.
-std::uint8_t InkOfPlanes(std::array<std::uint8_t, 3> planes, const std::array<std::uint8_t, 8>& m) {
+std::uint8_t InkOfPlanes(std::array<std::uint8_t, 3> planes,
+                         const std::array<std::uint8_t, 8>& masks) {
   const unsigned four = planes[0];
   const unsigned two = planes[1];
   const unsigned one = planes[2];
   const auto choose = [](unsigned bits, unsigned set, unsigned clear) {
     return (bits & set) | (~bits & clear);
   };
-  const unsigned low = choose(two, choose(one, m[3], m[2]), choose(one, m[1], m[0]));
-  const unsigned high = choose(two, choose(one, m[7], m[6]), choose(one, m[5], m[4]));
+  const unsigned low =
+      choose(two, choose(one, masks[3], masks[2]), choose(one, masks[1], masks[0]));
+  const unsigned high =
+      choose(two, choose(one, masks[7], masks[6]), choose(one, masks[5], masks[4]));
   return static_cast<std::uint8_t>(choose(four, high, low));
 }
 
