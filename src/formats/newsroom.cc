@@ -72,17 +72,20 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
   }
   const std::size_t row_bytes = RowBytes(layout);
   const std::size_t needed = row_bytes * static_cast<std::size_t>(layout.y2 - layout.y1 + 1);
-  const std::string length_field = "the bitmap's length (bytes " + byte_text(0) + "-" +
-                                   byte_text(1) + ") is " + base::WithThousands(length);
+  // Worded only for a refusal: a layout tried and found is no string made.
+  const auto length_field = [&] {
+    return "the bitmap's length (bytes " + byte_text(0) + "-" + byte_text(1) + ") is " +
+           base::WithThousands(length);
+  };
   if (length != needed) {
-    return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
+    return length_field() + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
            std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
            std::string(PlatformTitle(platform)) + " holds " + base::WithThousands(needed) + " (" +
            std::to_string(row_bytes) + " bytes a row)";
   }
   // The history ends with its $FF at the least.
   if (body.size() < kHeaderBytes + 1 + length) {
-    return length_field + " but only " + base::WithThousands(body.size() - kHeaderBytes) +
+    return length_field() + " but only " + base::WithThousands(body.size() - kHeaderBytes) +
            " bytes follow the header";
   }
   const std::size_t history_end = body.size() - length - 1;
