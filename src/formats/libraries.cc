@@ -201,6 +201,7 @@ constexpr Format kPrintShopFormat{
     .reader = &kPrintShopReader,
     .writer = &kPrintShopWriter,
     .records = {.carried = true, .layout = LibraryLayout::kPrintShop},
+    .printed = {.wide = 2, .tall = 3},
 };
 
 constexpr Format kPrintMasterFormat{
