@@ -9,7 +9,7 @@
 // told by, and each is held as its place in the image, read when its turn comes. Names are
 // matched without case, through an index of each folder made once. Formats are told by the
 // format table: by the pair of files and by content, not by the extension alone. Depends on
-// table/, containers/ and files/. The resolving is source_resolver.cc, the loading sources.cc.
+// table/, containers/ and files/. The resolving is source_resolver.h's, the loading sources.cc.
 
 #include <cstddef>
 #include <cstdint>
