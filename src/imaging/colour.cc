@@ -77,6 +77,13 @@ Graphic ThresholdColour(const Graphic& graphic, int threshold) {
   return mono;
 }
 
+Graphic InkByLuminance(const Graphic& graphic, InkRule rule) {
+  if (!graphic.IsColour() || !rule.dither) return ThresholdColour(graphic, rule.threshold);
+  Graphic mono = Dither(LuminanceRaster(graphic));
+  mono.name = graphic.name;
+  return mono;
+}
+
 void SetInkFromColours(Graphic& graphic) {
   // Below white's luminance: every colour but white is ink.
   const Graphic mono = Threshold(LuminanceRaster(graphic), kWhiteLuminance);

@@ -44,6 +44,10 @@ GreyRaster LuminanceRaster(const Graphic& graphic);
 // `threshold` (0: no ink; 256: all ink); its size and name kept, rows of whole bytes, the
 // bits beyond the width clear, no colours. A monochrome graphic comes back as it is.
 Graphic ThresholdColour(const Graphic& graphic, int threshold);
+// The monochrome graphic of a colour one as --threshold or --dither make it, by the
+// luminance of its colours: ThresholdColour at the rule's threshold, or the luminance
+// diffused (Dither of raster.h). Its name kept. A monochrome graphic comes back as it is.
+Graphic InkByLuminance(const Graphic& graphic, InkRule rule);
 // Sets `graphic`'s rows from its colours: every colour but white is ink (the ink a colour
 // graphic carries for monochrome readers), so that no colour region turns into paper, as a
 // light one (yellow, orange) would below half luminance. REQUIRES: graphic.IsColour().

@@ -399,15 +399,32 @@ TEST_F(FamilyTest, AColourPngIsAColourSourceForEveryCommand) {
   const CliRun pbm = Run({"convert", "png/MIX.png", "--to", "pbm", "-o", "pbm"});
   ASSERT_EQ(pbm.status, 0) << pbm.err;
   EXPECT_NE(pbm.err.find("Colours merged: 1 graphic"), std::string::npos) << pbm.err;
-  std::string rows(572, '\0');
-  for (int y = 0; y < 52; ++y) {
-    for (int x = 0; x < 88; ++x) {
-      if (index(x, y) == 0) continue;
-      char& byte = rows[static_cast<std::size_t>(y * 11 + x / 8)];
-      byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
+  // The rows of the graphic with ink where `ink(colour index)`.
+  const auto rows_where = [&](const auto& ink) {
+    std::string rows(572, '\0');
+    for (int y = 0; y < 52; ++y) {
+      for (int x = 0; x < 88; ++x) {
+        if (!ink(index(x, y))) continue;
+        char& byte = rows[static_cast<std::size_t>(y * 11 + x / 8)];
+        byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
+      }
     }
-  }
-  EXPECT_EQ(temp.Read("pbm/MIX.pbm"), "P4\n88 52\n" + rows);
+    return rows;
+  };
+  const std::string not_white = rows_where([](int i) { return i != 0; });
+  EXPECT_EQ(temp.Read("pbm/MIX.pbm"), "P4\n88 52\n" + not_white);
+  // Twice the size, fitted to Print Shop: the same ink, or by luminance with --threshold
+  // (yellow 247 and green 220 are paper below 200).
+  ASSERT_EQ(Shell(("gm convert '" + Path("png/MIX.png") + "' -scale 200% '" + Path("big.png") + "'")
+                      .c_str()),
+            0);
+  ASSERT_EQ(Run({"convert", "big.png", "--to", "ps", "--fit", "scale", "-o", "GRFIT"}).status, 0);
+  EXPECT_EQ(temp.Read("GRFIT.dat"), not_white);
+  ASSERT_EQ(Run({"convert", "big.png", "--to", "ps", "--fit", "scale", "--threshold", "200", "-o",
+                 "GRLIGHT"})
+                .status,
+            0);
+  EXPECT_EQ(temp.Read("GRLIGHT.dat"), rows_where([](int i) { return i != 0 && i != 4 && i != 5; }));
 }
 
 TEST_F(FamilyTest, KindsAndPlatformsThatCannotBeWrittenAreUsageErrors) {
