@@ -130,30 +130,45 @@ std::array<imaging::PaletteColour, 256> ColourOfEachValue(const ColorMapObject& 
 // colour (imaging::ColourCollector); the image's lines are added as they are decoded.
 class ScreenColours {
  public:
-  ScreenColours(int width, int height, int left, int top, int image_width, int image_height)
-      : collector_(width, height), left_(left) {
+  ScreenColours(const std::array<imaging::PaletteColour, 256>& colour_of, int width, int height,
+                int left, int top, const GifImageDesc& image)
+      : colour_of_(colour_of), collector_(width, height), left_(left) {
     if (!collector_.Collecting()) return;
     for (int y = 0; y < height; ++y) {
-      const bool in_image = y >= top && y < top + image_height;
+      const bool in_image = y >= top && y < top + image.Height;
       for (int x = 0; x < width; ++x) {
-        if (!in_image || x < left_ || x >= left_ + image_width) collector_.Add(x, y, kWhite);
+        if (!in_image || x < left_ || x >= left_ + image.Width) collector_.Add(x, y, kWhite);
       }
     }
   }
-  void AddLine(int y, const std::vector<GifPixelType>& line,
-               const std::array<imaging::PaletteColour, 256>& colour_of) {
+  void AddLine(int y, const std::vector<GifPixelType>& line) {
     if (!collector_.Collecting()) return;
     for (std::size_t x = 0; x < line.size(); ++x) {
-      collector_.Add(left_ + static_cast<int>(x), y, colour_of[line[x]]);
+      collector_.Add(left_ + static_cast<int>(x), y, colour_of_[line[x]]);
     }
   }
   std::optional<imaging::Graphic> Finish() { return collector_.Finish(); }
 
  private:
   static constexpr imaging::PaletteColour kWhite{kPaper, kPaper, kPaper};
+  std::array<imaging::PaletteColour, 256> colour_of_;
   imaging::ColourCollector collector_;
   int left_;
 };
+
+// The picture read: the logical screen with the first image at its place, where the image fits
+// on it; the image alone otherwise.
+struct Place {
+  int width, height, left, top;
+};
+Place ScreenPlace(const GifFileType& gif) {
+  const GifImageDesc& image = gif.Image;
+  const bool on_screen = image.Left >= 0 && image.Top >= 0 &&
+                         image.Left + image.Width <= gif.SWidth &&
+                         image.Top + image.Height <= gif.SHeight;
+  if (!on_screen) return {image.Width, image.Height, 0, 0};
+  return {gif.SWidth, gif.SHeight, image.Left, image.Top};
+}
 
 }  // namespace
 
@@ -184,14 +199,7 @@ base::Read<GifImage> ReadGifImage(std::string_view bytes, int box_width, int box
   const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
   if (map == nullptr) return Refused("the GIF's first image has no colour map");
   if (image.Width <= 0 || image.Height <= 0) return Refused("the GIF's first image has no pixels");
-  // The logical screen, where the image fits on it; the image alone otherwise.
-  const bool on_screen = image.Left >= 0 && image.Top >= 0 &&
-                         image.Left + image.Width <= gif->SWidth &&
-                         image.Top + image.Height <= gif->SHeight;
-  const int width = on_screen ? gif->SWidth : image.Width;
-  const int height = on_screen ? gif->SHeight : image.Height;
-  const int left = on_screen ? image.Left : 0;
-  const int top = on_screen ? image.Top : 0;
+  const auto [width, height, left, top] = ScreenPlace(*gif);
   imaging::RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem =
           raster.Start(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
@@ -200,8 +208,7 @@ base::Read<GifImage> ReadGifImage(std::string_view bytes, int box_width, int box
   }
   const auto colour_count = static_cast<std::size_t>(std::clamp(map->ColorCount, 0, 256));
   const std::array<int, 256> luminance_of = LuminanceOfEachValue(*map, transparent);
-  const std::array<imaging::PaletteColour, 256> colour_of = ColourOfEachValue(*map, transparent);
-  ScreenColours colours(width, height, left, top, image.Width, image.Height);
+  ScreenColours colours(ColourOfEachValue(*map, transparent), width, height, left, top, image);
   raster.AddUniformRows(0, top, kPaper);
   raster.AddUniformRows(top + image.Height, height, kPaper);
   std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));
@@ -222,7 +229,7 @@ base::Read<GifImage> ReadGifImage(std::string_view bytes, int box_width, int box
       row[static_cast<std::size_t>(left) + x] = static_cast<std::uint8_t>(luminance);
     }
     raster.AddRow(y, 0, 1, row);
-    colours.AddLine(y, line, colour_of);
+    colours.AddLine(y, line);
   }
   return {GifImage{raster.Finish(), colours.Finish()}, {}};
 }
