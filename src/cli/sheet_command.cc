@@ -160,8 +160,8 @@ bool SheetCommand::TakeOptions(const Environment& environment) {
   }
   if (NamesDiskImage(environment.working_folder, target_)) {
     *environment.error << "meldix sheet: " << ShownPath(target_)
-                       << ": is inside a disk image, and images are never written (see 'meldix "
-                          "sheet --help')\n";
+                       << ": is a disk image or inside one, and a sheet never goes into one "
+                          "(only convert --image writes into images; see 'meldix sheet --help')\n";
     return false;
   }
   catalogue_.paper = paper_ == "letter" ? view::Paper::kLetter : view::Paper::kA4;

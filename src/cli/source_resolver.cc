@@ -181,9 +181,20 @@ class Resolver {
         skip_folders_.insert(std::move(canonical));
       }
     }
+    for (const std::string& file : options.skip_files) {
+      struct stat status {};
+      if (::stat(file.c_str(), &status) == 0) skip_files_.emplace(status.st_dev, status.st_ino);
+    }
   }
 
   void Argument(const std::string& argument);
+  // True for a host file of `skip_files`.
+  bool Skipped(const Place& place, const std::string& name) const {
+    if (place.image != nullptr || skip_files_.empty()) return false;
+    struct stat status {};
+    return ::stat(files::JoinPath(place.host_folder, name).c_str(), &status) == 0 &&
+           skip_files_.contains({status.st_dev, status.st_ino});
+  }
   Resolution Take() { return std::move(result_); }
 
  private:
@@ -227,6 +238,7 @@ class Resolver {
   std::set<std::string> seen_;
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
   std::set<std::string> skip_folders_;  // canonical
+  std::set<std::pair<dev_t, ino_t>> skip_files_;
   OutputFolders output_folders_;
   // The bytes of containers inside containers kept for the loading, together.
   std::size_t held_bytes_ = 0;
@@ -562,7 +574,7 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
     if (place.image == nullptr && entry.name.front() == '.') continue;  // hidden, as ours are
     if (entry.type == files::PathType::kFolder) {
       subfolders.push_back(&entry);
-    } else if (entry.type == files::PathType::kFile) {
+    } else if (entry.type == files::PathType::kFile && !Skipped(place, entry.name)) {
       File(place, entry.name, /*named=*/false, context);
     }
   }

@@ -130,6 +130,9 @@ struct ResolveOptions {
   // Host paths of folders never walked: the folder a run writes into, so that a run does not
   // take what an earlier one wrote there for a source.
   std::vector<std::string> skip_folders;
+  // Host paths of files never taken from a folder walked: the disk image a run writes into
+  // (convert --image), so that a run does not read that image's files back in.
+  std::vector<std::string> skip_files;
   // --kind: the files the arguments name are pictures of this single-file kind, whatever their
   // names say (no library pair, no disk image); the files of a folder are still told.
   const formats::Format* kind = nullptr;
@@ -140,7 +143,7 @@ struct ResolveOptions {
 // kinds, a library file without its partner, a disk image's damage (its other files still
 // count) or an image of a kind not read (nibbles, archives): a problem each; the other
 // arguments still count. A disk image given is read as a folder; one met in a folder only
-// with `recursive`. Images are only ever read. A folder in `options.skip_folders` is never
+// with `recursive`. Images are only ever read here. A folder in `options.skip_folders` is never
 // walked. Each image's pictures get a subfolder of their own, named after it without its
 // extension and numbered ("clip-2") when another image, a host folder or a library already
 // gives that name, so that the pictures of clip.po and clip.dsk never meet.
