@@ -1,5 +1,6 @@
 #include "cli/convert_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -146,7 +147,10 @@ void ConvertRun::Load() {
     for (std::string& problem : loaded.problems) logs_[i].Problem(std::move(problem));
     if (loaded.left_out) logs_[i].Wrote(std::move(*loaded.left_out));
     if (loaded.tried) logs_[i].Wrote(std::move(*loaded.tried));
-    for (std::string& line : loaded.warnings) logs_[i].Warning(std::move(line));
+    // With -g, what a source may be is said once the plan has picked from it (Plan).
+    if (settings_.graphic_words.empty()) {
+      for (std::string& line : loaded.warnings) logs_[i].Warning(std::move(line));
+    }
     for (std::string& note : loaded.notes) logs_[i].Note(std::move(note));
     if (settings_.invert) {
       for (imaging::Graphic& graphic : loaded.graphics) imaging::InvertInk(graphic);
@@ -166,6 +170,13 @@ bool ConvertRun::Plan() {
   ConvertPlan plan = PlanConversion(input, settings_, DiskFacts{});
   loaded_graphics_ = total_graphics_;
   total_graphics_ -= plan.left_out;
+  if (!settings_.graphic_words.empty()) {
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+      const std::vector<bool>& picked = plan.picked[i];
+      if (std::find(picked.begin(), picked.end(), true) == picked.end()) continue;
+      for (std::string& line : loaded_[i].warnings) logs_[i].Warning(std::move(line));
+    }
+  }
   for (const std::string& line : plan.unmatched) reporter_.Problem(line);
   if (!plan.usage_error.empty()) {
     reporter_.Problem(plan.usage_error);
