@@ -340,7 +340,10 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& se
     } else {
       kept.push_back(std::move(graphic));
     }
-    kept.back().name = naming::StoredName(kept.back().name, job.from, *settings.to);
+    Graphic& written = kept.back();
+    written.name = naming::StoredName(
+        written.name_from_file_name ? naming::LibraryNameFromFileName(written.name) : written.name,
+        job.from, *settings.to);
     result->colours_merged += kept.back().IsColour() && !settings.to->KeepsColour();
   }
   job.graphics.clear();

@@ -198,7 +198,8 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
     graphic.row_bytes = ink_of_colours.row_bytes;
   }
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
-  if (NameText(name).empty()) name = NameFromFileName(source.base_name);
+  graphic.name_from_file_name = NameText(name).empty();
+  if (graphic.name_from_file_name) name = NameFromFileName(source.base_name);
   graphic.name = std::move(name);
   if (!graphic.origin) graphic.origin = origin;
   return graphic;

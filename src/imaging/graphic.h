@@ -66,6 +66,9 @@ struct Graphic {
   // The platform its file was made for, as the format's rows name it ("apple2", "c64"); empty
   // for formats without platforms. Static storage.
   std::string_view platform = {};
+  // The name was made from its host file's name, not stored in the file: a library written
+  // from it takes the name as its program lists names (naming::LibraryNameFromFileName).
+  bool name_from_file_name = false;
 
   bool IsColour() const { return !colours.empty(); }
   // The palette index of the pixel in column x of row y.
