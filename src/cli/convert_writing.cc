@@ -71,6 +71,11 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                                   : formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
     *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
+    if (settings.colour_by_luminance) {
+      const Graphic ink = imaging::InkByLuminance(**fitted, {settings.dither, settings.threshold});
+      (*fitted)->rows = ink.rows;
+      (*fitted)->row_bytes = ink.row_bytes;
+    }
   } else if (settings.fit == Fit::kCrop) {
     *fitted = imaging::CropToFit(graphic, box.width, box.height);
   } else {
