@@ -50,14 +50,6 @@ constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-std::uint32_t Little(std::string_view bytes, std::size_t at, std::size_t length) {
-  std::uint32_t value = 0;
-  for (std::size_t i = length; i-- > 0;) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-  }
-  return value;
-}
-
 bool KnownHeaderSize(std::uint32_t size) {
   for (const std::uint32_t known : kInfoHeaderBytes) {
     if (size == known) return true;
@@ -102,13 +94,13 @@ struct Layout {
 // Width, height and bits a pixel, from a core header (`core`) or a later one.
 void ReadSizes(std::string_view bytes, bool core, Layout& layout) {
   if (core) {
-    layout.width = Little(bytes, 18, 2);
-    layout.height = Little(bytes, 20, 2);
-    layout.bits = static_cast<int>(Little(bytes, 24, 2));
+    layout.width = base::LittleEndian(bytes, 18, 2);
+    layout.height = base::LittleEndian(bytes, 20, 2);
+    layout.bits = static_cast<int>(base::LittleEndian(bytes, 24, 2));
   } else {
-    layout.width = static_cast<std::int32_t>(Little(bytes, 18, 4));
-    layout.height = static_cast<std::int32_t>(Little(bytes, 22, 4));
-    layout.bits = static_cast<int>(Little(bytes, 28, 2));
+    layout.width = static_cast<std::int32_t>(base::LittleEndian(bytes, 18, 4));
+    layout.height = static_cast<std::int32_t>(base::LittleEndian(bytes, 22, 4));
+    layout.bits = static_cast<int>(base::LittleEndian(bytes, 28, 2));
   }
 }
 
@@ -120,7 +112,7 @@ void ReadMasks(std::string_view bytes, std::uint32_t header_bytes, bool bit_fiel
     const std::size_t mask_count =
         header_bytes >= 56 || layout.compression == kAlphaBitFields ? 4 : 3;
     for (std::size_t i = 0; i < mask_count; ++i)
-      layout.masks[i] = Little(bytes, masks_at + 4 * i, 4);
+      layout.masks[i] = base::LittleEndian(bytes, masks_at + 4 * i, 4);
   } else if (layout.bits == 16) {
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
   } else if (layout.bits == 32) {
@@ -134,7 +126,7 @@ void ReadMasks(std::string_view bytes, std::uint32_t header_bytes, bool bit_fiel
 bool ReadPalette(std::string_view bytes, bool core, std::size_t palette_at, Layout& layout,
                  std::string* problem) {
   const std::size_t entry_bytes = core ? 3 : 4;
-  const std::uint32_t used = core ? 0 : Little(bytes, 46, 4);
+  const std::uint32_t used = core ? 0 : base::LittleEndian(bytes, 46, 4);
   const std::size_t most = std::size_t{1} << layout.bits;
   const std::size_t count = used == 0 || used > most ? most : used;
   if (bytes.size() < palette_at + count * entry_bytes) {
@@ -160,7 +152,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
         "the BMP header is cut short: the file ends at byte " + base::WithThousands(bytes.size());
     return std::nullopt;
   }
-  const std::uint32_t header_bytes = Little(bytes, kFileHeaderBytes, 4);
+  const std::uint32_t header_bytes = base::LittleEndian(bytes, kFileHeaderBytes, 4);
   if (!KnownHeaderSize(header_bytes)) {
     *problem = "the BMP header of " + base::WithThousands(header_bytes) +
                " bytes is of no kind known (12, 40, 52, 56, 64, 108 or 124 bytes)";
@@ -173,7 +165,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
   }
   const bool core = header_bytes == kCoreHeaderBytes;
   Layout layout;
-  layout.compression = core ? kPlain : Little(bytes, 30, 4);
+  layout.compression = core ? kPlain : base::LittleEndian(bytes, 30, 4);
   // A header of 40 bytes with bit fields has its masks after it.
   std::size_t masks_after = 0;
   if (header_bytes == 40 && layout.compression == kBitFields) masks_after = 12;
@@ -185,7 +177,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
     return std::nullopt;
   }
   ReadSizes(bytes, core, layout);
-  layout.pixels_at = Little(bytes, 10, 4);
+  layout.pixels_at = base::LittleEndian(bytes, 10, 4);
   const int bits = layout.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     *problem = "a BMP of " + std::to_string(bits) +
@@ -363,7 +355,8 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
 int IdentifyBmp(std::string_view bytes, std::string_view file_name) {
   if (!bytes.starts_with("BM")) return 0;
   const int named = base::EndsWithNoCase(file_name, ".bmp") ? 5 : 0;
-  if (bytes.size() >= kFileHeaderBytes + 4 && KnownHeaderSize(Little(bytes, kFileHeaderBytes, 4))) {
+  if (bytes.size() >= kFileHeaderBytes + 4 &&
+      KnownHeaderSize(base::LittleEndian(bytes, kFileHeaderBytes, 4))) {
     return 95 + named;
   }
   return 20 + named;
@@ -410,7 +403,7 @@ std::string ReadPlainRows(std::string_view bytes, const Layout& layout, std::uin
                   static_cast<std::uint8_t>(line[3 * x])};
         luminance[x] = imaging::Luma(colour.red, colour.green, colour.blue);
       } else {
-        const std::uint32_t pixel = Little(line, x * bits / 8, bits / 8);
+        const std::uint32_t pixel = base::LittleEndian(line, x * bits / 8, bits / 8);
         const std::array<std::uint32_t, 3> rgb{channels[0].Of(pixel), channels[1].Of(pixel),
                                                channels[2].Of(pixel)};
         const std::uint8_t grey = imaging::Luma(rgb[0], rgb[1], rgb[2]);
