@@ -19,6 +19,7 @@
 #include "cli/parallel.h"
 #include "cli/report.h"
 #include "cli/sources.h"
+#include "files/dos_name.h"
 #include "files/host_files.h"
 #include "imaging/raster.h"
 
@@ -31,13 +32,16 @@ constexpr std::size_t kPicturesPerItem = 16;
 
 // The bytes of graphics the sources being read and written hold together, about: a source is
 // read only when the window has room for one more of the size they have had so far (the first
-// is always read). A source larger than the window is read alone.
-constexpr std::size_t kWindowBytes = std::size_t{2} << 20;
+// is always read), and a picture's pixels are let go as soon as it is written, so that the next
+// source is read while the last pictures of one are being written. A source larger than the
+// window is read alone.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 
 // A unit of the write step: a batch of pictures, or one library; what it did.
 struct Item {
   std::size_t source = 0;  // reported with this source
   std::vector<PictureJob> pictures;
+  std::vector<std::size_t> graphics;  // the source's graphics they are of, let go once written
   std::unique_ptr<LibraryJob> library;
   ItemResult result;
 };
@@ -54,6 +58,11 @@ struct SourceWork {
   std::size_t items_left = 0;  // not yet written
 };
 
+// A source whose graphics hold at least this much is read on the first thread only: each
+// thread allocates from an arena of its own, and an arena keeps the pages of the largest source
+// it ever read, so that sources read on every thread would make the peak grow with the threads.
+constexpr std::size_t kFirstThreadBytes = std::size_t{256} << 10;
+
 // What the heap holds for `graphics`.
 std::size_t GraphicBytes(const std::vector<imaging::Graphic>& graphics) {
   std::size_t bytes = graphics.capacity() * sizeof(imaging::Graphic);
@@ -63,7 +72,10 @@ std::size_t GraphicBytes(const std::vector<imaging::Graphic>& graphics) {
   return bytes;
 }
 
-// What the plan asks of the file system, answered by the disk as it is when asked.
+// What the plan asks of the file system, answered by the disk as it was before the run wrote
+// anything: a source is planned once those before it are written, and a file one of them wrote
+// must not change how a later target is spelt (a library refused for a name taken says it as
+// planned). Called under the run's lock.
 class DiskFacts final : public TargetFacts {
  public:
   bool IsFolder(const std::string& host_path) const override {
@@ -73,8 +85,21 @@ class DiskFacts final : public TargetFacts {
     return files::CanonicalPath(host_path);
   }
   std::string NameAsFound(const std::string& host_folder, const std::string& name) const override {
-    return files::NameAsFound(host_folder, name);
+    // The first asked of a name is asked before any target of that name is written.
+    const auto [found, first] =
+        spelt_.try_emplace(files::FoldCase(files::JoinPath(host_folder, name)));
+    if (first) {
+      std::string as_found = files::NameAsFound(host_folder, name);
+      if (files::TypeOf(files::JoinPath(host_folder, as_found)) != files::PathType::kMissing) {
+        found->second = std::move(as_found);
+      }
+    }
+    return found->second.empty() ? name : found->second;
   }
+
+ private:
+  // By the folded path asked: the file's name as the disk spelt it, empty when none was there.
+  mutable std::map<std::string, std::string> spelt_;
 };
 
 ProgressOptions ProgressFor(const ConvertSettings& settings, const Environment& environment) {
@@ -105,9 +130,10 @@ class ConvertRun {
   void Survey(std::optional<GraphicAt>* only_picked);
   void Stream();
   // One thread's share of Stream: items written, sources read and planned, until all is done.
-  void Work();
+  // Large sources are read by the first thread only (`first`).
+  void Work(bool first);
   // Under the lock: whether another source may be read now, and the next item to write.
-  bool MayRead() const;
+  bool MayRead(bool first) const;
   Item* TakeItem();
   SourceWork Read(std::size_t source) const;
   // Under the lock: the sources read, in order, planned and made items.
@@ -123,7 +149,9 @@ class ConvertRun {
   void Queue(std::size_t source, SourceWork& work);
   // Under the lock: an item of `source` written; its graphics let go and its lines reported
   // once all are.
-  void ItemDone(std::size_t source);
+  void ItemDone(std::size_t source, std::size_t freed);
+  // The pixels of the graphics `item` has written let go; the bytes they held.
+  std::size_t LetGo(Item& item);
   void Release(std::size_t source);
   int Finish();
 
@@ -255,7 +283,7 @@ void ConvertRun::Stream() {
   }
   const unsigned threads = std::max(write_.jobs, 1u);
   ForEachItem(
-      threads, threads, [&](std::size_t) { Work(); },
+      threads, threads, [&](std::size_t thread) { Work(thread == 0); },
       [&](std::size_t working, std::size_t asked, int error) {
         if (settings_.verbosity != Verbosity::kVerbose) return;
         reporter_.Note("only " + base::WithThousands(working) + " of the " +
@@ -265,10 +293,10 @@ void ConvertRun::Stream() {
   reporter_.EndProgress();
 }
 
-void ConvertRun::Work() {
+void ConvertRun::Work(bool first) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (MayRead()) {
+    if (MayRead(first)) {
       const std::size_t source = next_to_read_++;
       ++reading_;
       ++live_;
@@ -293,8 +321,9 @@ void ConvertRun::Work() {
         WritePictures(item->pictures, write_, reporter_, &item->result);
         item->pictures = {};
       }
+      const std::size_t freed = LetGo(*item);
       lock.lock();
-      ItemDone(item->source);
+      ItemDone(item->source, freed);
       changed_.notify_all();
       continue;
     }
@@ -303,11 +332,12 @@ void ConvertRun::Work() {
   }
 }
 
-bool ConvertRun::MayRead() const {
+bool ConvertRun::MayRead(bool first) const {
   if (next_to_read_ >= sources_.size()) return false;
+  const std::size_t each = read_count_ == 0 ? kWindowBytes : read_bytes_ / read_count_;
+  if (!first && each >= kFirstThreadBytes) return false;
   if (live_ == 0) return true;
   if (live_ >= most_live_) return false;
-  const std::size_t each = read_count_ == 0 ? kWindowBytes : read_bytes_ / read_count_;
   return live_bytes_ + (reading_ + 1) * each <= kWindowBytes;
 }
 
@@ -427,7 +457,9 @@ void ConvertRun::AddPictures(std::size_t source, SourceWork& work,
                              std::vector<PictureJob> pictures) {
   auto item = std::make_unique<Item>();
   item->source = source;
+  const imaging::Graphic* first = work.loaded.graphics.data();
   for (PictureJob& job : pictures) {
+    item->graphics.push_back(static_cast<std::size_t>(job.graphic - first));
     item->pictures.push_back(std::move(job));
     if (item->pictures.size() == kPicturesPerItem) {
       work.items.push_back(std::move(item));
@@ -480,8 +512,31 @@ void ConvertRun::Queue(std::size_t source, SourceWork& work) {
   if (work.items_left > 0) ready_.push_back(source);
 }
 
-void ConvertRun::ItemDone(std::size_t source) {
-  if (--works_.at(source).items_left == 0) Release(source);
+std::size_t ConvertRun::LetGo(Item& item) {
+  if (item.graphics.empty()) return 0;
+  // Each graphic is written by one item only; the source's vector stays as it is until its
+  // last item is done.
+  std::vector<imaging::Graphic>& graphics = [&]() -> std::vector<imaging::Graphic>& {
+    std::lock_guard lock(mutex_);
+    return works_.at(item.source).loaded.graphics;
+  }();
+  std::size_t freed = 0;
+  for (const std::size_t i : item.graphics) {
+    imaging::Graphic& graphic = graphics[i];
+    freed += graphic.rows.capacity() + graphic.colours.capacity();
+    std::string().swap(graphic.rows);
+    std::vector<std::uint8_t>().swap(graphic.colours);
+  }
+  item.graphics = {};
+  return freed;
+}
+
+void ConvertRun::ItemDone(std::size_t source, std::size_t freed) {
+  SourceWork& work = works_.at(source);
+  freed = std::min(freed, work.bytes);
+  work.bytes -= freed;
+  live_bytes_ -= freed;
+  if (--work.items_left == 0) Release(source);
 }
 
 void ConvertRun::Release(std::size_t source) {
