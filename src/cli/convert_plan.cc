@@ -74,7 +74,7 @@ class ConvertPlanner::Planner {
   const TargetFacts& facts_;
   GraphicPicks picks_;
   const std::vector<bool>* picked_ = nullptr;  // the source being planned's
-  std::optional<GraphicAt> one_named_;          // -o names this graphic's picture
+  std::optional<GraphicAt> one_named_;         // -o names this graphic's picture
   bool output_is_folder_ = false;
   std::map<std::size_t, std::string> distinct_;
   // By host folder: the names taken in it, and the last source whose pictures go there (the
@@ -108,8 +108,7 @@ std::string ConvertPlanner::Planner::Begin(std::optional<GraphicAt> only_picked)
 }
 
 void ConvertPlanner::Planner::Plan(std::size_t source, const LoadedSource& loaded, bool carried,
-                                   std::vector<PlannedTarget>* targets,
-                                   std::vector<bool>* picked) {
+                                   std::vector<PlannedTarget>* targets, std::vector<bool>* picked) {
   picked->clear();
   if (!picks_.Empty()) {
     // A library's graphics by their numbers in it; a picture file's one is graphic 1.
@@ -296,8 +295,9 @@ void ConvertPlanner::Planner::PlanLibrarySource(std::size_t source_index,
   // The rules work on the name's own bytes (code page 437), from the name the user gave.
   const std::string& given = source.typed_base.empty() ? source.base_name : source.typed_base;
   const std::string distinct = Distinct(source_index);
-  PlaceLibrary(source_index, naming::LibraryTargetBase(source.format, to_, files::DosFileName(given)),
-               distinct.empty()            ? source.subfolder
+  PlaceLibrary(source_index,
+               naming::LibraryTargetBase(source.format, to_, files::DosFileName(given)),
+               distinct.empty()           ? source.subfolder
                : source.subfolder.empty() ? distinct
                                           : source.subfolder + "/" + distinct,
                std::move(library));
@@ -335,7 +335,7 @@ void ConvertPlanner::Planner::Finish(std::vector<PlannedTarget>* targets) {
 }
 
 void ConvertPlanner::Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
-                           const std::string& subfolder, PlannedLibrary library) {
+                                           const std::string& subfolder, PlannedLibrary library) {
   const std::size_t graphics = library.graphics.size();
   const std::size_t split = settings_.split;
   if (split == 0 || graphics <= split) {
@@ -352,7 +352,8 @@ void ConvertPlanner::Planner::PlaceLibrary(std::size_t source_index, const std::
   }
 }
 
-std::string ConvertPlanner::Planner::LeftOut(const PlannedLibrary& library, std::size_t source_index) const {
+std::string ConvertPlanner::Planner::LeftOut(const PlannedLibrary& library,
+                                             std::size_t source_index) const {
   // The loose pictures of a run make one library: each of them is left out, not the last.
   std::vector<std::size_t> left_out;
   for (const GraphicAt& at : library.graphics) {
@@ -364,8 +365,9 @@ std::string ConvertPlanner::Planner::LeftOut(const PlannedLibrary& library, std:
          " to " + sources_[left_out.back()].Shown() + ") are";
 }
 
-void ConvertPlanner::Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base, std::size_t part,
-                               const std::string& subfolder, PlannedLibrary library) {
+void ConvertPlanner::Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base,
+                                               std::size_t part, const std::string& subfolder,
+                                               PlannedLibrary library) {
   const std::string& output = settings_.output;
   std::string host_folder = input_.working_folder;
   std::string shown_folder;

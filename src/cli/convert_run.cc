@@ -51,8 +51,8 @@ struct SourceWork {
   LoadedSource loaded;
   std::unique_ptr<CarriedSource> carried;  // null: decoded
   std::size_t bytes = 0;                   // what its graphics hold
-  bool holds = true;  // its graphics are still held (counted in live_)
-  SourceLog log;  // what reading and planning it said
+  bool holds = true;                       // its graphics are still held (counted in live_)
+  SourceLog log;                           // what reading and planning it said
   std::vector<std::unique_ptr<Item>> items;
   std::size_t next_item = 0;   // the next to write
   std::size_t items_left = 0;  // not yet written
@@ -245,7 +245,8 @@ void ConvertRun::Survey(std::optional<GraphicAt>* only_picked) {
     for (std::size_t i = 0; i < count; ++i) {
       const SourceWork& work = read[i];
       picks.Add(first + i, work.loaded);
-      total_graphics_ += work.carried ? work.carried->library.graphics : work.loaded.graphics.size();
+      total_graphics_ +=
+          work.carried ? work.carried->library.graphics : work.loaded.graphics.size();
       for (const imaging::Graphic& graphic : work.loaded.graphics) {
         // The target on the sources' platform, when none is given (the first graphic's that
         // has one).

@@ -44,7 +44,8 @@ std::uint64_t Fnv1a(const std::string& bytes) {
 std::string Hex(std::uint64_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  for (int i = 15; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return text;
 }
 
@@ -84,8 +85,8 @@ struct ConvertCollectionTest : CliTest {
   // the output folder emptied afterwards.
   std::string Transcript(std::vector<std::string> arguments) const {
     const CliRun run = Run(arguments);
-    std::string text = "status " + std::to_string(run.status) + "\nout:\n" + run.out +
-                       "err:\n" + run.err + "files:\n";
+    std::string text = "status " + std::to_string(run.status) + "\nout:\n" + run.out + "err:\n" +
+                       run.err + "files:\n";
     std::vector<std::string> files;
     if (std::filesystem::exists(Path("out"))) {
       for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("out"))) {
