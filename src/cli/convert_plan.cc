@@ -20,6 +20,20 @@ namespace meldix::cli {
 
 using imaging::Graphic;
 
+namespace {
+
+// The library of the loose pictures, gathered as their sources are planned.
+struct LooseLibrary {
+  PlannedLibrary library;
+  std::size_t last_picture = 0;  // it is reported with this source
+  std::string name;
+  std::string subfolder;
+  bool from_one_folder = true;
+  std::optional<std::string> folder;  // the last picture's, "" for none
+};
+
+}  // namespace
+
 class ConvertPlanner::Planner {
  public:
   Planner(const PlanInput& input, const ConvertSettings& settings, const TargetFacts& facts)
@@ -83,16 +97,7 @@ class ConvertPlanner::Planner {
   std::map<std::string, std::size_t> last_in_folder_;
   std::map<std::string, std::size_t> library_targets_;  // folded host path -> source
   std::vector<PlannedTarget>* targets_ = nullptr;       // being appended to
-  // The library of the loose pictures, gathered as their sources are planned.
-  struct Loose {
-    PlannedLibrary library;
-    std::size_t last_picture = 0;
-    std::string name;
-    std::string subfolder;
-    bool from_one_folder = true;
-    std::optional<std::string> folder;
-  };
-  std::optional<Loose> loose_;
+  std::optional<LooseLibrary> loose_;
 };
 
 bool ConvertPlanner::Planner::MayNameOnePicture() const {

@@ -1,5 +1,9 @@
 #include "cli/convert_run.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -62,6 +66,11 @@ struct SourceWork {
 // thread allocates from an arena of its own, and an arena keeps the pages of the largest source
 // it ever read, so that sources read on every thread would make the peak grow with the threads.
 constexpr std::size_t kFirstThreadBytes = std::size_t{256} << 10;
+
+// The allocator's arenas, at most: each thread otherwise gets one of its own, which keeps the
+// pages of the most it ever held (a batch of pictures encoded, their lines), and the peak grows
+// with the threads; a few serve the writing threads as well.
+constexpr int kMostArenas = 4;
 
 // What the heap holds for `graphics`.
 std::size_t GraphicBytes(const std::vector<imaging::Graphic>& graphics) {
@@ -275,6 +284,9 @@ SourceWork ConvertRun::Read(std::size_t source) const {
 }
 
 void ConvertRun::Stream() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, kMostArenas);
+#endif
   most_live_ = 2 * std::max<std::size_t>(write_.jobs, 1) + 2;
   reporter_.BeginSources(sources_.size());
   reporter_.BeginProgress(total_graphics_);
