@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/utf8.h"
 #include "console/console.h"
 #include "files/working_directory.h"
 #include "formats/graphic_names.h"
@@ -292,8 +293,14 @@ void FuzzPictureWriters(std::string_view bytes) {
         Check(pixels.Ink(x, y) == ink, "pixel differs");
       }
     }
+    // A title is text (UTF-8, or else its bytes taken as Latin-1) and comes back in UTF-8.
     if (read.title) {
-      Check(*read.title == title.substr(0, title.find('\0')), "title not kept");
+      std::string text;
+      for (const char32_t code_point :
+           base::Utf8OrLatin1CodePoints(std::string_view(title).substr(0, title.find('\0')))) {
+        base::AppendUtf8(text, code_point);
+      }
+      Check(*read.title == text, "title not kept");
     }
   });
 }

@@ -3,12 +3,14 @@
 // (convert_settings.h), which convert_run.h carries out.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/path_pieces.h"
 #include "base/problem.h"
 #include "cli/command.h"
 #include "cli/convert_run.h"
@@ -86,16 +88,17 @@ void ConvertCommand::Define(CLI::App& app) {
   app.add_option("-o,--output", output_,
                  "pictures: the folder; a library: its base name, or a folder/")
       ->type_name("TARGET");
-  app.add_option("--image", image_.path,
-                 "into this disk image (.po .dsk .do .2mg .d64): made, or added to")
+  app.add_option("--image", image_.path, "into this disk image, made or added to (IMAGES below)")
       ->type_name("IMAGE");
-  app.add_option("--image-kind", image_.kind, "a new image's file system (by its extension)")
-      ->type_name("prodos|dos33|d64")
-      ->check(CLI::IsMember({"prodos", "dos33", "d64"}).description(""));
-  app.add_option("--image-size", image_.size,
-                 "a new image's size: 140k (default), 800k; 35, 40 tracks")
+  app.add_option("--image-kind", image_.kind,
+                 "a new image's file system: prodos dos33 d64 fat (IMAGES below)")
+      ->type_name("KIND")
+      ->check(CLI::IsMember({"prodos", "dos33", "d64", "fat"}).description(""));
+  app.add_option("--image-size", image_.size, "a new image's size (IMAGES below)")
       ->type_name("SIZE")
-      ->check(CLI::IsMember({"140k", "800k", "35", "40"}).description(""));
+      ->check(CLI::IsMember(
+                  {"140k", "800k", "35", "40", "360k", "720k", "1.2m", "1200k", "1.44m", "1440k"})
+                  .description(""));
   app.add_option("-g,--graphic", graphic_words_,
                  "only the graphic of this number or name (repeatable)")
       ->type_name("N|NAME");
@@ -117,6 +120,9 @@ void ConvertCommand::Define(CLI::App& app) {
              "\n--platform: " + table::FormatsWithPlatforms() +
              " (default: the sources' own, else " + std::string(table::DefaultPlatform()) +
              ")\n"
+             "IMAGES: .po .2mg ProDOS (140k, 800k), .dsk .do DOS 3.3 (140k), .d64 C64 (35, 40\n"
+             "tracks), .img .ima .vfd PC (1.44m, 1.2m, 720k, 360k); the first size the default;\n"
+             "--image-kind fat makes a .dsk a PC floppy, prodos a .dsk ProDOS in DOS order\n"
              "Print size (pdf): a pixel is a point, 1/72 inch, a side (an 88 x 52 graphic is\n"
              "31 x 18 mm); in an svg it is a unit. --aspect makes each row twice as high.");
   app.add_option("--split", split_, "a library out: parts of at most N graphics (NAME, NAME2, ...)")
@@ -229,7 +235,13 @@ bool ConvertCommand::OptionsAgree(const Environment& environment, const formats:
   const bool knob_given = trace_knobs_[0]->count() > 0 || trace_knobs_[1]->count() > 0;
   // A kind whose files are disk images may name one; never a place inside one.
   std::string output_place = output_;
-  if (to.writer->volumes != nullptr) {
+  // So may a picture named with its kind's own extension (a GEM picture's .img is a neutral
+  // image extension too): only the folders above it are looked at.
+  const std::string output_extension = base::FoldedExtension(output_);
+  const bool own_extension = !to.IsLibrary() && !output_extension.empty() &&
+                             std::find(to.files.extensions.begin(), to.files.extensions.end(),
+                                       output_extension) != to.files.extensions.end();
+  if (to.writer->volumes != nullptr || own_extension) {
     const std::size_t slash = output_.rfind('/');
     output_place = slash == std::string::npos ? "" : output_.substr(0, slash);
   }
@@ -312,6 +324,10 @@ std::optional<ConvertSettings> ConvertCommand::Settings(const Environment& envir
   // The folder this run writes into is never walked for sources.
   if (!output_.empty() && (!to->IsLibrary() || output_.back() == '/')) {
     settings.walk.skip_folders.push_back(files::JoinPath(environment.working_folder, output_));
+  }
+  // Nor is the image it writes into read back from a folder walked.
+  if (image_.Given()) {
+    settings.walk.skip_files.push_back(files::JoinPath(environment.working_folder, image_.path));
   }
   settings.graphic_words = graphic_words_;
   settings.invert = invert_;

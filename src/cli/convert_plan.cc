@@ -238,20 +238,28 @@ void ConvertPlanner::Planner::PlanPictures(std::size_t source_index, const Loade
       folder_names_.try_emplace(folder_host, &files::FoldCase).first->second;
   const bool library = loaded.format->IsLibrary();
   const std::string shown_file = ShownPath(library ? source.shown_data_path : source.shown_path);
+  // A source of the kind the target keeps is written as its own kind, on the target's platform.
+  const formats::Format* kept = to_.keeps_kind == loaded.format
+                                    ? table::FormatOnPlatform(*to_.keeps_kind, to_.platform)
+                                    : nullptr;
+  const formats::Format& to = kept != nullptr ? *kept : to_;
+  WriteSettings write = settings_.write;
+  write.to = &to;
   for (std::size_t i = 0; i < loaded.graphics.size(); ++i) {
     if (!Picked(i)) continue;
     const Graphic& graphic = loaded.graphics[i];
     const int number = 1 + static_cast<int>(i);
     PictureJob job;
     job.graphic = &graphic;
+    job.to = kept;
     job.label = library ? GraphicLabel(shown_file, number, graphic.name) : shown_file + ":";
     // A graphic that will be skipped takes no name.
-    if (!WillBeSkipped(graphic, settings_.write)) {
+    if (!WillBeSkipped(graphic, write)) {
       // As the menu program names files on the host: bytes 128-255 as their glyphs.
       const std::string file_name = files::HostFileName(
-          library || to_.naming.dos_picture_names || to_.naming.file_name != nullptr
-              ? naming::ClaimPictureName(names, *loaded.format, to_, graphic.name, number)
-              : names.Claim(PictureBaseName(source, *loaded.format), to_.naming.written_extension,
+          library || to.naming.dos_picture_names || to.naming.file_name != nullptr
+              ? naming::ClaimPictureName(names, *loaded.format, to, graphic.name, number)
+              : names.Claim(PictureBaseName(source, *loaded.format), to.naming.written_extension,
                             0));
       job.path = files::JoinPath(folder_host, file_name);
       job.shown = ShownPath(files::JoinPath(folder_shown, file_name));

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -397,11 +398,17 @@ void ConvertRun::PlanSource(std::size_t source, SourceWork& work) {
   for (std::string& problem : loaded.problems) log.Problem(std::move(problem));
   if (loaded.left_out) log.Wrote(std::move(*loaded.left_out));
   if (loaded.tried) log.Wrote(std::move(*loaded.tried));
-  for (std::string& line : loaded.warnings) log.Warning(std::move(line));
+  // With -g, what a source may be is said once the plan has picked from it.
+  if (settings_.graphic_words.empty()) {
+    for (std::string& line : loaded.warnings) log.Warning(std::move(line));
+  }
   for (std::string& note : loaded.notes) log.Note(std::move(note));
   std::vector<PlannedTarget> targets;
   std::vector<bool> picked;
   planner_->Plan(source, loaded, work.carried != nullptr, &targets, &picked);
+  if (std::find(picked.begin(), picked.end(), true) != picked.end()) {
+    for (std::string& line : loaded.warnings) log.Warning(std::move(line));
+  }
   if (loose_source_ && !sources_[source].IsLibrary()) TakeLoose(source, work, picked);
   Prepare(targets);
   Queue(source, work);

@@ -17,8 +17,10 @@ namespace meldix::cli {
 // --image and its options as given (image_target.h).
 struct ImageOptions {
   std::string path;  // the image; empty: none (the files go to host folders)
-  std::string kind;  // --image-kind: "", "prodos", "dos33" or "d64" (the extension's default)
-  std::string size;  // --image-size: "", "140k", "800k" (ProDOS) or "35", "40" (tracks, D64)
+  std::string kind;  // --image-kind: "", "prodos", "dos33", "d64" or "fat" (by the extension)
+  // --image-size: "", "140k", "800k" (ProDOS), "35", "40" (tracks, D64) or "360k", "720k",
+  // "1.2m", "1.44m" (PC)
+  std::string size;
   bool Given() const { return !path.empty(); }
 };
 

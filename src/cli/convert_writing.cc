@@ -269,9 +269,11 @@ std::string LibraryJob::Label(std::size_t i, std::string_view name) const {
                             : GraphicLabel(*origin.shown_file, origin.number, name);
 }
 
-void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& settings,
+void WritePictures(const std::vector<PictureJob>& jobs, const WriteSettings& run_settings,
                    Reporter& reporter, ItemResult* result) {
+  WriteSettings settings = run_settings;
   for (const PictureJob& job : jobs) {
+    settings.to = job.to != nullptr ? job.to : run_settings.to;
     if (Stopped(settings)) {
       ++result->not_written;
       reporter.Advance(1);

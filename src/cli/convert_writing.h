@@ -93,6 +93,9 @@ bool WillBeSkipped(const imaging::Graphic& graphic, const WriteSettings& setting
 
 struct PictureJob {
   const imaging::Graphic* graphic = nullptr;
+  // The kind written when it is not the run's (a banner --to newsroom stays a banner); null:
+  // the run's.
+  const formats::Format* to = nullptr;
   std::string label;  // for messages: "GRSAMPLE.DAT: graphic 3 (CAT)"
   std::string path;   // host path
   std::string shown;  // as messages show it

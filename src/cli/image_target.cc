@@ -19,6 +19,7 @@
 #include "containers/container_table.h"
 #include "containers/d64_writer.h"
 #include "containers/dos33_writer.h"
+#include "containers/fat_writer.h"
 #include "containers/prodos_writer.h"
 #include "files/host_files.h"
 #include "files/mapped_file.h"
@@ -38,7 +39,26 @@ std::string KindOfExtension(std::string_view extension) {
   if (extension == "po" || extension == "2mg" || extension == "2img") return "prodos";
   if (extension == "do" || extension == "dsk") return "dos33";
   if (extension == "d64") return "d64";
+  if (extension == "img" || extension == "ima" || extension == "vfd") return "fat";
   return "";
+}
+
+// The extensions a PC floppy image may have: its own, and .dsk when --image-kind fat says so.
+bool TakesFat(std::string_view extension) {
+  return extension == "dsk" || KindOfExtension(extension) == "fat";
+}
+
+// A PC floppy of an --image-size ("" the default, 1.44M), as the summary names it.
+std::optional<std::pair<containers::FatFloppy, std::string_view>> FatFloppyOf(
+    std::string_view size) {
+  using containers::FatFloppy;
+  if (size == "360k") return std::pair{FatFloppy::k360K, "360K"};
+  if (size == "720k") return std::pair{FatFloppy::k720K, "720K"};
+  if (size == "1.2m" || size == "1200k") return std::pair{FatFloppy::k1200K, "1.2M"};
+  if (size.empty() || size == "1.44m" || size == "1440k") {
+    return std::pair{FatFloppy::k1440K, "1.44M"};
+  }
+  return std::nullopt;
 }
 
 std::string KindOf(const ImageOptions& options) {
@@ -71,6 +91,11 @@ OpenedImage FreshImage(const ImageOptions& options) {
     const int tracks = options.size == "40" ? 40 : 35;
     return {std::make_unique<containers::D64Writer>(tracks, stem),
             "C64 disk, " + std::to_string(tracks) + " tracks", false};
+  }
+  if (kind == "fat") {
+    const auto [floppy, shown_size] = *FatFloppyOf(options.size);
+    return {std::make_unique<containers::FatWriter>(floppy, stem, Now()),
+            "PC disk, " + std::string(shown_size), false};
   }
   if (kind == "dos33") {
     return {std::make_unique<containers::Dos33Writer>(AppleImageShape{order, two_img}),
@@ -109,6 +134,11 @@ std::optional<OpenedImage> ExistingImage(const std::string& host_path, std::stri
   } else if (format == &containers::kC64Disk) {
     if (auto writer = containers::D64Writer::FromImage(bytes, why)) {
       return OpenedImage{std::make_unique<containers::D64Writer>(std::move(*writer)), "C64 disk",
+                         true};
+    }
+  } else if (format == &containers::kFatImage) {
+    if (auto writer = containers::FatWriter::FromImage(bytes, name, Now(), why)) {
+      return OpenedImage{std::make_unique<containers::FatWriter>(std::move(*writer)), "PC disk",
                          true};
     }
   } else if (format == nullptr) {
@@ -270,14 +300,17 @@ std::string ImageOptionsProblem(const ImageOptions& options, bool output_given) 
   const std::string extension = base::FoldedExtension(options.path);
   if (KindOfExtension(extension).empty()) {
     return "--image " + ShownPath(options.path) +
-           ": give an image named .po, .dsk, .do, .2mg (ProDOS or DOS 3.3) or .d64 (C64)";
+           ": give an image named .po, .dsk, .do, .2mg (ProDOS or DOS 3.3), .d64 (C64) or "
+           ".img, .ima, .vfd (PC)";
   }
   const std::string kind = KindOf(options);
-  if ((kind == "d64") != (extension == "d64")) {
+  if ((kind == "d64") != (extension == "d64") ||
+      (kind == "fat" ? !TakesFat(extension) : KindOfExtension(extension) == "fat")) {
     return "--image-kind " + kind + " does not go in a ." + extension + " image";
   }
   if (options.size.empty()) return "";
-  const bool fits = kind == "d64" ? options.size == "35" || options.size == "40"
+  const bool fits = kind == "d64"   ? options.size == "35" || options.size == "40"
+                    : kind == "fat" ? FatFloppyOf(options.size).has_value()
                     : kind == "dos33"
                         ? options.size == "140k"
                         : options.size == "140k" ||
@@ -285,6 +318,7 @@ std::string ImageOptionsProblem(const ImageOptions& options, bool output_given) 
   if (fits) return "";
   return "--image-size " + ShownPath(options.size) + " is no size of " +
          (kind == "d64"     ? "a C64 disk (35 or 40 tracks)"
+          : kind == "fat"   ? "a PC floppy (360k, 720k, 1.2m or 1.44m)"
           : kind == "dos33" ? "a DOS 3.3 disk (140k)"
                             : "a ProDOS disk here (140k, or 800k in a .po or .2mg)");
 }
@@ -323,24 +357,26 @@ int RunIntoImage(const ConvertSettings& settings, const Environment& environment
       return static_cast<int>(ExitStatus::kSomethingFailed);
     }
   }
-  files::ScratchFolder scratch;
-  if (const int error = scratch.Make(); error != 0) {
+  std::optional<files::ScratchFolder> scratch(std::in_place);
+  if (const int error = scratch->Make(); error != 0) {
     out << shown << ": no folder for the converted files can be made: " << files::ErrorText(error)
         << '\n';
     return static_cast<int>(ExitStatus::kSomethingFailed);
   }
   ConvertSettings into_scratch = settings;
-  into_scratch.output = scratch.path() + "/";
+  into_scratch.output = scratch->path() + "/";
   into_scratch.image = {};
   into_scratch.write.placement = files::Placement::kNew;
   into_scratch.write.skip_existing = false;
   int status = convert(into_scratch);
   std::vector<files::TreeFile> tree;
-  if (const int error = files::ReadTree(scratch.path(), &tree); error != 0) {
+  if (const int error = files::ReadTree(scratch->path(), &tree); error != 0) {
     out << shown << ": the converted files cannot be read back: " << files::ErrorText(error)
         << '\n';
     return static_cast<int>(ExitStatus::kSomethingFailed);
   }
+  scratch.reset();  // the converted files are in memory: their folder goes before the image is
+                    // written, so that an ending signal meanwhile leaves nothing of it
   const Added added = ImageFilling(settings, *image->writer, shown, out).Fill(tree);
   if (added.written > 0 &&
       PlaceImage(host_path, shown, image->writer->Bytes(), image->existed, out) != 0) {

@@ -119,9 +119,9 @@ std::string PlatformTitle(std::string_view platform) {
   return std::string(platform);
 }
 
-// The graphics of the sources inside `image`.
+// The graphics of the sources inside `image`, in its directories that only -r lists too.
 std::size_t ImageGraphics(const ImageSummary& image, const std::vector<LoadedSource>& loaded) {
-  std::size_t graphics = 0;
+  std::size_t graphics = image.closed_graphics;
   for (std::size_t i = 0; i < image.sources; ++i) {
     graphics += loaded[image.first_source + i].graphics.size();
   }
@@ -136,7 +136,9 @@ void WriteJsonImage(std::ostream& out, const ImageSummary& image,
       << ", \"image\": true, \"container\": " << JsonString(image.container)
       << ", \"volume\": " << JsonString(ShownPath(image.volume_name))
       << ", \"read\": " << (image.read ? "true" : "false")
-      << ", \"graphics\": " << ImageGraphics(image, loaded) << ", \"problems\": [";
+      << ", \"graphics\": " << ImageGraphics(image, loaded);
+  if (image.closed_graphics > 0) out << ", \"unlisted_graphics\": " << image.closed_graphics;
+  out << ", \"problems\": [";
   for (std::size_t p = 0; p < image.problems.size(); ++p) {
     out << (p == 0 ? "" : ", ") << JsonString(image.problems[p]);
   }
@@ -269,6 +271,10 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
       const ImageSummary& image = resolution.images[next_image++];
       std::string volume;
       if (!image.volume_name.empty()) volume = "volume " + ShownPath(image.volume_name);
+      if (image.closed_graphics > 0) {
+        volume += (volume.empty() ? "" : ", ") + base::WithThousands(image.closed_graphics) +
+                  " in its folders (-r lists them)";
+      }
       add_row({image.shown_path, image.title,
                image.read ? base::WithThousands(ImageGraphics(image, loaded)) : "-", volume,
                Joined(image.problems)},
@@ -297,7 +303,9 @@ void WriteTable(std::ostream& out, const Resolution& resolution,
 int ListCommand::Run(const Environment& environment) {
   Reporter reporter(*environment.error, shared_.verbosity());
   if (paths_.empty()) paths_.push_back(".");
-  const Resolution resolution = ResolveSources(paths_, environment.working_folder, shared_.Walk());
+  ResolveOptions walk = shared_.Walk();
+  walk.count_closed_folders = true;
+  Resolution resolution = ResolveSources(paths_, environment.working_folder, walk);
   ReportResolution(resolution, reporter);
   const std::vector<Source>& sources = resolution.sources;
   LoadOptions headers;
@@ -305,6 +313,12 @@ int ListCommand::Run(const Environment& environment) {
       true;  // sizes and names: no picture decoded where headers tell them
   const std::vector<LoadedSource> loaded =
       LoadSources(sources, headers, shared_.JobsOn(environment));
+  for (ImageSummary& image : resolution.images) {
+    for (const LoadedSource& below :
+         LoadSources(image.in_closed_folders, headers, shared_.JobsOn(environment))) {
+      if (!below.left_out) image.closed_graphics += below.graphics.size();
+    }
+  }
   // A file that is no source (a contact sheet MELDIX wrote) is not listed; -v says so, and what
   // a file no kind claims was tried as. What a file may be is always said.
   for (const LoadedSource& contents : loaded) {
@@ -329,7 +343,12 @@ int ListCommand::Run(const Environment& environment) {
   }
   for (const ImageSummary& image : resolution.images) damaged = damaged || !image.problems.empty();
   if (damaged) return static_cast<int>(ExitStatus::kSomethingFailed);
-  if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
+  std::size_t closed_graphics = 0;
+  for (const ImageSummary& image : resolution.images) closed_graphics += image.closed_graphics;
+  if (graphics == 0 && closed_graphics > 0) {
+    // They hold graphics, counted on the images' rows: nothing is missing.
+    reporter.Note("the images' graphics are in their folders: -r lists them");
+  } else if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
     reporter.Problem("nothing listed: " + std::string(kNoGraphicInSources));
   }
   return static_cast<int>(reporter.status());

@@ -87,6 +87,9 @@ class SheetCommand : public Command {
                    "that loads nothing from outside, with a search by name)")
         ->type_name("FILE")
         ->required();
+    app.add_option("-g,--graphic", graphics_,
+                   "only the graphic of this number or name (repeatable)")
+        ->type_name("N|NAME");
     app.add_option("--scale", options_.scale, "PNG, SVG and HTML: each pixel N x N (default: 2)")
         ->type_name("N")
         ->check(CLI::Range(1, 16));
@@ -95,6 +98,7 @@ class SheetCommand : public Command {
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
+    AddPrintedOption(app, printed_);
     app.add_option("--per-page", per_page_,
                    "PNG and SVG: graphics a page, FILE-1.png, FILE-2.png, ... (default: 300); "
                    "HTML: FILE.html, FILE-2.html, ... (default: 5,000, and about 20 MB a page)")
@@ -134,12 +138,14 @@ class SheetCommand : public Command {
   void PlacePages(std::size_t graphics, Reporter& reporter);
 
   std::vector<std::string> arguments_;
+  std::vector<std::string> graphics_;
   std::string target_;
   view::SheetOptions options_;
   std::size_t per_page_ = 0;
   std::string paper_ = "a4";
   std::string graphic_width_;
   bool aspect_ = false;
+  bool printed_ = false;
   bool force_ = false;
   SharedOptions shared_;
 
@@ -160,8 +166,8 @@ bool SheetCommand::TakeOptions(const Environment& environment) {
   }
   if (NamesDiskImage(environment.working_folder, target_)) {
     *environment.error << "meldix sheet: " << ShownPath(target_)
-                       << ": is inside a disk image, and images are never written (see 'meldix "
-                          "sheet --help')\n";
+                       << ": is a disk image or inside one, and a sheet never goes into one "
+                          "(only convert --image writes into images; see 'meldix sheet --help')\n";
     return false;
   }
   catalogue_.paper = paper_ == "letter" ? view::Paper::kLetter : view::Paper::kA4;
@@ -317,11 +323,14 @@ int SheetCommand::Run(const Environment& environment) {
   if (!TakeOptions(environment)) return static_cast<int>(ExitStatus::kUsage);
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
-      LoadSections(arguments_, shared_, environment, reporter);
+      LoadSections(arguments_, graphics_, shared_, environment, reporter);
+  if (printed_) ToPrintedShapes(sections);
   std::size_t graphics = 0;
   for (const view::SheetSection& section : sections) graphics += section.items.size();
   if (graphics == 0) {
-    reporter.Problem(ShownPath(target_) + ": not written: " + std::string(kNoGraphicInSources));
+    reporter.Problem(ShownPath(target_) + ": not written: " +
+                     (graphics_.empty() ? std::string(kNoGraphicInSources)
+                                        : std::string("-g picks no graphic")));
     return static_cast<int>(reporter.status());
   }
   const bool staged = kind_ == SheetKind::kHtml

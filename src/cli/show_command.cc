@@ -20,7 +20,6 @@
 #include "base/problem.h"
 #include "cli/command.h"
 #include "cli/display.h"
-#include "cli/graphic_picks.h"
 #include "cli/report.h"
 #include "cli/shared_options.h"
 #include "cli/view_sources.h"
@@ -73,6 +72,7 @@ class ShowCommand : public Command {
         ->check(CLI::IsMember({"braille", "blocks", "sixel", "ascii"}, CLI::ignore_case)
                     .description(""));
     app.add_flag("--aspect", aspect_, "each row twice, for the look the art had on paper");
+    AddPrintedOption(app, printed_);
     app.add_flag("--invert", invert_, "swap ink and paper");
     AddWalkOptions(app, shared_, "also the subfolders of each folder");
     AddPiecesOption(app, shared_);
@@ -82,9 +82,8 @@ class ShowCommand : public Command {
   int Run(const Environment& environment) override;
 
  private:
-  // The steps of Run: keep the graphics -g picks; settle how to draw (asking the terminal);
-  // draw each section. Options() gives nullopt when a signal interrupted the question.
-  void Pick(std::vector<view::SheetSection>& sections, Reporter& reporter) const;
+  // The steps of Run: settle how to draw (asking the terminal); draw each section. Options()
+  // gives nullopt when a signal interrupted the question.
   std::optional<view::ShowOptions> Options(const Environment& environment) const;
   void Draw(const std::vector<view::SheetSection>& sections, const view::ShowOptions& options,
             std::ostream& out, Reporter& reporter) const;
@@ -94,27 +93,10 @@ class ShowCommand : public Command {
   std::string mode_text_;
   std::optional<view::ShowMode> mode_;
   bool aspect_ = false;
+  bool printed_ = false;
   bool invert_ = false;
   SharedOptions shared_;
 };
-
-void ShowCommand::Pick(std::vector<view::SheetSection>& sections, Reporter& reporter) const {
-  GraphicPicks picks(graphics_);
-  if (picks.Empty()) return;
-  for (view::SheetSection& section : sections) {
-    std::vector<view::ShowItem> kept;
-    for (std::size_t i = 0; i < section.items.size(); ++i) {
-      const view::ShowItem& item = section.items[i];
-      const int number = static_cast<int>(i) + 1;
-      if (item.format != nullptr ? picks.PicksGraphic(number, item.graphic.name, *item.format)
-                                 : picks.Picks(number, item.label)) {
-        kept.push_back(std::move(section.items[i]));
-      }
-    }
-    section.items = std::move(kept);
-  }
-  for (const std::string& line : picks.Unmatched()) reporter.Problem(line);
-}
 
 std::optional<view::ShowOptions> ShowCommand::Options(const Environment& environment) const {
   view::ShowOptions options;
@@ -184,13 +166,13 @@ int ShowCommand::Run(const Environment& environment) {
   }
   Reporter reporter(*environment.error, shared_.verbosity());
   std::vector<view::SheetSection> sections =
-      LoadSections(arguments_, shared_, environment, reporter);
+      LoadSections(arguments_, graphics_, shared_, environment, reporter);
+  if (printed_) ToPrintedShapes(sections);
   std::size_t graphics = 0;
   for (const view::SheetSection& section : sections) graphics += section.items.size();
   if (graphics == 0 && reporter.status() == ExitStatus::kDone) {
     reporter.Problem("nothing to show: " + std::string(kNoGraphicInSources));
   }
-  Pick(sections, reporter);
   const std::optional<view::ShowOptions> options = Options(environment);
   if (!options) return 128 + SIGINT;
   const bool sixel_to_terminal = options->mode == view::ShowMode::kSixel &&

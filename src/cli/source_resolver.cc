@@ -181,9 +181,20 @@ class Resolver {
         skip_folders_.insert(std::move(canonical));
       }
     }
+    for (const std::string& file : options.skip_files) {
+      struct stat status {};
+      if (::stat(file.c_str(), &status) == 0) skip_files_.emplace(status.st_dev, status.st_ino);
+    }
   }
 
   void Argument(const std::string& argument);
+  // True for a host file of `skip_files`.
+  bool Skipped(const Place& place, const std::string& name) const {
+    if (place.image != nullptr || skip_files_.empty()) return false;
+    struct stat status {};
+    return ::stat(files::JoinPath(place.host_folder, name).c_str(), &status) == 0 &&
+           skip_files_.contains({status.st_dev, status.st_ino});
+  }
   Resolution Take() { return std::move(result_); }
 
  private:
@@ -208,12 +219,23 @@ class Resolver {
   // inside it; false when it is none.
   bool NestedImage(const Place& place, const std::string& name, std::string bytes,
                    const Source& context);
+  // The sources below the directories of `root` (an image's) that -r would list, apart from
+  // the run's.
+  std::vector<Source> SourcesInFolders(const Place& root);
   // An opened image or archive `file` (read from `bytes`) summarized and walked as a folder.
   void Walk(const std::string& key, const std::string& shown, const std::string& name, bool named,
             const Source& context, std::shared_ptr<const ImageFile> file, std::string_view bytes);
   void Summarize(const std::string& shown, const containers::Container& container);
   void BaseName(const Place& place, const std::string& argument, const std::string& folded,
                 const std::string& shown_folder);
+  // `argument` when it names a place inside a disk image or archive of the host, as `list`
+  // shows it ("disks/x.po/ART/BORIS"): that folder, file or library of the image, as named.
+  // False when no file above it is one.
+  bool InsideImage(const std::string& argument);
+  void PlaceInside(Place place, std::string_view inside, const std::string& argument);
+  // The entry `name` of `place` (an image) opened as a container, and `inside` found in it.
+  void OpenInside(const Place& place, const std::string& name, std::string_view inside,
+                  const std::string& argument);
   // The output folders of `listing`'s subfolders (with -r) and libraries, below `subfolder`,
   // taken before its images take theirs.
   void ClaimOutputFolders(const Listing& listing, const std::string& subfolder);
@@ -227,6 +249,7 @@ class Resolver {
   std::set<std::string> seen_;
   std::set<std::pair<dev_t, ino_t>> folders_visited_;
   std::set<std::string> skip_folders_;  // canonical
+  std::set<std::pair<dev_t, ino_t>> skip_files_;
   OutputFolders output_folders_;
   // The bytes of containers inside containers kept for the loading, together.
   std::size_t held_bytes_ = 0;
@@ -297,6 +320,7 @@ void Resolver::File(const Place& place, const std::string& name, bool named,
       if (!picture_name || TellsAsImage(files::JoinPath(place.host_folder, name), name)) {
         result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
                                 ": disk images in a folder are opened with -r");
+        ++result_.closed_containers;
         return;
       }
     }
@@ -358,11 +382,12 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     source.told_name = containers::TypedName(catalog.entries[index]);
     std::string bytes = catalog.ReadEntry(index, place.image->bytes);
     if (picture == nullptr && containers::MayBeContainer(name) && TellsAsImageBytes(bytes, name)) {
-      if (options_.recursive) {
+      if (options_.recursive || named) {
         NestedImage(place, name, std::move(bytes), source);
       } else {
         result_.notes.push_back(ShownPath(files::JoinPath(place.shown_folder, name)) +
                                 ": containers inside containers are opened with -r");
+        ++result_.closed_containers;
       }
       return;
     }
@@ -370,17 +395,21 @@ void Resolver::Picture(const Place& place, const std::string& name, bool named, 
     // Kept when a reader claims it, or the guess of a format without a signature agrees with
     // what its name says ("CAT.ART").
     const bool claimed =
-        identified.format != nullptr &&
-        (identified.confidence >= formats::kByExtension || identified.format == picture);
+        source.kind != nullptr ||
+        (identified.format != nullptr &&
+         (identified.confidence >= formats::kByExtension || identified.format == picture));
     if (!claimed) {
       if (picture != nullptr) {
         Problem(ShownPath(files::JoinPath(place.shown_folder, name)) + ": its name says " +
                 std::string(picture->title) + ", but its content is not one: left out");
+      } else if (named) {
+        Problem(ShownPath(files::JoinPath(place.shown_folder, name)) +
+                ": no kind MELDIX reads (--kind KIND reads it as one)");
       }
       return;
     }
     if (picture == nullptr) source.base_name = name;  // "PS.MR.SUN": the dot is no extension's
-    picture = identified.format;
+    picture = source.kind != nullptr ? source.kind : identified.format;
     source.path = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
     source.image = place.image->file;
     source.entry = index;
@@ -513,8 +542,31 @@ void Resolver::Walk(const std::string& key, const std::string& shown, const std:
     OpenImage open{std::move(file), bytes, {}};
     ListCatalog(open);
     Folder({key, shown, &open, ""}, folder_name, subfolder);
+    result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;
+    if (named && !options_.recursive && options_.count_closed_folders) {
+      result_.images[index].in_closed_folders = SourcesInFolders({key, shown, &open, ""});
+    }
+    return;
   }
   result_.images[index].sources = result_.sources.size() - result_.images[index].first_source;
+}
+
+std::vector<Source> Resolver::SourcesInFolders(const Place& root) {
+  Resolution kept = std::move(result_);
+  result_ = Resolution{};
+  options_.recursive = true;
+  for (const files::FolderEntry& entry : ListingOf(root).entries) {
+    if (entry.type != files::PathType::kFolder) continue;
+    Place folder = root;
+    folder.shown_folder = files::JoinPath(root.shown_folder, entry.name);
+    folder.inside = entry.name;
+    Folder(folder, "", "");
+  }
+  options_.recursive = false;
+  std::vector<Source> below = std::move(result_.sources);
+  for (const Source& source : below) seen_.erase(source.path);
+  result_ = std::move(kept);
+  return below;
 }
 
 void Resolver::ClaimOutputFolders(const Listing& listing, const std::string& subfolder) {
@@ -562,7 +614,7 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
     if (place.image == nullptr && entry.name.front() == '.') continue;  // hidden, as ours are
     if (entry.type == files::PathType::kFolder) {
       subfolders.push_back(&entry);
-    } else if (entry.type == files::PathType::kFile) {
+    } else if (entry.type == files::PathType::kFile && !Skipped(place, entry.name)) {
       File(place, entry.name, /*named=*/false, context);
     }
   }
@@ -627,6 +679,106 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
   }
 }
 
+bool Resolver::InsideImage(const std::string& argument) {
+  std::size_t slash = argument.find('/', 1);
+  while (slash != std::string::npos &&
+         files::TypeOf(files::JoinPath(working_folder_, argument.substr(0, slash))) ==
+             files::PathType::kFolder) {
+    slash = argument.find('/', slash + 1);
+  }
+  if (slash == std::string::npos) return false;
+  const std::string shown_image = argument.substr(0, slash);
+  const std::string host = files::JoinPath(working_folder_, shown_image);
+  struct stat status {};
+  if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  files::MappedFile mapped;
+  if (mapped.Open(host, containers::LargestContainerBytes(shown_image)) != 0 ||
+      !TellsAsImageBytes(mapped.bytes(), shown_image) ||
+      table::DiskLibraryFormat(mapped.bytes(), shown_image) != nullptr) {
+    return false;
+  }
+  auto file =
+      std::make_shared<ImageFile>(ImageFile{host,
+                                            StampOfStatus(status),
+                                            *containers::OpenContainer(mapped.bytes(), shown_image),
+                                            {},
+                                            0,
+                                            {}});
+  for (const containers::ContainerProblem& problem : file->container.problems) {
+    Problem(ShownPath(shown_image) + ": " +
+            (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") + problem.text);
+  }
+  if (!file->container.read) return true;
+  OpenImage open{std::move(file), mapped.bytes(), {}};
+  ListCatalog(open);
+  PlaceInside({host, shown_image, &open, ""}, std::string_view(argument).substr(slash + 1),
+              argument);
+  return true;
+}
+
+void Resolver::PlaceInside(Place place, std::string_view inside, const std::string& argument) {
+  while (!inside.empty() && inside.back() == '/') inside.remove_suffix(1);
+  while (!inside.empty()) {
+    const std::size_t slash = inside.find('/');
+    const std::string folded = files::FoldCase(inside.substr(0, slash));
+    const files::FolderEntry* folder = nullptr;
+    for (const files::FolderEntry& entry : ListingOf(place).entries) {
+      if (entry.type == files::PathType::kFolder && entry.folded == folded) folder = &entry;
+    }
+    if (folder == nullptr && slash != std::string_view::npos) {
+      // A container inside this one ("cd.iso/DISK3.ZIP/ART"): opened, and the rest looked for in
+      // it.
+      if (const files::FolderEntry* file = FindFolded(place, folded)) {
+        OpenInside(place, file->name, inside.substr(slash + 1), argument);
+        return;
+      }
+      break;
+    }
+    if (folder == nullptr) {
+      if (const files::FolderEntry* found = FindFolded(place, folded)) {
+        File(place, found->name, /*named=*/true, Source{});
+      } else {
+        BaseName(place, argument, folded, place.shown_folder);
+      }
+      return;
+    }
+    place.inside = files::JoinPath(place.inside, folder->name);
+    place.shown_folder = files::JoinPath(place.shown_folder, folder->name);
+    inside = slash == std::string_view::npos ? std::string_view() : inside.substr(slash + 1);
+  }
+  if (!inside.empty()) {
+    Problem(ShownPath(argument) + ": no such folder in " + ShownPath(place.shown_folder));
+    return;
+  }
+  Folder(place, LastComponent(place.shown_folder), "");
+}
+
+void Resolver::OpenInside(const Place& place, const std::string& name, std::string_view inside,
+                          const std::string& argument) {
+  const std::size_t index = CatalogIndex(place, name);
+  const std::shared_ptr<const ImageFile>& outer = place.image->file;
+  auto held =
+      std::make_shared<const std::string>(outer->container.ReadEntry(index, place.image->bytes));
+  if (!containers::MayBeContainer(name) || !TellsAsImageBytes(*held, name) ||
+      DepthOf(*outer) >= kDeepestContainer) {
+    Problem(ShownPath(argument) + ": " + ShownPath(files::JoinPath(place.shown_folder, name)) +
+            " is no folder, disk image or archive");
+    return;
+  }
+  auto file = std::make_shared<ImageFile>(ImageFile{
+      outer->host_path, outer->stamp, *containers::OpenContainer(*held, name), outer, index, held});
+  const std::string shown = files::JoinPath(place.shown_folder, name);
+  for (const containers::ContainerProblem& problem : file->container.problems) {
+    Problem(ShownPath(shown) + ": " + (problem.path.empty() ? "" : ShownPath(problem.path) + ": ") +
+            problem.text);
+  }
+  if (!file->container.read) return;
+  OpenImage open{std::move(file), *held, {}};
+  ListCatalog(open);
+  const std::string key = files::JoinPath(place.host_folder, files::JoinPath(place.inside, name));
+  PlaceInside({key, shown, &open, ""}, inside, argument);
+}
+
 void Resolver::Argument(const std::string& argument) {
   const std::string host = files::JoinPath(working_folder_, argument);
   const files::PathType type = files::TypeOf(host);
@@ -642,6 +794,7 @@ void Resolver::Argument(const std::string& argument) {
     Problem(ShownPath(argument) + ": " + files::OtherTypeName(host) + ", not a file: not read");
     return;
   }
+  if (type == files::PathType::kMissing && InsideImage(argument)) return;
   const std::size_t slash = argument.rfind('/');
   const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
   const std::string file_part = slash == std::string::npos ? argument : argument.substr(slash + 1);
@@ -689,7 +842,15 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
 
 void ReportResolution(const Resolution& resolution, Reporter& reporter) {
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
-  if (reporter.verbosity() != Verbosity::kVerbose) return;
+  if (reporter.verbosity() != Verbosity::kVerbose) {
+    if (resolution.closed_containers > 0) {
+      reporter.Note(std::to_string(resolution.closed_containers) +
+                    (resolution.closed_containers == 1 ? " disk image or archive"
+                                                       : " disk images or archives") +
+                    " in the folders given left closed: -r opens them (-v names them)");
+    }
+    return;
+  }
   for (const std::string& note : resolution.notes) reporter.Note(note);
 }
 

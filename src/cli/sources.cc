@@ -337,14 +337,7 @@ std::string PictureBaseName(const Source& source, const formats::Format& format)
       slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1)));
 }
 
-std::string NameFromFileName(std::string_view base_name) {
-  const std::string upper = files::UpperCase(base_name.substr(0, 16));
-  std::string name;
-  for (char c : upper) {
-    if (c >= '0' && c <= 'Z') name += c;
-  }
-  return name;
-}
+std::string NameFromFileName(std::string_view base_name) { return TitleToCp437(base_name); }
 
 std::string TitleToCp437(std::string_view title) {
   std::string bytes;

@@ -109,6 +109,10 @@ struct ImageSummary {
   // Its sources are sources[first_source, first_source + sources).
   std::size_t first_source = 0;
   std::size_t sources = 0;
+  // Given as a SOURCE without -r (ResolveOptions::count_closed_folders): the sources its
+  // directories hold, which only -r lists, for their graphics to be counted.
+  std::vector<Source> in_closed_folders;
+  std::size_t closed_graphics = 0;  // their graphics, once a command counts them
 };
 
 struct Resolution {
@@ -120,6 +124,9 @@ struct Resolution {
   std::vector<std::string> notes;
   // In the order met.
   std::vector<ImageSummary> images;
+  // Disk images and archives met in folders (or inside others) and left closed, as only -r
+  // opens them.
+  std::size_t closed_containers = 0;
 };
 
 struct ResolveOptions {
@@ -130,9 +137,16 @@ struct ResolveOptions {
   // Host paths of folders never walked: the folder a run writes into, so that a run does not
   // take what an earlier one wrote there for a source.
   std::vector<std::string> skip_folders;
+  // Host paths of files never taken from a folder walked: the disk image a run writes into
+  // (convert --image), so that a run does not read that image's files back in.
+  std::vector<std::string> skip_files;
   // --kind: the files the arguments name are pictures of this single-file kind, whatever their
   // names say (no library pair, no disk image); the files of a folder are still told.
   const formats::Format* kind = nullptr;
+  // Without `recursive`: the sources in the directories of each image given kept apart
+  // (ImageSummary::in_closed_folders), not listed. Only for a command that makes no target, as
+  // the walk that counts them takes output folders' names.
+  bool count_closed_folders = false;
 };
 
 // The sources `arguments` name, in the order given. `working_folder` is where relative
@@ -140,7 +154,9 @@ struct ResolveOptions {
 // kinds, a library file without its partner, a disk image's damage (its other files still
 // count) or an image of a kind not read (nibbles, archives): a problem each; the other
 // arguments still count. A disk image given is read as a folder; one met in a folder only
-// with `recursive`. Images are only ever read. A folder in `options.skip_folders` is never
+// with `recursive`. An argument may name a place inside an image or archive (through others
+// inside it) as sources show it, "disks/clip1.po/ART/BORIS": that file, library or folder.
+// Images are only ever read here. A folder in `options.skip_folders` is never
 // walked. Each image's pictures get a subfolder of their own, named after it without its
 // extension and numbered ("clip-2") when another image, a host folder or a library already
 // gives that name, so that the pictures of clip.po and clip.dsk never meet.
@@ -150,7 +166,8 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
                           const std::string& working_folder, bool recursive);
 
 class Reporter;
-// The problems of `resolution` reported (status 1), and under -v its notes.
+// The problems of `resolution` reported (status 1), and under -v its notes; without -v, one line
+// on the containers left closed, if any, and how to open them.
 void ReportResolution(const Resolution& resolution, Reporter& reporter);
 
 // True when `path` (from `working_folder`) names a disk image or a place inside one: a target
@@ -202,8 +219,9 @@ struct LoadedSource {
   // no reader claims (its kind is unknown).
   const formats::Format* format = nullptr;
   // In library order. Library graphics keep their 16-byte stored names; a picture's graphic is
-  // named by its PNG Title (code page 437 bytes), else by its file name (capitals, cut to 16,
-  // only the characters 0-9, A-Z and :;<=>?@ kept); a picture's name is not padded.
+  // named by its PNG Title (code page 437 bytes), else by its file name as stored (without its
+  // extension, in code page 437), as the Apple II kinds name theirs; a picture's name is not
+  // padded. A target cleans a name as its own names are (naming/).
   std::vector<imaging::Graphic> graphics;
   // One line a problem, naming the file: "GRBIRTH.DAT: record 13 is cut short: ...".
   std::vector<std::string> problems;
@@ -240,7 +258,8 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 // Source::base_name; in the program's own bytes (code page 437), as the naming rules take names.
 std::string PictureBaseName(const Source& source, const formats::Format& format);
 
-// The graphic name a picture file gets when it has no Title: see LoadedSource.
+// The graphic name a picture file gets when it has no Title: its base name as stored, in code
+// page 437 (see LoadedSource).
 std::string NameFromFileName(std::string_view base_name);
 
 // `title` (UTF-8, or Latin-1 when it is not UTF-8) as code page 437 bytes, characters without

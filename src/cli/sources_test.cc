@@ -224,10 +224,11 @@ TEST(ResolveSources, AnImageLargerThanAnyIsSaidToBe) {
   EXPECT_EQ(walked.notes.size(), 1u);
 }
 
-TEST(NameFromFileName, CapitalsCutTo16AndCleaned) {
-  EXPECT_EQ(NameFromFileName("my cat"), "MYCAT");
-  EXPECT_EQ(NameFromFileName("a-very-long-picture-name"), "AVERYLONGPICT");  // "a-very-long-pict"
-  EXPECT_EQ(NameFromFileName("caf\xc3\xa9"), "CAF");
+// As stored, as the Apple II kinds' names are: a target cleans it for its own names.
+TEST(NameFromFileName, IsTheFileNameAsStoredInCodePage437) {
+  EXPECT_EQ(NameFromFileName("my cat"), "my cat");
+  EXPECT_EQ(NameFromFileName("a-very-long-picture-name"), "a-very-long-picture-name");
+  EXPECT_EQ(NameFromFileName("caf\xc3\xa9"), "caf\x82");  // é is byte 130
 }
 
 TEST(TitleToCp437, ReadsUtf8AndElseLatin1) {

@@ -126,6 +126,7 @@ constexpr Format kApple2Format{
     .naming = {.file_name = Apple2OwnFileName, .graphic_name_of_file = Apple2GraphicName},
     .reader = &kApple2Reader,
     .writer = &kApple2Writer,
+    .printed = {.wide = 2, .tall = 3},
 };
 
 }  // namespace meldix::formats

@@ -289,6 +289,13 @@ struct Writer {
   WriterFlag flag = {};  // none: an empty name
 };
 
+// The shape of a pixel on paper, in printer dots: `wide` by `tall`.
+struct PrintedPixel {
+  int wide = 1;
+  int tall = 1;
+  bool Square() const { return wide == tall; }
+};
+
 struct Format {
   // The names `--to` takes ("printshop", "ps"); `key` is what list --json gives.
   std::string_view key;
@@ -310,6 +317,12 @@ struct Format {
   // default; `platform` the one this row is. Empty: the format has no platforms.
   std::span<const Format* const> platforms = {};
   std::string_view platform = {};
+  // How the format's own program prints a pixel, where that is known: Print Shop prints each
+  // two dots wide and three tall (88 x 52 on paper as 176 x 156). Square where not known.
+  PrintedPixel printed = {};
+  // A kind whose sources converted --to this one stay of their kind, on this row's platform:
+  // a Newsroom banner given --to newsroom (photos) is written as a banner. Null: none.
+  const Format* keeps_kind = nullptr;
 
   bool IsLibrary() const { return holds == Holds::kLibrary; }
   bool HoldsNoClipArt() const { return holds == Holds::kNoClipArt; }

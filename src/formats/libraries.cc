@@ -198,6 +198,7 @@ constexpr Format kPrintShopFormat{
     .reader = &kPrintShopReader,
     .writer = &kPrintShopWriter,
     .records = {.carried = true, .layout = LibraryLayout::kPrintShop},
+    .printed = {.wide = 2, .tall = 3},
 };
 
 constexpr Format kPrintMasterFormat{

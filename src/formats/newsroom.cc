@@ -374,6 +374,7 @@ constexpr Format kNewsroomPhotoFormat{
     .writer = &kNewsroomWriter<kApple2, kPhoto>,
     .platforms = kPhotoPlatforms,
     .platform = "apple2",
+    .keeps_kind = &kNewsroomBannerFormat,
 };
 
 constexpr Format kNewsroomBannerFormat{

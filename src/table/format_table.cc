@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,26 @@ const Format* PictureKindNamed(std::string_view name) {
 
 std::string TracingFormatNames() {
   return KeysOf([](const Format& format) { return format.Traces(); });
+}
+
+std::string PrintedShapeNames() {
+  std::vector<std::string> shapes;
+  std::vector<const Format*> left;
+  for (const Format* format : kFormats) {
+    if (!format->printed.Square()) left.push_back(format);
+  }
+  while (!left.empty()) {
+    const formats::PrintedPixel shape = left.front()->printed;
+    std::vector<std::string> titles;
+    std::erase_if(left, [&](const Format* format) {
+      if (format->printed.wide != shape.wide || format->printed.tall != shape.tall) return false;
+      titles.emplace_back(format->title);
+      return true;
+    });
+    shapes.push_back(Listed(titles, " and ") + " " + std::to_string(shape.wide) + " x " +
+                     std::to_string(shape.tall));
+  }
+  return Listed(shapes, " and ");
 }
 
 FormatTitles TitlesByCapability() {

@@ -60,6 +60,9 @@ std::string PictureKindNames();
 const formats::Format* PictureKindNamed(std::string_view name);
 // "svg or pdf": the formats `--trace` is for.
 std::string TracingFormatNames();
+// "Print Shop and Apple II Print Shop 2 x 3": the formats whose pixels are printed other than
+// square (Format::printed), by title, each shape once after the titles of that shape.
+std::string PrintedShapeNames();
 // The titles the program's description names, each list joined as a sentence does ("Print
 // Shop, PrintMaster/NewsMaster and First Publisher"): the formats read and written, those only
 // read and those only written; files that hold no clip art are none of them.

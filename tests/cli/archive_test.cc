@@ -67,6 +67,16 @@ TEST_F(ArchiveTest, FindsEveryGraphicInArchivesOfEveryTool) {
       {"out/cd/CLIPART/DISK3/GRPETS/CAT.pbm", pets[0]},
   };
   for (const Case& c : cases) ExpectPixels(c.picture, c.pixels);
+  // A place as list shows it, through both containers, is a source itself.
+  const CliRun inner = Run(
+      {"convert", "in/cd.iso/CLIPART/DISK3.ZIP/grpets", "-g", "DOG", "--to", "pbm", "-o", "dog"});
+  ASSERT_EQ(inner.status, 0) << inner.err;
+  ExpectPixels("dog/GRPETS/DOG.pbm", pets[1]);
+  const CliRun zip = Run({"list", "in/cd.iso/CLIPART/DISK3.ZIP"});
+  EXPECT_EQ(zip.status, 0) << zip.err;
+  EXPECT_NE(zip.out.find("in/cd.iso/CLIPART/DISK3.ZIP/GRPETS.NAM + .DAT  Print Shop"),
+            std::string::npos)
+      << zip.out;
 }
 
 TEST_F(ArchiveTest, ADamagedMemberIsAProblemAndTheRestIsConverted) {

@@ -147,9 +147,10 @@ TEST_F(ClipArtDiskTest, APngMadeADiskReadsBackToThePng) {
   const CliRun list = Run({"list", "art.dsk"});
   EXPECT_NE(list.out.find("1  1 x 252x192, disk ART side 1"), std::string::npos) << list.out;
   ASSERT_EQ(Run({"convert", "art.dsk", "--to", "png", "-o", "back/"}).status, 0);
-  ASSERT_EQ(FilesIn("back/art"), std::vector<std::string>{"PAGE.png"});
+  // The page is named by its picture's file name, as stored.
+  ASSERT_EQ(FilesIn("back/art"), std::vector<std::string>{"page.png"});
   const Pbm first = ReadWithGraphicsMagick(Path("first/page.png"));
-  const Pbm back = ReadWithGraphicsMagick(Path("back/art/PAGE.png"));
+  const Pbm back = ReadWithGraphicsMagick(Path("back/art/page.png"));
   EXPECT_EQ(back.width, 252);
   EXPECT_EQ(back.black, first.black);
   // Written again, the disk is not overwritten.

@@ -95,6 +95,10 @@ TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
   EXPECT_EQ(flat.err,
             "disks/clip1.po: disk images in a folder are opened with -r\n"
             "nothing listed: the sources given hold no graphic\n");
+  // Without -v, one line says how to open them.
+  EXPECT_EQ(Run({"list", "disks"}).err,
+            "1 disk image or archive in the folders given left closed: -r opens them (-v names "
+            "them)\nnothing listed: the sources given hold no graphic\n");
   const CliRun run = Run({"list", "disks", "-r"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -103,17 +107,85 @@ TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
             "disks/clip1.po/CAT                    PBM                 1  1 x 88x52\n"
             "disks/clip1.po/ART/BORIS              PBM                 1  1 x 88x52\n"
             "disks/clip1.po/ART/GRPETS.NAM + .DAT  Print Shop          2  2 x 88x52\n");
-  // Given as a SOURCE, the image is a folder: its subdirectories with -r only. Named twice, it
-  // is listed once.
+  // Given as a SOURCE, the image is a folder: its subdirectories listed with -r only, but their
+  // graphics counted. Named twice, it is listed once.
   const CliRun root = Run({"list", "--json", "disks/clip1.po", "disks/CLIP1.PO"});
   EXPECT_EQ(root.status, 0) << root.err;
   EXPECT_EQ(root.out,
             "[\n  {\"path\": \"disks/clip1.po\", \"files\": [\"disks/clip1.po\"], \"kind\": "
             "\"prodos\", \"image\": true, \"container\": \"\", \"volume\": \"CLIPS\", \"read\": "
-            "true, \"graphics\": 1, \"problems\": []},\n"
+            "true, \"graphics\": 4, \"unlisted_graphics\": 3, \"problems\": []},\n"
             "  {\"path\": \"disks/clip1.po/CAT\", \"files\": [\"disks/clip1.po/CAT\"], \"kind\": "
             "\"pbm\", \"graphics\": 1, \"sizes\": [{\"width\": 88, \"height\": 52, \"count\": 1}], "
             "\"names\": [\"CAT\"], \"problems\": []}\n]\n");
+  EXPECT_EQ(Run({"list", "disks/clip1.po"}).out,
+            "FILE                KIND         GRAPHICS  SIZES                                      "
+            "     PROBLEMS\n"
+            "disks/clip1.po      ProDOS disk         4  volume CLIPS, 3 in its folders (-r lists "
+            "them)\n"
+            "disks/clip1.po/CAT  PBM                 1  1 x 88x52\n");
+  // An image whose graphics are all in a folder: counted, said, and nothing failed.
+  ProdosImage deep("DEEP", 280);
+  deep.AddFile(deep.AddFolder(deep.Volume(), "ART"), "BORIS", 0xF8, 0xC323, PbmBytes(boris));
+  temp.Write("deep.po", deep.Bytes());
+  const CliRun closed = Run({"list", "deep.po"});
+  EXPECT_EQ(closed.status, 0) << closed.err;
+  EXPECT_NE(closed.out.find("deep.po  ProDOS disk         1  volume DEEP, 1 in its folders"),
+            std::string::npos)
+      << closed.out;
+  EXPECT_EQ(closed.err, "the images' graphics are in their folders: -r lists them\n");
+}
+
+// A place inside an image, as list shows it, is a SOURCE for every command: a file, a library
+// by either file or its base name, a folder; in any case. A place that is not there is said so.
+TEST_F(DiskImageTest, APlaceInsideAnImageIsASourceForEveryCommand) {
+  MakeFolder("disks");
+  temp.Write("disks/clip1.po", ProdosClips());
+  struct Case {
+    std::string argument;
+    std::string listed;  // list's FILE column, one row a source
+  };
+  const Case cases[] = {
+      {"disks/clip1.po/ART/BORIS", "disks/clip1.po/ART/BORIS"},
+      {"disks/clip1.po/art/boris", "disks/clip1.po/ART/BORIS"},
+      {"disks/clip1.po/ART/GRPETS.DAT", "disks/clip1.po/ART/GRPETS.NAM + .DAT"},
+      {"disks/clip1.po/ART/grpets", "disks/clip1.po/ART/GRPETS.NAM + .DAT"},
+      {"disks/clip1.po/ART/", "disks/clip1.po/ART/BORIS\ndisks/clip1.po/ART/GRPETS.NAM + .DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const CliRun list = Run({"list", c.argument});
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::string rows;
+    for (std::size_t line = list.out.find('\n'); line + 1 < list.out.size();
+         line = list.out.find('\n', line + 1)) {
+      const std::size_t end = list.out.find("  ", line + 1);
+      rows += (rows.empty() ? "" : "\n") + list.out.substr(line + 1, end - line - 1);
+    }
+    EXPECT_EQ(rows, c.listed);
+  }
+  const CliRun convert = Run({"convert", "disks/clip1.po/ART/BORIS", "--to", "png", "-o", "out"});
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  ExpectPixels("out/BORIS.png", boris);
+  const CliRun show = Run({"show", "disks/clip1.po/ART/GRPETS", "--mode", "ascii"});
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("2 PIC2"), std::string::npos) << show.out;
+  const CliRun sheet = Run({"sheet", "disks/clip1.po/ART", "-o", "art.png"});
+  EXPECT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.err, "sheet of 3 graphics written to art.png\n");
+  for (const auto& [argument, problem] : std::vector<std::pair<std::string, std::string>>{
+           {"disks/clip1.po/ART/NOPE", "disks/clip1.po/ART/NOPE: no such file, folder or library"},
+           {"disks/clip1.po/NOPE/BORIS",
+            "disks/clip1.po/NOPE/BORIS: no such folder in "
+            "disks/clip1.po"},
+           {"disks/clip1.po/README",
+            "disks/clip1.po/README: no kind MELDIX reads (--kind KIND "
+            "reads it as one)"}}) {
+    SCOPED_TRACE(argument);
+    const CliRun run = Run({"list", argument});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(problem + "\n"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(DiskImageTest, ConvertsIntoAFolderNamedAfterTheImageKeepingItsDirectories) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli_fixture.h"
@@ -180,6 +182,59 @@ TEST_F(FamilyTest, A572ByteFileIsAnAppleIIGraphicOnlyWhenNothingElseClaimsIt) {
       << run.out;
 }
 
+// Graphics told by their size alone are taken from a folder with a line that says so; with -g,
+// only the chosen graphic's line is said, by every command that picks.
+TEST_F(FamilyTest, WhatAFileMayBeIsSaidOnlyOfTheGraphicsPicked) {
+  MakeFolder("in");
+  for (const char* name : {"in/SCORPIO", "in/WIZARD.BIN", "in/scorpio.minipix"}) {
+    temp.Write(name, apple2);
+  }
+  const std::string may_be = ": may be Apple II Print Shop: told by its size or name alone";
+  const CliRun all = Run({"list", "in"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  for (const char* name : {"in/SCORPIO", "in/WIZARD.BIN", "in/scorpio.minipix"}) {
+    EXPECT_NE(all.err.find(name + may_be), std::string::npos) << all.err;
+  }
+  const std::vector<std::vector<std::string>> picking = {
+      {"convert", "in", "--graphic=WIZARD.BIN", "--to", "png", "-o", "out"},
+      {"show", "in", "--graphic=WIZARD.BIN", "--mode", "ascii"},
+      {"sheet", "in", "--graphic=WIZARD.BIN", "-o", "wizard.png"},
+  };
+  for (const std::vector<std::string>& arguments : picking) {
+    SCOPED_TRACE(arguments.front());
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("in/WIZARD.BIN" + may_be), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("SCORPIO"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("scorpio"), std::string::npos) << run.err;
+  }
+}
+
+// show --printed draws an Apple II Print Shop pixel two columns wide and three rows tall; a kind
+// whose printed shape is not known (PBM) stays square.
+TEST_F(FamilyTest, ShowDrawsEachKindAtItsPrintedShape) {
+  temp.Write("SCORPIO", apple2);
+  temp.Write("cat.pbm", "P4\n88 52\n" + apple2);
+  for (const auto& [file, width, rows] :
+       std::vector<std::tuple<std::string, std::size_t, std::size_t>>{{"SCORPIO", 176, 156},
+                                                                      {"cat.pbm", 88, 52}}) {
+    SCOPED_TRACE(file);
+    const CliRun run = Run({"show", file, "--printed", "--mode", "ascii"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> pixels;
+    for (std::string line; std::getline(lines, line) && !line.empty() && line[0] != '1';) {
+      pixels.push_back(line);
+    }
+    ASSERT_EQ(pixels.size(), rows);
+    EXPECT_EQ(pixels[0].size(), width);
+    if (width == 176) {
+      EXPECT_EQ(pixels[1], pixels[0]);
+      EXPECT_EQ(pixels[0][0], pixels[0][1]);
+    }
+  }
+}
+
 // A Newsroom file's platform is listed, and is the one written when --platform is not given.
 TEST_F(FamilyTest, NewsroomFilesKeepTheirPlatform) {
   MakeFolder("in");
@@ -193,6 +248,15 @@ TEST_F(FamilyTest, NewsroomFilesKeepTheirPlatform) {
             std::string::npos);
   ASSERT_EQ(Run({"convert", "in/BN.YEWNUK", "--to", "newsroom-banner", "-o", "out"}).status, 0);
   EXPECT_TRUE(SameBytes(temp.Read("out/BN.YEWNUK"), c64_banner));
+  // A folder of photos and banners --to newsroom: each stays its kind, on the platform asked.
+  const CliRun both = Run({"convert", "in", "--to", "newsroom", "--platform", "c64", "-o", "c64"});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(SameBytes(temp.Read("c64/BN.YEWNUK"), c64_banner));
+  const CliRun listed = Run({"list", "c64"});
+  EXPECT_NE(listed.out.find("c64/BN.YEWNUK  Newsroom banner (C64)"), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("c64/PH.UN      Newsroom photo (C64)"), std::string::npos)
+      << listed.out;
 }
 
 TEST_F(FamilyTest, EachWriterRoundTripsThroughPngByteForByte) {

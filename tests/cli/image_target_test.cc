@@ -209,7 +209,11 @@ TEST_F(ImageTargetTest, OptionsThatDisagreeAreUsageErrors) {
   WritePictures(1);
   const std::vector<std::vector<std::string>> cases = {
       {"--image", "A.po", "-o", "out/"},
-      {"--image", "A.img"},
+      {"--image", "A.xyz"},
+      {"--image", "A.img", "--image-kind", "prodos"},
+      {"--image", "A.po", "--image-kind", "fat"},
+      {"--image", "A.img", "--image-size", "140k"},
+      {"--image", "A.dsk", "--image-kind", "fat", "--image-size", "800k"},
       {"--image", "A.dsk", "--image-size", "800k"},
       {"--image", "A.d64", "--image-size", "800k"},
       {"--image", "A.po", "--image-kind", "d64"},

@@ -114,7 +114,7 @@ TEST_F(ListTest, FirstPublisherPicturesAreListedFromTheirHeaders) {
   EXPECT_EQ(Run({"list", "--json", "big.art"}).out,
             "[\n  {\"path\": \"big.art\", \"files\": [\"big.art\"], \"kind\": \"art\", "
             "\"graphics\": 1, \"sizes\": [{\"width\": 4000, \"height\": 3000, \"count\": 1}], "
-            "\"names\": [\"BIG\"], \"problems\": []}\n]\n");
+            "\"names\": [\"big\"], \"problems\": []}\n]\n");
 }
 
 }  // namespace

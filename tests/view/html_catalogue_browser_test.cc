@@ -190,10 +190,11 @@ TEST_F(HtmlCatalogueInBrowser, EveryGraphicIsAFigureAndNothingLoadsFromOutside) 
   directory_.Write("clips.po", ClipsDisk(data_));
   ASSERT_EQ(Meldix({"sheet", "grtest", "pattern", "clips.po", "-r", "-o", "cat.html"}), 0);
   const Report report = Measure("cat.html");
-  // The sections in the order list gives them, the names as the libraries store them.
+  // The sections in the order list gives them (an image's folder as list shows it), the names
+  // as the libraries store them.
   EXPECT_EQ(report.Words("headings"),
             (std::vector<std::string>{"GRTEST (3 graphics)", "PATTERN (2 graphics)",
-                                      "clips (1 graphic)", "GRPETS (2 graphics)"}));
+                                      "clips.po (1 graphic)", "GRPETS (2 graphics)"}));
   EXPECT_EQ(report.Words("names"),
             (std::vector<std::string>{"Cat", "BIRTHDAY CAKE", "TREE 2 (BIG)", "Cross", "x_y", "CAT",
                                       "DOG", "BIRD"}));
@@ -299,7 +300,7 @@ TEST_F(HtmlCatalogueInBrowser, HostileNamesStayTextAndThePageParses) {
   ASSERT_EQ(Meldix({"sheet", folder, "-o", "odd.html"}), 0);
   const Report report = Measure("odd.html");
   std::vector<std::string> expected = names;
-  expected.push_back("PIC");
+  expected.push_back("pic");  // a picture's name is its file's, as stored
   EXPECT_EQ(report.Words("names"), expected);
   EXPECT_EQ(report.Words("headings"),
             (std::vector<std::string>{"GRODD (4 graphics)", "odd\uFFFD<b>& (1 graphic)"}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,24 @@ class Sheet : public ::testing::Test {
   TempDirectory directory_;
   std::string data_;
 };
+
+// -g picks the graphic by its number in its library; --printed draws a Print Shop pixel two
+// dots wide and three tall, each dot a square of the scale.
+TEST_F(Sheet, PicksGraphicsAndDrawsThemAtTheirPrintedShape) {
+  const Outcome outcome =
+      Meldix({"sheet", "grtest", "--graphic=2", "--printed", "-o", "two.svg", "--columns", "1"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const std::string svg = directory_.Read("two.svg");
+  EXPECT_NE(svg.find(">GRTEST (1 graphic)<"), std::string::npos);
+  EXPECT_NE(svg.find(">2 BIRTHDAY CAKE<"), std::string::npos);
+  ASSERT_EQ(Meldix({"sheet", "grtest", "--graphic=2", "--printed", "-o", "two.png"}).status, 0);
+  ExpectGraphicAt(ReadWithGraphicsMagick(Path("two.png")), data_, 1, 16, 64, 4, 6);
+  const Outcome none = Meldix({"sheet", "grtest", "--graphic=ZEBRA", "-o", "none.png"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.output.find("no graphic ZEBRA in the sources given"), std::string::npos)
+      << none.output;
+  EXPECT_FALSE(std::filesystem::exists(Path("none.png")));
+}
 
 // With --columns 2 at scale 2: margins and gaps of 16, a 32-pixel title, cells 176 wide and
 // 104 + 4 + 16 high (6 more rows of 52 with --aspect... twice 104 then).
