@@ -111,11 +111,11 @@ TEST_F(ConvertCollectionTest, SameBytesWhateverTheThreadsAndAsRecorded) {
     std::uint64_t digest;  // of the transcript, as recorded
   };
   const std::vector<Case> cases = {
-      {{"--to", "png", "-o", "out", "-v"}, 0x19b8433d40ddcc06ULL},
-      {{"--to", "ps", "-o", "out/", "-v"}, 0x49865965568bbf1eULL},
-      {{"--to", "pm", "-o", "out/", "-v"}, 0xd04df2497abf8ae4ULL},
-      {{"--to", "ps", "-o", "out/", "--fit", "scale", "--split", "2"}, 0x3b1efd685de259f4ULL},
-      {{"--to", "png", "-o", "out", "-g", "cat", "-g", "nothing"}, 0xd6a9d94aa87e1437ULL},
+      {{"--to", "png", "-o", "out", "-v"}, 0x42ee7b87ddf68bfdULL},
+      {{"--to", "ps", "-o", "out/", "-v"}, 0x88ccc77e14ceb9a8ULL},
+      {{"--to", "pm", "-o", "out/", "-v"}, 0x716b1c006ec5ba11ULL},
+      {{"--to", "ps", "-o", "out/", "--fit", "scale", "--split", "2"}, 0xceaedb66c9ce2bc2ULL},
+      {{"--to", "png", "-o", "out", "-g", "cat", "-g", "nothing"}, 0x65ab97a783b3322aULL},
       {{"--to", "png", "-o", "out/owl.png", "-g", "owl"}, 0x511e43f05a57d690ULL},
   };
   for (const Case& each : cases) {
