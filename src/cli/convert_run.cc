@@ -286,6 +286,8 @@ SourceWork ConvertRun::Read(std::size_t source) const {
 
 void ConvertRun::Stream() {
 #if defined(__GLIBC__)
+  // glibc's mallopt takes the allocator's own lock; it is set before the run's threads are made.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   mallopt(M_ARENA_MAX, kMostArenas);
 #endif
   most_live_ = 2 * std::max<std::size_t>(write_.jobs, 1) + 2;

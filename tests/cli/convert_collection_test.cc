@@ -83,7 +83,7 @@ struct ConvertCollectionTest : CliTest {
 
   // The run's status, streams and every file under out/ (its path, size and bytes' digest),
   // the output folder emptied afterwards.
-  std::string Transcript(std::vector<std::string> arguments) const {
+  std::string Transcript(const std::vector<std::string>& arguments) const {
     const CliRun run = Run(arguments);
     std::string text = "status " + std::to_string(run.status) + "\nout:\n" + run.out + "err:\n" +
                        run.err + "files:\n";
