@@ -20,19 +20,21 @@ ROOT := $(CURDIR)
 # contact-sheet names with GNU Unifont, read at build time, traces graphics with potrace (shared),
 # writes PDF with cairo (its headers; the library is loaded at run time), its text in DejaVu
 # Sans, and has a manual page made by help2man at build time. It reads ZIP, LHA, ISO 9660, tar,
-# 7z and CAB archives with libarchive (shared).
+# 7z and CAB archives with libarchive (its headers; the library, libarchive13, which the -dev
+# package brings, is loaded when the first archive is opened).
 RUN_PACKAGES := cmake g++ libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
   libcli11-dev unifont help2man libpotrace-dev libcairo2-dev pkgconf fonts-dejavu-core \
   libarchive-dev
 # The tests also build C64 disk images with cc1541, a writer independent of the image readers,
 # read PDF back with poppler-utils, read and write GEM IMG, PCX, MacPaint and Degas pictures
 # with netpbm, and Microsoft Paint ones with Pillow (python3-pil), and open HTML catalogues in
-# headless Chromium, and build archives with zip, jlha-utils and xorriso, and PC floppy images
-# with dosfstools and mtools; the fuzz step runs its inputs under valgrind.
+# headless Chromium, and build archives with zip, jlha-utils and xorriso, ShrinkIt archives with
+# nulib2, and PC floppy images with dosfstools and mtools; the fuzz step runs its inputs under
+# valgrind.
 TEST_PACKAGES := $(RUN_PACKAGES) ninja-build libgtest-dev libgmock-dev libvterm-dev \
   tmux graphicsmagick librsvg2-bin poppler-utils libbenchmark-dev clang clang-format clang-tidy \
   python3 strace cc1541 netpbm python3-pil chromium-headless-shell \
-  zip jlha-utils xorriso valgrind dosfstools mtools
+  zip jlha-utils xorriso valgrind dosfstools mtools nulib2
 
 # The tests that drive the built program in a pseudo-terminal or tmux carry this ctest label.
 TERMINAL_TESTS_LABEL := terminal

@@ -16,7 +16,9 @@ input of at most 16 MB must keep: 256 MB and 5 s. The sources:
   * BMP runs: 32,768 x 32,768 (8.4 MB), 16,384 x 16,384, and 88 x 52 with 1 MB of runs past its
     last row;
   * the largest pictures scaled while read, as PNG and JPEG (16,384 x 16,384);
-  * a 2IMG file of its signature alone.
+  * a 2IMG file of its signature alone;
+  * a ShrinkIt archive of 16 MB whose 1,300 members of 1 MiB each are LZW/2 runs (1.3 GB
+    claimed, past the archive's budget).
 
 With --baseline BINARY (another build, an earlier commit's) each figure is run with both, the
 runs interleaved, and the ratio of their CPU times is printed too; a run of either is stopped
@@ -60,6 +62,7 @@ SOURCES = [
     ("flat16k.png", "PNG 16,384 x 16,384", lambda: crafted.png_grey(16384, 16384)),
     ("flat16k.jpg", "JPEG 16,384 x 16,384", lambda: crafted.jpeg_flat(16384, 16384)),
     ("tiny.2mg", "2IMG of 4 bytes", lambda: b"2IMG"),
+    ("runs.shk", "ShrinkIt, 1,300 x 1 MiB of runs", lambda: crafted.shrinkit_run_bomb(1 << 20, 1300)),
 ]
 
 
@@ -94,6 +97,7 @@ COMMANDS = {
                             convert("printshop-gs", "--fit", "scale"))],
     "flat16k.jpg": [SCALE],
     "tiny.2mg": [LIST],
+    "runs.shk": [LIST, ("convert --to png", convert("png"))],
 }
 
 

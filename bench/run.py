@@ -31,9 +31,14 @@ The command line, as whole processes, each a ratio of runs interleaved:
 The command line against its floors (7) to (13), each a ratio of runs interleaved, the floors
 built by the script itself: bench/floor_figures.py says which.
 
+A ZIP of libraries as a source (`--archive-only` runs just these): a 50 MB ZIP of Print Shop and
+PrintMaster libraries to PNG against the same files loose, at most 1.3 x, and its peak memory,
+under 64 MB: bench/archive_figures.py.
+
 Then runs the Google Benchmark of the inner routines unless --no-routines is given.
 Usage: bench/run.py [--build-dir DIR] [--runs N] [--no-routines]
-                    [--command-line-only | --floors-only | --html-only] [--meldix BINARY]
+                    [--command-line-only | --floors-only | --html-only | --archive-only]
+                    [--meldix BINARY]
 Exit status 1 when a target is missed.
 """
 import argparse
@@ -50,6 +55,7 @@ import time
 
 from bench_support import (Report, build_c_loop, remove, timed, write_first_graphics,
                            write_print_shop_library)
+from archive_figures import archive_figures
 from floor_figures import floor_figures
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -446,6 +452,8 @@ def main():
                         help="only the figures against the floors, (7) to (13)")
     parser.add_argument("--html-only", action="store_true",
                         help="only the HTML catalogue's figure")
+    parser.add_argument("--archive-only", action="store_true",
+                        help="only the figures of a ZIP of libraries as a source")
     parser.add_argument("--meldix", help="measure this meldix instead of the one built "
                         "(an earlier build, to measure one change)")
     args = parser.parse_args()
@@ -464,6 +472,12 @@ def main():
             os.makedirs(library)
             write_print_shop_library(maker, library, 2000)
             html_catalogue_figure(report, args.runs, binary, library, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 1 if report.failed else 0
+    if args.archive_only:
+        try:
+            archive_figures(report, args.runs, binary, maker, work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 1 if report.failed else 0
@@ -545,6 +559,7 @@ def main():
         command_line_figures(report, args.runs, binary, maker, library, work,
                              carried_library_binary(build_dir))
         floor_figures(report, args.runs, binary, library, work)
+        archive_figures(report, args.runs, binary, maker, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

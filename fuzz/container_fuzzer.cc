@@ -21,9 +21,10 @@ namespace {
 
 namespace containers = meldix::containers;
 
-constexpr const char* kNames[] = {
-    "clip.img", "clip.ima", "clip.dsk", "clip.vfd", "clip",    "clip.po",  "clip.d64", "clip.2mg",
-    "clip.zip", "clip.lzh", "clip.iso", "clip.tar", "clip.7z", "clip.cab", "clip.shk", "clip.exe"};
+constexpr const char* kNames[] = {"clip.img", "clip.ima", "clip.dsk", "clip.vfd", "clip",
+                                  "clip.po",  "clip.d64", "clip.2mg", "clip.zip", "clip.lzh",
+                                  "clip.iso", "clip.tar", "clip.7z",  "clip.cab", "clip.shk",
+                                  "clip.exe", "clip.bny"};
 constexpr int kDeepest = 4;
 
 void Check(bool condition, const char* what) {

@@ -167,3 +167,35 @@ def jpeg_flat(width, height):
     return (_jpeg_grey_header(0xC0, width, height) +
             _jpeg_segment(0xDA, b"\x01\x01\x00\x00\x3F\x00") + b"\x00" * ((blocks * 2 + 7) // 8) +
             b"\xFF\xD9")
+
+
+def _crc16(data, crc):
+    """CRC-16/XMODEM from `crc`, a table a byte."""
+    table = []
+    for byte in range(256):
+        value = byte << 8
+        for _ in range(8):
+            value = ((value << 1) ^ 0x1021 if value & 0x8000 else value << 1) & 0xFFFF
+        table.append(value)
+    for byte in data:
+        crc = ((crc << 8) & 0xFFFF) ^ table[(crc >> 8) ^ byte]
+    return crc
+
+
+def shrinkit_run_bomb(member_bytes, records):
+    """A ShrinkIt archive of `records` files of `member_bytes` zeros each, every 4,096-byte
+    chunk stored as LZW/2's run-length pass alone: 16 runs of 256 zeros in 50 bytes."""
+    chunk = struct.pack("<H", 48) + b"\xDB\x00\xFF" * 16
+    data = b"\x00\xDB" + chunk * ((member_bytes + 4095) // 4096)
+    crc = _crc16(bytes(member_bytes), 0xFFFF)
+    body = b""
+    for number in range(records):
+        name = b"Z%05d" % number
+        header = struct.pack("<HHIHBBIIIH24sHH", 60, 3, 2, 1, ord(":"), 0, 0xE3, 0x04, 0, 1,
+                             bytes(24), 0, 0)
+        header += struct.pack("<HHHHII", 3, 0, 0, 0, len(name), len(name))
+        header += struct.pack("<HHHHII", 2, 3, 0, crc, member_bytes, len(data))
+        body += (b"\x4E\xF5\x46\xD8" + struct.pack("<H", _crc16(header, 0)) + header + name +
+                 data)
+    rest = struct.pack("<I", records) + bytes(36)
+    return b"\x4E\xF5\x46\xE9\x6C\xE5" + struct.pack("<H", _crc16(rest, 0)) + rest + body

@@ -71,6 +71,11 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                                   : formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
     *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
+    if (settings.colour_by_luminance) {
+      const Graphic ink = imaging::InkByLuminance(**fitted, {settings.dither, settings.threshold});
+      (*fitted)->rows = ink.rows;
+      (*fitted)->row_bytes = ink.row_bytes;
+    }
   } else if (settings.fit == Fit::kCrop) {
     *fitted = imaging::CropToFit(graphic, box.width, box.height);
   } else {
@@ -336,7 +341,10 @@ std::vector<Graphic> FitLibraryGraphics(LibraryJob& job, const WriteSettings& se
     } else {
       kept.push_back(std::move(graphic));
     }
-    kept.back().name = naming::StoredName(kept.back().name, job.from, *settings.to);
+    Graphic& written = kept.back();
+    written.name = naming::StoredName(
+        written.name_from_file_name ? naming::LibraryNameFromFileName(written.name) : written.name,
+        job.from, *settings.to);
     result->colours_merged += kept.back().IsColour() && !settings.to->KeepsColour();
   }
   job.graphics.clear();

@@ -31,6 +31,9 @@ struct WriteSettings {
   Fit fit = Fit::kNone;
   int threshold = 128;
   bool dither = false;  // --fit scale: diffused at the target size, else the threshold
+  // --threshold or --dither given: the ink of a colour graphic fitted goes by luminance as
+  // well; else every colour but white is ink.
+  bool colour_by_luminance = false;
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
   bool skip_existing = false;  // a target that exists is left alone quietly, and counted

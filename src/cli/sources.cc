@@ -192,14 +192,14 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
     graphic = GreyToInk(*read.grey, source, load, notes);
   } else if (graphic.IsColour() && ink.by_luminance) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
-    const imaging::Graphic ink_of_colours = ink.dither
-                                                ? imaging::Dither(imaging::LuminanceRaster(graphic))
-                                                : imaging::ThresholdColour(graphic, ink.threshold);
+    const imaging::Graphic ink_of_colours =
+        imaging::InkByLuminance(graphic, {ink.dither, ink.threshold});
     graphic.rows = ink_of_colours.rows;
     graphic.row_bytes = ink_of_colours.row_bytes;
   }
   std::string name = read.title ? TitleToCp437(*read.title) : std::move(graphic.name);
-  if (NameText(name).empty()) name = NameFromFileName(source.base_name);
+  graphic.name_from_file_name = NameText(name).empty();
+  if (graphic.name_from_file_name) name = NameFromFileName(source.base_name);
   graphic.name = std::move(name);
   if (!graphic.origin) graphic.origin = origin;
   return graphic;

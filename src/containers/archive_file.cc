@@ -1,8 +1,5 @@
 #include "containers/archive_file.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +15,9 @@
 #include "base/path_pieces.h"
 #include "base/problem.h"
 #include "base/utf8.h"
+#include "containers/archive_library.h"
+#include "containers/archive_members.h"
+#include "containers/archive_reading.h"
 #include "containers/container_table.h"
 #include "containers/disk_reading.h"
 #include "containers/zip_directory.h"
@@ -31,28 +31,8 @@ namespace {
 enum class Access : std::uint64_t {
   kZipLocalHeader = 0,  // a ZIP member from its local header
   kHeaderOffset = 1,    // a plain tar's or an LHA's member from its header
-  kHeaderNumber = 2,    // any other: the headers walked to it
+  kHeaderNumber = 2,    // any other: the headers walked to it (archive_reading.h)
 };
-
-constexpr std::uint64_t kMebibyte = 1ULL << 20;
-constexpr std::size_t kChunkBytes = 64 * 1024;
-
-// One member as its headers give it, before paths are made.
-struct Member {
-  std::vector<std::string> components;  // text, cleaned
-  bool folder = false;
-  EntryPlace place;
-};
-
-struct ArchiveDeleter {
-  void operator()(struct archive* reading) const { archive_read_free(reading); }
-};
-using ArchivePtr = std::unique_ptr<struct archive, ArchiveDeleter>;
-
-std::string ErrorOf(struct archive* reading) {
-  const char* text = archive_error_string(reading);
-  return text != nullptr && *text != '\0' ? std::string(text) : "unreadable";
-}
 
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
@@ -112,207 +92,96 @@ std::vector<std::string> Components(std::string_view text) {
   return components;
 }
 
-std::string JoinedText(const std::vector<std::string>& components) {
-  std::string joined;
-  for (const std::string& component : components) joined = JoinPath(joined, component);
-  return joined.empty() ? "_" : joined;
-}
-
-// The members as entries, depth first in the order met: the folders their paths name made
-// where the archive has no entry of its own for them, each name a path of one entry.
-class EntryTree {
- public:
-  void Add(Member member) {
-    std::size_t parent = 0;
-    const std::size_t folders =
-        member.folder ? member.components.size() : member.components.size() - 1;
-    for (std::size_t i = 0; i < folders; ++i) parent = FolderOf(parent, member.components[i]);
-    if (member.folder) return;
-    nodes_.push_back({member.components.back(), false, member.place, {}});
-    nodes_[parent].children.push_back(nodes_.size() - 1);
-  }
-
-  void Emit(Container& archive) {
-    EntryPaths paths;
-    Emit(0, "", paths, archive.entries);
-    paths.Report(archive.problems);
-  }
-
- private:
-  struct Node {
-    std::string name;
-    bool folder = true;
-    EntryPlace place;
-    std::vector<std::size_t> children;
-  };
-
-  std::size_t FolderOf(std::size_t parent, const std::string& name) {
-    const std::string key = std::to_string(parent) + '/' + name;
-    if (const auto found = folders_.find(key); found != folders_.end()) return found->second;
-    nodes_.push_back({name, true, {}, {}});
-    const std::size_t index = nodes_.size() - 1;
-    nodes_[parent].children.push_back(index);
-    folders_.emplace(key, index);
-    return index;
-  }
-
-  void Emit(std::size_t node, const std::string& path, EntryPaths& paths,
-            std::vector<Entry>& entries) {
-    for (const std::size_t child : nodes_[node].children) {
-      const Node& here = nodes_[child];
-      Entry entry;
-      entry.path = paths.PathFor(path, here.name);
-      entry.name = here.name;
-      entry.folder = here.folder;
-      entry.place = here.place;
-      const std::string child_path = entry.path;
-      entries.push_back(std::move(entry));
-      if (nodes_[child].folder) Emit(child, child_path, paths, entries);
-    }
-  }
-
-  std::vector<Node> nodes_{Node{}};
-  std::unordered_map<std::string, std::size_t> folders_;  // "parent/name" -> node
-};
-
-// What every member takes from the archive's budget, and the members refused for it.
-class Budget {
- public:
-  explicit Budget(const ArchiveLimits& limits) : limits_(limits), left_(limits.total_bytes) {}
-  // Empty when a member of `size_bytes` (compressed to `compressed_bytes`, 0 unknown) is read;
-  // else why not.
-  std::string Take(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
-    if (size_bytes > limits_.member_bytes) {
-      return "holds " + base::WithThousands(size_bytes) + " bytes, more than a member MELDIX " +
-             "reads (" + base::WithThousands(limits_.member_bytes) + "): not read";
-    }
-    if (compressed_bytes > 0 && size_bytes > kMebibyte &&
-        size_bytes / compressed_bytes >= limits_.ratio) {
-      return "would expand " + base::WithThousands(compressed_bytes) + " bytes to " +
-             base::WithThousands(size_bytes) + ": not read";
-    }
-    if (size_bytes > left_) {
-      return "the archive's members together hold more than " +
-             base::WithThousands(limits_.total_bytes) + " bytes: not read";
-    }
-    left_ -= size_bytes;
-    return {};
-  }
-
- private:
-  ArchiveLimits limits_;
-  std::uint64_t left_;
-};
-
-ArchivePtr NewReading(Access access) {
-  ArchivePtr reading(archive_read_new());
+ArchivePtr NewReading(const ArchiveLibrary& library, Access access) {
+  ArchivePtr reading(library.archive_read_new(), ArchiveFreeing{&library});
   if (access == Access::kZipLocalHeader) {
-    archive_read_support_format_zip_streamable(reading.get());
+    library.archive_read_support_format_zip_streamable(reading.get());
   } else {
-    archive_read_support_filter_all(reading.get());
-    archive_read_support_format_all(reading.get());
+    library.archive_read_support_filter_all(reading.get());
+    library.archive_read_support_format_all(reading.get());
   }
   return reading;
 }
 
-// Up to `length` + 1 bytes of the member `reading` is at, and what was wrong with them.
-EntryBytes ReadData(struct archive* reading, std::uint64_t length) {
-  EntryBytes read;
-  read.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, 1ULL << 24)));
-  char chunk[kChunkBytes];
-  for (;;) {
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(length + 1 - read.bytes.size(), kChunkBytes);
-    const la_ssize_t got = archive_read_data(reading, chunk, static_cast<std::size_t>(wanted));
-    if (got < 0) {
-      read.problem = "is damaged (" + ErrorOf(reading) + "): read as far as it is sound";
-      return read;
-    }
-    if (got == 0) break;
-    read.bytes.append(chunk, static_cast<std::size_t>(got));
-    if (read.bytes.size() > length) {
-      read.bytes.resize(static_cast<std::size_t>(length));
-      read.problem = "holds more than the " + base::WithThousands(length) +
-                     " bytes its header gives: read as far as that";
-      return read;
-    }
-  }
-  if (read.bytes.size() < length) {
-    read.problem = "ends after " + base::WithThousands(read.bytes.size()) + " of the " +
-                   base::WithThousands(length) + " bytes its header gives";
-  }
-  return read;
-}
-
-EntryBytes ReadMember(const EntryPlace& place, std::string_view bytes) {
-  const auto access = static_cast<Access>(place.extra);
-  const bool from_start = access == Access::kHeaderNumber;
-  if (!from_start && place.start >= bytes.size()) return {{}, "is outside the archive"};
-  const std::string_view from = from_start ? bytes : bytes.substr(place.start);
-  ArchivePtr reading = NewReading(access);
-  if (archive_read_open_memory(reading.get(), from.data(), from.size()) != ARCHIVE_OK) {
-    return {{}, "cannot be read: " + ErrorOf(reading.get())};
+// A member found directly: a ZIP's from its local header, a plain tar's or an LHA's from its
+// header's offset.
+EntryBytes ReadMemberAt(const ArchiveLibrary& library, const EntryPlace& place,
+                        std::string_view bytes) {
+  if (place.start >= bytes.size()) return {{}, "is outside the archive"};
+  const std::string_view from = bytes.substr(place.start);
+  ArchivePtr reading = NewReading(library, static_cast<Access>(place.extra));
+  if (library.archive_read_open_memory(reading.get(), from.data(), from.size()) != ARCHIVE_OK) {
+    return {{}, "cannot be read: " + ErrorOf(library, reading.get())};
   }
   struct archive_entry* header = nullptr;
-  for (std::uint64_t number = 0;; ++number) {
-    if (archive_read_next_header(reading.get(), &header) < ARCHIVE_WARN) {
-      return {{}, "cannot be read: " + ErrorOf(reading.get())};
-    }
-    if (!from_start || number == place.start) break;
+  if (library.archive_read_next_header(reading.get(), &header) < ARCHIVE_WARN) {
+    return {{}, "cannot be read: " + ErrorOf(library, reading.get())};
   }
-  return ReadData(reading.get(), place.length);
+  return ReadData(library, reading.get(), place.length);
 }
 
-Container Archive(const ContainerFormat& row) {
+Container Archive(const ContainerFormat& row, const ArchiveLibrary& library) {
   Container archive;
   archive.format = &row;
   archive.read = true;
-  archive.checked_reader = ReadMember;
+  archive.checked_reader = [&library](const EntryPlace& place, std::string_view bytes) {
+    return ReadMemberAt(library, place, bytes);
+  };
   return archive;
 }
 
-void AddMember(std::string_view raw_name, bool utf8, bool folder, EntryPlace place,
-               std::uint64_t compressed_bytes, Budget& budget, EntryTree& tree,
+// The archive of `row` not read, for want of libarchive.
+Container WithoutLibrary(const ContainerFormat& row, const std::string& problem) {
+  Container archive;
+  archive.format = &row;
+  archive.problems.push_back({"", std::string(row.title) + "s need libarchive13: " + problem});
+  return archive;
+}
+
+// True when the member is an entry of `archive`.
+bool AddMember(std::string_view raw_name, bool utf8, bool folder, EntryPlace place,
+               std::uint64_t compressed_bytes, ArchiveBudget& budget, ArchiveEntryTree& tree,
                Container& archive) {
-  Member member;
+  ArchiveMember member;
   member.components = Components(NameText(raw_name, utf8));
   if (member.components.empty()) {
-    if (folder) return;
+    if (folder) return false;
     member.components.push_back("_");
   }
   member.folder = folder;
   member.place = place;
   if (!folder) {
     if (std::string refused = budget.Take(place.length, compressed_bytes); !refused.empty()) {
-      archive.problems.push_back({JoinedText(member.components), std::move(refused)});
-      return;
+      archive.problems.push_back({JoinedComponents(member.components), std::move(refused)});
+      return false;
     }
   }
   tree.Add(std::move(member));
+  return !folder;
 }
 
 Container OpenZipWith(std::string_view bytes, const ContainerFormat& row,
-                      const ArchiveLimits& limits) {
-  Container archive = Archive(row);
+                      const ArchiveLimits& limits, const ArchiveLibrary& library) {
+  Container archive = Archive(row, library);
   const std::optional<ZipDirectory> directory = ReadZipDirectory(bytes);
   if (!directory) {
     archive.read = false;
     archive.problems.push_back({"", "no ZIP archive: its end record is not there"});
     return archive;
   }
-  Budget budget(limits);
-  EntryTree tree;
+  ArchiveBudget budget(limits);
+  ArchiveEntryTree tree;
   for (const ZipMember& zipped : directory->members) {
     const bool folder = zipped.raw_name.ends_with('/') || zipped.raw_name.ends_with('\\');
     if (!folder && zipped.encrypted) {
       archive.problems.push_back(
-          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+          {JoinedComponents(Components(NameText(zipped.raw_name, zipped.utf8_name))),
            "is encrypted: not read"});
       continue;
     }
     if (!folder && !HasLocalHeader(bytes, zipped.local_offset)) {
       archive.problems.push_back(
-          {JoinedText(Components(NameText(zipped.raw_name, zipped.utf8_name))),
+          {JoinedComponents(Components(NameText(zipped.raw_name, zipped.utf8_name))),
            "its local header is not where the directory says: not read"});
       continue;
     }
@@ -326,55 +195,80 @@ Container OpenZipWith(std::string_view bytes, const ContainerFormat& row,
   return archive;
 }
 
+// Where the member `header`, the `number`th, is found again: a plain tar's or an LHA's from its
+// header's offset, any other's by its number; and its size.
+EntryPlace PlaceOf(const ArchiveLibrary& library, struct archive* reading,
+                   struct archive_entry* header, std::uint64_t number,
+                   const ArchiveLimits& limits) {
+  const bool plain = library.archive_filter_count(reading) == 1;
+  const int base_format = library.archive_format(reading) & ARCHIVE_FORMAT_BASE_MASK;
+  const bool by_offset =
+      plain && (base_format == ARCHIVE_FORMAT_TAR || base_format == ARCHIVE_FORMAT_LHA);
+  const std::uint64_t size =
+      library.archive_entry_size_is_set(header) != 0
+          ? static_cast<std::uint64_t>(std::max<la_int64_t>(library.archive_entry_size(header), 0))
+          : limits.member_bytes;
+  return {by_offset ? static_cast<std::uint64_t>(library.archive_read_header_position(reading))
+                    : number,
+          static_cast<std::uint64_t>(by_offset ? Access::kHeaderOffset : Access::kHeaderNumber), 0,
+          size, 0};
+}
+
+// The reader of an archive whose members `walked` (number -> length) are found by walking its
+// headers: one set of cursors for them all, shared by the container's copies.
+CheckedEntryReader WalkingReader(const ArchiveLibrary& library,
+                                 std::unordered_map<std::uint64_t, std::uint64_t> walked) {
+  auto cursors = std::make_shared<MemberCursors>(library, std::move(walked));
+  return [&library, cursors](const EntryPlace& place, std::string_view bytes) {
+    if (static_cast<Access>(place.extra) == Access::kHeaderNumber) {
+      return cursors->Read(place.start, bytes);
+    }
+    return ReadMemberAt(library, place, bytes);
+  };
+}
+
 // The members of any kind libarchive reads, by walking its headers (and, for a compressed
 // stream, decompressing it as far as the last header; the data of members is passed over).
 Container OpenByHeaders(std::string_view bytes, const ContainerFormat& row,
-                        const ArchiveLimits& limits) {
-  Container archive = Archive(row);
-  ArchivePtr reading = NewReading(Access::kHeaderNumber);
-  if (archive_read_open_memory(reading.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+                        const ArchiveLimits& limits, const ArchiveLibrary& library) {
+  Container archive = Archive(row, library);
+  ArchivePtr reading = NewReading(library, Access::kHeaderNumber);
+  if (library.archive_read_open_memory(reading.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     archive.read = false;
-    archive.problems.push_back(
-        {"", "cannot be read as " + std::string(row.title) + ": " + ErrorOf(reading.get())});
+    archive.problems.push_back({"", "cannot be read as " + std::string(row.title) + ": " +
+                                        ErrorOf(library, reading.get())});
     return archive;
   }
-  Budget budget(limits);
-  EntryTree tree;
+  ArchiveBudget budget(limits);
+  ArchiveEntryTree tree;
+  std::unordered_map<std::uint64_t, std::uint64_t> walked;
   struct archive_entry* header = nullptr;
   for (std::uint64_t number = 0;; ++number) {
-    const int result = archive_read_next_header(reading.get(), &header);
+    const int result = library.archive_read_next_header(reading.get(), &header);
     if (result == ARCHIVE_EOF) break;
     if (result < ARCHIVE_WARN) {
       archive.problems.push_back({"", "its headers are damaged after " + std::to_string(number) +
-                                          " members (" + ErrorOf(reading.get()) +
+                                          " members (" + ErrorOf(library, reading.get()) +
                                           "): the rest is not read"});
       break;
     }
-    const char* raw = archive_entry_pathname(header);
+    const char* raw = library.archive_entry_pathname(header);
     const std::string_view raw_name = raw != nullptr ? raw : "";
-    const bool folder = archive_entry_filetype(header) == AE_IFDIR;
-    if (!folder && archive_entry_filetype(header) != AE_IFREG) continue;  // links, devices
-    if (!folder && archive_entry_is_encrypted(header) != 0) {
+    const bool folder = library.archive_entry_filetype(header) == AE_IFDIR;
+    if (!folder && library.archive_entry_filetype(header) != AE_IFREG) continue;  // links
+    if (!folder && library.archive_entry_is_encrypted(header) != 0) {
       archive.problems.push_back(
-          {JoinedText(Components(NameText(raw_name, false))), "is encrypted: not read"});
+          {JoinedComponents(Components(NameText(raw_name, false))), "is encrypted: not read"});
       continue;
     }
-    const bool plain = archive_filter_count(reading.get()) == 1;
-    const int base_format = archive_format(reading.get()) & ARCHIVE_FORMAT_BASE_MASK;
-    const bool by_offset =
-        plain && (base_format == ARCHIVE_FORMAT_TAR || base_format == ARCHIVE_FORMAT_LHA);
-    const std::uint64_t size =
-        archive_entry_size_is_set(header) != 0
-            ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(header), 0))
-            : limits.member_bytes;
-    const EntryPlace place{
-        by_offset ? static_cast<std::uint64_t>(archive_read_header_position(reading.get()))
-                  : number,
-        static_cast<std::uint64_t>(by_offset ? Access::kHeaderOffset : Access::kHeaderNumber), 0,
-        size, 0};
-    AddMember(raw_name, false, folder, place, 0, budget, tree, archive);
+    const EntryPlace place = PlaceOf(library, reading.get(), header, number, limits);
+    if (AddMember(raw_name, false, folder, place, 0, budget, tree, archive) &&
+        static_cast<Access>(place.extra) == Access::kHeaderNumber) {
+      walked.emplace(number, place.length);
+    }
   }
   tree.Emit(archive);
+  if (!walked.empty()) archive.checked_reader = WalkingReader(library, std::move(walked));
   return archive;
 }
 
@@ -441,8 +335,11 @@ int TellCab(std::string_view bytes, std::string_view file_name) {
 
 Container OpenArchiveWithLimits(std::string_view bytes, const ContainerFormat& row,
                                 const ArchiveLimits& limits) {
-  if (&row == &kZipArchive) return OpenZipWith(bytes, row, limits);
-  return OpenByHeaders(bytes, row, limits);
+  std::string problem;
+  const ArchiveLibrary* library = LoadArchiveLibrary(&problem);
+  if (library == nullptr) return WithoutLibrary(row, problem);
+  if (&row == &kZipArchive) return OpenZipWith(bytes, row, limits, *library);
+  return OpenByHeaders(bytes, row, limits, *library);
 }
 
 Container OpenZip(std::string_view bytes, std::string_view /*file_name*/) {

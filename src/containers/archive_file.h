@@ -12,20 +12,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "containers/archive_members.h"
 #include "containers/container.h"
 
 namespace meldix::containers {
 
 struct ContainerFormat;
-
-// What one archive's members may claim. A member larger than `member_bytes`, or larger than a
-// mebibyte and more than `ratio` times its compressed size, is not read (a bomb); nor are the
-// members past `total_bytes` together.
-struct ArchiveLimits {
-  std::uint64_t member_bytes = 32ULL << 20;
-  std::uint64_t ratio = 200;
-  std::uint64_t total_bytes = 1ULL << 30;
-};
 
 // The largest archive file read: a CD image.
 inline constexpr std::uint64_t kLargestArchiveBytes = 1ULL << 30;

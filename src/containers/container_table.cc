@@ -12,8 +12,10 @@
 #include "containers/apple_disk.h"
 #include "containers/apple_image.h"
 #include "containers/archive_file.h"
+#include "containers/binary2_archive.h"
 #include "containers/d64_disk.h"
 #include "containers/fat_volume.h"
+#include "containers/nufx_archive.h"
 #include "containers/two_img.h"
 #include "containers/unread_kinds.h"
 
@@ -26,7 +28,8 @@ constexpr std::string_view kProdosExtensions[] = {"po", "hdv"};
 constexpr std::string_view kD64Extensions[] = {"d64"};
 constexpr std::string_view kNibbleExtensions[] = {"nib"};
 constexpr std::string_view kWozExtensions[] = {"woz"};
-constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy"};
+constexpr std::string_view kShrinkItExtensions[] = {"shk", "sdk", "bxy", "sea"};
+constexpr std::string_view kBinaryTwoExtensions[] = {"bny", "bqy"};
 constexpr std::string_view kTwoImgExtensions[] = {"2mg", "2img"};
 // PC floppy images; ".dsk" and the neutral ".img" are told from the others by content.
 constexpr std::string_view kFatExtensions[] = {"ima", "vfd", "dsk"};
@@ -83,6 +86,11 @@ const ContainerFormat kShrinkItArchive{.key = "shrinkit",
                                        .extensions = kShrinkItExtensions,
                                        .tell = TellShrinkIt,
                                        .open = OpenShrinkIt};
+const ContainerFormat kBinaryTwoArchive{.key = "binary2",
+                                        .title = "Binary II archive",
+                                        .extensions = kBinaryTwoExtensions,
+                                        .tell = TellBinaryTwo,
+                                        .open = OpenBinaryTwo};
 const ContainerFormat kTwoImgFile{.key = "2mg",
                                   .title = "2IMG image",
                                   .extensions = kTwoImgExtensions,
@@ -128,9 +136,10 @@ const ContainerFormat kCabArchive{.key = "cab",
 namespace {
 
 constexpr const ContainerFormat* kContainerFormats[] = {
-    &kDos33Disk,  &kProdosDisk,      &kAppleDisk,  &kC64Disk,         &kNibbleImage,
-    &kWozImage,   &kShrinkItArchive, &kTwoImgFile, &kFatImage,        &kZipArchive,
-    &kLhaArchive, &kIsoImage,        &kTarArchive, &kSevenZipArchive, &kCabArchive,
+    &kDos33Disk,   &kProdosDisk, &kAppleDisk,       &kC64Disk,
+    &kNibbleImage, &kWozImage,   &kShrinkItArchive, &kBinaryTwoArchive,
+    &kTwoImgFile,  &kFatImage,   &kZipArchive,      &kLhaArchive,
+    &kIsoImage,    &kTarArchive, &kSevenZipArchive, &kCabArchive,
 };
 
 constexpr const ContainerFormat* kArchiveFormats[] = {

@@ -1,5 +1,5 @@
 #pragma once
-// The table of containers: every kind of disk image (and, next, archive) MELDIX tells, one row
+// The table of containers: every kind of disk image and archive MELDIX tells, one row
 // each, and the one place the command line learns what a container is: which files are read to
 // be told, how a kind is named, and how its catalog is opened. Callers ask the table; they never
 // switch over kinds. An entry that is itself a container is opened through the same table.
@@ -63,6 +63,7 @@ extern const ContainerFormat kC64Disk;
 extern const ContainerFormat kNibbleImage;
 extern const ContainerFormat kWozImage;
 extern const ContainerFormat kShrinkItArchive;
+extern const ContainerFormat kBinaryTwoArchive;
 extern const ContainerFormat kTwoImgFile;
 extern const ContainerFormat kFatImage;
 extern const ContainerFormat kZipArchive;

@@ -380,10 +380,8 @@ TEST(DiskImageTest, TellsNibbleImagesAndArchivesWithoutReadingThem) {
         Case{"nibbles by size", std::string(232'960, '\xFF'), "game", "nib", ""},
         Case{"a WOZ", "WOZ2\xFF\x0A\x0D\x0A" + std::string(100, '\0'), "game", "woz", ""},
         Case{"a WOZ by name", std::string(10, '\0'), "GAME.WOZ", "woz", ""},
-        Case{"NuFX", nufx + std::string(100, '\0'), "clips", "shrinkit", ""},
-        Case{"Binary II around NuFX", "\x0A\x47\x4C" + std::string(125, '\0') + nufx + "rest",
-             "clips", "shrinkit", ""},
         Case{"a .sdk by name", "anything", "clips.sdk", "shrinkit", ""},
+        Case{"a NuFX signature without its header", nufx, "clips", "shrinkit", ""},
         Case{"2IMG of nibbles", TwoImg(std::string(232'960, '\xFF'), 2), "game.2mg", "nib", "2mg"},
         Case{"a .2mg without its header", std::string(143'360, '\0'), "clip.2mg", "apple2", "2mg"},
         Case{"no file system", std::string(143'360, '\0'), "pascal.dsk", "apple2", ""}}) {

@@ -11,10 +11,6 @@ namespace meldix::containers {
 
 namespace {
 
-constexpr std::string_view kNuFxMagic = "\x4E\xF5\x46\xE9\x6C\xE5";
-constexpr std::string_view kBinaryTwoMagic = "\x0A\x47\x4C";
-constexpr std::size_t kBinaryTwoHeaderBytes = 128;
-
 Container NotRead(const ContainerFormat& format, std::string why) {
   Container image;
   image.format = &format;
@@ -41,20 +37,6 @@ int TellWoz(std::string_view bytes, std::string_view file_name) {
 Container OpenWoz(std::string_view /*bytes*/, std::string_view /*file_name*/) {
   return NotRead(kWozImage,
                  "a WOZ image (the disk's raw tracks): not read, only images of sectors are");
-}
-
-int TellShrinkIt(std::string_view bytes, std::string_view file_name) {
-  if (bytes.starts_with(kNuFxMagic) ||
-      (bytes.size() > kBinaryTwoHeaderBytes && bytes.starts_with(kBinaryTwoMagic) &&
-       bytes.substr(kBinaryTwoHeaderBytes).starts_with(kNuFxMagic))) {
-    return kByMagic;
-  }
-  const std::string extension = base::FoldedExtension(file_name);
-  return extension == "shk" || extension == "sdk" || extension == "bxy" ? kByName : 0;
-}
-
-Container OpenShrinkIt(std::string_view /*bytes*/, std::string_view /*file_name*/) {
-  return NotRead(kShrinkItArchive, "a ShrinkIt archive: not read, only disk images are");
 }
 
 }  // namespace meldix::containers

@@ -1,8 +1,7 @@
 #pragma once
 // The kinds MELDIX tells but does not read, so that `list` says what such a file is instead of
-// leaving it out: nibble images and WOZ images (a disk's raw tracks, not its sectors) and
-// ShrinkIt archives (also inside a Binary II wrapper). Each opens as its row, not read, with one
-// problem that says why. Pure code; depends on container.h.
+// leaving it out: nibble images and WOZ images (a disk's raw tracks, not its sectors). Each
+// opens as its row, not read, with one problem that says why. Pure code; depends on container.h.
 
 #include <cstddef>
 #include <string_view>
@@ -18,10 +17,5 @@ Container OpenNibbles(std::string_view bytes, std::string_view file_name);
 // "WOZ1" or "WOZ2" at the start, or ".woz".
 int TellWoz(std::string_view bytes, std::string_view file_name);
 Container OpenWoz(std::string_view bytes, std::string_view file_name);
-
-// The NuFX signature at the start or after a 128-byte Binary II header, or ".shk", ".sdk",
-// ".bxy".
-int TellShrinkIt(std::string_view bytes, std::string_view file_name);
-Container OpenShrinkIt(std::string_view bytes, std::string_view file_name);
 
 }  // namespace meldix::containers

@@ -42,6 +42,7 @@ void MappedFile::Release() noexcept {
   data_ = nullptr;
   size_ = 0;
   mapped_ = false;
+  released_ = 0;
   read_.clear();
 }
 
@@ -49,7 +50,9 @@ void MappedFile::DoneBefore(std::size_t end) noexcept {
   if (!mapped_) return;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t whole_pages = (end < size_ ? end : size_) / page * page;
-  if (whole_pages > 0) ::madvise(const_cast<char*>(data_), whole_pages, MADV_DONTNEED);
+  if (whole_pages <= released_) return;
+  ::madvise(const_cast<char*>(data_) + released_, whole_pages - released_, MADV_DONTNEED);
+  released_ = whole_pages;
 }
 
 int MappedFile::Open(const std::string& path, std::size_t most_bytes, Way way) {

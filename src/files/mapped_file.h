@@ -37,7 +37,7 @@ class MappedFile {
   // The bytes before `end` are not needed again for now: the mapped pages wholly before it
   // leave the process's memory (read again from the file should they be), so that a file
   // written out from front to back holds only a window of its source. A file read into memory
-  // keeps its bytes.
+  // keeps its bytes. Only the pages not let go by an earlier call are handed to the kernel.
   void DoneBefore(std::size_t end) noexcept;
 
  private:
@@ -45,6 +45,7 @@ class MappedFile {
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;
+  std::size_t released_ = 0;  // the mapped bytes let go so far, whole pages from the start
   std::string read_;
 };
 

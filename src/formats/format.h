@@ -130,6 +130,9 @@ struct Naming {
   char name_fill = '\0';
   // A stored name as the menu program lists it (cleaned); null: as stored.
   std::string (*listed_name)(std::string_view stored) = nullptr;
+  // The same cleaning on a whole 16-byte record where it lies (a name file made without a
+  // string a name); null: none, listed_name alone.
+  void (*list_name_in_place)(std::span<char, imaging::kNameRecordBytes> record) = nullptr;
   // Pictures whose file names follow rules of their own (a ProDOS type suffix, a `PH.`
   // prefix): the stem and extension written for graphic `number` named `stored_name`, and the
   // longest stem (0: no limit) that a "-2" of a name met again is cut to. Null: the rules

@@ -61,5 +61,21 @@ TEST(CleanPrintMasterNameTest, RecordWithoutZeroByteKeepsAllSixteenBytes) {
   }
 }
 
+// Each byte value alone at the front of a record: kept (in capitals for PrintMaster) where the
+// rules above list it, else left out.
+TEST(CleanNamesTest, EveryByteValueAsTheRulesSay) {
+  for (int value = 1; value < 256; ++value) {
+    SCOPED_TRACE(value);
+    const char byte = static_cast<char>(value);
+    const bool print_shop = value >= 48 && value <= 90;
+    const bool print_master = print_shop || (value >= 97 && value <= 122);
+    const char capital = value >= 97 && value <= 122 ? static_cast<char>(value - 32) : byte;
+    EXPECT_EQ(CleanPrintShopName(byte + std::string(15, ' ')),
+              print_shop ? byte + std::string(15, ' ') : std::string(16, ' '));
+    EXPECT_EQ(CleanPrintMasterName(byte + std::string(15, '\0')),
+              print_master ? capital + std::string(15, '\0') : std::string(16, '\0'));
+  }
+}
+
 }  // namespace
 }  // namespace meldix::formats

@@ -72,17 +72,20 @@ std::variant<NewsroomLayout, std::string> TryLayout(std::string_view bytes,
   }
   const std::size_t row_bytes = RowBytes(layout);
   const std::size_t needed = row_bytes * static_cast<std::size_t>(layout.y2 - layout.y1 + 1);
-  const std::string length_field = "the bitmap's length (bytes " + byte_text(0) + "-" +
-                                   byte_text(1) + ") is " + base::WithThousands(length);
+  // Worded only for a refusal: a layout tried and found is no string made.
+  const auto length_field = [&] {
+    return "the bitmap's length (bytes " + byte_text(0) + "-" + byte_text(1) + ") is " +
+           base::WithThousands(length);
+  };
   if (length != needed) {
-    return length_field + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
+    return length_field() + " but a frame of " + std::to_string(layout.x2 - layout.x1 + 1) + " x " +
            std::to_string(layout.y2 - layout.y1 + 1) + " dots on " +
            std::string(PlatformTitle(platform)) + " holds " + base::WithThousands(needed) + " (" +
            std::to_string(row_bytes) + " bytes a row)";
   }
   // The history ends with its $FF at the least.
   if (body.size() < kHeaderBytes + 1 + length) {
-    return length_field + " but only " + base::WithThousands(body.size() - kHeaderBytes) +
+    return length_field() + " but only " + base::WithThousands(body.size() - kHeaderBytes) +
            " bytes follow the header";
   }
   const std::size_t history_end = body.size() - length - 1;
@@ -132,9 +135,20 @@ void DecodeRow(std::string_view row, NewsroomPlatform platform, int width, std::
       out[i] = static_cast<char>(~static_cast<std::uint8_t>(row[i]));
     }
   } else {
+    // Eight bytes of seven dots are seven whole bytes: taken so, a 64-bit word at a time, while
+    // the row has them; the rest a byte at a time below.
+    std::size_t next = 0;
+    while (row.size() >= 8 && next + 7 <= out.size()) {
+      std::uint64_t dots = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        dots = (dots << 7) | kAppleInk[static_cast<std::uint8_t>(row[i]) & 0x7FU];
+      }
+      for (std::size_t i = 0; i < 7; ++i) out[next + i] = static_cast<char>(dots >> (48 - 8 * i));
+      row.remove_prefix(8);
+      next += 7;
+    }
     std::uint32_t gathered = 0;
     int bits = 0;
-    std::size_t next = 0;
     for (const char byte : row) {
       gathered = (gathered << 7) | kAppleInk[static_cast<std::uint8_t>(byte) & 0x7FU];
       bits += 7;

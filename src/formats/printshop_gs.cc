@@ -45,31 +45,34 @@ constexpr std::array<std::uint64_t, 256> SpreadBits() {
 }
 constexpr std::array<std::uint64_t, 256> kSpreadBits = SpreadBits();
 
-// The palette indices whose colours are ink as SetInkFromColours makes it (every colour but
-// white), a bit each.
-std::uint8_t InkColours() {
-  std::uint8_t ink = 0;
-  for (std::size_t index = 0; index < imaging::kPrintShopGsPalette.size(); ++index) {
+// Eight 0x00 or 0xFF masks, one a palette index: 0xFF for the indices whose colours are ink as
+// SetInkFromColours makes it (every colour but white).
+std::array<std::uint8_t, 8> InkMasks() {
+  static_assert(imaging::kPrintShopGsPalette.size() == 8, "three planes give eight indices");
+  std::array<std::uint8_t, 8> masks{};
+  for (std::size_t index = 0; index < masks.size(); ++index) {
     if (imaging::Luminance(imaging::kPrintShopGsPalette[index]) < imaging::kWhiteLuminance) {
-      ink = static_cast<std::uint8_t>(ink | (1U << index));
+      masks[index] = 0xFF;
     }
   }
-  return ink;
+  return masks;
 }
 
-// The ink of eight pixels from a byte of each plane: the pixels whose index is one of
-// `ink_colours`, as SetInkFromColours makes it from the indices.
-std::uint8_t InkOfPlanes(std::array<std::uint8_t, 3> planes, std::uint8_t ink_colours) {
-  unsigned ink = 0;
-  for (unsigned index = 0; index < 8; ++index) {
-    if (((ink_colours >> index) & 1U) == 0) continue;
-    unsigned pixels = 0xFF;
-    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
-      pixels &= (index & kPlaneBits[plane]) != 0 ? planes[plane] : ~unsigned{planes[plane]};
-    }
-    ink |= pixels;
-  }
-  return static_cast<std::uint8_t>(ink);
+// The ink of eight pixels from a byte of each plane (the planes give the index bits 4, 2, 1):
+// the masks of their indices chosen a plane at a time, each bit a multiplexer, no branch.
+std::uint8_t InkOfPlanes(std::array<std::uint8_t, 3> planes,
+                         const std::array<std::uint8_t, 8>& masks) {
+  const unsigned four = planes[0];
+  const unsigned two = planes[1];
+  const unsigned one = planes[2];
+  const auto choose = [](unsigned bits, unsigned set, unsigned clear) {
+    return (bits & set) | (~bits & clear);
+  };
+  const unsigned low =
+      choose(two, choose(one, masks[3], masks[2]), choose(one, masks[1], masks[0]));
+  const unsigned high =
+      choose(two, choose(one, masks[7], masks[6]), choose(one, masks[5], masks[4]));
+  return static_cast<std::uint8_t>(choose(four, high, low));
 }
 
 std::size_t BitByte(int x, int y) {
@@ -98,11 +101,11 @@ base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {
   imaging::Graphic graphic;
   graphic.width_pixels = kWidth;
   graphic.height_rows = kHeight;
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   graphic.colours.resize(static_cast<std::size_t>(kWidth * kHeight));
   graphic.row_bytes = kPrintShopRowBytes;
   graphic.rows.resize(kPrintShopRecordBytes);
-  static const std::uint8_t kInkColours = InkColours();
+  static const std::array<std::uint8_t, 8> kInkMasks = InkMasks();
   // A row is 11 whole bytes of 8 pixels, so byte i of a plane holds pixels 8i to 8i + 7.
   for (std::size_t i = 0; i < kPrintShopGsPlaneBytes; ++i) {
     std::array<std::uint8_t, 3> planes{};
@@ -112,7 +115,7 @@ base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {
       indices += kSpreadBits[planes[plane]] * kPlaneBits[plane];
     }
     std::memcpy(&graphic.colours[8 * i], &indices, sizeof indices);
-    graphic.rows[i] = static_cast<char>(InkOfPlanes(planes, kInkColours));
+    graphic.rows[i] = static_cast<char>(InkOfPlanes(planes, kInkMasks));
   }
   return {std::move(graphic), {}};
 }

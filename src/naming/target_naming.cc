@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -196,6 +197,15 @@ std::string StoredName(std::string_view name, const formats::Format* from,
   return stored;
 }
 
+std::string LibraryNameFromFileName(std::string_view name) {
+  std::string listed;
+  for (const char byte : name.substr(0, imaging::kNameRecordBytes)) {
+    const char upper = base::AsciiUpper(byte);
+    if (upper >= '0' && upper <= 'Z') listed += upper;
+  }
+  return listed;
+}
+
 std::string LibraryPartBase(std::string_view base, std::size_t part) {
   if (part <= 1) return std::string(base);
   const std::string number = std::to_string(part);
@@ -208,11 +218,23 @@ std::string StoredNameFile(std::string_view name_file, std::size_t records,
                            const formats::Format& from, const formats::Format& to) {
   std::string names(name_file.substr(0, records * imaging::kNameRecordBytes));
   if (&from == &to) return names;
+  names.resize(records * imaging::kNameRecordBytes);
+  // A library's names are cleaned where they lie (StoredName lists them, always 16 bytes):
+  // 20,000 names so made are no heap block each.
+  const auto clean = from.IsLibrary() ? from.naming.list_name_in_place : nullptr;
   for (std::size_t at = 0; at < names.size(); at += imaging::kNameRecordBytes) {
-    std::string stored =
+    const std::span<char, imaging::kNameRecordBytes> record(names.data() + at,
+                                                            imaging::kNameRecordBytes);
+    if (clean != nullptr) {
+      clean(record);
+      continue;
+    }
+    const std::string stored =
         StoredName(std::string_view(names).substr(at, imaging::kNameRecordBytes), &from, to);
-    stored.resize(imaging::kNameRecordBytes, to.naming.name_fill);
-    names.replace(at, imaging::kNameRecordBytes, stored);
+    const std::size_t kept = std::min(stored.size(), imaging::kNameRecordBytes);
+    std::copy_n(stored.data(), kept, record.begin());
+    std::fill(record.begin() + static_cast<std::ptrdiff_t>(kept), record.end(),
+              to.naming.name_fill);
   }
   return names;
 }

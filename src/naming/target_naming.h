@@ -117,6 +117,10 @@ std::string PairExtension(const formats::Format& to, bool name_file);
 // write the cleaned names); from a picture, its text cut to 16, then Naming::name_fill.
 std::string StoredName(std::string_view name, const formats::Format* from,
                        const formats::Format& to);
+// A graphic named after its host file, as a library stores it: cut to 16, capitals, only the
+// characters a library's program lists (0-9, :;<=>?@, A-Z) kept ("my cat" -> "MYCAT",
+// "a-very-long-picture-name" -> "AVERYLONGPICT").
+std::string LibraryNameFromFileName(std::string_view name);
 // The name file of a library of format `to` that holds the first `records` names of
 // `name_file`, the name file of a library of format `from`: each record as StoredName makes
 // it, made in place (a library's names written without a graphic for each).

@@ -61,6 +61,12 @@ TEST(FolderNames, OwnNamesMetAgainAreNumberedWithinTheTargetSystemsCharacters) {
   }
 }
 
+TEST(LibraryNameFromFileName, CapitalsCutTo16AndCleaned) {
+  EXPECT_EQ(LibraryNameFromFileName("my cat"), "MYCAT");
+  EXPECT_EQ(LibraryNameFromFileName("a-very-long-picture-name"), "AVERYLONGPICT");
+  EXPECT_EQ(LibraryNameFromFileName("caf\x82"), "CAF");
+}
+
 TEST(LibraryTargetBase, FollowsTheMenuProgramsNames) {
   const formats::Format& ps = Named("ps");
   const formats::Format& pm = Named("pm");

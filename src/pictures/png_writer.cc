@@ -270,15 +270,17 @@ std::string WritePng(const imaging::Graphic& graphic, int row_repeat, std::strin
   const std::size_t line_bytes = (static_cast<std::size_t>(width) + 7) / 8;
   const std::size_t spare_bits = 8 * line_bytes - static_cast<std::size_t>(width);
   const auto spare_mask = static_cast<std::uint8_t>((1U << spare_bits) - 1U);
-  return AssemblePng(width, graphic.height_rows, row_repeat, std::string_view("\x01\0", 2), {},
-                     title, graphic.origin, line_bytes, [&](int y, char* out) {
-                       for (std::size_t i = 0; i < line_bytes; ++i) {
-                         auto byte = static_cast<std::uint8_t>(~static_cast<std::uint8_t>(
-                             graphic.rows[static_cast<std::size_t>(y) * graphic.row_bytes + i]));
-                         if (i + 1 == line_bytes) byte |= spare_mask;
-                         out[i] = static_cast<char>(byte);
-                       }
-                     });
+  return AssemblePng(
+      width, graphic.height_rows, row_repeat, std::string_view("\x01\0", 2), {}, title,
+      graphic.origin, line_bytes, [&](int y, char* out) {
+        // A plain loop over the row's bytes, which the compiler does 32 at a time.
+        const char* row = graphic.rows.data() + static_cast<std::size_t>(y) * graphic.row_bytes;
+        for (std::size_t i = 0; i < line_bytes; ++i) {
+          out[i] = static_cast<char>(~static_cast<unsigned char>(row[i]));
+        }
+        out[line_bytes - 1] =
+            static_cast<char>(static_cast<std::uint8_t>(out[line_bytes - 1]) | spare_mask);
+      });
 }
 
 // The signature (8 bytes) and the IHDR chunk (4 + 4 + 13 + 4).

@@ -96,5 +96,21 @@ TEST_F(ArchiveTest, ADamagedMemberIsAProblemAndTheRestIsConverted) {
   ExpectPixels("out/clips/GRPETS/CAT.pbm", pets[0]);
 }
 
+TEST_F(ArchiveTest, LibarchiveIsLoadedOnlyWhenAnArchiveIsOpened) {
+  if (!HasTool("zip")) GTEST_SKIP() << "zip missing";
+  WritePrintShop("GRPETS", {"CAT"}, 3);
+  InFolder("zip -q clips.zip GRPETS.NAM GRPETS.DAT");
+  // The dynamic loader's own account of the libraries it opens.
+  const auto loads = [&](const std::string& arguments, const std::string& library) {
+    return Shell(("cd '" + temp.str() + "' && LD_DEBUG=libs '" MELDIX_BINARY "' " + arguments +
+                  " 2>&1 | grep -q 'calling init: .*/" + library + "'")
+                     .c_str()) == 0;
+  };
+  EXPECT_FALSE(loads("--version", "libarchive"));
+  EXPECT_FALSE(loads("list GRPETS", "libarchive"));
+  EXPECT_FALSE(loads("--version", "libcairo"));
+  EXPECT_TRUE(loads("list clips.zip", "libarchive"));
+}
+
 }  // namespace
 }  // namespace meldix::testing

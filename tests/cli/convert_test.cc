@@ -339,6 +339,16 @@ TEST_F(ConvertTest, EveryPictureGivenIsOneGraphicAndItsTitleComesBack) {
   EXPECT_EQ(temp.Read("TWICE.sdr"), ZeroFilledName("\x80\xff*JO") + ZeroFilledName("\x80\xff*JO"));
 }
 
+// A picture that stores no name is shown by its file name as stored, and a library takes that
+// name as its program lists names: capitals, what it lists kept.
+TEST_F(ConvertTest, APictureNamedByItsFileGoesIntoALibraryAsItsProgramListsNames) {
+  temp.Write("my cat.pbm", "P1\n8 1\n10101010\n");
+  ASSERT_EQ(Run({"convert", "my cat.pbm", "--to", "pm", "-o", "CATS"}).status, 0);
+  EXPECT_EQ(temp.Read("CATS.sdr"), ZeroFilledName("MYCAT"));
+  EXPECT_NE(Run({"list", "--json", "my cat.pbm"}).out.find("\"names\": [\"my cat\"]"),
+            std::string::npos);
+}
+
 // Names made on the host are UTF-8 once: the rules work on the name's code page 437 bytes,
 // from the name the user gave, as the menu program makes them.
 TEST_F(ConvertTest, TargetNamesComeFromTheNameGivenEncodedOnce) {
