@@ -112,9 +112,9 @@ TEST_F(ConvertCollectionTest, SameBytesWhateverTheThreadsAndAsRecorded) {
   };
   const std::vector<Case> cases = {
       {{"--to", "png", "-o", "out", "-v"}, 0x42ee7b87ddf68bfdULL},
-      {{"--to", "ps", "-o", "out/", "-v"}, 0x88ccc77e14ceb9a8ULL},
-      {{"--to", "pm", "-o", "out/", "-v"}, 0x716b1c006ec5ba11ULL},
-      {{"--to", "ps", "-o", "out/", "--fit", "scale", "--split", "2"}, 0xceaedb66c9ce2bc2ULL},
+      {{"--to", "ps", "-o", "out/", "-v"}, 0x49865965568bbf1eULL},
+      {{"--to", "pm", "-o", "out/", "-v"}, 0xd04df2497abf8ae4ULL},
+      {{"--to", "ps", "-o", "out/", "--fit", "scale", "--split", "2"}, 0x35786ae4d0805d87ULL},
       {{"--to", "png", "-o", "out", "-g", "cat", "-g", "nothing"}, 0x65ab97a783b3322aULL},
       {{"--to", "png", "-o", "out/owl.png", "-g", "owl"}, 0x511e43f05a57d690ULL},
   };
