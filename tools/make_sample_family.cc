@@ -49,7 +49,8 @@ Graphic Placed(const Graphic& source, int width, int height, int x_bytes, int y,
 
 // The picture in colour: its ink in bands of the GS palette's colours, top to bottom.
 Graphic InColour(Graphic graphic) {
-  graphic.palette = meldix::imaging::kPrintShopGsPalette;
+  graphic.palette = {meldix::imaging::kPrintShopGsPalette.begin(),
+                     meldix::imaging::kPrintShopGsPalette.end()};
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       graphic.colours.push_back(

@@ -1,8 +1,9 @@
 #pragma once
-// Byte-string rules shared by the files and formats layers: ASCII case and the drive prefix of a
-// DOS name. Pure code on bytes; depends on the standard library only.
+// Byte-string rules shared by the files and formats layers: ASCII case, the drive prefix of a
+// DOS name, little-endian numbers. Pure code on bytes; depends on the standard library only.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace meldix::base {
@@ -40,6 +41,16 @@ constexpr bool HasDrivePrefix(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return false;
   const char letter = AsciiLower(name[0]);
   return letter >= 'a' && letter <= 'z';
+}
+
+// The unsigned number of the `width` bytes at `at`, least significant first (the PC's and the
+// Apple II's order). REQUIRES: width <= 4, at + width <= bytes.size().
+constexpr std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) {
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  }
+  return value;
 }
 
 }  // namespace meldix::base

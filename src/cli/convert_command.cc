@@ -288,6 +288,7 @@ WriteSettings ConvertCommand::WriteSettingsFor(const formats::Format& to,
   settings.fit = fit_text_ == "scale" ? Fit::kScale : fit_text_ == "crop" ? Fit::kCrop : Fit::kNone;
   settings.threshold = threshold_;
   settings.dither = dither_;
+  settings.colour_by_luminance = dither_ || threshold_option_->count() > 0;
   settings.row_repeat = aspect_ && !to.IsLibrary() ? 2 : 1;
   settings.placement = force_ ? files::Placement::kReplace : files::Placement::kNew;
   settings.skip_existing = skip_existing_;

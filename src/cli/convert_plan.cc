@@ -18,42 +18,59 @@
 
 namespace meldix::cli {
 
-namespace {
-
 using imaging::Graphic;
 
-class Planner {
+namespace {
+
+// The library of the loose pictures, gathered as their sources are planned.
+struct LooseLibrary {
+  PlannedLibrary library;
+  std::size_t last_picture = 0;  // it is reported with this source
+  std::string name;
+  std::string subfolder;
+  bool from_one_folder = true;
+  std::optional<std::string> folder;  // the last picture's, "" for none
+};
+
+}  // namespace
+
+class ConvertPlanner::Planner {
  public:
   Planner(const PlanInput& input, const ConvertSettings& settings, const TargetFacts& facts)
       : input_(input),
         sources_(*input.sources),
-        loaded_(*input.loaded),
         settings_(settings),
         to_(*settings.write.to),
-        facts_(facts) {}
+        facts_(facts),
+        picks_(settings.graphic_words) {}
 
-  ConvertPlan Plan();
+  bool MayNameOnePicture() const;
+  std::string Begin(std::optional<GraphicAt> only_picked);
+  void Plan(std::size_t source, const LoadedSource& loaded, bool carried,
+            std::vector<PlannedTarget>* targets, std::vector<bool>* picked);
+  void Finish(std::vector<PlannedTarget>* targets);
 
  private:
-  // --graphic on what was read.
-  void Pick();
-  bool Picked(std::size_t source, std::size_t graphic) const {
-    return plan_.picked[source].empty() || plan_.picked[source][graphic];
-  }
+  bool Picked(std::size_t graphic) const { return picked_->empty() || (*picked_)[graphic]; }
   // By source: the folder a library's targets go into below the output (and its subfolder), so
-  // that same-named libraries from different folders never mix: "" for most, the name of its
+  // that same-named libraries from different folders never mix: none for most, the name of its
   // own folder for a library whose base name another source of the run shares ("d1", "d2").
-  std::vector<std::string> DistinctFolders() const;
-  // Pictures out: the folder each source's pictures go to, and their names.
-  void PlanPictureTargets();
-  // One picture out and an -o that ends in the target's extension: -o names the file itself.
-  // False (nothing planned) otherwise.
-  bool PlanOneNamedPicture();
-  void PlanPictures(std::size_t source_index, const std::string& folder_host,
-                    const std::string& folder_shown);
+  std::map<std::size_t, std::string> DistinctFolders() const;
+  std::string Distinct(std::size_t source) const {
+    const auto found = distinct_.find(source);
+    return found == distinct_.end() ? std::string() : found->second;
+  }
+  // Pictures out: the folder (host and shown) source `source`'s pictures go into.
+  std::pair<std::string, std::string> PictureFolder(std::size_t source) const;
+  std::string BeginPictures(std::optional<GraphicAt> only_picked);
+  // -o names the one picture of the run: its target.
+  void PlanOneNamedPicture(const LoadedSource& loaded);
+  void PlanPictures(std::size_t source_index, const LoadedSource& loaded,
+                    const std::string& folder_host, const std::string& folder_shown);
   // Libraries out: one a library source, one of the loose pictures.
-  void PlanLibraryTargets();
-  void PlanLooseLibrary();
+  std::string BeginLibraries();
+  void PlanLibrarySource(std::size_t source_index, const LoadedSource& loaded, bool carried);
+  void AddLoosePictures(std::size_t source_index, const LoadedSource& loaded);
   // Where the library target made from `base` goes (with -o NAME, NAME), once per name.
   // With --split, a library of more graphics is made in parts: `base`, base + "2", ...
   void PlaceLibrary(std::size_t source_index, const std::string& base, const std::string& subfolder,
@@ -64,47 +81,67 @@ class Planner {
   // "6 pictures (a.png to f.png) are".
   std::string LeftOut(const PlannedLibrary& library, std::size_t source_index) const;
 
-  const PlanInput& input_;
+  const PlanInput input_;  // a copy: the run's lives only as long as its call
   const std::vector<Source>& sources_;
-  const std::vector<LoadedSource>& loaded_;
   const ConvertSettings& settings_;
   const formats::Format& to_;
   const TargetFacts& facts_;
+  GraphicPicks picks_;
+  const std::vector<bool>* picked_ = nullptr;  // the source being planned's
+  std::optional<GraphicAt> one_named_;         // -o names this graphic's picture
   bool output_is_folder_ = false;
-  std::map<std::string, naming::FolderNames> folder_names_;  // by host folder
-  std::map<std::string, std::size_t> library_targets_;       // folded host path -> source
-  ConvertPlan plan_;
+  std::map<std::size_t, std::string> distinct_;
+  // By host folder: the names taken in it, and the last source whose pictures go there (the
+  // names are let go after it).
+  std::map<std::string, naming::FolderNames> folder_names_;
+  std::map<std::string, std::size_t> last_in_folder_;
+  std::map<std::string, std::size_t> library_targets_;  // folded host path -> source
+  std::vector<PlannedTarget>* targets_ = nullptr;       // being appended to
+  std::optional<LooseLibrary> loose_;
 };
 
-ConvertPlan Planner::Plan() {
-  Pick();
-  if (to_.IsLibrary()) {
-    PlanLibraryTargets();
-  } else {
-    PlanPictureTargets();
-  }
-  return std::move(plan_);
+bool ConvertPlanner::Planner::MayNameOnePicture() const {
+  const std::string& output = settings_.output;
+  const std::string_view extension = to_.naming.written_extension;
+  return !to_.IsLibrary() && !extension.empty() && output.size() > extension.size() &&
+         base::EndsWithNoCase(output, extension) &&
+         !facts_.IsFolder(files::JoinPath(input_.working_folder, output));
 }
 
-void Planner::Pick() {
-  plan_.picked.assign(sources_.size(), {});
-  GraphicPicks picks(settings_.graphic_words);
-  if (picks.Empty()) return;
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    const LoadedSource& loaded = loaded_[i];
+std::string ConvertPlanner::Planner::Begin(std::optional<GraphicAt> only_picked) {
+  return to_.IsLibrary() ? BeginLibraries() : BeginPictures(only_picked);
+}
+
+void ConvertPlanner::Planner::Plan(std::size_t source, const LoadedSource& loaded, bool carried,
+                                   std::vector<PlannedTarget>* targets, std::vector<bool>* picked) {
+  picked->clear();
+  if (!picks_.Empty()) {
     // A library's graphics by their numbers in it; a picture file's one is graphic 1.
-    plan_.picked[i].assign(loaded.graphics.size(), false);
+    picked->assign(loaded.graphics.size(), false);
     for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-      plan_.picked[i][g] =
-          picks.PicksGraphic(static_cast<int>(g) + 1, loaded.graphics[g].name, *loaded.format);
-      plan_.left_out += !plan_.picked[i][g];
+      (*picked)[g] =
+          picks_.PicksGraphic(static_cast<int>(g) + 1, loaded.graphics[g].name, *loaded.format);
     }
   }
-  plan_.unmatched = picks.Unmatched();
+  picked_ = picked;
+  targets_ = targets;
+  if (to_.IsLibrary()) {
+    if (sources_[source].IsLibrary()) {
+      PlanLibrarySource(source, loaded, carried);
+    } else {
+      AddLoosePictures(source, loaded);
+    }
+  } else if (one_named_) {
+    if (one_named_->source == source) PlanOneNamedPicture(loaded);
+  } else {
+    const auto [host, shown] = PictureFolder(source);
+    PlanPictures(source, loaded, host, shown);
+    if (last_in_folder_[host] == source) folder_names_.erase(host);
+  }
 }
 
-std::vector<std::string> Planner::DistinctFolders() const {
-  std::vector<std::string> parents(sources_.size());
+std::map<std::size_t, std::string> ConvertPlanner::Planner::DistinctFolders() const {
+  std::map<std::size_t, std::string> parents;
   std::map<std::string, std::vector<std::size_t>> by_name;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
@@ -126,27 +163,12 @@ std::vector<std::string> Planner::DistinctFolders() const {
   return parents;
 }
 
-bool Planner::PlanOneNamedPicture() {
+void ConvertPlanner::Planner::PlanOneNamedPicture(const LoadedSource& loaded) {
   const std::string& output = settings_.output;
-  const std::string_view extension = to_.naming.written_extension;
-  if (extension.empty() || output.size() <= extension.size() ||
-      !base::EndsWithNoCase(output, extension) ||
-      facts_.IsFolder(files::JoinPath(input_.working_folder, output))) {
-    return false;
-  }
-  std::optional<std::pair<std::size_t, std::size_t>> only;
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    for (std::size_t g = 0; g < loaded_[i].graphics.size(); ++g) {
-      if (!Picked(i, g)) continue;
-      if (only) return false;
-      only.emplace(i, g);
-    }
-  }
-  if (!only) return false;
-  const auto [source_index, graphic_index] = *only;
+  const auto [source_index, graphic_index] = *one_named_;
   const Source& source = sources_[source_index];
-  const bool library = loaded_[source_index].format->IsLibrary();
-  const Graphic& graphic = loaded_[source_index].graphics[graphic_index];
+  const bool library = loaded.format->IsLibrary();
+  const Graphic& graphic = loaded.graphics[graphic_index];
   const std::size_t slash = output.rfind('/');
   PlannedTarget target;
   target.source = source_index;
@@ -163,47 +185,50 @@ bool Planner::PlanOneNamedPicture() {
     job.shown = ShownPath(output);
   }
   target.pictures.push_back(std::move(job));
-  plan_.targets.push_back(std::move(target));
-  return true;
+  targets_->push_back(std::move(target));
 }
 
-void Planner::PlanPictureTargets() {
-  if (PlanOneNamedPicture()) return;
-  const std::string& output = settings_.output;
-  const std::string out_host =
-      output.empty() ? input_.working_folder : files::JoinPath(input_.working_folder, output);
+std::string ConvertPlanner::Planner::BeginPictures(std::optional<GraphicAt> only_picked) {
+  if (only_picked && MayNameOnePicture()) {
+    one_named_ = only_picked;
+    return {};
+  }
   std::size_t libraries = 0;
   for (const Source& source : sources_) libraries += source.IsLibrary();
   if (settings_.flat && libraries > 1) {
-    plan_.usage_error =
-        ConvertUsage("--flat puts the pictures of one library into the folder, but " +
-                     base::WithThousands(libraries) + " libraries are given");
-    return;
+    return ConvertUsage("--flat puts the pictures of one library into the folder, but " +
+                        base::WithThousands(libraries) + " libraries are given");
   }
-  const std::vector<std::string> distinct = DistinctFolders();
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    const Source& source = sources_[i];
-    std::string host = out_host;
-    std::string shown = output;
-    for (const std::string& below : {source.subfolder, distinct[i]}) {
-      if (below.empty()) continue;
-      host = files::JoinPath(host, below);
-      shown = files::JoinPath(shown, below);
-    }
-    // Each library's pictures in a folder of its name, whatever the number of libraries, unless
-    // --flat (one library) puts them straight into the output folder.
-    if (source.IsLibrary() && !settings_.flat) {
-      host = files::JoinPath(host, source.base_name);
-      shown = files::JoinPath(shown, source.base_name);
-    }
-    PlanPictures(i, host, shown);
-  }
+  distinct_ = DistinctFolders();
+  for (std::size_t i = 0; i < sources_.size(); ++i) last_in_folder_[PictureFolder(i).first] = i;
+  return {};
 }
 
-void Planner::PlanPictures(std::size_t source_index, const std::string& folder_host,
-                           const std::string& folder_shown) {
+std::pair<std::string, std::string> ConvertPlanner::Planner::PictureFolder(
+    std::size_t source_index) const {
+  const std::string& output = settings_.output;
   const Source& source = sources_[source_index];
-  const LoadedSource& loaded = loaded_[source_index];
+  std::string host =
+      output.empty() ? input_.working_folder : files::JoinPath(input_.working_folder, output);
+  std::string shown = output;
+  for (const std::string& below : {source.subfolder, Distinct(source_index)}) {
+    if (below.empty()) continue;
+    host = files::JoinPath(host, below);
+    shown = files::JoinPath(shown, below);
+  }
+  // Each library's pictures in a folder of its name, whatever the number of libraries, unless
+  // --flat (one library) puts them straight into the output folder.
+  if (source.IsLibrary() && !settings_.flat) {
+    host = files::JoinPath(host, source.base_name);
+    shown = files::JoinPath(shown, source.base_name);
+  }
+  return {std::move(host), std::move(shown)};
+}
+
+void ConvertPlanner::Planner::PlanPictures(std::size_t source_index, const LoadedSource& loaded,
+                                           const std::string& folder_host,
+                                           const std::string& folder_shown) {
+  const Source& source = sources_[source_index];
   if (loaded.graphics.empty()) return;
   PlannedTarget target;
   target.source = source_index;
@@ -221,7 +246,7 @@ void Planner::PlanPictures(std::size_t source_index, const std::string& folder_h
   WriteSettings write = settings_.write;
   write.to = &to;
   for (std::size_t i = 0; i < loaded.graphics.size(); ++i) {
-    if (!Picked(source_index, i)) continue;
+    if (!Picked(i)) continue;
     const Graphic& graphic = loaded.graphics[i];
     const int number = 1 + static_cast<int>(i);
     PictureJob job;
@@ -241,10 +266,10 @@ void Planner::PlanPictures(std::size_t source_index, const std::string& folder_h
     }
     target.pictures.push_back(std::move(job));
   }
-  plan_.targets.push_back(std::move(target));
+  targets_->push_back(std::move(target));
 }
 
-void Planner::PlanLibraryTargets() {
+std::string ConvertPlanner::Planner::BeginLibraries() {
   // Each library converts to one of its own, the loose pictures make one.
   const std::string& output = settings_.output;
   output_is_folder_ =
@@ -261,71 +286,69 @@ void Planner::PlanLibraryTargets() {
   }
   targets += loose_pictures;
   if (!output.empty() && !output_is_folder_ && targets > 1) {
-    plan_.usage_error = ConvertUsage("-o names one library, but " + base::WithThousands(targets) +
-                                     " would be written; give a folder (ending in /) instead");
-    return;
+    return ConvertUsage("-o names one library, but " + base::WithThousands(targets) +
+                        " would be written; give a folder (ending in /) instead");
   }
-  const std::vector<std::string> distinct = DistinctFolders();
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    const Source& source = sources_[i];
-    const LoadedSource& loaded = loaded_[i];
-    const bool carried = input_.carried[i];
-    if (!source.IsLibrary() || (loaded.graphics.empty() && !carried)) continue;
-    PlannedLibrary library;
-    library.from = source.format;
-    library.carried = carried;
-    library.graphics.reserve(loaded.graphics.size());
-    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-      if (Picked(i, g)) library.graphics.push_back({i, g});
-    }
-    if (library.graphics.empty() && !library.carried) continue;
-    // The rules work on the name's own bytes (code page 437), from the name the user gave.
-    const std::string& given = source.typed_base.empty() ? source.base_name : source.typed_base;
-    PlaceLibrary(i, naming::LibraryTargetBase(source.format, to_, files::DosFileName(given)),
-                 distinct[i].empty()        ? source.subfolder
-                 : source.subfolder.empty() ? distinct[i]
-                                            : source.subfolder + "/" + distinct[i],
-                 std::move(library));
-  }
-  PlanLooseLibrary();
+  distinct_ = DistinctFolders();
+  return {};
 }
 
-// The loose pictures of the run, into one library named after their folder or the first.
-void Planner::PlanLooseLibrary() {
-  std::optional<PlannedLibrary> library;
-  std::size_t last_picture = 0;
-  std::string name;
-  std::string subfolder;
-  bool from_one_folder = true;
-  std::optional<std::string> folder;
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    const Source& source = sources_[i];
-    const LoadedSource& loaded = loaded_[i];
-    if (source.IsLibrary()) continue;
-    if (!library) {
-      library.emplace();
-      name =
-          source.in_folder && !source.folder_name.empty()
-              ? source.folder_name
-              : PictureBaseName(source, loaded.format != nullptr ? *loaded.format : *source.format);
-      subfolder = source.subfolder;
-    }
-    const std::string folder_key = source.in_folder ? source.folder_name : std::string();
-    if (folder && *folder != folder_key) from_one_folder = false;
-    folder = folder_key;
-    for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
-      if (Picked(i, g)) library->graphics.push_back({i, g});
-    }
-    last_picture = i;
+void ConvertPlanner::Planner::PlanLibrarySource(std::size_t source_index,
+                                                const LoadedSource& loaded, bool carried) {
+  const Source& source = sources_[source_index];
+  if (loaded.graphics.empty() && !carried) return;
+  PlannedLibrary library;
+  library.from = source.format;
+  library.carried = carried;
+  library.graphics.reserve(loaded.graphics.size());
+  for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+    if (Picked(g)) library.graphics.push_back({source_index, g});
   }
-  if (!library || library->graphics.empty()) return;
-  if (!from_one_folder) subfolder.clear();
-  PlaceLibrary(last_picture, naming::LibraryTargetBase(nullptr, to_, files::DosFileName(name)),
-               subfolder, std::move(*library));
+  if (library.graphics.empty() && !library.carried) return;
+  // The rules work on the name's own bytes (code page 437), from the name the user gave.
+  const std::string& given = source.typed_base.empty() ? source.base_name : source.typed_base;
+  const std::string distinct = Distinct(source_index);
+  PlaceLibrary(source_index,
+               naming::LibraryTargetBase(source.format, to_, files::DosFileName(given)),
+               distinct.empty()           ? source.subfolder
+               : source.subfolder.empty() ? distinct
+                                          : source.subfolder + "/" + distinct,
+               std::move(library));
 }
 
-void Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
-                           const std::string& subfolder, PlannedLibrary library) {
+// The loose pictures of the run make one library named after their folder or the first.
+void ConvertPlanner::Planner::AddLoosePictures(std::size_t source_index,
+                                               const LoadedSource& loaded) {
+  const Source& source = sources_[source_index];
+  if (!loose_) {
+    loose_.emplace();
+    loose_->name =
+        source.in_folder && !source.folder_name.empty()
+            ? source.folder_name
+            : PictureBaseName(source, loaded.format != nullptr ? *loaded.format : *source.format);
+    loose_->subfolder = source.subfolder;
+  }
+  const std::string folder_key = source.in_folder ? source.folder_name : std::string();
+  if (loose_->folder && *loose_->folder != folder_key) loose_->from_one_folder = false;
+  loose_->folder = folder_key;
+  for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+    if (Picked(g)) loose_->library.graphics.push_back({source_index, g});
+  }
+  loose_->last_picture = source_index;
+}
+
+void ConvertPlanner::Planner::Finish(std::vector<PlannedTarget>* targets) {
+  if (!to_.IsLibrary() || !loose_ || loose_->library.graphics.empty()) return;
+  targets_ = targets;
+  if (!loose_->from_one_folder) loose_->subfolder.clear();
+  PlaceLibrary(loose_->last_picture,
+               naming::LibraryTargetBase(nullptr, to_, files::DosFileName(loose_->name)),
+               loose_->subfolder, std::move(loose_->library));
+  loose_.reset();
+}
+
+void ConvertPlanner::Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
+                                           const std::string& subfolder, PlannedLibrary library) {
   const std::size_t graphics = library.graphics.size();
   const std::size_t split = settings_.split;
   if (split == 0 || graphics <= split) {
@@ -342,7 +365,8 @@ void Planner::PlaceLibrary(std::size_t source_index, const std::string& base,
   }
 }
 
-std::string Planner::LeftOut(const PlannedLibrary& library, std::size_t source_index) const {
+std::string ConvertPlanner::Planner::LeftOut(const PlannedLibrary& library,
+                                             std::size_t source_index) const {
   // The loose pictures of a run make one library: each of them is left out, not the last.
   std::vector<std::size_t> left_out;
   for (const GraphicAt& at : library.graphics) {
@@ -354,8 +378,9 @@ std::string Planner::LeftOut(const PlannedLibrary& library, std::size_t source_i
          " to " + sources_[left_out.back()].Shown() + ") are";
 }
 
-void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base, std::size_t part,
-                               const std::string& subfolder, PlannedLibrary library) {
+void ConvertPlanner::Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base,
+                                               std::size_t part, const std::string& subfolder,
+                                               PlannedLibrary library) {
   const std::string& output = settings_.output;
   std::string host_folder = input_.working_folder;
   std::string shown_folder;
@@ -397,7 +422,7 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
     target.refused = library.shown_name + ": " + sources_[taken->second].Shown() +
                      " makes a library of that name in this run, so " +
                      LeftOut(library, source_index) + " not converted";
-    plan_.targets.push_back(std::move(target));
+    targets_->push_back(std::move(target));
     return;
   }
   if (target_base.size() > naming::kDosStemBytes) {
@@ -407,14 +432,55 @@ void Planner::PlaceLibraryPart(std::size_t source_index, const std::string& base
   target.folder_host = std::move(host_folder);
   target.folder_shown = std::move(shown_folder);
   target.library = std::move(library);
-  plan_.targets.push_back(std::move(target));
+  targets_->push_back(std::move(target));
 }
 
-}  // namespace
+void PickSurvey::Add(std::size_t source, const LoadedSource& loaded, std::vector<bool>* picked) {
+  if (picked != nullptr) picked->clear();
+  for (std::size_t g = 0; g < loaded.graphics.size(); ++g) {
+    // A library's graphics by their numbers in it; a picture file's one is graphic 1.
+    const bool is_picked =
+        picks_.Empty() ||
+        picks_.PicksGraphic(static_cast<int>(g) + 1, loaded.graphics[g].name, *loaded.format);
+    left_out_ += !is_picked;
+    if (picked != nullptr && !picks_.Empty()) picked->push_back(is_picked);
+    if (!is_picked) continue;
+    if (++picked_ == 1) first_ = GraphicAt{source, g};
+  }
+}
+
+ConvertPlanner::ConvertPlanner(const PlanInput& input, const ConvertSettings& settings,
+                               const TargetFacts& facts)
+    : planner_(std::make_unique<Planner>(input, settings, facts)) {}
+ConvertPlanner::~ConvertPlanner() = default;
+bool ConvertPlanner::MayNameOnePicture() const { return planner_->MayNameOnePicture(); }
+std::string ConvertPlanner::Begin(std::optional<GraphicAt> only_picked) {
+  return planner_->Begin(only_picked);
+}
+void ConvertPlanner::Plan(std::size_t source, const LoadedSource& loaded, bool carried,
+                          std::vector<PlannedTarget>* targets, std::vector<bool>* picked) {
+  planner_->Plan(source, loaded, carried, targets, picked);
+}
+void ConvertPlanner::Finish(std::vector<PlannedTarget>* targets) { planner_->Finish(targets); }
 
 ConvertPlan PlanConversion(const PlanInput& input, const ConvertSettings& settings,
                            const TargetFacts& facts) {
-  return Planner(input, settings, facts).Plan();
+  const std::vector<LoadedSource>& loaded = *input.loaded;
+  ConvertPlan plan;
+  PickSurvey survey(settings);
+  plan.picked.resize(loaded.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) survey.Add(i, loaded[i], &plan.picked[i]);
+  plan.left_out = survey.LeftOut();
+  plan.unmatched = survey.Unmatched();
+  ConvertPlanner planner(input, settings, facts);
+  plan.usage_error = planner.Begin(survey.OnlyPicked());
+  if (!plan.usage_error.empty()) return plan;
+  std::vector<bool> picked;
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    planner.Plan(i, loaded[i], input.carried[i], &plan.targets, &picked);
+  }
+  planner.Finish(&plan.targets);
+  return plan;
 }
 
 }  // namespace meldix::cli

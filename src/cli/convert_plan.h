@@ -10,12 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/convert_settings.h"
 #include "cli/convert_writing.h"
+#include "cli/graphic_picks.h"
 #include "cli/sources.h"
 
 namespace meldix::cli {
@@ -35,7 +37,8 @@ class TargetFacts {
 };
 
 // What the plan is made from: the sources of the run as read, each with its LoadedSource and,
-// for a library carried as it is (LoadForConversion), no graphics and `carried` set.
+// for a library carried as it is (LoadForConversion), no graphics and `carried` set. The
+// planner a source at a time (ConvertPlanner) takes only the working folder and the sources.
 struct PlanInput {
   std::string working_folder;  // where relative paths start
   const std::vector<Source>* sources = nullptr;
@@ -93,9 +96,63 @@ struct ConvertPlan {
   std::vector<PlannedTarget> targets;
 };
 
-// The plan of a run of `settings` on `input`. Pictures keep pointers to the graphics of
-// `input.loaded`, which must outlive them.
+// What --graphic picks over the whole run, told each source in turn: the graphics left out,
+// the words that picked nothing, and the one graphic picked when there is only one.
+class PickSurvey {
+ public:
+  explicit PickSurvey(const ConvertSettings& settings) : picks_(settings.graphic_words) {}
+  // Source `source`'s graphics, by their number and name; `picked` (may be null) says which.
+  void Add(std::size_t source, const LoadedSource& loaded, std::vector<bool>* picked = nullptr);
+  std::uint64_t LeftOut() const { return left_out_; }
+  std::vector<std::string> Unmatched() const { return picks_.Unmatched(); }
+  std::optional<GraphicAt> OnlyPicked() const {
+    return picked_ == 1 ? first_ : std::optional<GraphicAt>{};
+  }
+
+ private:
+  GraphicPicks picks_;
+  std::uint64_t left_out_ = 0;
+  std::uint64_t picked_ = 0;
+  std::optional<GraphicAt> first_;
+};
+
+// The plan of a run of `settings` on `input`, every source at once. Pictures keep pointers to
+// the graphics of `input.loaded`, which must outlive them.
 ConvertPlan PlanConversion(const PlanInput& input, const ConvertSettings& settings,
                            const TargetFacts& facts);
+
+// The same plan made a source at a time, so that a run holds only the sources it is writing:
+// Begin once, then Plan for each source in their order, then Finish. The targets come out
+// exactly as PlanConversion orders them; what depends on every source at once (the one graphic
+// that -o names, the words of --graphic that picked nothing) is known only from a pass over
+// them all, which Begin is given.
+class ConvertPlanner {
+ public:
+  // `facts` and the sources `input` points to must outlive the planner.
+  ConvertPlanner(const PlanInput& input, const ConvertSettings& settings, const TargetFacts& facts);
+  ~ConvertPlanner();
+  ConvertPlanner(const ConvertPlanner&) = delete;
+  ConvertPlanner& operator=(const ConvertPlanner&) = delete;
+
+  // Whether -o may name the one picture of the run (a picture target, -o ending in its
+  // extension and no folder): then Begin needs to know whether the run picks one graphic only.
+  bool MayNameOnePicture() const;
+  // Starts the plan; `only_picked` is the run's one picked graphic when it picks exactly one
+  // (known only when MayNameOnePicture). The usage error of the options on these sources (see
+  // ConvertPlan::usage_error), or empty.
+  std::string Begin(std::optional<GraphicAt> only_picked);
+  // The targets of source `source` read as `loaded` (no graphics and `carried` for a library
+  // carried as it is), appended to `*targets`; which of its graphics --graphic picks in
+  // `*picked` (empty: all). Pictures point into `loaded`; a library target refers to its
+  // graphics by GraphicAt.
+  void Plan(std::size_t source, const LoadedSource& loaded, bool carried,
+            std::vector<PlannedTarget>* targets, std::vector<bool>* picked);
+  // The library of the run's loose pictures, when the target is a library, appended.
+  void Finish(std::vector<PlannedTarget>* targets);
+
+ private:
+  class Planner;
+  std::unique_ptr<Planner> planner_;
+};
 
 }  // namespace meldix::cli

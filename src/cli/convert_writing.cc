@@ -71,6 +71,11 @@ const Graphic* Fitted(const Graphic& graphic, const WriteSettings& settings,
                                   : formats::FitBoxFor(*settings.to, graphic, settings.row_repeat);
   if (graphic.IsColour()) {
     *fitted = imaging::FitColour(graphic, box.width, box.height, settings.fit == Fit::kCrop);
+    if (settings.colour_by_luminance) {
+      const Graphic ink = imaging::InkByLuminance(**fitted, {settings.dither, settings.threshold});
+      (*fitted)->rows = ink.rows;
+      (*fitted)->row_bytes = ink.row_bytes;
+    }
   } else if (settings.fit == Fit::kCrop) {
     *fitted = imaging::CropToFit(graphic, box.width, box.height);
   } else {
@@ -189,19 +194,20 @@ bool WillBeSkipped(const Graphic& graphic, const WriteSettings& settings) {
          !formats::FitsFormat(*settings.to, graphic, settings.row_repeat);
 }
 
+void AddCounts(const ItemResult& result, ItemResult* total) {
+  total->libraries += result.libraries;
+  total->library_graphics += result.library_graphics;
+  total->pictures += result.pictures;
+  total->skipped += result.skipped;
+  total->failed_files += result.failed_files;
+  total->already_there += result.already_there;
+  total->not_written += result.not_written;
+  total->colours_merged += result.colours_merged;
+}
+
 RunCounts SumResults(const std::vector<ItemResult>& results) {
   RunCounts counts;
-  ItemResult& total = counts.total;
-  for (const ItemResult& result : results) {
-    total.libraries += result.libraries;
-    total.library_graphics += result.library_graphics;
-    total.pictures += result.pictures;
-    total.skipped += result.skipped;
-    total.failed_files += result.failed_files;
-    total.already_there += result.already_there;
-    total.not_written += result.not_written;
-    total.colours_merged += result.colours_merged;
-  }
+  for (const ItemResult& result : results) AddCounts(result, &counts.total);
   return counts;
 }
 
@@ -572,39 +578,34 @@ void WriteLibrary(LibraryJob& job, const WriteSettings& settings, Reporter& repo
   WriteLibraryPair(job, pieces, graphics_written, settings, result);
 }
 
-std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
-                                            const LoadOptions& load, const WriteSettings& settings,
-                                            std::vector<std::unique_ptr<CarriedSource>>* carried) {
-  std::vector<LoadedSource> loaded(sources.size());
-  carried->clear();
-  carried->resize(sources.size());
-  ForEachItem(sources.size(), settings.jobs, [&](std::size_t i) {
-    const Source& source = sources[i];
-    if (settings.carry && source.format != nullptr &&
-        table::CarriesRecords(*source.format, *settings.to)) {
-      // A source that cannot be mapped is read as any other, which says why it cannot be.
-      auto mapped = std::make_unique<CarriedSource>();
-      constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
-      if (mapped->name_file.Open(source.path, kAnySize) == 0 &&
-          mapped->data_file.Open(source.data_path, kAnySize) == 0) {
-        std::optional<table::CarriedLibrary> library = table::CarryLibrary(
-            *source.format, *settings.to,
-            {mapped->name_file.bytes(), mapped->data_file.bytes(), source.shown_path});
-        // A library of no graphic is left to the reader, which says what is wrong with it.
-        if (library && library->graphics > 0) {
-          mapped->library = std::move(*library);
-          loaded[i].format = source.format;
-          for (const base::Problem& problem : mapped->library.problems) {
-            loaded[i].problems.push_back(LibraryProblemLine(source, problem));
-          }
-          (*carried)[i] = std::move(mapped);
-          return;
+LoadedSource LoadForConversion(const Source& source, const LoadOptions& load,
+                               const WriteSettings& settings,
+                               std::unique_ptr<CarriedSource>* carried) {
+  carried->reset();
+  if (settings.carry && source.format != nullptr &&
+      table::CarriesRecords(*source.format, *settings.to)) {
+    // A source that cannot be mapped is read as any other, which says why it cannot be.
+    auto mapped = std::make_unique<CarriedSource>();
+    constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+    if (mapped->name_file.Open(source.path, kAnySize) == 0 &&
+        mapped->data_file.Open(source.data_path, kAnySize) == 0) {
+      std::optional<table::CarriedLibrary> library = table::CarryLibrary(
+          *source.format, *settings.to,
+          {mapped->name_file.bytes(), mapped->data_file.bytes(), source.shown_path});
+      // A library of no graphic is left to the reader, which says what is wrong with it.
+      if (library && library->graphics > 0) {
+        mapped->library = std::move(*library);
+        LoadedSource loaded;
+        loaded.format = source.format;
+        for (const base::Problem& problem : mapped->library.problems) {
+          loaded.problems.push_back(LibraryProblemLine(source, problem));
         }
+        *carried = std::move(mapped);
+        return loaded;
       }
     }
-    loaded[i] = LoadSource(source, load);
-  });
-  return loaded;
+  }
+  return LoadSource(source, load);
 }
 
 }  // namespace meldix::cli

@@ -31,6 +31,9 @@ struct WriteSettings {
   Fit fit = Fit::kNone;
   int threshold = 128;
   bool dither = false;  // --fit scale: diffused at the target size, else the threshold
+  // --threshold or --dither given: the ink of a colour graphic fitted goes by luminance as
+  // well; else every colour but white is ink.
+  bool colour_by_luminance = false;
   int row_repeat = 1;
   files::Placement placement = files::Placement::kNew;
   bool skip_existing = false;  // a target that exists is left alone quietly, and counted
@@ -56,14 +59,13 @@ struct CarriedSource {
   table::CarriedLibrary library;  // views into data_file
 };
 
-// Each of `sources` loaded for a conversion by `settings`, on up to settings.jobs threads, in
-// their order: a library that carries into the target (table::CarriesRecords, and
-// settings.carry) is mapped and its records surveyed, `(*carried)[i]` holding it and
-// `loaded[i]` its problems and no graphics; every other source is LoadSource's, with
-// `(*carried)[i]` null.
-std::vector<LoadedSource> LoadForConversion(const std::vector<Source>& sources,
-                                            const LoadOptions& load, const WriteSettings& settings,
-                                            std::vector<std::unique_ptr<CarriedSource>>* carried);
+// `source` loaded for a conversion by `settings`: a library that carries into the target
+// (table::CarriesRecords, and settings.carry) is mapped and its records surveyed, `*carried`
+// holding it and the result its problems and no graphics; any other source is LoadSource's,
+// with `*carried` null.
+LoadedSource LoadForConversion(const Source& source, const LoadOptions& load,
+                               const WriteSettings& settings,
+                               std::unique_ptr<CarriedSource>* carried);
 
 // "SAMPLE.SHP: graphic 7 (BANNER)", the name left out when it is empty.
 std::string GraphicLabel(const std::string& shown_file, int number, std::string_view name);
@@ -131,6 +133,8 @@ struct RunCounts {
   int stopped_by = 0;                   // the errno that stopped the run, or 0
 };
 RunCounts SumResults(const std::vector<ItemResult>& results);
+// The counts of `result` added to `*total`'s (its log left alone).
+void AddCounts(const ItemResult& result, ItemResult* total);
 std::string ConvertSummary(const RunCounts& counts, bool to_library);
 
 // Writes each picture of `jobs` in turn; lines and counts go to `*result`, and each picture

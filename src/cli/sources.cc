@@ -192,9 +192,8 @@ imaging::Graphic PictureGraphic(formats::ReadGraphic read, const Source& source,
     graphic = GreyToInk(*read.grey, source, load, notes);
   } else if (graphic.IsColour() && ink.by_luminance) {
     // The colours stay for colour targets; monochrome ones take this ink of their luminance.
-    const imaging::Graphic ink_of_colours = ink.dither
-                                                ? imaging::Dither(imaging::LuminanceRaster(graphic))
-                                                : imaging::ThresholdColour(graphic, ink.threshold);
+    const imaging::Graphic ink_of_colours =
+        imaging::InkByLuminance(graphic, {ink.dither, ink.threshold});
     graphic.rows = ink_of_colours.rows;
     graphic.row_bytes = ink_of_colours.row_bytes;
   }

@@ -34,8 +34,6 @@ enum class Access : std::uint64_t {
   kHeaderNumber = 2,    // any other: the headers walked to it (archive_reading.h)
 };
 
-
-
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     char32_t code_point = 0;
@@ -93,8 +91,6 @@ std::vector<std::string> Components(std::string_view text) {
   }
   return components;
 }
-
-
 
 ArchivePtr NewReading(const ArchiveLibrary& library, Access access) {
   ArchivePtr reading(library.archive_read_new(), ArchiveFreeing{&library});

@@ -26,14 +26,6 @@ constexpr std::uint32_t kFat16MostClusters = 65'524;
 // Folders below folders, as far as any tool of the time made them.
 constexpr int kDeepestFolder = 32;
 
-std::uint32_t Le(std::string_view bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
 // What the parameter block says, and where the volume starts in the image.
 struct Volume {
   std::size_t start = 0;
@@ -74,15 +66,16 @@ std::optional<Volume> ParameterBlock(std::string_view bytes, std::size_t start) 
   if (first != 0xEB && first != 0xE9) return std::nullopt;
   Volume volume;
   volume.start = start;
-  volume.sector_bytes = Le(boot, 11, 2);
-  volume.cluster_sectors = Le(boot, 13, 1);
-  volume.reserved_sectors = Le(boot, 14, 2);
-  volume.fats = Le(boot, 16, 1);
-  volume.root_entries = Le(boot, 17, 2);
-  volume.total_sectors = Le(boot, 19, 2) != 0 ? Le(boot, 19, 2) : Le(boot, 32, 4);
-  volume.fat_sectors = Le(boot, 22, 2);
+  volume.sector_bytes = base::LittleEndian(boot, 11, 2);
+  volume.cluster_sectors = base::LittleEndian(boot, 13, 1);
+  volume.reserved_sectors = base::LittleEndian(boot, 14, 2);
+  volume.fats = base::LittleEndian(boot, 16, 1);
+  volume.root_entries = base::LittleEndian(boot, 17, 2);
+  volume.total_sectors = base::LittleEndian(boot, 19, 2) != 0 ? base::LittleEndian(boot, 19, 2)
+                                                              : base::LittleEndian(boot, 32, 4);
+  volume.fat_sectors = base::LittleEndian(boot, 22, 2);
   volume.fat32 = volume.fat_sectors == 0;
-  const std::uint32_t media = Le(boot, 21, 1);
+  const std::uint32_t media = base::LittleEndian(boot, 21, 1);
   const bool sound = PowerOfTwo(volume.sector_bytes) && volume.sector_bytes >= 128 &&
                      volume.sector_bytes <= 4096 && PowerOfTwo(volume.cluster_sectors) &&
                      volume.reserved_sectors >= 1 && volume.fats >= 1 && volume.fats <= 4 &&
@@ -106,7 +99,7 @@ std::optional<Volume> EarlyFloppy(std::string_view bytes) {
   };
   for (const Known& known : kKnown) {
     if (bytes.size() == known.size_bytes && static_cast<std::uint8_t>(bytes[512]) == known.media &&
-        Le(bytes, 513, 2) == 0xFFFF) {
+        base::LittleEndian(bytes, 513, 2) == 0xFFFF) {
       return known.volume;
     }
   }
@@ -115,10 +108,10 @@ std::optional<Volume> EarlyFloppy(std::string_view bytes) {
 
 // The volume of a whole hard disk: its first partition's, when that is a FAT one.
 std::optional<Volume> FirstPartition(std::string_view bytes) {
-  if (bytes.size() < 512 || Le(bytes, 510, 2) != 0xAA55) return std::nullopt;
-  const std::uint32_t type = Le(bytes, 446 + 4, 1);
+  if (bytes.size() < 512 || base::LittleEndian(bytes, 510, 2) != 0xAA55) return std::nullopt;
+  const std::uint32_t type = base::LittleEndian(bytes, 446 + 4, 1);
   if (type != 0x01 && type != 0x04 && type != 0x06 && type != 0x0E) return std::nullopt;
-  const std::uint64_t start = std::uint64_t{Le(bytes, 446 + 8, 4)} * 512;
+  const std::uint64_t start = std::uint64_t{base::LittleEndian(bytes, 446 + 8, 4)} * 512;
   if (start == 0 || start >= bytes.size()) return std::nullopt;
   return ParameterBlock(bytes, static_cast<std::size_t>(start));
 }
@@ -191,7 +184,7 @@ std::uint8_t ShortNameChecksum(std::string_view entry) {
 class LongName {
  public:
   void Piece(std::string_view entry) {
-    const std::uint32_t number = Le(entry, 0, 1);
+    const std::uint32_t number = base::LittleEndian(entry, 0, 1);
     const std::uint8_t checksum = static_cast<std::uint8_t>(entry[13]);
     if ((number & 0x40) != 0) {
       expected_ = number & 0x1F;
@@ -208,7 +201,7 @@ class LongName {
     static constexpr std::size_t kOffsets[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     const std::size_t first = (static_cast<std::size_t>(expected_) - 1) * 13;
     for (std::size_t i = 0; i < 13; ++i) {
-      units_[first + i] = static_cast<std::uint16_t>(Le(entry, kOffsets[i], 2));
+      units_[first + i] = static_cast<std::uint16_t>(base::LittleEndian(entry, kOffsets[i], 2));
     }
     --expected_;
     complete_ = expected_ == 0;
@@ -372,12 +365,12 @@ class FatReader {
     if (volume_.Fat12()) {
       const std::uint64_t at = fat_start + cluster * 3ULL / 2;
       if (at + 2 > bytes_.size()) return std::nullopt;
-      const std::uint32_t pair = Le(bytes_, static_cast<std::size_t>(at), 2);
+      const std::uint32_t pair = base::LittleEndian(bytes_, static_cast<std::size_t>(at), 2);
       return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
     }
     const std::uint64_t at = fat_start + cluster * 2ULL;
     if (at + 2 > bytes_.size()) return std::nullopt;
-    return Le(bytes_, static_cast<std::size_t>(at), 2);
+    return base::LittleEndian(bytes_, static_cast<std::size_t>(at), 2);
   }
 
   std::string_view bytes_;
@@ -451,14 +444,14 @@ class FatCatalog {
     file.name = name;
     file.path = paths_.PathFor(parent, shown);
     file.folder = (static_cast<std::uint8_t>(entry[11]) & 0x10) != 0;
-    const std::uint32_t start = Le(entry, 26, 2);
+    const std::uint32_t start = base::LittleEndian(entry, 26, 2);
     if (file.folder) {
       const std::string path = file.path;
       image_->entries.push_back(std::move(file));
       ReadFolder(path, start, depth + 1);
       return;
     }
-    ReadFile(file, start, Le(entry, 28, 4));
+    ReadFile(file, start, base::LittleEndian(entry, 28, 4));
     image_->entries.push_back(std::move(file));
   }
 

@@ -28,14 +28,6 @@ constexpr std::uint8_t kLabel = 0x08;
 constexpr std::uint8_t kLongNamePiece = 0x0F;
 constexpr std::uint8_t kDeleted = 0xE5;
 
-std::uint32_t Le(std::string_view bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
 void PutLe(std::string& bytes, std::size_t offset, std::uint32_t value, int width) {
   for (int i = 0; i < width; ++i) {
     bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -211,13 +203,14 @@ std::optional<FatWriter> FatWriter::FromImage(std::string_view bytes, std::strin
     return std::nullopt;
   }
   Layout layout;
-  layout.sector_bytes = Le(bytes, 11, 2);
-  layout.cluster_sectors = Le(bytes, 13, 1);
-  layout.reserved_sectors = Le(bytes, 14, 2);
-  layout.fats = Le(bytes, 16, 1);
-  layout.root_entries = Le(bytes, 17, 2);
-  layout.total_sectors = Le(bytes, 19, 2) != 0 ? Le(bytes, 19, 2) : Le(bytes, 32, 4);
-  layout.fat_sectors = Le(bytes, 22, 2);
+  layout.sector_bytes = base::LittleEndian(bytes, 11, 2);
+  layout.cluster_sectors = base::LittleEndian(bytes, 13, 1);
+  layout.reserved_sectors = base::LittleEndian(bytes, 14, 2);
+  layout.fats = base::LittleEndian(bytes, 16, 1);
+  layout.root_entries = base::LittleEndian(bytes, 17, 2);
+  layout.total_sectors = base::LittleEndian(bytes, 19, 2) != 0 ? base::LittleEndian(bytes, 19, 2)
+                                                               : base::LittleEndian(bytes, 32, 4);
+  layout.fat_sectors = base::LittleEndian(bytes, 22, 2);
   const bool sound = layout.sector_bytes >= 128 && layout.cluster_sectors >= 1 &&
                      layout.fats >= 1 && layout.fat_sectors >= 1 &&
                      layout.total_sectors * layout.sector_bytes <= bytes.size() &&
@@ -282,7 +275,8 @@ AddResult FatWriter::Add(const NewImageFile& file, bool replace) {
   const std::size_t wanted =
       (file.data.size() + layout_.ClusterBytes() - 1) / layout_.ClusterBytes() + to_make +
       (needs_entry ? 1 : 0);
-  const std::size_t freed = existing ? ChainLength(Le(bytes_, *existing + 26, 2)) : 0;
+  const std::size_t freed =
+      existing ? ChainLength(base::LittleEndian(bytes_, *existing + 26, 2)) : 0;
   if (wanted > FreeClusters() + freed) {
     return {AddOutcome::kFull, result.stored_name, "not enough free space is left"};
   }
@@ -357,7 +351,7 @@ std::pair<FatWriter::Directory, std::size_t> FatWriter::FindFolder(
       why = "a file of the image has the name of its folder " + components[i];
       return {directory, 0};
     }
-    directory = ListDirectory(Le(bytes_, *entry + 26, 2));
+    directory = ListDirectory(base::LittleEndian(bytes_, *entry + 26, 2));
   }
   return {directory, 0};
 }
@@ -403,7 +397,7 @@ void FatWriter::WriteEntry(std::size_t at, std::string_view name, std::uint8_t a
 }
 
 void FatWriter::DeleteEntry(const Directory& directory, std::size_t at) {
-  std::uint32_t cluster = Le(bytes_, at + 26, 2);
+  std::uint32_t cluster = base::LittleEndian(bytes_, at + 26, 2);
   for (std::size_t steps = 0;
        cluster >= 2 && cluster < kFirstReserved && steps <= layout_.Clusters(); ++steps) {
     const std::uint32_t next = FatEntry(cluster);
@@ -441,14 +435,14 @@ std::uint32_t FatWriter::StoreData(std::string_view data) {
 }
 
 std::uint32_t FatWriter::FatEntry(std::uint32_t cluster) const {
-  const std::uint32_t pair = Le(bytes_, layout_.FatStart(0) + cluster * 3 / 2, 2);
+  const std::uint32_t pair = base::LittleEndian(bytes_, layout_.FatStart(0) + cluster * 3 / 2, 2);
   return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
 }
 
 void FatWriter::SetFatEntry(std::uint32_t cluster, std::uint32_t value) {
   for (std::size_t fat = 0; fat < layout_.fats; ++fat) {
     const std::size_t at = layout_.FatStart(fat) + cluster * 3 / 2;
-    std::uint32_t pair = Le(bytes_, at, 2);
+    std::uint32_t pair = base::LittleEndian(bytes_, at, 2);
     pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | value;
     PutLe(bytes_, at, pair, 2);
   }

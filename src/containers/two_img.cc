@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/path_pieces.h"
 #include "base/problem.h"
 #include "containers/apple_disk.h"
@@ -17,14 +18,6 @@
 namespace meldix::containers {
 
 namespace {
-
-std::uint32_t Long(std::string_view bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
-  }
-  return value;
-}
 
 Container NotRead(const ContainerFormat& format, std::string why) {
   Container image;
@@ -39,10 +32,10 @@ Container NotRead(const ContainerFormat& format, std::string why) {
 std::optional<TwoImgHeader> ReadTwoImgHeader(std::string_view bytes) {
   if (bytes.size() < kTwoImgHeaderBytes || !bytes.starts_with("2IMG")) return std::nullopt;
   TwoImgHeader header;
-  header.image_format = Long(bytes, 12);
-  header.blocks = Long(bytes, 20);
-  header.data_offset = Long(bytes, 24);
-  header.data_length = Long(bytes, 28);
+  header.image_format = base::LittleEndian(bytes, 12, 4);
+  header.blocks = base::LittleEndian(bytes, 20, 4);
+  header.data_offset = base::LittleEndian(bytes, 24, 4);
+  header.data_length = base::LittleEndian(bytes, 28, 4);
   if (header.data_length == 0 && header.image_format == 1) {
     header.data_length = std::uint64_t{header.blocks} * 512;
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
+
 namespace meldix::containers {
 
 namespace {
@@ -17,14 +19,6 @@ constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kRecordBytes = 46;
 constexpr std::size_t kLongestComment = 65'535;
 
-std::uint32_t Le(std::string_view bytes, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
 // The last end record whose comment reaches the end of the file (or any, for a file with
 // bytes after the archive).
 std::optional<std::size_t> FindEnd(std::string_view bytes) {
@@ -34,7 +28,7 @@ std::optional<std::size_t> FindEnd(std::string_view bytes) {
   std::optional<std::size_t> any;
   for (std::size_t at = bytes.size() - kEndBytes + 1; at-- > lowest;) {
     if (bytes.compare(at, 4, kEndSignature) != 0) continue;
-    if (at + kEndBytes + Le(bytes, at + 20, 2) == bytes.size()) return at;
+    if (at + kEndBytes + base::LittleEndian(bytes, at + 20, 2) == bytes.size()) return at;
     if (!any) any = at;
   }
   return any;
@@ -46,9 +40,9 @@ std::optional<ZipDirectory> ReadZipDirectory(std::string_view bytes) {
   const std::optional<std::size_t> end = FindEnd(bytes);
   if (!end) return std::nullopt;
   ZipDirectory directory;
-  const std::uint64_t count = Le(bytes, *end + 10, 2);
-  const std::uint64_t size = Le(bytes, *end + 12, 4);
-  const std::uint64_t offset = Le(bytes, *end + 16, 4);
+  const std::uint64_t count = base::LittleEndian(bytes, *end + 10, 2);
+  const std::uint64_t size = base::LittleEndian(bytes, *end + 12, 4);
+  const std::uint64_t offset = base::LittleEndian(bytes, *end + 16, 4);
   if (size > *end) {
     directory.problem = "its central directory is larger than the file before its end record";
     return directory;
@@ -64,23 +58,24 @@ std::optional<ZipDirectory> ReadZipDirectory(std::string_view bytes) {
                           " of its " + std::to_string(count) + " members";
       return directory;
     }
-    const std::size_t name_length = Le(bytes, at + 28, 2);
-    const std::size_t record_length =
-        kRecordBytes + name_length + Le(bytes, at + 30, 2) + Le(bytes, at + 32, 2);
+    const std::size_t name_length = base::LittleEndian(bytes, at + 28, 2);
+    const std::size_t record_length = kRecordBytes + name_length +
+                                      base::LittleEndian(bytes, at + 30, 2) +
+                                      base::LittleEndian(bytes, at + 32, 2);
     if (at + record_length > *end) {
       directory.problem = "its central directory is cut short after " + std::to_string(i) +
                           " of its " + std::to_string(count) + " members";
       return directory;
     }
-    const std::uint16_t flags = static_cast<std::uint16_t>(Le(bytes, at + 8, 2));
+    const std::uint16_t flags = static_cast<std::uint16_t>(base::LittleEndian(bytes, at + 8, 2));
     ZipMember member;
     member.raw_name = std::string(bytes.substr(at + kRecordBytes, name_length));
     member.encrypted = (flags & 0x0001) != 0;
     member.utf8_name = (flags & 0x0800) != 0;
-    member.method = static_cast<std::uint16_t>(Le(bytes, at + 10, 2));
-    member.compressed_bytes = Le(bytes, at + 20, 4);
-    member.size_bytes = Le(bytes, at + 24, 4);
-    member.local_offset = Le(bytes, at + 42, 4) + skew;
+    member.method = static_cast<std::uint16_t>(base::LittleEndian(bytes, at + 10, 2));
+    member.compressed_bytes = base::LittleEndian(bytes, at + 20, 4);
+    member.size_bytes = base::LittleEndian(bytes, at + 24, 4);
+    member.local_offset = base::LittleEndian(bytes, at + 42, 4) + skew;
     directory.members.push_back(std::move(member));
     at += record_length;
   }

@@ -101,7 +101,7 @@ base::Read<imaging::Graphic> ReadPrintShopGs(std::string_view bytes) {
   imaging::Graphic graphic;
   graphic.width_pixels = kWidth;
   graphic.height_rows = kHeight;
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   graphic.colours.resize(static_cast<std::size_t>(kWidth * kHeight));
   graphic.row_bytes = kPrintShopRowBytes;
   graphic.rows.resize(kPrintShopRecordBytes);

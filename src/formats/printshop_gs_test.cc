@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,7 @@ TEST(PrintShopGsTest, ReadsThePlanesAsPaletteIndices) {
   EXPECT_EQ(graphic.width_pixels, 88);
   EXPECT_EQ(graphic.height_rows, 52);
   ASSERT_TRUE(graphic.IsColour());
-  EXPECT_EQ(graphic.palette.data(), imaging::kPrintShopGsPalette.data());
+  EXPECT_TRUE(std::ranges::equal(graphic.palette, imaging::kPrintShopGsPalette));
   EXPECT_EQ(graphic.ColourIndex(0, 0), 6);    // orange
   EXPECT_EQ(graphic.ColourIndex(1, 0), 1);    // blue
   EXPECT_EQ(graphic.ColourIndex(2, 0), 7);    // black
@@ -110,7 +112,7 @@ TEST(PrintShopGsTest, WritesMonochromeAsBlackOnWhite) {
 TEST(PrintShopGsTest, WritesAnotherPaletteByItsNearestColours) {
   static constexpr imaging::PaletteColour kTwo[] = {{250, 250, 250}, {240, 100, 10}};
   imaging::Graphic graphic{"", 88, 52, 11, std::string(572, '\0')};
-  graphic.palette = kTwo;
+  graphic.palette = {std::begin(kTwo), std::end(kTwo)};
   graphic.colours.assign(88 * 52, 0);
   graphic.colours[1] = 1;
   ASSERT_TRUE(FitsPrintShopGs(graphic));

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "imaging/graphic.h"
@@ -75,6 +77,13 @@ Graphic ThresholdColour(const Graphic& graphic, int threshold) {
   return mono;
 }
 
+Graphic InkByLuminance(const Graphic& graphic, InkRule rule) {
+  if (!graphic.IsColour() || !rule.dither) return ThresholdColour(graphic, rule.threshold);
+  Graphic mono = Dither(LuminanceRaster(graphic));
+  mono.name = graphic.name;
+  return mono;
+}
+
 void SetInkFromColours(Graphic& graphic) {
   // Below white's luminance: every colour but white is ink.
   const Graphic mono = Threshold(LuminanceRaster(graphic), kWhiteLuminance);
@@ -82,11 +91,61 @@ void SetInkFromColours(Graphic& graphic) {
   graphic.rows = mono.rows;
 }
 
+ColourCollector::ColourCollector(int width, int height) : width_(width), height_(height) {
+  const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  collecting_ = pixels > 0 && pixels <= kMostCollectedPixels;
+  if (!collecting_) return;
+  indices_.assign(static_cast<std::size_t>(pixels), 0);
+  slot_colours_.fill(kEmptySlot);
+}
+
+void ColourCollector::AddNew(std::size_t at, PaletteColour colour) {
+  // Open addressing over twice the most colours kept, so that a probe ends soon.
+  const std::uint32_t key =
+      (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+  std::size_t slot = (key * 2654435761u) >> (32 - kSlotBits);
+  while (slot_colours_[slot] != kEmptySlot && slot_colours_[slot] != key) {
+    slot = (slot + 1) & (slot_colours_.size() - 1);
+  }
+  if (slot_colours_[slot] == kEmptySlot) {
+    if (palette_.size() == 256) {
+      GiveUp();
+      return;
+    }
+    slot_colours_[slot] = key;
+    slot_indices_[slot] = static_cast<std::uint8_t>(palette_.size());
+    palette_.push_back(colour);
+    any_colour_ = any_colour_ || colour.red != colour.green || colour.green != colour.blue;
+  }
+  last_colour_ = colour;
+  last_index_ = slot_indices_[slot];
+  has_last_ = true;
+  indices_[at] = last_index_;
+}
+
+void ColourCollector::GiveUp() {
+  collecting_ = false;
+  palette_ = {};
+  indices_ = {};
+}
+
+std::optional<Graphic> ColourCollector::Finish() {
+  if (!collecting_ || !any_colour_) return std::nullopt;
+  Graphic graphic;
+  graphic.width_pixels = width_;
+  graphic.height_rows = height_;
+  graphic.colours = std::move(indices_);
+  graphic.palette = std::move(palette_);
+  collecting_ = false;
+  SetInkFromColours(graphic);
+  return graphic;
+}
+
 Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palette, bool diffuse) {
   Graphic graphic;
   graphic.width_pixels = raster.width;
   graphic.height_rows = raster.height;
-  graphic.palette = palette;
+  graphic.palette.assign(palette.begin(), palette.end());
   const auto width = static_cast<std::size_t>(raster.width);
   graphic.colours.resize(width * static_cast<std::size_t>(raster.height));
   // The error of each channel carried to this row and the next, one spare place at each end.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,10 @@ GreyRaster LuminanceRaster(const Graphic& graphic);
 // `threshold` (0: no ink; 256: all ink); its size and name kept, rows of whole bytes, the
 // bits beyond the width clear, no colours. A monochrome graphic comes back as it is.
 Graphic ThresholdColour(const Graphic& graphic, int threshold);
+// The monochrome graphic of a colour one as --threshold or --dither make it, by the
+// luminance of its colours: ThresholdColour at the rule's threshold, or the luminance
+// diffused (Dither of raster.h). Its name kept. A monochrome graphic comes back as it is.
+Graphic InkByLuminance(const Graphic& graphic, InkRule rule);
 // Sets `graphic`'s rows from its colours: every colour but white is ink (the ink a colour
 // graphic carries for monochrome readers), so that no colour region turns into paper, as a
 // light one (yellow, orange) would below half luminance. REQUIRES: graphic.IsColour().
@@ -67,8 +72,59 @@ struct RgbRaster {
 // `diffuse` Floyd-Steinberg error diffusion of each of red, green and blue over the palette
 // (the same weights and order as Dither in raster.h, the value clamped to 0-255 before the
 // choice). Rows set as SetInkFromColours sets them; an empty name.
-// REQUIRES: palette not empty and of static storage; raster.rgb holds 3 x width x height.
+// REQUIRES: palette not empty; raster.rgb holds 3 x width x height.
 Graphic ToPalette(const RgbRaster& raster, std::span<const PaletteColour> palette, bool diffuse);
+
+// The colours of a picture gathered as its reader decodes it, pixel by pixel in any order, into
+// a colour graphic of the picture's own palette: a picture that carries colour is a colour
+// source for every command (sheets, SVG and PNG keep its colours; monochrome kinds take its
+// ink as SetInkFromColours makes it). A picture gives none when all its pixels are grey (black
+// and white included: it stays the grey picture it is), when it has more than 256 colours (a
+// photograph: it stays grey too), or more than kMostCollectedPixels pixels; nothing is held
+// for it once that is known.
+class ColourCollector {
+ public:
+  static constexpr std::uint64_t kMostCollectedPixels = std::uint64_t{1} << 24;
+  // REQUIRES: width, height >= 0.
+  ColourCollector(int width, int height);
+  // Whether the picture may still give a colour graphic: false once it cannot.
+  bool Collecting() const { return collecting_; }
+  // Pixel x of row y. REQUIRES: 0 <= x < width, 0 <= y < height; every pixel set before Finish.
+  void Add(int x, int y, PaletteColour colour) {
+    if (!collecting_) return;
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                           static_cast<std::size_t>(x);
+    if (has_last_ && colour == last_colour_) {
+      indices_[at] = last_index_;
+      return;
+    }
+    AddNew(at, colour);
+  }
+  // The colour graphic, its palette in the order the colours were first met, its rows as
+  // SetInkFromColours sets them; an empty name. None as the class comment says.
+  std::optional<Graphic> Finish();
+
+ private:
+  void AddNew(std::size_t at, PaletteColour colour);
+  void GiveUp();
+
+  // The table of the colours met: a slot's colour as 0xRRGGBB (or kEmptySlot) and its index.
+  static constexpr int kSlotBits = 9;
+  static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+  int width_ = 0;
+  int height_ = 0;
+  bool collecting_ = false;
+  bool any_colour_ = false;
+  // The colour of the pixel added last and its index: runs of one colour take no look-up.
+  bool has_last_ = false;
+  PaletteColour last_colour_ = {};
+  std::uint8_t last_index_ = 0;
+  std::vector<PaletteColour> palette_;
+  std::vector<std::uint8_t> indices_;
+  std::array<std::uint32_t, std::size_t{1} << kSlotBits> slot_colours_{};
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> slot_indices_{};
+};
 
 // A colour graphic made to fit a box of `width` x `height` (--fit), its colours kept: scaled
 // as ScaleToFit scales grey (raster.h), each of red, green and blue, then each pixel the

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/formats_test_support.h"
@@ -29,7 +32,7 @@ Graphic EveryColour() {
   graphic.name = "RAINBOW";
   graphic.width_pixels = 8;
   graphic.height_rows = 1;
-  graphic.palette = kPrintShopGsPalette;
+  graphic.palette = {kPrintShopGsPalette.begin(), kPrintShopGsPalette.end()};
   graphic.colours = {0, 1, 2, 3, 4, 5, 6, 7};
   SetInkFromColours(graphic);
   return graphic;
@@ -70,7 +73,7 @@ TEST(ColourTest, MapsEachPixelToTheNearestColour) {
       5, 1, {250, 250, 10, 10, 10, 200, 200, 90, 20, 190, 10, 180, 250, 250, 250}};
   const Graphic graphic = ToPalette(raster, kPrintShopGsPalette, false);
   EXPECT_EQ(graphic.colours, (std::vector<std::uint8_t>{4, 1, 6, 3, 0}));
-  EXPECT_EQ(graphic.palette.data(), kPrintShopGsPalette.data());
+  EXPECT_TRUE(std::ranges::equal(graphic.palette, kPrintShopGsPalette));
   EXPECT_EQ(meldix::testing::PatternRows(graphic), std::vector<std::string>{"####."});
   // Without diffusion a flat grey is one colour all over.
   const Graphic grey = ToPalette(Flat(4, 4, 128, 128, 128), kPrintShopGsPalette, false);
@@ -89,7 +92,45 @@ TEST(ColourTest, FitKeepsTheColours) {
   const Graphic halved = FitColour(graphic, 2, 1, false);
   EXPECT_EQ(halved.colours, (std::vector<std::uint8_t>{2, 1}));
   EXPECT_EQ(halved.width_pixels, 2);
-  EXPECT_EQ(halved.palette.data(), kPrintShopGsPalette.data());
+  EXPECT_TRUE(std::ranges::equal(halved.palette, kPrintShopGsPalette));
+}
+
+// A picture's colours become a colour graphic of its own palette, in the order they are first
+// met (rows in any order, as an interlaced picture sends them); grey alone, or more than 256
+// colours, gives none.
+TEST(ColourTest, CollectorKeepsAPicturesFewColours) {
+  constexpr PaletteColour kWhite{255, 255, 255};
+  constexpr PaletteColour kOrange{255, 102, 0};
+  constexpr PaletteColour kTeal{0, 128, 128};
+  ColourCollector collector(3, 2);
+  for (const auto& [x, y, colour] : {std::tuple{0, 1, kTeal},
+                                     {1, 1, kTeal},
+                                     {2, 1, kWhite},
+                                     {0, 0, kOrange},
+                                     {1, 0, kWhite},
+                                     {2, 0, kTeal}}) {
+    collector.Add(x, y, colour);
+  }
+  const std::optional<Graphic> graphic = collector.Finish();
+  ASSERT_TRUE(graphic);
+  EXPECT_EQ(graphic->palette, (std::vector<PaletteColour>{kTeal, kWhite, kOrange}));
+  EXPECT_EQ(graphic->colours, (std::vector<std::uint8_t>{2, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(meldix::testing::PatternRows(*graphic), (std::vector<std::string>{"#.#", "##."}));
+
+  ColourCollector greys(256, 1);
+  for (int x = 0; x < 256; ++x) {
+    const auto level = static_cast<std::uint8_t>(x);
+    greys.Add(x, 0, {level, level, level});
+  }
+  EXPECT_FALSE(greys.Finish());
+  // 257 colours: none kept, from the 257th on.
+  ColourCollector many(257, 1);
+  for (int x = 0; x < 257; ++x) {
+    many.Add(x, 0, {static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(x / 256), 7});
+  }
+  EXPECT_FALSE(many.Collecting());
+  EXPECT_FALSE(many.Finish());
+  EXPECT_FALSE(ColourCollector(1 << 12, (1 << 12) + 1).Collecting());
 }
 
 TEST(ColourTest, DiffusionSpreadsAGreyOverBlackAndWhite) {

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,11 +54,12 @@ struct Graphic {
   }
   // Colour, for a graphic that has it (empty for a monochrome one): a palette index a pixel,
   // width_pixels x height_rows of them row after row, each below palette.size(). `rows` then
-  // still holds the graphic's ink, as its colours fall by the default luminance threshold
-  // (colour.h), so every monochrome reader of a graphic sees a fair picture of it.
+  // still holds the graphic's ink, every colour but white (SetInkFromColours in colour.h), so
+  // every monochrome reader of a graphic sees a fair picture of it.
   std::vector<std::uint8_t> colours = {};
-  // The colours the indices name; a palette of static storage (colour.h), not owned.
-  std::span<const PaletteColour> palette = {};
+  // The colours the indices name, at most 256: the format's own (Print Shop GS's eight) or
+  // those a picture file holds.
+  std::vector<PaletteColour> palette = {};
   // Where its file placed it, for formats that place a picture (a Newsroom frame), or a PNG
   // that says so (oFFs); none when not known. A writer that places pictures puts it there.
   std::optional<PagePlace> origin = std::nullopt;

@@ -393,8 +393,15 @@ bool EveryRowTwice(const Graphic& graphic) {
   const auto rows = static_cast<std::size_t>(std::max(0, graphic.height_rows));
   if (rows == 0 || rows % 2 != 0) return false;
   const std::string_view all = graphic.rows;
+  const auto width = static_cast<std::size_t>(graphic.width_pixels);
   for (std::size_t y = 0; y < rows; y += 2) {
     if (all.substr(y * row_bytes, row_bytes) != all.substr((y + 1) * row_bytes, row_bytes)) {
+      return false;
+    }
+    if (graphic.IsColour() &&
+        !std::equal(graphic.colours.begin() + static_cast<std::ptrdiff_t>(y * width),
+                    graphic.colours.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
+                    graphic.colours.begin() + static_cast<std::ptrdiff_t>((y + 1) * width))) {
       return false;
     }
   }
@@ -406,8 +413,15 @@ Graphic EachRowPairOnce(const Graphic& graphic) {
   halved.rows.clear();
   halved.rows.reserve(graphic.rows.size() / 2);
   const std::string_view all = graphic.rows;
+  halved.colours.clear();
+  const auto width = static_cast<std::size_t>(graphic.width_pixels);
   for (std::size_t y = 0; y < static_cast<std::size_t>(graphic.height_rows); y += 2) {
     halved.rows.append(all.substr(y * graphic.row_bytes, graphic.row_bytes));
+    if (graphic.IsColour()) {
+      const auto first = graphic.colours.begin() + static_cast<std::ptrdiff_t>(y * width);
+      halved.colours.insert(halved.colours.end(), first,
+                            first + static_cast<std::ptrdiff_t>(width));
+    }
   }
   halved.height_rows = graphic.height_rows / 2;
   return halved;

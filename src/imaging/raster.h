@@ -155,9 +155,10 @@ inline std::uint8_t OnWhite(unsigned luminance, unsigned alpha) {
 // (an odd difference leaves the extra column or row at the right or bottom). The name is kept.
 Graphic CropToFit(const Graphic& graphic, int width, int height);
 // Whether the graphic has an even number of rows and each even row equals the row after it (a
-// picture written with each row twice, as the menu program's pictures are).
+// picture written with each row twice, as the menu program's pictures are), in its colours too.
 bool EveryRowTwice(const Graphic& graphic);
-// Rows 0, 2, 4, ...: each pair of such a graphic once. REQUIRES: EveryRowTwice(graphic).
+// Rows 0, 2, 4, ...: each pair of such a graphic once, its colours' rows with them.
+// REQUIRES: EveryRowTwice(graphic).
 Graphic EachRowPairOnce(const Graphic& graphic);
 // Each row, and each row of a colour graphic's colours, `row_repeat` times (--aspect, for the
 // writers whose layouts store rows once). REQUIRES: row_repeat >= 1.

@@ -257,5 +257,19 @@ TEST(InvertInk, SwapsInkAndPaperWithinTheWidth) {
   EXPECT_EQ(graphic.rows, std::string("\x7F\xC0\xFF\xE0", 4));
 }
 
+// A colour picture written with each row twice is halved in its colours too; one whose ink
+// rows pair up but whose colours do not is not taken for such a picture.
+TEST(RasterTest, RowPairsOfAColourGraphicAreItsColoursToo) {
+  Graphic graphic{"", 2, 4, 1, std::string("\xC0\xC0\x80\x80", 4)};
+  graphic.palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+  graphic.colours = {1, 2, 1, 2, 2, 0, 2, 0};
+  ASSERT_TRUE(EveryRowTwice(graphic));
+  const Graphic halved = EachRowPairOnce(graphic);
+  EXPECT_EQ(halved.height_rows, 2);
+  EXPECT_EQ(halved.colours, (std::vector<std::uint8_t>{1, 2, 2, 0}));
+  graphic.colours[2] = 2;  // red and blue are both ink: the ink rows still pair up
+  EXPECT_FALSE(EveryRowTwice(graphic));
+}
+
 }  // namespace
 }  // namespace meldix::imaging

@@ -111,7 +111,7 @@ TEST(TraceBudget, LetsClipArtThroughAndStopsAtOutlinesTooIntricate) {
 // The layers of a colour graphic share one budget.
 TEST(TraceBudget, AddsTheColoursOfAGraphicUp) {
   Graphic graphic = Made(300, 300, [](int x, int y) { return x % 2 == 0 && y % 2 == 0; });
-  graphic.palette = kPrintShopGsPalette;
+  graphic.palette = {kPrintShopGsPalette.begin(), kPrintShopGsPalette.end()};
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       // Black and blue dots in turn, 11,250 each: within the budget alone, over it together.

@@ -1,4 +1,5 @@
-// BMP pictures, read into grey. The layout, all numbers little-endian:
+// BMP pictures, read into grey, and into colour when they carry it. The layout, all numbers
+// little-endian:
 //
 //   offset  bytes  file header
 //        0      2  "BM"
@@ -33,6 +34,8 @@
 #include "base/bytes.h"
 #include "base/problem.h"
 #include "formats/format.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
 #include "imaging/raster.h"
 
 namespace meldix::pictures {
@@ -47,14 +50,6 @@ constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-std::uint32_t Little(std::string_view bytes, std::size_t at, std::size_t length) {
-  std::uint32_t value = 0;
-  for (std::size_t i = length; i-- > 0;) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-  }
-  return value;
-}
-
 bool KnownHeaderSize(std::uint32_t size) {
   for (const std::uint32_t known : kInfoHeaderBytes) {
     if (size == known) return true;
@@ -62,9 +57,9 @@ bool KnownHeaderSize(std::uint32_t size) {
   return false;
 }
 
-base::Read<imaging::GreyRaster> Refused(std::string problem) {
-  return {std::nullopt, std::move(problem)};
-}
+base::Read<BmpImage> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
+
+constexpr imaging::PaletteColour kWhite{255, 255, 255};
 
 // One colour component under a mask, made 0 to 255; 255 when the mask is empty.
 struct Channel {
@@ -91,20 +86,21 @@ struct Layout {
   std::uint32_t compression = kPlain;
   std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
   bool alpha = false;
-  std::vector<std::uint8_t> palette;  // the luminance of each entry
+  std::vector<std::uint8_t> palette;            // the luminance of each entry
+  std::vector<imaging::PaletteColour> colours;  // and its colour
   std::size_t pixels_at = 0;
 };
 
 // Width, height and bits a pixel, from a core header (`core`) or a later one.
 void ReadSizes(std::string_view bytes, bool core, Layout& layout) {
   if (core) {
-    layout.width = Little(bytes, 18, 2);
-    layout.height = Little(bytes, 20, 2);
-    layout.bits = static_cast<int>(Little(bytes, 24, 2));
+    layout.width = base::LittleEndian(bytes, 18, 2);
+    layout.height = base::LittleEndian(bytes, 20, 2);
+    layout.bits = static_cast<int>(base::LittleEndian(bytes, 24, 2));
   } else {
-    layout.width = static_cast<std::int32_t>(Little(bytes, 18, 4));
-    layout.height = static_cast<std::int32_t>(Little(bytes, 22, 4));
-    layout.bits = static_cast<int>(Little(bytes, 28, 2));
+    layout.width = static_cast<std::int32_t>(base::LittleEndian(bytes, 18, 4));
+    layout.height = static_cast<std::int32_t>(base::LittleEndian(bytes, 22, 4));
+    layout.bits = static_cast<int>(base::LittleEndian(bytes, 28, 2));
   }
 }
 
@@ -116,7 +112,7 @@ void ReadMasks(std::string_view bytes, std::uint32_t header_bytes, bool bit_fiel
     const std::size_t mask_count =
         header_bytes >= 56 || layout.compression == kAlphaBitFields ? 4 : 3;
     for (std::size_t i = 0; i < mask_count; ++i)
-      layout.masks[i] = Little(bytes, masks_at + 4 * i, 4);
+      layout.masks[i] = base::LittleEndian(bytes, masks_at + 4 * i, 4);
   } else if (layout.bits == 16) {
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
   } else if (layout.bits == 32) {
@@ -125,12 +121,12 @@ void ReadMasks(std::string_view bytes, std::uint32_t header_bytes, bool bit_fiel
   layout.alpha = layout.masks[3] != 0;
 }
 
-// The palette at `palette_at` (3 bytes an entry after a core header, else 4), as luminances;
-// false with `*problem` when the file ends first.
+// The palette at `palette_at` (3 bytes an entry after a core header, else 4), as luminances and
+// colours; false with `*problem` when the file ends first.
 bool ReadPalette(std::string_view bytes, bool core, std::size_t palette_at, Layout& layout,
                  std::string* problem) {
   const std::size_t entry_bytes = core ? 3 : 4;
-  const std::uint32_t used = core ? 0 : Little(bytes, 46, 4);
+  const std::uint32_t used = core ? 0 : base::LittleEndian(bytes, 46, 4);
   const std::size_t most = std::size_t{1} << layout.bits;
   const std::size_t count = used == 0 || used > most ? most : used;
   if (bytes.size() < palette_at + count * entry_bytes) {
@@ -140,9 +136,11 @@ bool ReadPalette(std::string_view bytes, bool core, std::size_t palette_at, Layo
   }
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = palette_at + i * entry_bytes;
-    layout.palette.push_back(imaging::Luma(static_cast<std::uint8_t>(bytes[at + 2]),
-                                           static_cast<std::uint8_t>(bytes[at + 1]),
-                                           static_cast<std::uint8_t>(bytes[at])));
+    const imaging::PaletteColour colour{static_cast<std::uint8_t>(bytes[at + 2]),
+                                        static_cast<std::uint8_t>(bytes[at + 1]),
+                                        static_cast<std::uint8_t>(bytes[at])};
+    layout.palette.push_back(imaging::Luma(colour.red, colour.green, colour.blue));
+    layout.colours.push_back(colour);
   }
   return true;
 }
@@ -154,7 +152,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
         "the BMP header is cut short: the file ends at byte " + base::WithThousands(bytes.size());
     return std::nullopt;
   }
-  const std::uint32_t header_bytes = Little(bytes, kFileHeaderBytes, 4);
+  const std::uint32_t header_bytes = base::LittleEndian(bytes, kFileHeaderBytes, 4);
   if (!KnownHeaderSize(header_bytes)) {
     *problem = "the BMP header of " + base::WithThousands(header_bytes) +
                " bytes is of no kind known (12, 40, 52, 56, 64, 108 or 124 bytes)";
@@ -167,7 +165,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
   }
   const bool core = header_bytes == kCoreHeaderBytes;
   Layout layout;
-  layout.compression = core ? kPlain : Little(bytes, 30, 4);
+  layout.compression = core ? kPlain : base::LittleEndian(bytes, 30, 4);
   // A header of 40 bytes with bit fields has its masks after it.
   std::size_t masks_after = 0;
   if (header_bytes == 40 && layout.compression == kBitFields) masks_after = 12;
@@ -179,7 +177,7 @@ std::optional<Layout> ReadLayout(std::string_view bytes, std::string* problem) {
     return std::nullopt;
   }
   ReadSizes(bytes, core, layout);
-  layout.pixels_at = Little(bytes, 10, 4);
+  layout.pixels_at = base::LittleEndian(bytes, 10, 4);
   const int bits = layout.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     *problem = "a BMP of " + std::to_string(bits) +
@@ -221,12 +219,14 @@ class RunLengthRows {
  public:
   static constexpr std::uint8_t kSkipped = 255;
   RunLengthRows(const Layout& layout, std::uint64_t width, std::uint64_t height,
-                imaging::RasterBuilder* raster)
+                imaging::RasterBuilder* raster, imaging::ColourCollector* colours)
       : layout_(layout),
         width_(width),
         height_(height),
         raster_(raster),
-        row_(static_cast<std::size_t>(width), kSkipped) {}
+        colours_(colours),
+        row_(static_cast<std::size_t>(width), kSkipped),
+        colour_row_(colours->Collecting() ? static_cast<std::size_t>(width) : 0, kWhite) {}
 
   // The next `count` pixels of the row, in colours `first` and `second` in turn; those past
   // the width are dropped (and cost nothing).
@@ -245,13 +245,10 @@ class RunLengthRows {
     if (x < width_ && row_in_file < height_) {
       const auto begin = static_cast<std::size_t>(x);
       const auto end = static_cast<std::size_t>(std::min(width_, x + count));
-      if (first == second) {
-        std::fill(row_.begin() + static_cast<std::ptrdiff_t>(begin),
-                  row_.begin() + static_cast<std::ptrdiff_t>(end), layout_.palette[first]);
-      } else {
-        for (std::size_t at = begin; at < end; ++at) {
-          row_[at] = layout_.palette[(at - begin) % 2 == 0 ? first : second];
-        }
+      for (std::size_t at = begin; at < end; ++at) {
+        const unsigned index = (at - begin) % 2 == 0 ? first : second;
+        row_[at] = layout_.palette[index];
+        if (!colour_row_.empty()) colour_row_[at] = layout_.colours[index];
       }
       touched_ = true;
     }
@@ -268,11 +265,14 @@ class RunLengthRows {
       } else {
         raster_->AddUniformRows(y, y + 1, kSkipped);
       }
+      AddColours(y, y + 1);
       ++row_in_file;
     }
     more = std::min(more, height_ - row_in_file);
-    raster_->AddUniformRows(static_cast<int>(height_ - row_in_file - more),
-                            static_cast<int>(height_ - row_in_file), kSkipped);
+    const auto skipped_from = static_cast<int>(height_ - row_in_file - more);
+    raster_->AddUniformRows(skipped_from, static_cast<int>(height_ - row_in_file), kSkipped);
+    std::fill(colour_row_.begin(), colour_row_.end(), kWhite);
+    AddColours(skipped_from, static_cast<int>(height_ - row_in_file));
     row_in_file += more;
     if (touched_) std::fill(row_.begin(), row_.end(), kSkipped);
     touched_ = false;
@@ -287,15 +287,29 @@ class RunLengthRows {
   const Layout& layout_;
   std::uint64_t width_;
   std::uint64_t height_;
+  // Rows `from` to `to` (not included) the colours of the row being filled (white where no run
+  // put a pixel), for a picture whose colours are still collected.
+  void AddColours(int from, int to) {
+    if (!colours_->Collecting()) return;
+    for (int y = from; y < to; ++y) {
+      for (std::size_t at = 0; at < colour_row_.size(); ++at) {
+        colours_->Add(static_cast<int>(at), y, colour_row_[at]);
+      }
+    }
+  }
+
   imaging::RasterBuilder* raster_;
+  imaging::ColourCollector* colours_;
   std::vector<std::uint8_t> row_;
-  bool touched_ = false;  // a pixel of this row was put
+  std::vector<imaging::PaletteColour> colour_row_;  // empty once colours are not collected
+  bool touched_ = false;                            // a pixel of this row was put
 };
 
 std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uint64_t width,
-                          std::uint64_t height, imaging::RasterBuilder* raster) {
+                          std::uint64_t height, imaging::RasterBuilder* raster,
+                          imaging::ColourCollector* colours) {
   const bool four = layout.bits == 4;
-  RunLengthRows rows(layout, width, height, raster);
+  RunLengthRows rows(layout, width, height, raster, colours);
   std::size_t at = layout.pixels_at;
   const auto cut_short = [&] {
     return "the run-length pixel data is cut short: the file ends at byte " +
@@ -341,84 +355,126 @@ std::string ReadRunLength(std::string_view bytes, const Layout& layout, std::uin
 int IdentifyBmp(std::string_view bytes, std::string_view file_name) {
   if (!bytes.starts_with("BM")) return 0;
   const int named = base::EndsWithNoCase(file_name, ".bmp") ? 5 : 0;
-  if (bytes.size() >= kFileHeaderBytes + 4 && KnownHeaderSize(Little(bytes, kFileHeaderBytes, 4))) {
+  if (bytes.size() >= kFileHeaderBytes + 4 &&
+      KnownHeaderSize(base::LittleEndian(bytes, kFileHeaderBytes, 4))) {
     return 95 + named;
   }
   return 20 + named;
 }
 
-base::Read<imaging::GreyRaster> ReadBmp(std::string_view bytes, int box_width, int box_height,
-                                        bool larger_only) {
+namespace {
+
+// The rows of a picture that is not run-length compressed, each handed on in the file's order.
+std::string ReadPlainRows(std::string_view bytes, const Layout& layout, std::uint64_t width,
+                          std::uint64_t height, imaging::RasterBuilder* raster,
+                          imaging::ColourCollector* colours) {
+  const bool top_down = layout.height < 0;
+  const std::uint64_t row_bytes = (width * static_cast<std::uint64_t>(layout.bits) + 31) / 32 * 4;
+  const std::uint64_t end = layout.pixels_at + row_bytes * height;
+  if (end > bytes.size()) {
+    return "the pixel data is cut short: the file ends at byte " +
+           base::WithThousands(bytes.size()) + ", the rows need " + base::WithThousands(end);
+  }
+  const std::array<Channel, 4> channels{Channel(layout.masks[0]), Channel(layout.masks[1]),
+                                        Channel(layout.masks[2]), Channel(layout.masks[3])};
+  const auto bits = static_cast<std::size_t>(layout.bits);
+  std::vector<std::uint8_t> luminance(static_cast<std::size_t>(width));
+  for (std::uint64_t row = 0; row < height; ++row) {
+    const std::uint64_t y = top_down ? row : height - 1 - row;  // rows in the file's order
+    const std::string_view line =
+        bytes.substr(static_cast<std::size_t>(layout.pixels_at + row * row_bytes),
+                     static_cast<std::size_t>(row_bytes));
+    for (std::size_t x = 0; x < luminance.size(); ++x) {
+      imaging::PaletteColour colour;
+      if (bits <= 8) {
+        const std::size_t bit = x * bits;
+        const unsigned index = (static_cast<std::uint8_t>(line[bit / 8]) >> (8 - bits - bit % 8)) &
+                               ((1U << bits) - 1U);
+        if (index >= layout.palette.size()) {
+          return "pixel " + base::WithThousands(x + 1) + " of row " + base::WithThousands(y + 1) +
+                 " is colour " + std::to_string(index) + " of a palette of " +
+                 std::to_string(layout.palette.size());
+        }
+        luminance[x] = layout.palette[index];
+        colour = layout.colours[index];
+      } else if (bits == 24) {
+        colour = {static_cast<std::uint8_t>(line[3 * x + 2]),
+                  static_cast<std::uint8_t>(line[3 * x + 1]),
+                  static_cast<std::uint8_t>(line[3 * x])};
+        luminance[x] = imaging::Luma(colour.red, colour.green, colour.blue);
+      } else {
+        const std::uint32_t pixel = base::LittleEndian(line, x * bits / 8, bits / 8);
+        const std::array<std::uint32_t, 3> rgb{channels[0].Of(pixel), channels[1].Of(pixel),
+                                               channels[2].Of(pixel)};
+        const std::uint8_t grey = imaging::Luma(rgb[0], rgb[1], rgb[2]);
+        const std::uint32_t alpha = layout.alpha ? channels[3].Of(pixel) : 255;
+        luminance[x] = layout.alpha ? imaging::OnWhite(grey, alpha) : grey;
+        colour = {imaging::OnWhite(rgb[0], alpha), imaging::OnWhite(rgb[1], alpha),
+                  imaging::OnWhite(rgb[2], alpha)};
+      }
+      colours->Add(static_cast<int>(x), static_cast<int>(y), colour);
+    }
+    raster->AddRow(static_cast<int>(y), 0, 1, luminance);
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Read<BmpImage> ReadBmpImage(std::string_view bytes, int box_width, int box_height,
+                                  bool larger_only) {
   if (!bytes.starts_with("BM"))
     return Refused("this is not a BMP file: it does not begin with \"BM\"");
   std::string problem;
   const std::optional<Layout> layout = ReadLayout(bytes, &problem);
   if (!layout) return Refused(std::move(problem));
   const auto width = static_cast<std::uint64_t>(layout->width);
-  const bool top_down = layout->height < 0;
-  const auto height = static_cast<std::uint64_t>(top_down ? -layout->height : layout->height);
+  const auto height =
+      static_cast<std::uint64_t>(layout->height < 0 ? -layout->height : layout->height);
   imaging::RasterBuilder raster(box_width, box_height, larger_only);
   if (problem = raster.Start(width, height); !problem.empty()) return Refused(std::move(problem));
-  if (layout->compression == kRunLength8 || layout->compression == kRunLength4) {
-    if (problem = ReadRunLength(bytes, *layout, width, height, &raster); !problem.empty()) {
-      return Refused(std::move(problem));
-    }
-    return {raster.Finish(), {}};
-  }
-  const std::uint64_t row_bytes = (width * static_cast<std::uint64_t>(layout->bits) + 31) / 32 * 4;
-  const std::uint64_t end = layout->pixels_at + row_bytes * height;
-  if (end > bytes.size()) {
-    return Refused("the pixel data is cut short: the file ends at byte " +
-                   base::WithThousands(bytes.size()) + ", the rows need " +
-                   base::WithThousands(end));
-  }
-  const std::array<Channel, 4> channels{Channel(layout->masks[0]), Channel(layout->masks[1]),
-                                        Channel(layout->masks[2]), Channel(layout->masks[3])};
-  const auto bits = static_cast<std::size_t>(layout->bits);
-  std::vector<std::uint8_t> luminance(static_cast<std::size_t>(width));
-  for (std::uint64_t row = 0; row < height; ++row) {
-    const std::uint64_t y = top_down ? row : height - 1 - row;  // rows in the file's order
-    const std::string_view line =
-        bytes.substr(static_cast<std::size_t>(layout->pixels_at + row * row_bytes),
-                     static_cast<std::size_t>(row_bytes));
-    for (std::size_t x = 0; x < luminance.size(); ++x) {
-      if (bits <= 8) {
-        const std::size_t bit = x * bits;
-        const unsigned index = (static_cast<std::uint8_t>(line[bit / 8]) >> (8 - bits - bit % 8)) &
-                               ((1U << bits) - 1U);
-        if (index >= layout->palette.size()) {
-          return Refused("pixel " + base::WithThousands(x + 1) + " of row " +
-                         base::WithThousands(y + 1) + " is colour " + std::to_string(index) +
-                         " of a palette of " + std::to_string(layout->palette.size()));
-        }
-        luminance[x] = layout->palette[index];
-      } else if (bits == 24) {
-        luminance[x] = imaging::Luma(static_cast<std::uint8_t>(line[3 * x + 2]),
-                                     static_cast<std::uint8_t>(line[3 * x + 1]),
-                                     static_cast<std::uint8_t>(line[3 * x]));
-      } else {
-        const std::uint32_t pixel = Little(line, x * bits / 8, bits / 8);
-        const std::uint8_t grey =
-            imaging::Luma(channels[0].Of(pixel), channels[1].Of(pixel), channels[2].Of(pixel));
-        luminance[x] = layout->alpha ? imaging::OnWhite(grey, channels[3].Of(pixel)) : grey;
-      }
-    }
-    raster.AddRow(static_cast<int>(y), 0, 1, luminance);
-  }
-  return {raster.Finish(), {}};
+  // The raster's limits hold width and height within an int.
+  imaging::ColourCollector colours(static_cast<int>(width), static_cast<int>(height));
+  problem = layout->compression == kRunLength8 || layout->compression == kRunLength4
+                ? ReadRunLength(bytes, *layout, width, height, &raster, &colours)
+                : ReadPlainRows(bytes, *layout, width, height, &raster, &colours);
+  if (!problem.empty()) return Refused(std::move(problem));
+  return {BmpImage{raster.Finish(), colours.Finish()}, {}};
+}
+
+base::Read<imaging::GreyRaster> ReadBmp(std::string_view bytes, int box_width, int box_height,
+                                        bool larger_only) {
+  base::Read<BmpImage> read = ReadBmpImage(bytes, box_width, box_height, larger_only);
+  if (!read.image) return {std::nullopt, std::move(read.problem)};
+  return {std::move(read.image->raster), {}};
 }
 
 namespace {
 
 // ---- The row: read only, whole or scaled while decoded. ----
 
+// A BMP read (or refused) handed on: its colours when it carries them, else its grey.
+void SendBmp(base::Read<BmpImage> read, formats::ReadSink& sink) {
+  if (!read.image) {
+    sink.Fault(base::Problem{false, std::move(read.problem)});
+    return;
+  }
+  formats::ReadGraphic graphic;
+  if (read.image->colour) {
+    graphic.graphic = std::move(*read.image->colour);
+  } else {
+    graphic.grey = std::move(read.image->raster);
+  }
+  sink.Take(std::move(graphic));
+}
+
 void ReadBmpFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
-  formats::SendGrey(ReadBmp(source.first), sink);
+  SendBmp(ReadBmpImage(source.first), sink);
 }
 
 void ReadBmpScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
                    formats::ReadSink& sink) {
-  formats::SendGrey(ReadBmp(source.first, box.width, box.height, box.larger_only), sink);
+  SendBmp(ReadBmpImage(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 constexpr std::array<std::string_view, 1> kBmpExtensions{"bmp"};

@@ -1,8 +1,9 @@
 #pragma once
 // BMP pictures, read only (a reader of our own), into a grey raster whole or scaled into a box
-// while decoded (RasterBuilder's limits). Pure code: no I/O. Depends on formats/format.h and
-// imaging/.
+// while decoded (RasterBuilder's limits), and the colours of one that carries them. Pure code: no
+// I/O. Depends on formats/format.h and imaging/.
 
+#include <optional>
 #include <string_view>
 
 #include "base/problem.h"
@@ -24,6 +25,14 @@ int IdentifyBmp(std::string_view bytes, std::string_view file_name);
 // RasterBuilder takes a box; the same for the readers below).
 base::Read<imaging::GreyRaster> ReadBmp(std::string_view bytes, int box_width = 0,
                                         int box_height = 0, bool larger_only = false);
+// The same, and the colours of a BMP that carries colour (imaging::ColourCollector: at its own
+// size, whatever the box; pixels the runs skip white), for the sources of every command.
+struct BmpImage {
+  imaging::GreyRaster raster;
+  std::optional<imaging::Graphic> colour;
+};
+base::Read<BmpImage> ReadBmpImage(std::string_view bytes, int box_width = 0, int box_height = 0,
+                                  bool larger_only = false);
 
 // The row of BMP pictures (formats/format.h).
 extern const formats::Format kBmpFormat;

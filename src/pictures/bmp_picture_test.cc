@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/graphic.h"
 #include "imaging/raster.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
@@ -92,6 +93,47 @@ TEST(Bmp, ReadsTheLayoutsGraphicsMagickDoesNotWrite) {
     const base::Read<imaging::GreyRaster> read = ReadBmp(c.bmp);
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(read.image->luminance, c.luminance);
+  }
+}
+
+// A BMP that carries colour is a colour graphic, each pixel its colour (those the runs skip
+// white); one of greys stays grey.
+TEST(Bmp, ColoursComeAsAColourGraphic) {
+  using imaging::PaletteColour;
+  constexpr PaletteColour kWhite{255, 255, 255};
+  const std::string palette = Bytes({0, 0, 255, 0, 255, 0, 0, 0});  // red, blue
+  struct Case {
+    std::string name;
+    std::string bmp;
+    std::vector<PaletteColour> colours;  // top row first; empty: no colour graphic
+  };
+  const Case cases[] = {
+      // Bottom row: one red, end of row; top row: one blue, end of picture.
+      {"8 bits, run-length",
+       HandMadeBmp(2, 2, 8, 1, palette, {Bytes({1, 0, 0, 0, 1, 1, 0, 1})}, 2),
+       {{0, 0, 255}, kWhite, {255, 0, 0}, kWhite}},
+      {"24 bits",
+       HandMadeBmp(2, 1, 24, 0, "", {Bytes({0, 0x66, 0xFF, 255, 255, 255, 0, 0})}),
+       {{255, 0x66, 0}, kWhite}},
+      {"16 bits, 5-6-5 fields",
+       HandMadeBmp(2, -1, 16, 3, Little(0xF800, 4) + Little(0x07E0, 4) + Little(0x001F, 4),
+                   {Bytes({0x00, 0xF8, 0xE0, 0x07})}),
+       {{255, 0, 0}, {0, 255, 0}}},
+      {"4 bits of greys",
+       HandMadeBmp(2, 1, 4, 0, Bytes({0, 0, 0, 0, 90, 90, 90, 0}), {Bytes({0x01, 0, 0, 0})}, 2),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::Read<BmpImage> read = ReadBmpImage(c.bmp);
+    ASSERT_TRUE(read.image) << read.problem;
+    ASSERT_EQ(read.image->colour.has_value(), !c.colours.empty());
+    if (!read.image->colour) continue;
+    std::vector<PaletteColour> colours;
+    for (const std::uint8_t index : read.image->colour->colours) {
+      colours.push_back(read.image->colour->palette[index]);
+    }
+    EXPECT_EQ(colours, c.colours);
   }
 }
 

@@ -21,6 +21,8 @@
 #include "base/bytes.h"
 #include "base/problem.h"
 #include "formats/format.h"
+#include "imaging/colour.h"
+#include "imaging/graphic.h"
 #include "imaging/raster.h"
 
 namespace meldix::pictures {
@@ -28,9 +30,7 @@ namespace {
 
 constexpr std::uint8_t kPaper = 255;
 
-base::Read<imaging::GreyRaster> Refused(std::string problem) {
-  return {std::nullopt, std::move(problem)};
-}
+base::Read<GifImage> Refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
 struct Source {
   std::string_view bytes;
@@ -112,6 +112,64 @@ std::array<int, 256> LuminanceOfEachValue(const ColorMapObject& map, int transpa
   return luminance_of;
 }
 
+// The colour of each pixel value: its colour's, paper for the transparent one (values past the
+// colour map are refused before they are met here).
+std::array<imaging::PaletteColour, 256> ColourOfEachValue(const ColorMapObject& map,
+                                                          int transparent) {
+  std::array<imaging::PaletteColour, 256> colour_of{};
+  colour_of.fill({kPaper, kPaper, kPaper});
+  const auto colour_count = static_cast<std::size_t>(std::clamp(map.ColorCount, 0, 256));
+  for (std::size_t i = 0; i < colour_count; ++i) {
+    if (static_cast<int>(i) == transparent) continue;
+    colour_of[i] = {map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue};
+  }
+  return colour_of;
+}
+
+// The colours of the logical screen (paper where the image is not), for a GIF that carries
+// colour (imaging::ColourCollector); the image's lines are added as they are decoded.
+class ScreenColours {
+ public:
+  ScreenColours(const std::array<imaging::PaletteColour, 256>& colour_of, int width, int height,
+                int left, int top, const GifImageDesc& image)
+      : colour_of_(colour_of), collector_(width, height), left_(left) {
+    if (!collector_.Collecting()) return;
+    for (int y = 0; y < height; ++y) {
+      const bool in_image = y >= top && y < top + image.Height;
+      for (int x = 0; x < width; ++x) {
+        if (!in_image || x < left_ || x >= left_ + image.Width) collector_.Add(x, y, kWhite);
+      }
+    }
+  }
+  void AddLine(int y, const std::vector<GifPixelType>& line) {
+    if (!collector_.Collecting()) return;
+    for (std::size_t x = 0; x < line.size(); ++x) {
+      collector_.Add(left_ + static_cast<int>(x), y, colour_of_[line[x]]);
+    }
+  }
+  std::optional<imaging::Graphic> Finish() { return collector_.Finish(); }
+
+ private:
+  static constexpr imaging::PaletteColour kWhite{kPaper, kPaper, kPaper};
+  std::array<imaging::PaletteColour, 256> colour_of_;
+  imaging::ColourCollector collector_;
+  int left_;
+};
+
+// The picture read: the logical screen with the first image at its place, where the image fits
+// on it; the image alone otherwise.
+struct Place {
+  int width, height, left, top;
+};
+Place ScreenPlace(const GifFileType& gif) {
+  const GifImageDesc& image = gif.Image;
+  const bool on_screen = image.Left >= 0 && image.Top >= 0 &&
+                         image.Left + image.Width <= gif.SWidth &&
+                         image.Top + image.Height <= gif.SHeight;
+  if (!on_screen) return {image.Width, image.Height, 0, 0};
+  return {gif.SWidth, gif.SHeight, image.Left, image.Top};
+}
+
 }  // namespace
 
 int IdentifyGif(std::string_view bytes, std::string_view file_name) {
@@ -121,8 +179,8 @@ int IdentifyGif(std::string_view bytes, std::string_view file_name) {
   return 0;
 }
 
-base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height,
-                                        bool larger_only) {
+base::Read<GifImage> ReadGifImage(std::string_view bytes, int box_width, int box_height,
+                                  bool larger_only) {
   if (!bytes.starts_with("GIF8")) {
     return Refused("this is not a GIF file: it does not begin with \"GIF87a\" or \"GIF89a\"");
   }
@@ -141,14 +199,7 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, i
   const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
   if (map == nullptr) return Refused("the GIF's first image has no colour map");
   if (image.Width <= 0 || image.Height <= 0) return Refused("the GIF's first image has no pixels");
-  // The logical screen, where the image fits on it; the image alone otherwise.
-  const bool on_screen = image.Left >= 0 && image.Top >= 0 &&
-                         image.Left + image.Width <= gif->SWidth &&
-                         image.Top + image.Height <= gif->SHeight;
-  const int width = on_screen ? gif->SWidth : image.Width;
-  const int height = on_screen ? gif->SHeight : image.Height;
-  const int left = on_screen ? image.Left : 0;
-  const int top = on_screen ? image.Top : 0;
+  const auto [width, height, left, top] = ScreenPlace(*gif);
   imaging::RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem =
           raster.Start(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
@@ -157,6 +208,7 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, i
   }
   const auto colour_count = static_cast<std::size_t>(std::clamp(map->ColorCount, 0, 256));
   const std::array<int, 256> luminance_of = LuminanceOfEachValue(*map, transparent);
+  ScreenColours colours(ColourOfEachValue(*map, transparent), width, height, left, top, image);
   raster.AddUniformRows(0, top, kPaper);
   raster.AddUniformRows(top + image.Height, height, kPaper);
   std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));
@@ -177,21 +229,44 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, i
       row[static_cast<std::size_t>(left) + x] = static_cast<std::uint8_t>(luminance);
     }
     raster.AddRow(y, 0, 1, row);
+    colours.AddLine(y, line);
   }
-  return {raster.Finish(), {}};
+  return {GifImage{raster.Finish(), colours.Finish()}, {}};
+}
+
+base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width, int box_height,
+                                        bool larger_only) {
+  base::Read<GifImage> read = ReadGifImage(bytes, box_width, box_height, larger_only);
+  if (!read.image) return {std::nullopt, std::move(read.problem)};
+  return {std::move(read.image->raster), {}};
 }
 
 namespace {
 
 // ---- The row: read only, whole or scaled while decoded. ----
 
+// A GIF read (or refused) handed on: its colours when it carries them, else its grey.
+void SendGif(base::Read<GifImage> read, formats::ReadSink& sink) {
+  if (!read.image) {
+    sink.Fault(base::Problem{false, std::move(read.problem)});
+    return;
+  }
+  formats::ReadGraphic graphic;
+  if (read.image->colour) {
+    graphic.graphic = std::move(*read.image->colour);
+  } else {
+    graphic.grey = std::move(read.image->raster);
+  }
+  sink.Take(std::move(graphic));
+}
+
 void ReadGifFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
-  formats::SendGrey(ReadGif(source.first), sink);
+  SendGif(ReadGifImage(source.first), sink);
 }
 
 void ReadGifScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
                    formats::ReadSink& sink) {
-  formats::SendGrey(ReadGif(source.first, box.width, box.height, box.larger_only), sink);
+  SendGif(ReadGifImage(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 constexpr std::array<std::string_view, 1> kGifExtensions{"gif"};

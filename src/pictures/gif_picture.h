@@ -1,7 +1,9 @@
 #pragma once
-// GIF pictures, read only (giflib), into a grey raster whole or scaled while decoded. Pure
+// GIF pictures, read only (giflib), into a grey raster whole or scaled while decoded, and the
+// colours of one that carries them. Pure
 // code: no I/O. Depends on formats/format.h and imaging/.
 
+#include <optional>
 #include <string_view>
 
 #include "base/problem.h"
@@ -16,6 +18,14 @@ namespace meldix::pictures {
 int IdentifyGif(std::string_view bytes, std::string_view file_name);
 base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width = 0,
                                         int box_height = 0, bool larger_only = false);
+// The same, and the colours of a GIF that carries colour (imaging::ColourCollector: the screen
+// at its own size, whatever the box), for the sources of every command.
+struct GifImage {
+  imaging::GreyRaster raster;
+  std::optional<imaging::Graphic> colour;
+};
+base::Read<GifImage> ReadGifImage(std::string_view bytes, int box_width = 0, int box_height = 0,
+                                  bool larger_only = false);
 
 // The row of GIF pictures (formats/format.h).
 extern const formats::Format kGifFormat;

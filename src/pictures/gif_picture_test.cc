@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/graphic.h"
 #include "imaging/raster.h"
 #include "support/formats_test_support.h"
 #include "support/graphics_magick.h"
@@ -93,6 +94,41 @@ TEST(Gif, PutsTheImageInItsPlaceOnTheScreen) {
   EXPECT_EQ(read.image->luminance,
             (std::vector<std::uint8_t>{255, 255, 255, 255, 255, 255, 255, 0,   0,   255,  //
                                        255, 255, 0,   0,   255, 255, 255, 255, 255, 255}));
+}
+
+// A GIF that carries colour is a colour graphic of the screen: each pixel its colour, the
+// transparent one (a grey) and the screen around the image white; one of greys stays grey.
+TEST(Gif, ColoursComeAsAColourGraphic) {
+  if (!meldix::testing::GraphicsMagickInstalled()) {
+    GTEST_SKIP() << "GraphicsMagick (gm) is not installed";
+  }
+  meldix::testing::TempDirectory temp;
+  // 3 x 2: red, blue, grey 11; blue, grey 11, orange.
+  temp.Write("in.ppm", std::string("P6\n3 2\n255\n\xFF\0\0\0\0\xFF\x0B\x0B\x0B"
+                                   "\0\0\xFF\x0B\x0B\x0B\xFF\x66\0",
+                                   29));
+  temp.Write("grey.pgm", "P2\n2 1\n255\n0 90\n");
+  Convert(temp, "in.ppm", "-transparent 'rgb(11,11,11)' -page 5x3+2+1", "out.gif");
+  const base::Read<GifImage> read = ReadGifImage(temp.Read("out.gif"));
+  ASSERT_TRUE(read.image) << read.problem;
+  ASSERT_TRUE(read.image->colour);
+  const imaging::Graphic& colour = *read.image->colour;
+  ASSERT_EQ(colour.width_pixels, 5);
+  ASSERT_EQ(colour.height_rows, 3);
+  constexpr imaging::PaletteColour kW{255, 255, 255};
+  constexpr imaging::PaletteColour kR{255, 0, 0};
+  constexpr imaging::PaletteColour kB{0, 0, 255};
+  constexpr imaging::PaletteColour kO{255, 0x66, 0};
+  const std::vector<imaging::PaletteColour> expected = {kW, kW, kW, kW, kW,  //
+                                                        kW, kW, kR, kB, kW,  //
+                                                        kW, kW, kB, kW, kO};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(colour.palette[colour.colours[i]], expected[i]) << "pixel " << i;
+  }
+  Convert(temp, "grey.pgm", "", "grey.gif");
+  const base::Read<GifImage> grey = ReadGifImage(temp.Read("grey.gif"));
+  ASSERT_TRUE(grey.image) << grey.problem;
+  EXPECT_FALSE(grey.image->colour);
 }
 
 TEST(Gif, RefusesWhatItCannotReadWithTheReason) {

@@ -371,27 +371,39 @@ base::Read<imaging::Graphic> ReadPcx(std::string_view bytes) {
   return {std::move(graphic), {}};
 }
 
-base::Read<imaging::GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width, int box_height,
-                                            bool larger_only) {
+base::Read<PcxImage> ReadPcxImage(std::string_view bytes, int box_width, int box_height,
+                                  bool larger_only) {
   base::Read<Layout> layout = ReadLayout(bytes);
-  if (!layout.image) return Refused<imaging::GreyRaster>(std::move(layout.problem));
+  if (!layout.image) return Refused<PcxImage>(std::move(layout.problem));
   const PcxHeader& header = layout.image->header;
   imaging::RasterBuilder raster(box_width, box_height, larger_only);
   if (std::string problem = raster.Start(static_cast<std::uint64_t>(header.width_pixels),
                                          static_cast<std::uint64_t>(header.height_rows));
       !problem.empty()) {
-    return Refused<imaging::GreyRaster>(std::move(problem));
+    return Refused<PcxImage>(std::move(problem));
   }
   std::vector<std::uint8_t> luminance(static_cast<std::size_t>(header.width_pixels));
+  // A picture of one bit a pixel is ink and paper, whatever its two colours.
+  imaging::ColourCollector colours(header.Monochrome() ? 0 : header.width_pixels,
+                                   header.height_rows);
   std::string problem =
       DecodeLines(bytes, *layout.image, [&](std::size_t y, std::span<const char> line) {
         for (std::size_t x = 0; x < luminance.size(); ++x) {
-          luminance[x] = LumaOf(layout.image->Colour(line, x));
+          const imaging::PaletteColour colour = layout.image->Colour(line, x);
+          luminance[x] = LumaOf(colour);
+          colours.Add(static_cast<int>(x), static_cast<int>(y), colour);
         }
         raster.AddRow(static_cast<int>(y), 0, 1, luminance);
       });
-  if (!problem.empty()) return Refused<imaging::GreyRaster>(std::move(problem));
-  return {raster.Finish(), {}};
+  if (!problem.empty()) return Refused<PcxImage>(std::move(problem));
+  return {PcxImage{raster.Finish(), colours.Finish()}, {}};
+}
+
+base::Read<imaging::GreyRaster> ReadPcxGrey(std::string_view bytes, int box_width, int box_height,
+                                            bool larger_only) {
+  base::Read<PcxImage> read = ReadPcxImage(bytes, box_width, box_height, larger_only);
+  if (!read.image) return Refused<imaging::GreyRaster>(std::move(read.problem));
+  return {std::move(read.image->raster), {}};
 }
 
 base::Read<imaging::RgbRaster> ReadPcxRgb(std::string_view bytes) {
@@ -458,18 +470,20 @@ bool IsMonochromePcx(std::string_view bytes) {
   return !header.image || header.image->Monochrome();
 }
 
-void ReadPcxFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
-  if (IsMonochromePcx(source.first)) {
-    formats::SendPicture(ReadPcx(source.first), sink);
-    return;
-  }
-  base::Read<imaging::GreyRaster> grey = ReadPcxGrey(source.first);
-  if (!grey.image) {
-    sink.Fault(base::Problem{false, std::move(grey.problem)});
+// A picture of more than ink and paper read (or refused) handed on: its colours when it carries
+// them, else its grey; in red, green and blue too for a colour target.
+void SendPcxImage(const formats::SourceBytes& source, base::Read<PcxImage> image,
+                  formats::ReadSink& sink) {
+  if (!image.image) {
+    sink.Fault(base::Problem{false, std::move(image.problem)});
     return;
   }
   formats::ReadGraphic read;
-  read.grey = std::move(*grey.image);
+  if (image.image->colour) {
+    read.graphic = std::move(*image.image->colour);
+  } else {
+    read.grey = std::move(image.image->raster);
+  }
   if (source.wants_colour) {
     base::Read<imaging::RgbRaster> rgb = ReadPcxRgb(source.first);
     if (rgb.image) read.rgb = std::move(*rgb.image);
@@ -477,9 +491,17 @@ void ReadPcxFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
   sink.Take(std::move(read));
 }
 
+void ReadPcxFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
+  if (IsMonochromePcx(source.first)) {
+    formats::SendPicture(ReadPcx(source.first), sink);
+    return;
+  }
+  SendPcxImage(source, ReadPcxImage(source.first), sink);
+}
+
 void ReadPcxScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
                    formats::ReadSink& sink) {
-  formats::SendGrey(ReadPcxGrey(source.first, box.width, box.height, box.larger_only), sink);
+  SendPcxImage(source, ReadPcxImage(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 std::string WritePcxFile(const imaging::Graphic& graphic, const formats::WriteOptions& options) {

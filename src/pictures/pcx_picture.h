@@ -5,6 +5,7 @@
 // on bytes in memory; no I/O. Depends on base/problem.h (Read), imaging/graphic.h,
 // imaging/colour.h and imaging/raster.h.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,14 @@ base::Read<imaging::GreyRaster> ReadPcxGrey(std::string_view bytes, int box_widt
 
 // The colour of every pixel.
 base::Read<imaging::RgbRaster> ReadPcxRgb(std::string_view bytes);
+// ReadPcxGrey's raster, and the colours of a picture of more than one bit a pixel that carries
+// colour (imaging::ColourCollector: at its own size, whatever the box).
+struct PcxImage {
+  imaging::GreyRaster raster;
+  std::optional<imaging::Graphic> colour;
+};
+base::Read<PcxImage> ReadPcxImage(std::string_view bytes, int box_width = 0, int box_height = 0,
+                                  bool larger_only = false);
 
 // Version 3, encoding 1, 1 bit and 1 plane, 72 dots an inch, the graphic's VisibleWidth wide,
 // each row written `row_repeat` times. Bit 1 is paper, as every reader takes a monochrome

@@ -237,6 +237,15 @@ TEST(Pcx, ReadsEveryColourKind) {
     EXPECT_EQ(read.image->width, c.width);
     EXPECT_EQ(read.image->height, 1);
     EXPECT_EQ(read.image->rgb, c.rgb);
+    // The same colours as a colour graphic of the picture's own palette.
+    const Read<PcxImage> image = ReadPcxImage(c.file);
+    ASSERT_TRUE(image.image && image.image->colour) << image.problem;
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint8_t index : image.image->colour->colours) {
+      const PaletteColour colour = image.image->colour->palette[index];
+      rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+    }
+    EXPECT_EQ(rgb, c.rgb);
   }
 }
 
@@ -257,6 +266,10 @@ TEST(Pcx, ColourFallsToGreyAndInk) {
   ASSERT_TRUE(scaled.image) << scaled.problem;
   EXPECT_EQ(scaled.image->luminance, ScaleToFit(*grey.image, 2, 1).luminance);
   EXPECT_EQ(scaled.image->source_width, 4);
+  // Greys alone carry no colour.
+  const Read<PcxImage> image = ReadPcxImage(file);
+  ASSERT_TRUE(image.image) << image.problem;
+  EXPECT_FALSE(image.image->colour);
 }
 
 TEST(Pcx, ReportsDamageAndLyingHeaders) {

@@ -193,7 +193,7 @@ std::string WritePdfFile(const imaging::Graphic& graphic, const formats::WriteOp
 }
 
 constexpr std::array<std::string_view, 1> kPdfExtensions{"pdf"};
-constexpr formats::Writer kPdfWriter{.picture = WritePdfFile, .traces = true};
+constexpr formats::Writer kPdfWriter{.picture = WritePdfFile, .keeps_colour = true, .traces = true};
 
 }  // namespace
 

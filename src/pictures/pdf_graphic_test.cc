@@ -78,7 +78,7 @@ TEST(PdfGraphic, TracedIsCurvesFilledEvenOdd) {
 
 TEST(PdfGraphic, AColourGraphicIsAPathAColourWhiteLeftOut) {
   imaging::Graphic graphic = formats::Drawn({"###", "###"});
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   graphic.colours = {2, 0, 1,  // red, white, blue
                      2, 2, 7};
   const std::string pdf = WritePdfGraphic(graphic, VectorOptions{});

@@ -1,6 +1,6 @@
 // PNG pictures read through libpng's full interface row by row (every colour type, depth and
-// interlace, alpha composed onto white, grey out, whole or scaled while it decodes, or RGB out
-// for colour targets), with the
+// interlace, alpha composed onto white, grey out, whole or scaled while it decodes, the colours
+// of a picture that carries them, or RGB out for colour targets), with the
 // "Title" text found among the chunks. The writer is png_writer.cc.
 
 #include "pictures/png_picture.h"
@@ -24,6 +24,7 @@
 #include "base/problem.h"
 #include "base/utf8.h"
 #include "formats/format.h"
+#include "imaging/colour.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
 #include "pictures/png_format.h"
@@ -90,6 +91,16 @@ constexpr std::array<Pass, 7> kAdam7{{{0, 8, 0, 8},
                                       {0, 2, 2, 4},
                                       {1, 2, 0, 2},
                                       {0, 1, 1, 2}}};
+
+// The colours on white of row y's pixels of one pass, as libpng made them RGB or RGBA.
+void CollectColours(const png_byte* row, std::size_t pixels, int channels, int y, const Pass& adam7,
+                    imaging::ColourCollector& colours) {
+  std::array<std::uint8_t, 3> rgb{};
+  for (std::size_t i = 0; i < pixels; ++i) {
+    ToRgb(row + i * static_cast<std::size_t>(channels), channels, rgb.data());
+    colours.Add(adam7.x_start + static_cast<int>(i) * adam7.x_step, y, {rgb[0], rgb[1], rgb[2]});
+  }
+}
 
 // The header with libpng's expansions set, then the rows as libpng decodes them, each handed on
 // as soon as it is decoded, and the text chunks after the image data. libpng reports a failure
@@ -319,6 +330,8 @@ base::Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_
   imaging::RasterBuilder raster(box_width, box_height, larger_only);
   std::vector<std::uint8_t> luminance;
   int channels = 0;
+  // Only a picture of red, green and blue (a palette's included) can carry colour.
+  std::optional<imaging::ColourCollector> colours;
   PngImage result;
   std::string problem = ReadPngWith<PngImage>(
       bytes,
@@ -326,14 +339,20 @@ base::Read<PngImage> ReadPngInto(std::string_view bytes, int box_width, int box_
         channels = image_channels;
         std::string refused = raster.Start(width, height);
         if (refused.empty()) luminance.resize(width);
+        if (refused.empty() && channels >= 3) {
+          colours.emplace(static_cast<int>(width), static_cast<int>(height));
+        }
         return refused;
       },
       [&](int y, const Pass& adam7, std::size_t pixels, const png_byte* row) {
         ToLuminance(row, pixels, channels, luminance.data());
         raster.AddRow(y, adam7.x_start, adam7.x_step, std::span(luminance.data(), pixels));
+        if (colours && colours->Collecting())
+          CollectColours(row, pixels, channels, y, adam7, *colours);
       },
       &result.title, &result.origin);
   if (!problem.empty()) return Refused(std::move(problem));
+  if (colours) result.colour = colours->Finish();
   result.raster = raster.Finish();
   return {std::move(result), {}};
 }
@@ -442,7 +461,11 @@ void SendPng(base::Read<PngImage> png, formats::ReadSink& sink) {
     return;
   }
   formats::ReadGraphic read;
-  read.grey = std::move(png.image->raster);
+  if (png.image->colour) {
+    read.graphic = std::move(*png.image->colour);
+  } else {
+    read.grey = std::move(png.image->raster);
+  }
   read.title = std::move(png.image->title);
   read.graphic.origin = png.image->origin;
   sink.Take(std::move(read));

@@ -22,8 +22,12 @@ namespace meldix::pictures {
 // the 16 characters a graphic's name holds (code points when it is UTF-8, else bytes).
 // Pictures of more than 16,777,216 pixels, or more than 1,048,576 pixels wide, are refused.
 // `origin` is where an oFFs chunk in pixels places the picture on its page.
+// A picture of red, green and blue (a palette's included) that carries colour, in no more than
+// 256 colours (imaging::ColourCollector), comes as `colour`, a colour graphic of its own
+// palette at its own size (whatever the scaled reading's box), beside its grey `raster`.
 struct PngImage {
   imaging::GreyRaster raster;
+  std::optional<imaging::Graphic> colour;
   std::optional<std::string> title;
   std::optional<imaging::PagePlace> origin;
 };

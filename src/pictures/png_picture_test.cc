@@ -153,7 +153,7 @@ TEST(Png, WritesOneBitGreyWithTheTitle) {
 TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
   imaging::Graphic graphic = kPicture;
   for (int i = 0; i < 11 * 5; ++i) graphic.colours.push_back(static_cast<std::uint8_t>(i % 8));
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   const std::string png = WritePng(graphic, 2, "GS");
   const auto chunks = Chunks(png);
   ASSERT_EQ(chunks.size(), 5u);
@@ -180,6 +180,47 @@ TEST(Png, WritesAColourGraphicAsItsPaletteIndices) {
   const base::Read<PngImage> grey = ReadPng(png);
   ASSERT_TRUE(grey.image) << grey.problem;
   EXPECT_EQ(grey.image->raster.luminance[6], imaging::Luma(0xFF, 0x66, 0x00));  // orange
+  // A picture in colour is a colour graphic: every pixel its colour, whole or scaled.
+  for (const base::Read<PngImage>& read : {ReadPng(png), ReadPngScaled(png, 4, 4)}) {
+    ASSERT_TRUE(read.image) << read.problem;
+    ASSERT_TRUE(read.image->colour);
+    const imaging::Graphic& colour = *read.image->colour;
+    ASSERT_EQ(colour.height_rows, 10);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 11; ++x) {
+        ASSERT_EQ(colour.palette[colour.ColourIndex(x, y)],
+                  imaging::kPrintShopGsPalette[static_cast<std::size_t>((y / 2 * 11 + x) % 8)])
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+// Only colour makes a colour graphic: a palette of greys and grey itself stay the grey
+// pictures they are (RGB of black and white too: ReadsWhatGraphicsMagickWritesInEveryLayout).
+TEST(Png, PicturesOfGreyAloneCarryNoColour) {
+  imaging::Graphic greys = kPicture;
+  greys.colours.assign(11 * 5, 1);
+  greys.colours[3] = 0;
+  greys.palette = {{0, 0, 0}, {200, 200, 200}};
+  imaging::Graphic tinted = greys;
+  tinted.palette[1] = {200, 200, 201};
+  struct Case {
+    const char* what;
+    std::string png;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"palette of greys", WritePng(greys, 1, ""), false},
+      {"palette with a tint", WritePng(tinted, 1, ""), true},
+      {"1-bit grey", WritePng(kPicture, 1, ""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const base::Read<PngImage> read = ReadPng(c.png);
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_EQ(read.image->colour.has_value(), c.colour);
+  }
 }
 
 // Latin-1 text goes into tEXt (which PNG defines as Latin-1), anything beyond it into iTXt as
@@ -366,6 +407,7 @@ TEST(Png, ReadsWhatGraphicsMagickWritesInEveryLayout) {
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_TRUE(formats::SamePixels(
         imaging::Threshold(read.image->raster, imaging::kDefaultThreshold), kPicture));
+    EXPECT_FALSE(read.image->colour);
   }
 }
 

@@ -150,7 +150,7 @@ std::string WriteSvgFile(const imaging::Graphic& graphic, const formats::WriteOp
 }
 
 constexpr std::array<std::string_view, 1> kSvgExtensions{"svg"};
-constexpr formats::Writer kSvgWriter{.picture = WriteSvgFile, .traces = true};
+constexpr formats::Writer kSvgWriter{.picture = WriteSvgFile, .keeps_colour = true, .traces = true};
 
 }  // namespace
 

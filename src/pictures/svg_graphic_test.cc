@@ -91,7 +91,7 @@ TEST(SvgGraphic, TracedIsOneEvenOddPathOfCurves) {
 // A path a colour, in palette order; white is the paper; traced, a colour at a time.
 TEST(SvgGraphic, AColourGraphicIsAPathAColour) {
   imaging::Graphic graphic = formats::Drawn({"###", "###"});
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   graphic.colours = {2, 0, 1,  // red, white, blue
                      2, 2, 7};
   const std::string svg = WriteSvgGraphic(graphic, VectorOptions{});

@@ -43,7 +43,7 @@ TEST(DrawCellsTest, PartCellsAtTheEdgesArePaper) {
 TEST(DrawCellsTest, ColourCellsTakeTheirCommonestColour) {
   imaging::Graphic graphic = testing::PatternGraphic({"....", "...."});
   graphic.colours = {2, 2, 0, 4, 2, 1, 0, 0};  // red, red, white, yellow / red, blue, white, white
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   const std::vector<std::string> cells = DrawCells(graphic, TextMode::kBlocks, true);
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_EQ(cells[0], "\x1b[38;2;255;0;0m\u2588\x1b[39m\x1b[38;2;255;255;0m\u259D\x1b[39m");

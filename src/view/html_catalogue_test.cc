@@ -170,7 +170,7 @@ TEST(HtmlCatalogueTest, FiguresTellTheirGraphic) {
   SheetSection section = Section("MIXED", {"CAT", "CAT"});
   imaging::Graphic colour = PatternGraphic({"##", "##"}, "ROSE");
   colour.colours = {2, 2, 0, 4};
-  colour.palette = imaging::kPrintShopGsPalette;
+  colour.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   section.items.push_back({colour, "3 ROSE", table::FormatNamed("printshop-gs")});
   imaging::Graphic board;
   board.name = "BOARD";

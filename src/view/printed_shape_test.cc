@@ -34,7 +34,7 @@ TEST(AtPrintedShapeTest, EachPixelBecomesABlockOfThatShape) {
 
 TEST(AtPrintedShapeTest, AColourGraphicsColoursTakeTheShapeToo) {
   imaging::Graphic graphic = PatternGraphic({"#.", ".#"});
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   graphic.colours = {1, 0, 0, 2};
   const imaging::Graphic shaped = AtPrintedShape(graphic, {.wide = 2, .tall = 3});
   ASSERT_TRUE(shaped.IsColour());

@@ -62,7 +62,7 @@ TEST(EncodeSixelTest, ColourGraphicsInTheirOwnColours) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 13; ++x) graphic.colours.push_back(static_cast<std::uint8_t>((x + y) % 8));
   }
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   const testing::SixelImage image = DecodeSixel(EncodeSixel(graphic, Rgb{255, 128, 0}));
   ASSERT_EQ(image.height, 8);
   for (int y = 0; y < 8; ++y) {

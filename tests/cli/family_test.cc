@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "imaging/colour.h"
 #include "support/shell.h"
 
 namespace meldix::testing {
@@ -391,6 +392,103 @@ TEST_F(FamilyTest, ColourBecomesInkVisiblyAndTheSummarySaysSo) {
   const CliRun show = Run({"show", "ORANGE#f8c323", "--mode", "ascii"});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find(std::string(88, '#')), std::string::npos) << show.out;
+}
+
+// A colour PNG that MELDIX wrote is a colour source for every command: list says colour, a
+// PNG, an SVG and a Print Shop GS graphic made of it have every pixel's colour, a sheet draws
+// it in colour, and a monochrome kind takes every colour but white as ink and says so.
+TEST_F(FamilyTest, AColourPngIsAColourSourceForEveryCommand) {
+  if (!GraphicsMagickInstalled()) GTEST_SKIP() << "GraphicsMagick (gm) is not installed";
+  const auto index = [](int x, int y) { return (x / 3 + y / 2) % 8; };
+  const std::string planes = GsPlanes(index);
+  temp.Write("MIX#f8c323", planes);
+  ASSERT_EQ(Run({"convert", "MIX#f8c323", "--to", "png", "-o", "png"}).status, 0);
+  const CliRun list = Run({"list", "png/MIX.png"});
+  EXPECT_NE(list.out.find("1 x 88x52, colour"), std::string::npos) << list.out;
+  // Every pixel of a picture as GraphicsMagick reads it is its colour of the palette.
+  const auto expect_colours = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    const Rgb rgb = ReadColourWithGraphicsMagick(Path(path));
+    ASSERT_EQ(rgb.width, 88);
+    ASSERT_EQ(rgb.height, 52);
+    for (int y = 0; y < 52; ++y) {
+      for (int x = 0; x < 88; ++x) {
+        const imaging::PaletteColour colour =
+            imaging::kPrintShopGsPalette[static_cast<std::size_t>(index(x, y))];
+        const std::size_t at = 3 * static_cast<std::size_t>(y * 88 + x);
+        ASSERT_EQ(rgb.pixels.substr(at, 3),
+                  std::string({static_cast<char>(colour.red), static_cast<char>(colour.green),
+                               static_cast<char>(colour.blue)}))
+            << x << "," << y;
+      }
+    }
+  };
+  for (const char* kind : {"png", "svg", "gs"}) {
+    const CliRun run =
+        Run({"convert", "png/MIX.png", "--to", kind, "-o", kind + std::string("2"), "--flat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Written: 1 picture.\n") << kind;
+  }
+  expect_colours("png2/MIX.png");
+  EXPECT_EQ(temp.Read("gs2/MIX#f8c323"), planes);
+  ASSERT_EQ(
+      Shell(("rsvg-convert '" + Path("svg2/MIX.svg") + "' -o '" + Path("svg.png") + "'").c_str()),
+      0);
+  expect_colours("svg.png");
+
+  // On a sheet, each colour covers as much as it does in the graphic, times the scale squared.
+  ASSERT_EQ(Run({"sheet", "png", "-o", "sheet.png"}).status, 0);
+  const Rgb sheet = ReadColourWithGraphicsMagick(Path("sheet.png"));
+  std::vector<std::size_t> seen(8, 0);
+  for (std::size_t at = 0; at + 3 <= sheet.pixels.size(); at += 3) {
+    for (std::size_t i = 1; i < 7; ++i) {
+      const imaging::PaletteColour& colour = imaging::kPrintShopGsPalette[i];
+      if (sheet.pixels.compare(
+              at, 3,
+              std::string({static_cast<char>(colour.red), static_cast<char>(colour.green),
+                           static_cast<char>(colour.blue)})) == 0) {
+        ++seen[i];
+      }
+    }
+  }
+  std::vector<std::size_t> in_graphic(8, 0);
+  for (int y = 0; y < 52; ++y) {
+    for (int x = 0; x < 88; ++x) ++in_graphic[static_cast<std::size_t>(index(x, y))];
+  }
+  ASSERT_GT(seen[1], 0u);
+  const std::size_t scale_squared = seen[1] / in_graphic[1];
+  for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(seen[i], scale_squared * in_graphic[i]) << i;
+
+  // To black and white: every colour but white is ink, and the summary says colours merged.
+  const CliRun pbm = Run({"convert", "png/MIX.png", "--to", "pbm", "-o", "pbm"});
+  ASSERT_EQ(pbm.status, 0) << pbm.err;
+  EXPECT_NE(pbm.err.find("Colours merged: 1 graphic"), std::string::npos) << pbm.err;
+  // The rows of the graphic with ink where `ink(colour index)`.
+  const auto rows_where = [&](const auto& ink) {
+    std::string rows(572, '\0');
+    for (int y = 0; y < 52; ++y) {
+      for (int x = 0; x < 88; ++x) {
+        if (!ink(index(x, y))) continue;
+        char& byte = rows[static_cast<std::size_t>(y * 11 + x / 8)];
+        byte = static_cast<char>(static_cast<std::uint8_t>(byte) | (0x80U >> (x % 8)));
+      }
+    }
+    return rows;
+  };
+  const std::string not_white = rows_where([](int i) { return i != 0; });
+  EXPECT_EQ(temp.Read("pbm/MIX.pbm"), "P4\n88 52\n" + not_white);
+  // Twice the size, fitted to Print Shop: the same ink, or by luminance with --threshold
+  // (yellow 247 and green 220 are paper below 200).
+  ASSERT_EQ(Shell(("gm convert '" + Path("png/MIX.png") + "' -scale 200% '" + Path("big.png") + "'")
+                      .c_str()),
+            0);
+  ASSERT_EQ(Run({"convert", "big.png", "--to", "ps", "--fit", "scale", "-o", "GRFIT"}).status, 0);
+  EXPECT_EQ(temp.Read("GRFIT.dat"), not_white);
+  ASSERT_EQ(Run({"convert", "big.png", "--to", "ps", "--fit", "scale", "--threshold", "200", "-o",
+                 "GRLIGHT"})
+                .status,
+            0);
+  EXPECT_EQ(temp.Read("GRLIGHT.dat"), rows_where([](int i) { return i != 0 && i != 4 && i != 5; }));
 }
 
 TEST_F(FamilyTest, KindsAndPlatformsThatCannotBeWrittenAreUsageErrors) {

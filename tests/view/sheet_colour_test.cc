@@ -58,7 +58,7 @@ imaging::Graphic Stripes() {
   graphic.width_pixels = 24;
   graphic.height_rows = 8;
   graphic.row_bytes = 3;
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 24; ++x) graphic.colours.push_back(static_cast<std::uint8_t>(x / 3));
   }
@@ -165,7 +165,7 @@ imaging::Graphic Framed(int width, int rows) {
 // colours by column, paper white.
 imaging::Graphic FramedInColour(int width, int rows) {
   imaging::Graphic graphic = Framed(width, rows);
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool frame = x == 0 || y == 0 || x == width - 1 || y == rows - 1;

@@ -215,7 +215,7 @@ Ppm ParsePpm(const std::string& bytes) {
 // do for black, which the other tests' threshold takes away).
 TEST_F(VectorFiles, ColourGraphicsAreTheirPaletteColours) {
   imaging::Graphic graphic = tools::GraphicOf(tools::StandardPictures().front());
-  graphic.palette = imaging::kPrintShopGsPalette;
+  graphic.palette = {imaging::kPrintShopGsPalette.begin(), imaging::kPrintShopGsPalette.end()};
   for (int y = 0; y < graphic.height_rows; ++y) {
     for (int x = 0; x < graphic.width_pixels; ++x) {
       graphic.colours.push_back(
