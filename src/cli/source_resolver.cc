@@ -48,20 +48,10 @@ std::string FolderName(std::string_view host_path) {
   while (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
     path.resize(path.size() - 2);
   }
-  return path == "." ? "" : LastComponent(path);
+  return path == "." ? "" : files::LastComponent(path);
 }
 
 }  // namespace
-
-std::string ParentOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
-}
-
-std::string LastComponent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -268,7 +258,7 @@ void Resolver::BaseName(const Place& place, const std::string& argument, const s
             " or ." + std::string(FirstExtension(*found[1].first, true)) + ")");
   } else {
     Source typed;
-    typed.typed_base = LastComponent(argument);
+    typed.typed_base = files::LastComponent(argument);
     File(place, found[0].second->name, /*named=*/true, typed);
   }
 }
@@ -290,7 +280,7 @@ void Resolver::Argument(const std::string& argument) {
   if (type == files::PathType::kMissing && InsideImage(argument)) return;
   const std::size_t slash = argument.rfind('/');
   const std::string shown_folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-  const std::string file_part = LastComponent(argument);
+  const std::string file_part = files::LastComponent(argument);
   const Place place{files::JoinPath(working_folder_, shown_folder.empty() ? "." : shown_folder),
                     shown_folder,
                     nullptr,

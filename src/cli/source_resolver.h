@@ -26,10 +26,6 @@
 
 namespace meldix::cli::resolving {
 
-// "a/b" for "a/b/c", "" for "c"; "c" for both. Host paths and paths inside a container alike,
-// '/' their only separator.
-std::string ParentOf(std::string_view path);
-std::string LastComponent(std::string_view path);
 // `path` without the slashes that end it ("/" stays "/").
 std::string WithoutTrailingSlashes(std::string path);
 

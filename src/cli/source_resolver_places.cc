@@ -79,7 +79,7 @@ void Resolver::PlaceInside(Place place, std::string_view inside, const std::stri
     Problem(ShownPath(argument) + ": no such folder in " + ShownPath(place.shown_folder));
     return;
   }
-  Folder(place, LastComponent(place.shown_folder), "");
+  Folder(place, files::LastComponent(place.shown_folder), "");
 }
 
 void Resolver::OpenInside(const Place& place, const std::string& name, std::string_view inside,
@@ -114,7 +114,7 @@ void Resolver::PlaceInsideOpened(const std::string& key, const std::string& show
 
 bool NamesDiskImage(const std::string& working_folder, const std::string& path) {
   const std::string trimmed = resolving::WithoutTrailingSlashes(path);
-  if (containers::HasContainerExtension(resolving::LastComponent(trimmed))) return true;
+  if (containers::HasContainerExtension(files::LastComponent(trimmed))) return true;
   // A place inside an image: a file among the folders above the target.
   for (std::size_t slash = trimmed.find('/', 1); slash != std::string::npos;
        slash = trimmed.find('/', slash + 1)) {

@@ -50,8 +50,8 @@ OpenImage ListedImage(std::shared_ptr<const ImageFile> file, std::string_view by
   image.folders[""];
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const containers::Entry& entry = entries[i];
-    Listing& folder = image.folders[ParentOf(entry.path)];
-    const std::string name = LastComponent(entry.path);
+    Listing& folder = image.folders[files::ParentOf(entry.path)];
+    const std::string name = files::LastComponent(entry.path);
     folder.entries.push_back({name, files::FoldCase(name),
                               entry.folder ? files::PathType::kFolder : files::PathType::kFile});
     folder.catalog_indices.push_back(i);

@@ -332,9 +332,8 @@ std::vector<LoadedSource> LoadSources(const std::vector<Source>& sources, const 
 
 std::string PictureBaseName(const Source& source, const formats::Format& format) {
   if (format.naming.graphic_name_of_file == nullptr) return files::DosFileName(source.base_name);
-  const std::size_t slash = source.shown_path.rfind('/');
-  return format.naming.graphic_name_of_file(files::DosFileName(
-      slash == std::string::npos ? source.shown_path : source.shown_path.substr(slash + 1)));
+  return format.naming.graphic_name_of_file(
+      files::DosFileName(files::LastComponent(source.shown_path)));
 }
 
 std::string NameFromFileName(std::string_view base_name) { return TitleToCp437(base_name); }

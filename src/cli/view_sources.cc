@@ -6,6 +6,7 @@
 #include "cli/display.h"
 #include "cli/graphic_picks.h"
 #include "cli/sources.h"
+#include "files/host_files.h"
 #include "table/format_table.h"
 #include "view/labels.h"
 #include "view/printed_shape.h"
@@ -30,8 +31,7 @@ class Sections {
                                                         : source.shown_path);
       if (folder_picture && source.image != nullptr) {
         // Inside an image: its folder as `list` shows it, the image's extension kept.
-        const std::size_t slash = source.shown_path.rfind('/');
-        section.library_name = ShownPath(source.shown_path.substr(0, slash));
+        section.library_name = ShownPath(files::ParentOf(source.shown_path));
       } else if (folder_picture && !source.subfolder.empty()) {
         if (!section.library_name.empty()) section.library_name += "/";
         section.library_name += ShownPath(source.subfolder);

@@ -167,6 +167,16 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return joined;
 }
 
+std::string ParentOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::string LastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 int MakeFolders(const std::string& path) {
   if (path.empty()) return 0;
   if (::mkdir(path.c_str(), 0777) == 0) return 0;

@@ -55,6 +55,10 @@ std::string NameAsFound(const std::string& folder, std::string_view name);
 
 // `folder` + "/" + `name`; `name` alone when `folder` is empty or `name` is absolute.
 std::string JoinPath(std::string_view folder, std::string_view name);
+// The two sides of `path`'s last '/': "a/b" and "c" for "a/b/c"; "" and all of `path` when it
+// has none.
+std::string ParentOf(std::string_view path);
+std::string LastComponent(std::string_view path);
 
 // Makes `path` and the folders above it that are missing; 0 or the errno.
 int MakeFolders(const std::string& path);

@@ -34,5 +34,22 @@ TEST(FileBytes, ReadsRegularFilesOnlyAndNeverWaitsOnAFifo) {
   EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
 }
 
+TEST(PathSides, SplitAtTheLastSlashOnly) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* last;
+  };
+  for (const Case& c : {Case{"a/b/c.po", "a/b", "c.po"}, Case{"c.po", "", "c.po"},
+                        Case{"/c", "", "c"}, Case{"a/", "a", ""}, Case{"a\\b", "", "a\\b"}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ParentOf(c.path), c.parent);
+    EXPECT_EQ(LastComponent(c.path), c.last);
+    if (*c.parent != '\0') {
+      EXPECT_EQ(JoinPath(ParentOf(c.path), LastComponent(c.path)), c.path);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace meldix::files
