@@ -45,6 +45,8 @@ class ConvertPlanner::Planner {
         picks_(settings.graphic_words) {}
 
   bool MayNameOnePicture() const;
+  // The output folder as messages name it (ConvertSettings::output_shown).
+  const std::string& ShownOutput() const;
   std::string Begin(std::optional<GraphicAt> only_picked);
   void Plan(std::size_t source, const LoadedSource& loaded, bool carried,
             std::vector<PlannedTarget>* targets, std::vector<bool>* picked);
@@ -99,6 +101,10 @@ class ConvertPlanner::Planner {
   std::vector<PlannedTarget>* targets_ = nullptr;       // being appended to
   std::optional<LooseLibrary> loose_;
 };
+
+const std::string& ConvertPlanner::Planner::ShownOutput() const {
+  return settings_.output_shown.empty() ? settings_.output : settings_.output_shown;
+}
 
 bool ConvertPlanner::Planner::MayNameOnePicture() const {
   const std::string& output = settings_.output;
@@ -210,7 +216,7 @@ std::pair<std::string, std::string> ConvertPlanner::Planner::PictureFolder(
   const Source& source = sources_[source_index];
   std::string host =
       output.empty() ? input_.working_folder : files::JoinPath(input_.working_folder, output);
-  std::string shown = output;
+  std::string shown = ShownOutput();
   for (const std::string& below : {source.subfolder, Distinct(source_index)}) {
     if (below.empty()) continue;
     host = files::JoinPath(host, below);
@@ -395,7 +401,7 @@ void ConvertPlanner::Planner::PlaceLibraryPart(std::size_t source_index, const s
   } else {
     if (output_is_folder_) {
       host_folder = files::JoinPath(input_.working_folder, output);
-      shown_folder = output;
+      shown_folder = ShownOutput();
     }
     if (!subfolder.empty()) {
       host_folder = files::JoinPath(host_folder, subfolder);

@@ -36,6 +36,9 @@ struct ConvertSettings {
   // -o as given: the folder of the pictures, or a library's base name (a folder when it ends
   // in '/' or is one); empty: the working folder.
   std::string output;
+  // The output folder as messages name it, when not `output` itself: a conversion into a disk
+  // image writes into a scratch folder that the user knows as the image ("clips.po/").
+  std::string output_shown;
   bool flat = false;  // --flat: one library's pictures in the output folder itself
   // --split: a library out in parts of at most this many graphics; 0: whole.
   std::size_t split = 0;

@@ -365,6 +365,7 @@ int RunIntoImage(const ConvertSettings& settings, const Environment& environment
   }
   ConvertSettings into_scratch = settings;
   into_scratch.output = scratch->path() + "/";
+  into_scratch.output_shown = settings.image.path + "/";
   into_scratch.image = {};
   into_scratch.write.placement = files::Placement::kNew;
   into_scratch.write.skip_existing = false;

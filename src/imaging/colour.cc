@@ -123,6 +123,13 @@ void ColourCollector::AddNew(std::size_t at, PaletteColour colour) {
   indices_[at] = last_index_;
 }
 
+void ColourCollector::OnlyFrom(std::span<const PaletteColour> palette) {
+  const bool any_colour = std::any_of(palette.begin(), palette.end(), [](PaletteColour colour) {
+    return colour.red != colour.green || colour.green != colour.blue;
+  });
+  if (!any_colour) GiveUp();
+}
+
 void ColourCollector::GiveUp() {
   collecting_ = false;
   palette_ = {};

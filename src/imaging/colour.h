@@ -89,6 +89,9 @@ class ColourCollector {
   ColourCollector(int width, int height);
   // Whether the picture may still give a colour graphic: false once it cannot.
   bool Collecting() const { return collecting_; }
+  // Every pixel is one of `palette`'s colours: when they are all greys, no colour graphic can
+  // come, and nothing is collected (a grey picture costs no look-up a pixel).
+  void OnlyFrom(std::span<const PaletteColour> palette);
   // Pixel x of row y. REQUIRES: 0 <= x < width, 0 <= y < height; every pixel set before Finish.
   void Add(int x, int y, PaletteColour colour) {
     if (!collecting_) return;

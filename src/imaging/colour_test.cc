@@ -123,6 +123,16 @@ TEST(ColourTest, CollectorKeepsAPicturesFewColours) {
     greys.Add(x, 0, {level, level, level});
   }
   EXPECT_FALSE(greys.Finish());
+  // A palette of greys alone gives no colour graphic: nothing is collected; one colour in it
+  // and the pixels are.
+  const std::vector<PaletteColour> grey_palette{{0, 0, 0}, {128, 128, 128}, kWhite};
+  ColourCollector grey_only(2, 1);
+  grey_only.OnlyFrom(grey_palette);
+  EXPECT_FALSE(grey_only.Collecting());
+  const std::vector<PaletteColour> with_orange{{0, 0, 0}, kOrange};
+  ColourCollector coloured(2, 1);
+  coloured.OnlyFrom(with_orange);
+  EXPECT_TRUE(coloured.Collecting());
   // 257 colours: none kept, from the 257th on.
   ColourCollector many(257, 1);
   for (int x = 0; x < 257; ++x) {

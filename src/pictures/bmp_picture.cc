@@ -435,6 +435,7 @@ base::Read<BmpImage> ReadBmpImage(std::string_view bytes, int box_width, int box
   if (problem = raster.Start(width, height); !problem.empty()) return Refused(std::move(problem));
   // The raster's limits hold width and height within an int.
   imaging::ColourCollector colours(static_cast<int>(width), static_cast<int>(height));
+  if (!layout->colours.empty()) colours.OnlyFrom(layout->colours);
   problem = layout->compression == kRunLength8 || layout->compression == kRunLength4
                 ? ReadRunLength(bytes, *layout, width, height, &raster, &colours)
                 : ReadPlainRows(bytes, *layout, width, height, &raster, &colours);

@@ -133,6 +133,7 @@ class ScreenColours {
   ScreenColours(const std::array<imaging::PaletteColour, 256>& colour_of, int width, int height,
                 int left, int top, const GifImageDesc& image)
       : colour_of_(colour_of), collector_(width, height), left_(left) {
+    collector_.OnlyFrom(colour_of_);
     if (!collector_.Collecting()) return;
     for (int y = 0; y < height; ++y) {
       const bool in_image = y >= top && y < top + image.Height;

@@ -127,6 +127,22 @@ TEST_F(ImageTargetTest, NamesTooLongAreShortenedAndSaid) {
   EXPECT_EQ(ReadImage("PICS.po").count("AVERYLONGPICTUR"), 1u);
 }
 
+// What the run says of the files it converts names them inside the image, never the scratch
+// folder they are converted in first.
+TEST_F(ImageTargetTest, MessagesNameTheFilesInsideTheImage) {
+  WritePrintShop("GRSAMPLE", {"CAT"});
+  WritePrintMaster("SAMPLE", {"DOG"}, {PatternBitmap(88, 11, 52, 1)});
+  const CliRun run =
+      Run({"convert", "GRSAMPLE.NAM", "SAMPLE.SDR", "--to", "pm", "--image", "CLIPS.po", "-v"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("wrote CLIPS.po/SAMPLE.sdr and CLIPS.po/SAMPLE.shp"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("CLIPS.po/SAMPLE.sdr: GRSAMPLE.NAM + .DAT makes a library"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("meldix-"), std::string::npos) << run.err;
+}
+
 // Adding to an image: its files stay byte for byte; a name there is a problem unless --force
 // (which replaces it) or --skip-existing (which leaves it).
 TEST_F(ImageTargetTest, AddsToAnImageAndKeepsWhatItHolds) {
