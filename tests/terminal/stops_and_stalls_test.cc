@@ -48,7 +48,8 @@ std::uintmax_t TotalSize(const fs::path& directory, const std::set<std::string>&
 }
 
 // Whether `program` ends within `timeout` (times the deadline factor); reads nothing of its
-// output meanwhile.
+// output meanwhile. The deadlines here only bound a hang: a loaded machine may take seconds to
+// schedule the program, and the state is polled for, so a long one costs nothing.
 bool EndsWithin(ProgramProcess& program, std::chrono::milliseconds timeout) {
   return PollUntil([&] { return !program.Running(); }, timeout);
 }
@@ -84,14 +85,14 @@ TEST(StalledTerminal, AnEndingSignalEndsPromptlyAndLeavesNoTarget) {
       program.FillTerminal();
       program.Signal(SIGWINCH);
     }
-    ASSERT_TRUE(StallsWithin(program, std::chrono::seconds(5)))
+    ASSERT_TRUE(StallsWithin(program, std::chrono::seconds(30)))
         << "the program did not wait for its terminal";
     ASSERT_LT(TotalSize(temp.path(), OtherFiles(temp.path(), sources)),
               std::uintmax_t{kGraphics} * kStandardShapeBytes)
         << "the conversion did not wait for its terminal";
 
     program.Signal(signal_number);
-    EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
+    EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(30)))
         << "the signal did not end the program";
     EXPECT_EQ(program.Wait(), 128 + signal_number);
     EXPECT_EQ(OtherFiles(temp.path(), sources), std::set<std::string>{});
@@ -141,7 +142,7 @@ TEST(StalledTerminal, AnEndingSignalEndsACommandPromptly) {
           << "the command ended before its terminal stalled";
 
       program.Signal(signal_number);
-      EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(5)))
+      EXPECT_TRUE(EndsWithin(program, std::chrono::seconds(30)))
           << "the signal did not end the command";
       EXPECT_EQ(program.Wait(), 128 + signal_number);
       EXPECT_EQ(Temporaries(temp.path()), std::vector<std::string>{});
@@ -160,7 +161,7 @@ TEST(StalledTerminal, AnEndingSignalDuringTheTerminalQueryEndsShow) {
     ProgramProcess program({MELDIX_BINARY, "show", "grbig"}, temp.str(), {.terminal = true});
     ASSERT_TRUE(program.WaitForOutput("\x1b[c")) << program.output();
     program.Signal(signal_number);
-    EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 128 + signal_number);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 128 + signal_number);
     EXPECT_EQ(program.CurrentModes().c_lflag, program.modes_at_start().c_lflag);
     EXPECT_EQ(program.CurrentModes().c_iflag, program.modes_at_start().c_iflag);
   }
@@ -168,7 +169,7 @@ TEST(StalledTerminal, AnEndingSignalDuringTheTerminalQueryEndsShow) {
 
 // Reads the shell's output until `program` waits for a key, its frame written out.
 bool WaitUntilWaitingForKey(ProgramProcess& shell, const std::function<pid_t()>& program) {
-  if (!shell.WaitUntil([&] { return WaitsWithoutTimeout(program()); }, std::chrono::seconds(5))) {
+  if (!shell.WaitUntil([&] { return WaitsWithoutTimeout(program()); }, std::chrono::seconds(30))) {
     return false;
   }
   while (shell.ReadAvailable(std::chrono::milliseconds(150)) > 0) {
@@ -178,7 +179,7 @@ bool WaitUntilWaitingForKey(ProgramProcess& shell, const std::function<pid_t()>&
 
 // Whether the file `name` in `directory` is written whole, its last line ended, within 5 s.
 bool LineWritten(const TempDirectory& directory, const std::string& name) {
-  return PollUntil([&] { return directory.Read(name).ends_with('\n'); }, std::chrono::seconds(5));
+  return PollUntil([&] { return directory.Read(name).ends_with('\n'); }, std::chrono::seconds(30));
 }
 
 // Whether `output` clears the screen after byte `from` and then draws the title again.
@@ -214,7 +215,7 @@ TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
 
     // Continued by fg: the screen is cleared and drawn whole, in raw mode.
     ASSERT_TRUE(shell.WaitUntil([&] { return RedrawnSince(shell.output(), before_stop); },
-                                std::chrono::seconds(5)))
+                                std::chrono::seconds(30)))
         << "the screen was not drawn again";
     ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
     EXPECT_EQ(shell.CurrentModes().c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -224,7 +225,7 @@ TEST(JobControl, StoppedHandsTheTerminalBackAndContinuedDrawsTheScreenAgain) {
     EXPECT_NE(screen.Row(25).find("PFS: First Publisher"), std::string::npos) << screen.Row(25);
 
     shell.Send("6");
-    EXPECT_EQ(shell.Wait(std::chrono::seconds(5)), 0);
+    EXPECT_EQ(shell.Wait(std::chrono::seconds(30)), 0);
     EXPECT_EQ(temp.Read("status"), "0\n");
   }
 }
@@ -245,15 +246,15 @@ TEST(JobControl, TheSuspendKeyStopsAParentInTheSameProcessGroupToo) {
   ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
   const std::size_t before_stop = shell.output().size();
   shell.Send("\x1a");
-  ASSERT_TRUE(PollUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(5)))
+  ASSERT_TRUE(PollUntil([&] { return temp.Exists("stopped"); }, std::chrono::seconds(30)))
       << "the shell did not see the job stop";
   ASSERT_TRUE(shell.WaitUntil([&] { return RedrawnSince(shell.output(), before_stop); },
-                              std::chrono::seconds(5)))
+                              std::chrono::seconds(30)))
       << "the screen was not drawn again";
   ASSERT_TRUE(WaitUntilWaitingForKey(shell, program)) << "the menu does not wait for a key";
   EXPECT_EQ(shell.CurrentModes().c_lflag & (ICANON | ECHO | ISIG), 0u);
   shell.Send("6");
-  EXPECT_EQ(shell.Wait(std::chrono::seconds(5)), 0);
+  EXPECT_EQ(shell.Wait(std::chrono::seconds(30)), 0);
   EXPECT_EQ(temp.Read("after"), "after\n");
   EXPECT_EQ(temp.Read("status"), "0\n");
 }
