@@ -325,6 +325,12 @@ Resolution ResolveSources(const std::vector<std::string>& arguments,
 
 void ReportResolution(const Resolution& resolution, Reporter& reporter) {
   for (const std::string& problem : resolution.problems) reporter.Problem(problem);
+  // Nothing found, but folders not searched: where the graphics may be.
+  if (resolution.sources.empty() && resolution.unsearched_folders > 0) {
+    reporter.Note(std::to_string(resolution.unsearched_folders) +
+                  (resolution.unsearched_folders == 1 ? " subfolder" : " subfolders") +
+                  " of the folders given not searched: -r searches them");
+  }
   if (reporter.verbosity() != Verbosity::kVerbose) {
     if (resolution.closed_containers > 0) {
       reporter.Note(std::to_string(resolution.closed_containers) +

@@ -327,7 +327,10 @@ void Resolver::Folder(const Place& place, const std::string& folder_name,
       File(place, entry.name, /*named=*/false, context);
     }
   }
-  if (!options_.recursive) return;
+  if (!options_.recursive) {
+    if (place.image == nullptr) result_.unsearched_folders += subfolders.size();
+    return;
+  }
   for (const files::FolderEntry* entry : subfolders) {
     const std::string shown = files::JoinPath(place.shown_folder, entry->name);
     if (entry->link && !options_.follow_links) {

@@ -127,6 +127,8 @@ struct Resolution {
   // Disk images and archives met in folders (or inside others) and left closed, as only -r
   // opens them.
   std::size_t closed_containers = 0;
+  // Subfolders of the host folders given that were not searched, as only -r searches them.
+  std::size_t unsearched_folders = 0;
 };
 
 struct ResolveOptions {

@@ -86,6 +86,27 @@ struct DiskImageTest : CliTest {
   }
 };
 
+// A folder whose graphics are all in its subfolders: every command says that -r searches them.
+TEST_F(DiskImageTest, NothingFoundInAFolderOfFoldersSaysThatRSearchesThem) {
+  MakeFolder("art");
+  MakeFolder("art/dogs");
+  MakeFolder("art/cats");
+  temp.Write("art/dogs/dog.pbm", PbmBytes(PatternBitmap(88, 11, 52, 1)));
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"list", "art"},
+                                                  {"convert", "art", "--to", "png", "-o", "out"},
+                                                  {"sheet", "art", "-o", "x.png"},
+                                                  {"show", "art"}}) {
+    SCOPED_TRACE(command.front());
+    const CliRun run = Run(command);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("2 subfolders of the folders given not searched: -r searches them\n"),
+              std::string::npos)
+        << run.err;
+  }
+  std::vector<std::string> recursive = {"list", "art", "-r"};
+  EXPECT_EQ(Run(recursive).err.find("not searched"), std::string::npos);
+}
+
 TEST_F(DiskImageTest, ListsAProdosImageAsAFolderWithItsKindAndVolume) {
   MakeFolder("disks");
   temp.Write("disks/clip1.po", ProdosClips());
