@@ -454,28 +454,13 @@ namespace {
 
 // ---- The row: read only, whole or scaled while decoded. ----
 
-// A BMP read (or refused) handed on: its colours when it carries them, else its grey.
-void SendBmp(base::Read<BmpImage> read, formats::ReadSink& sink) {
-  if (!read.image) {
-    sink.Fault(base::Problem{false, std::move(read.problem)});
-    return;
-  }
-  formats::ReadGraphic graphic;
-  if (read.image->colour) {
-    graphic.graphic = std::move(*read.image->colour);
-  } else {
-    graphic.grey = std::move(read.image->raster);
-  }
-  sink.Take(std::move(graphic));
-}
-
 void ReadBmpFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
-  SendBmp(ReadBmpImage(source.first), sink);
+  SendGreyOrColour(ReadBmpImage(source.first), sink);
 }
 
 void ReadBmpScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
                    formats::ReadSink& sink) {
-  SendBmp(ReadBmpImage(source.first, box.width, box.height, box.larger_only), sink);
+  SendGreyOrColour(ReadBmpImage(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 constexpr std::array<std::string_view, 1> kBmpExtensions{"bmp"};

@@ -10,6 +10,7 @@
 #include "formats/format.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
+#include "pictures/grey_or_colour.h"
 
 namespace meldix::pictures {
 
@@ -27,10 +28,7 @@ base::Read<imaging::GreyRaster> ReadBmp(std::string_view bytes, int box_width = 
                                         int box_height = 0, bool larger_only = false);
 // The same, and the colours of a BMP that carries colour (imaging::ColourCollector: at its own
 // size, whatever the box; pixels the runs skip white), for the sources of every command.
-struct BmpImage {
-  imaging::GreyRaster raster;
-  std::optional<imaging::Graphic> colour;
-};
+using BmpImage = GreyOrColour;
 base::Read<BmpImage> ReadBmpImage(std::string_view bytes, int box_width = 0, int box_height = 0,
                                   bool larger_only = false);
 

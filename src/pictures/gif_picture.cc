@@ -246,28 +246,13 @@ namespace {
 
 // ---- The row: read only, whole or scaled while decoded. ----
 
-// A GIF read (or refused) handed on: its colours when it carries them, else its grey.
-void SendGif(base::Read<GifImage> read, formats::ReadSink& sink) {
-  if (!read.image) {
-    sink.Fault(base::Problem{false, std::move(read.problem)});
-    return;
-  }
-  formats::ReadGraphic graphic;
-  if (read.image->colour) {
-    graphic.graphic = std::move(*read.image->colour);
-  } else {
-    graphic.grey = std::move(read.image->raster);
-  }
-  sink.Take(std::move(graphic));
-}
-
 void ReadGifFile(const formats::SourceBytes& source, formats::ReadSink& sink) {
-  SendGif(ReadGifImage(source.first), sink);
+  SendGreyOrColour(ReadGifImage(source.first), sink);
 }
 
 void ReadGifScaled(const formats::SourceBytes& source, const formats::ScaleBox& box,
                    formats::ReadSink& sink) {
-  SendGif(ReadGifImage(source.first, box.width, box.height, box.larger_only), sink);
+  SendGreyOrColour(ReadGifImage(source.first, box.width, box.height, box.larger_only), sink);
 }
 
 constexpr std::array<std::string_view, 1> kGifExtensions{"gif"};

@@ -10,6 +10,7 @@
 #include "formats/format.h"
 #include "imaging/graphic.h"
 #include "imaging/raster.h"
+#include "pictures/grey_or_colour.h"
 
 namespace meldix::pictures {
 
@@ -20,10 +21,7 @@ base::Read<imaging::GreyRaster> ReadGif(std::string_view bytes, int box_width = 
                                         int box_height = 0, bool larger_only = false);
 // The same, and the colours of a GIF that carries colour (imaging::ColourCollector: the screen
 // at its own size, whatever the box), for the sources of every command.
-struct GifImage {
-  imaging::GreyRaster raster;
-  std::optional<imaging::Graphic> colour;
-};
+using GifImage = GreyOrColour;
 base::Read<GifImage> ReadGifImage(std::string_view bytes, int box_width = 0, int box_height = 0,
                                   bool larger_only = false);
 
