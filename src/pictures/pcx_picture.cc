@@ -386,6 +386,7 @@ base::Read<PcxImage> ReadPcxImage(std::string_view bytes, int box_width, int box
   // A picture of one bit a pixel is ink and paper, whatever its two colours.
   imaging::ColourCollector colours(header.Monochrome() ? 0 : header.width_pixels,
                                    header.height_rows);
+  if (!layout.image->palette.empty()) colours.OnlyFrom(layout.image->palette);
   std::string problem =
       DecodeLines(bytes, *layout.image, [&](std::size_t y, std::span<const char> line) {
         for (std::size_t x = 0; x < luminance.size(); ++x) {
