@@ -1,12 +1,16 @@
 #include "base/ending_signals.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace meldix::base {
@@ -45,7 +49,77 @@ long NanosecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
 }
 
+// The scratch folder: its path, and whether it is to be removed.
+constinit char g_scratch_path[kRegistryPathBytes] = {};
+std::atomic<bool> g_scratch_registered{false};
+
+// How deep below the scratch folder the handler goes (the converted files are a copy of the
+// sources' folders), and how often it reads a directory again for names a removal made it skip.
+constexpr int kMostScratchDepth = 16;
+constexpr int kMostScratchPasses = 64;
+constexpr std::size_t kDirectoryBufferBytes = 4096;
+// One buffer a level: a handler takes nothing from the heap, and little from the stack.
+constinit char g_directory_buffers[kMostScratchDepth + 1][kDirectoryBufferBytes] = {};
+
+// The layout getdents64 fills in.
+struct DirectoryRecord {
+  std::uint64_t inode;
+  std::int64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void RemoveTreeAt(int parent, const char* name, int depth) noexcept;
+
+// Removes what `folder` holds, reading it with getdents64 into the buffer of `depth`: files
+// and links unlinked, folders below entered while `depth` allows. True when a pass found
+// nothing left to remove.
+bool EmptyFolderPass(int folder, int depth) noexcept {
+  char* buffer = g_directory_buffers[depth];
+  bool found = false;
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder, buffer, kDirectoryBufferBytes);
+    if (got <= 0) return !found;
+    for (long at = 0; at < got;) {
+      const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + at);
+      at += record->length;
+      if (IsDotOrDotDot(record->name)) continue;
+      found = true;
+      if (record->type != DT_DIR && ::unlinkat(folder, record->name, 0) == 0) continue;
+      if (depth < kMostScratchDepth) RemoveTreeAt(folder, record->name, depth + 1);
+    }
+  }
+}
+
+// Removes the folder `name` of `parent` (AT_FDCWD for a full path) and what it holds, never
+// following a link. Async-signal-safe.
+void RemoveTreeAt(int parent, const char* name, int depth) noexcept {
+  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  for (int pass = 0; pass < kMostScratchPasses; ++pass) {
+    if (EmptyFolderPass(folder, depth)) break;
+    ::lseek(folder, 0, SEEK_SET);
+  }
+  ::close(folder);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
 }  // namespace
+
+bool RegisterScratchFolder(const std::string& host_path) {
+  g_scratch_registered.store(false);
+  if (host_path.size() >= kRegistryPathBytes) return false;
+  std::memcpy(g_scratch_path, host_path.c_str(), host_path.size() + 1);
+  g_scratch_registered.store(true, std::memory_order_release);
+  return true;
+}
+
+void UnregisterScratchFolder() noexcept { g_scratch_registered.store(false); }
 
 int RegisterPendingTarget(const std::string& host_path) {
   if (host_path.size() >= kRegistryPathBytes) return -1;
@@ -72,6 +146,9 @@ void RemovePendingTargetsOnSignal() noexcept {
   }
   for (RegistrySlot& slot : registry) {
     if (slot.state.load(std::memory_order_acquire) == kPending) ::unlink(slot.path);
+  }
+  if (g_scratch_registered.load(std::memory_order_acquire)) {
+    RemoveTreeAt(AT_FDCWD, g_scratch_path, 0);
   }
 }
 

@@ -28,7 +28,15 @@ int RegisterPendingTarget(const std::string& host_path);
 // The target in `slot` is complete or removed. A slot of -1 does nothing.
 void UnregisterPendingTarget(int slot) noexcept;
 
-// Removes every target still registered, once the holds of other threads (below) have ended.
+// The one scratch folder of a conversion under way (files/scratch_folder.h), removed with
+// everything below it by the handler after the targets. Registering again replaces it; false
+// when the path is too long (the folder is then removed on a failure, only not on a signal).
+// Clear it once the folder is gone.
+bool RegisterScratchFolder(const std::string& host_path);
+void UnregisterScratchFolder() noexcept;
+
+// Removes every target still registered, then the scratch folder, once the holds of other
+// threads (below) have ended.
 // Async-signal-safe: the handler of a signal that ends the program calls it before anything
 // else, after MarkProgramEnding.
 void RemovePendingTargetsOnSignal() noexcept;

@@ -244,6 +244,30 @@ class LongName {
   std::vector<std::uint16_t> units_;
 };
 
+}  // namespace
+
+std::vector<std::string> FatEntryNames(const std::vector<std::string_view>& entries) {
+  std::vector<std::string> names(entries.size());
+  LongName long_name;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view entry = entries[i];
+    const auto first = static_cast<std::uint8_t>(entry[0]);
+    const auto attributes = static_cast<std::uint8_t>(entry[11]);
+    if (first == 0x00) break;
+    if (first == 0xE5 || (attributes != 0x0F && (attributes & 0x08) != 0)) {
+      long_name.Reset();
+    } else if (attributes == 0x0F) {
+      long_name.Piece(entry);
+    } else {
+      names[i] = long_name.Take(entry);
+      if (names[i].empty()) names[i] = ShortName(entry);
+    }
+  }
+  return names;
+}
+
+namespace {
+
 // A chain of clusters followed through one FAT.
 struct Chain {
   std::vector<std::uint32_t> clusters;
@@ -411,28 +435,23 @@ class FatCatalog {
   }
 
   void ReadDirectory(std::string_view listing, const std::string& parent, int depth) {
-    LongName long_name;
+    std::vector<std::string_view> entries;
     for (std::size_t at = 0; at + kDirectoryEntryBytes <= listing.size();
          at += kDirectoryEntryBytes) {
-      const std::string_view entry = listing.substr(at, kDirectoryEntryBytes);
+      entries.push_back(listing.substr(at, kDirectoryEntryBytes));
+    }
+    const std::vector<std::string> names = FatEntryNames(entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string_view entry = entries[i];
       const auto first = static_cast<std::uint8_t>(entry[0]);
       const auto attributes = static_cast<std::uint8_t>(entry[11]);
       if (first == 0x00) return;
-      if (first == 0xE5) {
-        long_name.Reset();
-      } else if (attributes == 0x0F) {
-        long_name.Piece(entry);
-      } else if ((attributes & 0x08) != 0) {
-        if (depth == 0 && image_->volume_name.empty()) {
-          image_->volume_name = ShortText(entry.substr(0, 11), false);
-        }
-        long_name.Reset();
-      } else {
-        std::string name = long_name.Take(entry);
-        if (name.empty()) name = ShortName(entry);
-        if (name == "." || name == "..") continue;
-        AddEntry(entry, name, parent, depth);
+      if (first != 0xE5 && attributes != 0x0F && (attributes & 0x08) != 0 && depth == 0 &&
+          image_->volume_name.empty()) {
+        image_->volume_name = ShortText(entry.substr(0, 11), false);
       }
+      if (names[i].empty() || names[i] == "." || names[i] == "..") continue;
+      AddEntry(entry, names[i], parent, depth);
     }
   }
 

@@ -27,6 +27,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "containers/container.h"
 
@@ -42,5 +43,11 @@ int TellFatImage(std::string_view bytes, std::string_view file_name);
 // first FAT breaks is read by the second when that one holds it whole), for a parameter block
 // that no volume can have and for an image cut short of its volume.
 Container OpenFatImage(std::string_view bytes, std::string_view file_name);
+
+// The name of every entry of one directory, `entries` (32 bytes each) in the order stored, as a
+// listing shows it: a short entry's long name when a whole one precedes it, else its 8.3 name
+// ("NAME.EXT", in lower case where its flags say); empty for the end, a deleted entry, a long
+// name's piece and the volume label, and for every entry after the end.
+std::vector<std::string> FatEntryNames(const std::vector<std::string_view>& entries);
 
 }  // namespace meldix::containers

@@ -25,7 +25,6 @@ constexpr std::size_t kFat12MostClusters = 4'084;
 constexpr std::uint8_t kFolder = 0x10;
 constexpr std::uint8_t kArchive = 0x20;
 constexpr std::uint8_t kLabel = 0x08;
-constexpr std::uint8_t kLongNamePiece = 0x0F;
 constexpr std::uint8_t kDeleted = 0xE5;
 
 void PutLe(std::string& bytes, std::size_t offset, std::uint32_t value, int width) {
@@ -99,6 +98,16 @@ bool DeviceName(std::string_view base) {
   if (std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices)) return true;
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
          base[3] >= '1' && base[3] <= '9';
+}
+
+// The 11 bytes of an entry as "NAME.EXT".
+std::string ShownEntryName(std::string_view entry_name) {
+  const auto trimmed = [](std::string_view part) {
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    return std::string(part);
+  };
+  const std::string extension = trimmed(entry_name.substr(8, 3));
+  return trimmed(entry_name.substr(0, 8)) + (extension.empty() ? "" : "." + extension);
 }
 
 // "NAME.EXT" as the 11 bytes of an entry.
@@ -259,9 +268,10 @@ AddResult FatWriter::Add(const NewImageFile& file, bool replace) {
     result.outcome = AddOutcome::kRefused;
     return result;
   }
-  std::optional<std::size_t> existing;
-  if (to_make == 0) existing = EntryNamed(directory, entry_name);
-  if (existing && (static_cast<std::uint8_t>(bytes_[*existing + 11]) & kFolder) != 0) {
+  std::optional<Found> existing;
+  if (to_make == 0) existing = EntryNamed(directory, entry_name, file.name);
+  if (existing) result.stored_name = existing->shown;
+  if (existing && (static_cast<std::uint8_t>(bytes_[existing->at + 11]) & kFolder) != 0) {
     return {AddOutcome::kRefused, result.stored_name, "a folder of the image has its name"};
   }
   if (existing && !replace) return {AddOutcome::kExists, result.stored_name, ""};
@@ -276,11 +286,21 @@ AddResult FatWriter::Add(const NewImageFile& file, bool replace) {
       (file.data.size() + layout_.ClusterBytes() - 1) / layout_.ClusterBytes() + to_make +
       (needs_entry ? 1 : 0);
   const std::size_t freed =
-      existing ? ChainLength(base::LittleEndian(bytes_, *existing + 26, 2)) : 0;
+      existing ? ChainLength(base::LittleEndian(bytes_, existing->at + 26, 2)) : 0;
   if (wanted > FreeClusters() + freed) {
     return {AddOutcome::kFull, result.stored_name, "not enough free space is left"};
   }
-  if (existing) DeleteEntry(directory, *existing);
+  if (existing) {
+    // Replaced in its own entry: its short name, its case flags and its long name stay.
+    FreeChain(existing->at);
+    const std::string short_name = bytes_.substr(existing->at, 11);
+    const char case_flags = bytes_[existing->at + 12];
+    WriteEntry(existing->at, short_name, kArchive, StoreData(file.data),
+               static_cast<std::uint32_t>(file.data.size()));
+    bytes_[existing->at + 12] = case_flags;
+    added_[folder_key][ShownEntryName(short_name)] = file.name;
+    return result;
+  }
   for (std::size_t i = components.size() - to_make; i < components.size(); ++i) {
     directory = MakeFolder(directory, components[i]);
   }
@@ -319,16 +339,25 @@ FatWriter::Directory FatWriter::ListDirectory(std::uint32_t cluster) const {
   return directory;
 }
 
-std::optional<std::size_t> FatWriter::EntryNamed(const Directory& directory,
-                                                 std::string_view name) const {
+std::optional<FatWriter::Found> FatWriter::EntryNamed(const Directory& directory,
+                                                      std::string_view name,
+                                                      std::string_view wanted) const {
   std::string stored(name);
   if (static_cast<std::uint8_t>(stored[0]) == kDeleted) stored[0] = '\x05';
+  std::vector<std::string_view> entries;
   for (std::size_t at : directory.entry_offsets) {
-    const auto first = static_cast<std::uint8_t>(bytes_[at]);
-    if (first == 0x00) break;
-    const auto attributes = static_cast<std::uint8_t>(bytes_[at + 11]);
-    if (first == kDeleted || attributes == kLongNamePiece || (attributes & kLabel) != 0) continue;
-    if (base::EqualNoCase(std::string_view(bytes_).substr(at, 11), stored)) return at;
+    entries.push_back(std::string_view(bytes_).substr(at, kEntryBytes));
+  }
+  std::vector<std::string> shown = FatEntryNames(entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (shown[i].empty()) continue;  // the end, deleted, a label or a long name's piece
+    // The 8.3 name is matched as `name` only: `wanted` may have been numbered away from it.
+    const std::string_view short_name = entries[i].substr(0, 11);
+    const bool long_named = !base::EqualNoCase(shown[i], ShownEntryName(short_name));
+    if (base::EqualNoCase(short_name, stored) ||
+        (long_named && base::EqualNoCase(shown[i], wanted))) {
+      return Found{directory.entry_offsets[i], std::move(shown[i])};
+    }
   }
   return std::nullopt;
 }
@@ -345,13 +374,14 @@ std::pair<FatWriter::Directory, std::size_t> FatWriter::FindFolder(
     const std::vector<std::string>& components, std::string& why) const {
   Directory directory = ListDirectory(0);
   for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::optional<std::size_t> entry = EntryNamed(directory, EntryName(components[i]));
+    const std::optional<Found> entry =
+        EntryNamed(directory, EntryName(components[i]), components[i]);
     if (!entry) return {directory, components.size() - i};
-    if ((static_cast<std::uint8_t>(bytes_[*entry + 11]) & kFolder) == 0) {
+    if ((static_cast<std::uint8_t>(bytes_[entry->at + 11]) & kFolder) == 0) {
       why = "a file of the image has the name of its folder " + components[i];
       return {directory, 0};
     }
-    directory = ListDirectory(base::LittleEndian(bytes_, *entry + 26, 2));
+    directory = ListDirectory(base::LittleEndian(bytes_, entry->at + 26, 2));
   }
   return {directory, 0};
 }
@@ -396,24 +426,13 @@ void FatWriter::WriteEntry(std::size_t at, std::string_view name, std::uint8_t a
   PutLe(bytes_, at + 28, size_bytes, 4);
 }
 
-void FatWriter::DeleteEntry(const Directory& directory, std::size_t at) {
+void FatWriter::FreeChain(std::size_t at) {
   std::uint32_t cluster = base::LittleEndian(bytes_, at + 26, 2);
   for (std::size_t steps = 0;
        cluster >= 2 && cluster < kFirstReserved && steps <= layout_.Clusters(); ++steps) {
     const std::uint32_t next = FatEntry(cluster);
     SetFatEntry(cluster, 0);
     cluster = next;
-  }
-  bytes_[at] = static_cast<char>(kDeleted);
-  // The pieces of its long name, just before it.
-  auto it = std::find(directory.entry_offsets.begin(), directory.entry_offsets.end(), at);
-  while (it != directory.entry_offsets.begin()) {
-    --it;
-    if (static_cast<std::uint8_t>(bytes_[*it + 11]) != kLongNamePiece ||
-        static_cast<std::uint8_t>(bytes_[*it]) == kDeleted) {
-      break;
-    }
-    bytes_[*it] = static_cast<char>(kDeleted);
   }
 }
 

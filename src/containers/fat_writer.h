@@ -6,7 +6,8 @@
 // $FF $FF, entry 1 $FFF), the root directory (its first entry the volume label) and the
 // clusters. A file takes the lowest free clusters, both FATs kept alike; a subfolder is a
 // directory of one cluster ("." and ".." first) that grows a cluster at a time. Names are DOS
-// 8.3 short names without long-name entries; every entry has its date and time. Pure code;
+// 8.3 short names without long-name entries (a file of the image is found by its long name
+// too, and replaced in its entry, its long name kept); every entry has its date and time. Pure code;
 // depends on image_writer.h.
 
 #include <cstddef>
@@ -83,8 +84,15 @@ class FatWriter : public ImageWriter {
       : bytes_(std::move(bytes)), layout_(layout), date_(date) {}
 
   Directory ListDirectory(std::uint32_t cluster) const;
-  // The short entry of `name` (11 bytes) in `directory`, not a label nor a long name's piece.
-  std::optional<std::size_t> EntryNamed(const Directory& directory, std::string_view name) const;
+  // The entry of a file or folder in `directory` whose short name is `name` (11 bytes), or
+  // whose long name is `wanted`, in any case ("Sea gull.pbm" finds SEAGUL~1.PBM of that long
+  // name); not a label nor a long name's piece.
+  struct Found {
+    std::size_t at = 0;  // in bytes_
+    std::string shown;   // the name a listing shows
+  };
+  std::optional<Found> EntryNamed(const Directory& directory, std::string_view name,
+                                  std::string_view wanted) const;
   std::optional<std::size_t> FreeEntry(const Directory& directory) const;
   // `folder`'s directories as far as they exist; how many components are still to be made.
   std::pair<Directory, std::size_t> FindFolder(const std::vector<std::string>& components,
@@ -96,7 +104,8 @@ class FatWriter : public ImageWriter {
   Directory MakeFolder(Directory& parent, const std::string& name);
   void WriteEntry(std::size_t at, std::string_view name, std::uint8_t attributes,
                   std::uint32_t cluster, std::uint32_t size_bytes);
-  void DeleteEntry(const Directory& directory, std::size_t at);
+  // The clusters of the entry at `at` made free; the entry itself is left as it is.
+  void FreeChain(std::size_t at);
   std::uint32_t StoreData(std::string_view data);
 
   std::uint32_t FatEntry(std::uint32_t cluster) const;

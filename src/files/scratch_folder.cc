@@ -11,12 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/ending_signals.h"
+
 namespace meldix::files {
 
 ScratchFolder::~ScratchFolder() {
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  base::UnregisterScratchFolder();
 }
 
 int ScratchFolder::Make() {
@@ -24,8 +27,12 @@ int ScratchFolder::Make() {
   const std::filesystem::path base = std::filesystem::temp_directory_path(error);
   if (error) return error.value();
   std::string pattern = (base / "meldix-XXXXXX").string();
+  // Made and registered with the ending signals held, so that one coming between leaves
+  // nothing the handler does not know of.
+  const meldix::base::EndingSignalsHeld held;
   if (::mkdtemp(pattern.data()) == nullptr) return errno;
   path_ = pattern;
+  meldix::base::RegisterScratchFolder(path_);
   return 0;
 }
 

@@ -16,7 +16,8 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder();
-  // Makes the folder ("meldix-XXXXXX", mode 0700); 0 or the errno.
+  // Makes the folder ("meldix-XXXXXX", mode 0700); 0 or the errno. Until it is removed, a
+  // signal that ends the program removes it too (base/ending_signals.h): one folder at a time.
   int Make();
   const std::string& path() const { return path_; }
 

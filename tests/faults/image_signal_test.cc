@@ -1,7 +1,9 @@
 // SIGTERM while convert --image adds to a disk image: held at the moment its new image is
 // staged whole but not yet in place, and at the moment just after, the image afterwards is
 // byte for byte the old one or whole and new (every file in it read without a problem), and
-// no staged file is left beside it, nor the folder the files were converted into.
+// no staged file is left beside it, nor the folder the files were converted into. Held while
+// the converted files are still being written into that folder, the old image is untouched and
+// the folder is gone with them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -93,6 +95,52 @@ TEST(ImageSignalTest, SigtermLeavesTheOldImageOrTheNewOneWhole) {
     ASSERT_TRUE(files) << "the new image is not whole";
     EXPECT_EQ(files->size(), 21u);
   }
+}
+
+// The regular files below `folder` (0 when it is gone).
+std::size_t FilesBelow(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::recursive_directory_iterator walk(folder, error), end;
+       !error && walk != end; walk.increment(error)) {
+    if (walk->is_regular_file(error)) ++count;
+  }
+  return count;
+}
+
+TEST(ImageSignalTest, SigtermWhileConvertingRemovesTheScratchFolder) {
+  TempDirectory temp;
+  std::filesystem::create_directories(temp.path() / "more" / "deeper");
+  for (int i = 0; i < 20; ++i) {
+    const std::string folder = i % 2 == 0 ? "more/" : "more/deeper/";
+    temp.Write(folder + "pic" + std::to_string(i) + ".pbm", "P4\n88 52\n" + Pattern(572, 2 + i));
+  }
+  temp.Write("first.pbm", "P4\n88 52\n" + Pattern(572, 1));
+  {
+    ProgramProcess first({kBinary, "convert", "first.pbm", "--to", "pcx", "--image", "disk.img",
+                          "--image-size", "360k"},
+                         temp.str());
+    ASSERT_EQ(first.Wait(), 0) << first.output();
+  }
+  const std::string old_bytes = temp.Read("disk.img");
+  const std::filesystem::path scratch_parent = temp.path() / "tmp";
+  std::filesystem::create_directory(scratch_parent);
+  ProgramProcess program({"/usr/bin/env", "TMPDIR=" + scratch_parent.string(), kBinary, "convert",
+                          "more", "--to", "pcx", "--image", "disk.img"},
+                         temp.str());
+  {
+    SyscallHold hold(program.pid());
+    // Some converted files written, some (in both folders) still to come.
+    ASSERT_TRUE(hold.RunUntil([&] { return FilesBelow(scratch_parent) >= 5; },
+                              [&] { program.ReadAvailable(std::chrono::milliseconds(0)); },
+                              std::chrono::seconds(20)))
+        << "no converted files were seen";
+    program.Signal(SIGTERM);
+  }
+  EXPECT_EQ(program.Wait(), 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_parent));
+  EXPECT_TRUE(temp.Read("disk.img") == old_bytes) << "the old image was changed";
+  EXPECT_TRUE(StagedFiles(temp.path()).empty());
 }
 
 }  // namespace
