@@ -129,15 +129,23 @@ std::uint32_t DosTime(const ImageDate& date) {
   return static_cast<std::uint32_t>((date.hour << 11) | (date.minute << 5));
 }
 
-std::vector<std::string> FolderComponents(std::string_view folder) {
-  std::vector<std::string> components;
+// The folder's names between its slashes, as wanted.
+std::vector<std::string> FolderPieces(std::string_view folder) {
+  std::vector<std::string> pieces;
   while (!folder.empty()) {
     const std::size_t slash = folder.find('/');
     const std::string_view piece = folder.substr(0, slash);
-    if (!piece.empty()) components.push_back(FatStoredName(piece, "FOLDER"));
+    if (!piece.empty()) pieces.emplace_back(piece);
     if (slash == folder.npos) break;
     folder.remove_prefix(slash + 1);
   }
+  return pieces;
+}
+
+// Those names as DOS keeps them.
+std::vector<std::string> FolderComponents(const std::vector<std::string>& pieces) {
+  std::vector<std::string> components;
+  for (const std::string& piece : pieces) components.push_back(FatStoredName(piece, "FOLDER"));
   return components;
 }
 
@@ -258,12 +266,13 @@ std::string FatWriter::NumberedName(const std::string& folder, std::string_view 
 }
 
 AddResult FatWriter::Add(const NewImageFile& file, bool replace) {
-  const std::vector<std::string> components = FolderComponents(file.folder);
+  const std::vector<std::string> pieces = FolderPieces(file.folder);
+  const std::vector<std::string> components = FolderComponents(pieces);
   const std::string folder_key = Joined(components);
   AddResult result;
   result.stored_name = NumberedName(folder_key, file.name);
   const std::string entry_name = EntryName(result.stored_name);
-  auto [directory, to_make] = FindFolder(components, result.why);
+  auto [directory, to_make] = FindFolder(components, pieces, result.why);
   if (!result.why.empty()) {
     result.outcome = AddOutcome::kRefused;
     return result;
@@ -371,11 +380,11 @@ std::optional<std::size_t> FatWriter::FreeEntry(const Directory& directory) cons
 }
 
 std::pair<FatWriter::Directory, std::size_t> FatWriter::FindFolder(
-    const std::vector<std::string>& components, std::string& why) const {
+    const std::vector<std::string>& components, const std::vector<std::string>& wanted,
+    std::string& why) const {
   Directory directory = ListDirectory(0);
   for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::optional<Found> entry =
-        EntryNamed(directory, EntryName(components[i]), components[i]);
+    const std::optional<Found> entry = EntryNamed(directory, EntryName(components[i]), wanted[i]);
     if (!entry) return {directory, components.size() - i};
     if ((static_cast<std::uint8_t>(bytes_[entry->at + 11]) & kFolder) == 0) {
       why = "a file of the image has the name of its folder " + components[i];

@@ -7,8 +7,8 @@
 // clusters. A file takes the lowest free clusters, both FATs kept alike; a subfolder is a
 // directory of one cluster ("." and ".." first) that grows a cluster at a time. Names are DOS
 // 8.3 short names without long-name entries (a file of the image is found by its long name
-// too, and replaced in its entry, its long name kept); every entry has its date and time. Pure code;
-// depends on image_writer.h.
+// too, and replaced in its entry, its long name kept); every entry has its date and time. Pure
+// code; depends on image_writer.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,8 +94,10 @@ class FatWriter : public ImageWriter {
   std::optional<Found> EntryNamed(const Directory& directory, std::string_view name,
                                   std::string_view wanted) const;
   std::optional<std::size_t> FreeEntry(const Directory& directory) const;
-  // `folder`'s directories as far as they exist; how many components are still to be made.
+  // `folder`'s directories as far as they exist, each found by its DOS name in `components`
+  // or its long name in `wanted`; how many components are still to be made.
   std::pair<Directory, std::size_t> FindFolder(const std::vector<std::string>& components,
+                                               const std::vector<std::string>& wanted,
                                                std::string& why) const;
   std::string NumberedName(const std::string& folder, std::string_view wanted) const;
   // A free entry of `directory`, a cluster added to a folder when all are taken (the clusters

@@ -1,7 +1,8 @@
 // convert --image into PC floppy images: the DOS programs' files in a fresh floppy of every
-// size, checked by fsck.fat and read back by mtools; an image mkfs.fat made, added to; a full
-// one left byte for byte; an image inside the folder converted with -r never read back in; a
-// GEM picture still written under ".img" by -o.
+// size, checked by fsck.fat and read back by mtools; an image mkfs.fat made, added to, its
+// long-named files found by their long names; a full one left byte for byte; an image inside
+// the folder converted with -r never read back in; a GEM picture still written under ".img"
+// by -o.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,41 @@ TEST_F(FatImageTargetTest, AddsToAnImageMkfsMade) {
       0);
   EXPECT_FALSE(temp.Read("clips.img") == before);
   EXPECT_EQ(Listed("clips.img").size(), 4u);
+}
+
+// A file mcopy stored under a long name (SEAGUL~1.PBM, "Sea gull.pbm") is the file of that name
+// in any case: there already without --force, replaced in its entry with it, never a second
+// file beside it; a folder of a long name ("My pics", MYPICS~1) is gone into, not made again.
+TEST_F(FatImageTargetTest, FindsFilesAndFoldersByTheirLongNames) {
+  MakeFolder("pictures");
+  MakeFolder("pictures/my PICS");
+  temp.Write("pictures/SEA GULL.pbm", "P4\n88 52\n" + PatternBitmap(88, 11, 52, 1).bits);
+  temp.Write("pictures/my PICS/pic1.pbm", "P4\n88 52\n" + PatternBitmap(88, 11, 52, 2).bits);
+  temp.Write("Sea gull.pbm", Pattern(5'000, 2));
+  bool ok = false;
+  InFolder(
+      "mkfs.fat -C clips.img 360 && mcopy -i clips.img 'Sea gull.pbm' :: && "
+      "mmd -i clips.img '::My pics'",
+      &ok);
+  ASSERT_TRUE(ok);
+  const std::string before = temp.Read("clips.img");
+
+  const CliRun run = Run({"convert", "pictures", "-r", "--to", "pbm", "--image", "clips.img"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Sea gull.pbm exists in the image (--force replaces it)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(SameBytes(temp.Read("clips.img"), before)) << "the folder's file was not added";
+  EXPECT_EQ(InFolder("mdir -b -i clips.img '::My pics'"), "::/My pics/PIC1.PBM\n");
+
+  const CliRun forced =
+      Run({"convert", "pictures", "-r", "--to", "pbm", "--image", "clips.img", "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(Listed("clips.img"), (std::vector<std::string>{"Sea gull.pbm", "My pics/"}));
+  const std::string replaced = InFolder("mcopy -n -i clips.img '::Sea gull.pbm' -");
+  EXPECT_TRUE(replaced.starts_with("P4\n88 52\n")) << replaced.substr(0, 16);
+  InFolder("fsck.fat -n clips.img", &ok);
+  EXPECT_TRUE(ok);
 }
 
 // A floppy with no room left: nothing written, and the image byte for byte as it was.
