@@ -58,9 +58,6 @@ std::atomic<bool> g_scratch_registered{false};
 constexpr int kMostScratchDepth = 16;
 constexpr int kMostScratchPasses = 64;
 constexpr std::size_t kDirectoryBufferBytes = 4096;
-// One buffer a level: a handler takes nothing from the heap, and little from the stack.
-constinit char g_directory_buffers[kMostScratchDepth + 1][kDirectoryBufferBytes] = {};
-
 // The layout getdents64 fills in.
 struct DirectoryRecord {
   std::uint64_t inode;
@@ -69,6 +66,10 @@ struct DirectoryRecord {
   unsigned char type;
   char name[1];
 };
+
+// One buffer a level: a handler takes nothing from the heap, and little from the stack.
+alignas(DirectoryRecord) constinit char g_directory_buffers[kMostScratchDepth + 1]
+                                                           [kDirectoryBufferBytes] = {};
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
