@@ -39,8 +39,11 @@ constexpr std::size_t kPicturesPerItem = 16;
 // read only when the window has room for one more of the size they have had so far (the first
 // is always read), and a picture's pixels are let go as soon as it is written, so that the next
 // source is read while the last pictures of one are being written. A source larger than the
-// window is read alone.
-constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+// window is read alone. 2 MiB holds a few libraries of 1,000 graphics at once, so the threads
+// write into several folders (the kernel takes one folder's creations one at a time): 100,000
+// graphics in libraries of 1,000 to PNG took 1.99 s at 1 MiB, 1.26 s at 2 MiB (1.20 s at 4),
+// peaks 11.4, 12.9 and 15.9 MB.
+constexpr std::size_t kWindowBytes = std::size_t{2} << 20;
 
 // A unit of the write step: a batch of pictures, or one library; what it did.
 struct Item {

@@ -1,6 +1,7 @@
 #include "cli/view_sources.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/display.h"
@@ -72,7 +73,7 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
   const std::vector<Source>& sources = resolution.sources;
   LoadOptions load;
   load.extent.parts = shared.pieces;
-  const std::vector<LoadedSource> loaded = LoadSources(sources, load, shared.JobsOn(environment));
+  std::vector<LoadedSource> loaded = LoadSources(sources, load, shared.JobsOn(environment));
 
   GraphicPicks picks(graphic_words);
   Sections sections;
@@ -90,7 +91,8 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
     if (!source.IsLibrary() && loaded[i].graphics.empty()) continue;
     view::SheetSection& section = sections.For(source);
     bool kept = false;
-    for (const imaging::Graphic& graphic : loaded[i].graphics) {
+    // Each graphic moves into its section, so that the pixels are held once.
+    for (imaging::Graphic& graphic : loaded[i].graphics) {
       const int number = sections.NextNumber();
       const std::string label = view::GraphicLabel(number, graphic.name);
       if (!picks.Empty() && !(loaded[i].format != nullptr
@@ -99,8 +101,9 @@ std::vector<view::SheetSection> LoadSections(const std::vector<std::string>& arg
         continue;
       }
       kept = true;
-      section.items.push_back({graphic, label, loaded[i].format});
+      section.items.push_back({std::move(graphic), label, loaded[i].format});
     }
+    std::vector<imaging::Graphic>().swap(loaded[i].graphics);
     if (kept && !picks.Empty()) {
       for (const std::string& warning : loaded[i].warnings) reporter.Warning(warning);
     }
