@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,22 @@ TEST(Install, PutsTheProgramItsManualPageAndItsCompletionUnderThePrefix) {
   // The page holds each command's options, not only the program's.
   EXPECT_NE(page.find("meldix convert"), std::string::npos);
   EXPECT_NE(page.find("--dither"), std::string::npos);
+  // Read at 80 columns, no line is wider.
+  if (Shell("command -v man >/dev/null") != 0) return;
+  const std::string shown = Output("MANWIDTH=80 MAN_KEEP_FORMATTING= man -l '" +
+                                   (root / "share/man/man1/meldix.1").string() + "' 2>/dev/null");
+  EXPECT_NE(shown.find("EXIT STATUS"), std::string::npos);
+  std::size_t start = 0;
+  while (start < shown.size()) {
+    const std::size_t end = std::min(shown.find('\n', start), shown.size());
+    const std::string line = shown.substr(start, end - start);
+    // Characters, not bytes: the page may hold UTF-8 quotes and dashes.
+    const auto characters = std::count_if(line.begin(), line.end(), [](char byte) {
+      return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(characters, 80) << line;
+    start = end + 1;
+  }
 }
 
 // The words the completion offers for a command line whose last word is being typed, in
