@@ -146,10 +146,10 @@ void ConvertCommand::DefineWriterFlags(CLI::App& app) {
 
 // How pixels become ink and fit the target: --threshold, --dither, --invert, --fit.
 void ConvertCommand::DefineInkOptions(CLI::App& app) {
-  threshold_option_ =
-      app.add_option("--threshold", threshold_, "grey pictures in: ink below this luminance (128)");
+  threshold_option_ = app.add_option("--threshold", threshold_,
+                                     "ink below this luminance (grey 128; colour: all but white)");
   threshold_option_->type_name("0-255")->check(CLI::Range(0, 255).description(""));
-  app.add_flag("--dither", dither_, "grey pictures in: Floyd-Steinberg error diffusion");
+  app.add_flag("--dither", dither_, "grey or colour in: Floyd-Steinberg error diffusion");
   app.add_flag("--invert", invert_, "swap ink and paper");
   app.add_option("--fit", fit_text_, "too large for the target: scale or crop (else skipped)")
       ->type_name("scale|crop")
